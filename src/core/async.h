@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <type_traits>
+
+class QThreadPool;
+
+namespace tessaly {
+
+// Receives the text form of an error that ended an action (see errorText).
+using ErrorReporter = std::function<void(const QString& errorText)>;
+
+// Starts the work of a slot, timer or callback: awaits the task, catches every exception, logs it as
+// "Failed to <context>: <error>" and hands its text to the reporter. Nothing that fails is dropped silently.
+void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report = {});
+
+namespace detail {
+// Runs work on the pool (the global pool when null) and rethrows the exception it ended with.
+QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work);
+}  // namespace detail
+
+// Runs CPU-bound work off the UI thread and returns its result; the original exception is rethrown.
+template <typename Fn>
+QCoro::Task<std::invoke_result_t<Fn>> runOffThread(Fn fn, QThreadPool* pool = nullptr)
+{
+    using Result = std::invoke_result_t<Fn>;
+    if constexpr (std::is_void_v<Result>) {
+        auto pending = detail::runErasedOn(pool, std::move(fn));
+        co_await std::move(pending);
+    } else {
+        std::optional<Result> result;
+        std::function<void()> work = [&result, &fn] { result.emplace(fn()); };
+        auto pending = detail::runErasedOn(pool, std::move(work));
+        co_await std::move(pending);
+        co_return std::move(*result);
+    }
+}
+
+}  // namespace tessaly

@@ -1,0 +1,77 @@
+#include "core/text_format.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace tessaly {
+
+namespace {
+
+QString toChars(double value, std::chars_format format)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, format);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+// "1e-07" → "1e-7", "1e+21" stays: the exponent without leading zeros.
+QString trimExponent(QString text)
+{
+    const qsizetype e = text.indexOf(QLatin1Char('e'));
+    if (e < 0)
+        return text;
+    const QString mantissa = text.left(e);
+    QString exponent = text.mid(e + 1);
+    const QChar sign = exponent.at(0);
+    exponent = exponent.mid(1);
+    while (exponent.size() > 1 && exponent.startsWith(QLatin1Char('0')))
+        exponent.remove(0, 1);
+    return mantissa + QLatin1Char('e') + sign + exponent;
+}
+
+}  // namespace
+
+QString shortestDecimal(double value)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    const double magnitude = std::fabs(value);
+    if (magnitude != 0 && (magnitude >= 1e21 || magnitude < 1e-6))
+        return trimExponent(toChars(value, std::chars_format::scientific));
+    QString text = toChars(value, std::chars_format::fixed);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+qint64 roundHalfAwayFromZero(double value)
+{
+    return static_cast<qint64>(std::llround(value));
+}
+
+double roundToDecimals(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+QString formatRupiah(qint64 amount)
+{
+    const bool negative = amount < 0;
+    // Work on the unsigned magnitude so that the smallest qint64 has a magnitude too.
+    const quint64 magnitude = negative ? quint64(0) - quint64(amount) : quint64(amount);
+    const QString digits = QString::number(magnitude);
+    QString grouped;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += QLatin1Char('.');
+        grouped += digits.at(i);
+    }
+    return (negative ? QStringLiteral("-Rp") : QStringLiteral("Rp")) + grouped;
+}
+
+}  // namespace tessaly

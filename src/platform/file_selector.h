@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace tessaly {
+
+// The platform's file dialogs. Each answer is the chosen path, or nothing when the user cancelled.
+class FileSelector {
+public:
+    virtual ~FileSelector() = default;
+
+    // nameFilters as Qt writes them: "Excel (*.xlsx)".
+    virtual QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) = 0;
+    // Asks where to save and writes the bytes there.
+    virtual QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
+                                                         const QByteArray& bytes,
+                                                         const QStringList& nameFilters) = 0;
+    virtual QCoro::Task<std::optional<QString>> selectFolder(const QString& title) = 0;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tessaly {
+
+// What the application needs of the operating system besides the plug-ins: its folders, starting processes,
+// the host name and the program's version.
+class PlatformServices {
+public:
+    virtual ~PlatformServices() = default;
+
+    // The program's application-support folder (default data folder; pictures live here).
+    virtual QString applicationSupportDir() const = 0;
+    virtual QString documentsDir() const = 0;
+    virtual QString temporaryDir() const = 0;
+    virtual QString executablePath() const = 0;
+    virtual QString currentDir() const = 0;
+
+    // Starts a program detached from this one; false when it could not be started.
+    virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
+
+    virtual QString hostName() const = 0;
+    virtual QString programVersion() const = 0;
+};
+
+}  // namespace tessaly

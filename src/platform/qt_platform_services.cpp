@@ -1,0 +1,51 @@
+#include "platform/qt_platform_services.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+namespace tessaly {
+
+QString QtPlatformServices::applicationSupportDir() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString QtPlatformServices::documentsDir() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString QtPlatformServices::temporaryDir() const
+{
+    return QDir::tempPath();
+}
+
+QString QtPlatformServices::executablePath() const
+{
+    return QCoreApplication::applicationFilePath();
+}
+
+QString QtPlatformServices::currentDir() const
+{
+    return QDir::currentPath();
+}
+
+bool QtPlatformServices::startDetached(const QString& program, const QStringList& arguments)
+{
+    return QProcess::startDetached(program, arguments);
+}
+
+QString QtPlatformServices::hostName() const
+{
+    return QSysInfo::machineHostName();
+}
+
+QString QtPlatformServices::programVersion() const
+{
+    return QCoreApplication::applicationVersion();
+}
+
+}  // namespace tessaly

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/platform_services.h"
+
+namespace tessaly {
+
+// PlatformServices on Qt's portable facilities (QStandardPaths, QProcess, QSysInfo).
+class QtPlatformServices final : public PlatformServices {
+public:
+    QString applicationSupportDir() const override;
+    QString documentsDir() const override;
+    QString temporaryDir() const override;
+    QString executablePath() const override;
+    QString currentDir() const override;
+    bool startDetached(const QString& program, const QStringList& arguments) override;
+    QString hostName() const override;
+    QString programVersion() const override;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,96 @@
+#include "core/app_error.h"
+#include "core/async.h"
+#include "core/fake_clock.h"
+#include "core/json.h"
+#include "support/await_task.h"
+#include "support/test_registry.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+using namespace tessaly;
+using tessaly::testing::awaitTask;
+using namespace std::chrono_literals;
+
+namespace {
+
+QCoro::Task<> failLater(Clock& clock)
+{
+    co_await clock.sleep(10ms);
+    throw StateError(QStringLiteral("Stok produk tidak mencukupi"));
+}
+
+}  // namespace
+
+class AsyncAndClockTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runOffThreadReturnsAndRethrows()
+    {
+        const auto caller = QThread::currentThread();
+        QThread* worker = nullptr;
+        const int value = awaitTask(runOffThread([&worker] {
+            worker = QThread::currentThread();
+            return 42;
+        }));
+        QCOMPARE(value, 42);
+        QVERIFY(worker != caller);
+        QVERIFY_THROWS_EXCEPTION(StateError,
+                                 awaitTask(runOffThread([]() -> int { throw StateError(QStringLiteral("x")); })));
+    }
+
+    void runActionReportsTheFailure()
+    {
+        FakeClock clock;
+        QString reported;
+        runAction(QStringLiteral("record sale"), failLater(clock), [&reported](const QString& text) {
+            reported = text;
+        });
+        QVERIFY(reported.isEmpty());
+        clock.advance(10ms);
+        QCOMPARE(reported, "Bad state: Stok produk tidak mencukupi");
+    }
+
+    void fakeClockFiresInOrder()
+    {
+        FakeClock clock;
+        QStringList fired;
+        const auto start = clock.now();
+        auto late = clock.startTimer(300ms, [&] { fired << QStringLiteral("late"); });
+        auto repeating = clock.startTimer(100ms, [&] { fired << QStringLiteral("tick"); }, true);
+        auto cancelled = clock.startTimer(50ms, [&] { fired << QStringLiteral("cancelled"); });
+        cancelled->cancel();
+        clock.advance(250ms);
+        QCOMPARE(fired, QStringList({"tick", "tick"}));
+        QCOMPARE(clock.now() - start, 250ms);
+        clock.advance(60ms);
+        QCOMPARE(fired, QStringList({"tick", "tick", "late", "tick"}));
+        repeating.reset();
+        clock.advance(1s);
+        QCOMPARE(fired.size(), 4);
+        QCOMPARE(clock.pendingTimers(), 0);
+    }
+
+    void jsonKeepsOrderAndReals()
+    {
+        Json body;
+        body["zeta"] = 2.0;
+        body["alpha"] = 10;
+        body["name"] = toStdString(QStringLiteral("Kopi Susu ☕"));
+        QCOMPARE(toJsonText(body), QStringLiteral(R"({"zeta":2.0,"alpha":10,"name":"Kopi Susu ☕"})"));
+        const Json back = parseJson(toJsonBytes(body));
+        QVERIFY(back["zeta"].is_number_float());
+        QVERIFY(back["alpha"].is_number_integer());
+        QCOMPARE(back.begin().key(), "zeta");
+        QVERIFY_THROWS_EXCEPTION(FormatError, parseJson(QByteArray("{\"a\":")));
+        QVERIFY_THROWS_EXCEPTION(FormatError, parseJson(QByteArray("\"\xff\"")));
+    }
+};
+
+TESSALY_TEST(AsyncAndClockTest)
+#include "async_and_clock_test.moc"

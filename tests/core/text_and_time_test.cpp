@@ -1,0 +1,111 @@
+#include "core/text_format.h"
+#include "core/timestamp.h"
+#include "core/app_error.h"
+#include "support/test_registry.h"
+
+#include <QTest>
+
+using namespace tessaly;
+using namespace std::chrono;
+
+class TextAndTimeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shortestDecimal_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole") << 12.0 << "12.0";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("negative zero") << -0.0 << "-0.0";
+        QTest::newRow("fraction") << 0.1 << "0.1";
+        QTest::newRow("three decimals") << 1.005 << "1.005";
+        QTest::newRow("sum keeps its error") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("large whole") << 1e20 << "100000000000000000000.0";
+        QTest::newRow("huge") << 1e21 << "1e+21";
+        QTest::newRow("tiny") << 1e-7 << "1e-7";
+        QTest::newRow("negative") << -2.5 << "-2.5";
+    }
+    void shortestDecimal()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(tessaly::shortestDecimal(value), text);
+    }
+
+    void roundsHalfAwayFromZero()
+    {
+        QCOMPARE(roundHalfAwayFromZero(2.5), 3);
+        QCOMPARE(roundHalfAwayFromZero(-2.5), -3);
+        QCOMPARE(roundHalfAwayFromZero(0.3335 * 1000), 334);
+        QCOMPARE(roundHalfAwayFromZero(1.5 * 3333), 5000);
+        QCOMPARE(roundToDecimals(1.23456, 3), 1.235);
+    }
+
+    void formatsRupiah()
+    {
+        QCOMPARE(formatRupiah(0), "Rp0");
+        QCOMPARE(formatRupiah(999), "Rp999");
+        QCOMPARE(formatRupiah(1500), "Rp1.500");
+        QCOMPARE(formatRupiah(-1234567), "-Rp1.234.567");
+        QCOMPARE(formatRupiah(std::numeric_limits<qint64>::min()), "-Rp9.223.372.036.854.775.808");
+    }
+
+    void writesIsoForms()
+    {
+        // 2024-05-01 07:30:00 UTC is 14:30 in Jakarta (tests run with TZ=Asia/Jakarta).
+        const Timestamp instant = Timestamp(seconds(1714548600));
+        QCOMPARE(toIsoUtc(instant), "2024-05-01T07:30:00.000Z");
+        QCOMPARE(toIsoLocal(instant), "2024-05-01T14:30:00.000");
+        QCOMPARE(toIsoUtc(instant + microseconds(123456)), "2024-05-01T07:30:00.123456Z");
+        QCOMPARE(toIsoUtc(instant + milliseconds(120)), "2024-05-01T07:30:00.120Z");
+        QCOMPARE(toIsoUtc(Timestamp(microseconds(-1))), "1969-12-31T23:59:59.999999Z");
+    }
+
+    void parsesIsoForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("zonelessAsUtc");
+        QTest::addColumn<QString>("utc");
+        QTest::newRow("local") << "2024-05-01T14:30:00.000" << false << "2024-05-01T07:30:00.000Z";
+        QTest::newRow("zoneless central") << "2024-05-01T14:30:00" << true << "2024-05-01T14:30:00.000Z";
+        QTest::newRow("zulu") << "2024-05-01T07:30:00.5Z" << false << "2024-05-01T07:30:00.500Z";
+        QTest::newRow("offset") << "2024-05-01T14:30:00+07:00" << true << "2024-05-01T07:30:00.000Z";
+        QTest::newRow("space, minutes") << "2024-05-01 14:30" << false << "2024-05-01T07:30:00.000Z";
+        QTest::newRow("date only") << "2024-05-01" << false << "2024-04-30T17:00:00.000Z";
+        QTest::newRow("nanoseconds cut") << "2024-05-01T07:30:00.1234567Z" << false << "2024-05-01T07:30:00.123456Z";
+    }
+    void parsesIsoForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, zonelessAsUtc);
+        QFETCH(QString, utc);
+        QCOMPARE(toIsoUtc(parseIso(text, zonelessAsUtc ? ZonelessAs::Utc : ZonelessAs::Local)), utc);
+    }
+
+    void refusesMalformedDates()
+    {
+        for (const char* text : {"", "2024-13-01", "2024-02-30", "yesterday", "2024-05-01T25:00"})
+            QVERIFY2(!tryParseIso(QString::fromLatin1(text)).has_value(), text);
+        QVERIFY_THROWS_EXCEPTION(FormatError, parseIso(QStringLiteral("01/05/2024")));
+    }
+
+    void dayRangesEndAtNextMidnight()
+    {
+        const Timestamp instant = parseIso(QStringLiteral("2024-05-01T23:59:59.999"));
+        QCOMPARE(toIsoLocal(startOfLocalDay(instant)), "2024-05-01T00:00:00.000");
+        QCOMPARE(toIsoLocal(startOfNextLocalDay(instant)), "2024-05-02T00:00:00.000");
+    }
+
+    void errorTextForms()
+    {
+        QCOMPARE(StateError(QStringLiteral("Stok habis")).toString(), "Bad state: Stok habis");
+        QCOMPARE(ArgumentError(QStringLiteral("PIN salah")).toString(), "PIN salah");
+        QCOMPARE(StateError(QStringLiteral("x")).message(), "x");
+        QCOMPARE(errorText(std::runtime_error("boom")), "boom");
+    }
+};
+
+TESSALY_TEST(TextAndTimeTest)
+#include "text_and_time_test.moc"
