@@ -1,0 +1,92 @@
+#include "support/fake_platform.h"
+
+#include "core/app_error.h"
+
+namespace tessaly::testing {
+
+void FakeSecureStorage::requireAvailable() const
+{
+    if (!available)
+        throw StateError(QStringLiteral("Penyimpanan aman tidak tersedia"));
+}
+
+QCoro::Task<std::optional<QString>> FakeSecureStorage::read(const QString& key)
+{
+    requireAvailable();
+    co_return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
+}
+
+QCoro::Task<> FakeSecureStorage::write(const QString& key, const QString& value)
+{
+    requireAvailable();
+    values.insert(key, value);
+    co_return;
+}
+
+QCoro::Task<> FakeSecureStorage::remove(const QString& key)
+{
+    requireAvailable();
+    values.remove(key);
+    co_return;
+}
+
+std::optional<QString> FakeFileSelector::nextAnswer()
+{
+    return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+}
+
+QCoro::Task<std::optional<QString>> FakeFileSelector::openFile(const QString& title, const QStringList&)
+{
+    calls.append({QStringLiteral("open"), title, {}, {}});
+    co_return nextAnswer();
+}
+
+QCoro::Task<std::optional<QString>> FakeFileSelector::saveFile(const QString& title, const QString& suggestedName,
+                                                               const QByteArray& bytes, const QStringList&)
+{
+    calls.append({QStringLiteral("save"), title, suggestedName, bytes});
+    co_return nextAnswer();
+}
+
+QCoro::Task<std::optional<QString>> FakeFileSelector::selectFolder(const QString& title)
+{
+    calls.append({QStringLiteral("folder"), title, {}, {}});
+    co_return nextAnswer();
+}
+
+QCoro::Task<QList<PrinterInfo>> FakePrinting::listPrinters()
+{
+    co_return printers;
+}
+
+QCoro::Task<bool> FakePrinting::printPdf(const QByteArray& pdf, const QString& printerName, int copies,
+                                         const QString& jobName)
+{
+    if (accept)
+        jobs.append({pdf, printerName, copies, jobName});
+    co_return accept;
+}
+
+QCoro::Task<bool> FakePrinting::printWithDialog(const QByteArray& pdf, const QString& jobName)
+{
+    if (accept)
+        jobs.append({pdf, {}, 1, jobName});
+    co_return accept;
+}
+
+QCoro::Task<bool> FakeUrlLauncher::openUrl(const QUrl& url)
+{
+    if (accept)
+        opened.append(url);
+    co_return accept;
+}
+
+bool FakePlatformServices::startDetached(const QString& program, const QStringList& arguments)
+{
+    if (!canStartProcesses)
+        return false;
+    startedProcesses.append(QStringList{program} + arguments);
+    return true;
+}
+
+}  // namespace tessaly::testing

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/file_selector.h"
+#include "platform/platform_plugins.h"
+#include "platform/platform_services.h"
+#include "platform/printing.h"
+#include "platform/secure_storage.h"
+#include "platform/url_launcher.h"
+
+#include <QHash>
+#include <QList>
+#include <QUrl>
+
+#include <optional>
+
+namespace tessaly::testing {
+
+// Keys live in a map; `available = false` makes every call fail as a missing keyring does.
+class FakeSecureStorage final : public SecureStorage {
+public:
+    QCoro::Task<std::optional<QString>> read(const QString& key) override;
+    QCoro::Task<> write(const QString& key, const QString& value) override;
+    QCoro::Task<> remove(const QString& key) override;
+
+    QHash<QString, QString> values;
+    bool available = true;
+
+private:
+    void requireAvailable() const;
+};
+
+// Answers each dialog from a queue of scripted answers (nothing = cancelled) and records every call.
+class FakeFileSelector final : public FileSelector {
+public:
+    QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) override;
+    QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
+                                                 const QByteArray& bytes, const QStringList& nameFilters) override;
+    QCoro::Task<std::optional<QString>> selectFolder(const QString& title) override;
+
+    struct Call {
+        QString kind;  // "open", "save" or "folder"
+        QString title;
+        QString suggestedName;
+        QByteArray bytes;
+    };
+    QList<std::optional<QString>> answers;
+    QList<Call> calls;
+
+private:
+    std::optional<QString> nextAnswer();
+};
+
+// Records print jobs; `accept = false` makes the printer refuse them.
+class FakePrinting final : public Printing {
+public:
+    QCoro::Task<QList<PrinterInfo>> listPrinters() override;
+    QCoro::Task<bool> printPdf(const QByteArray& pdf, const QString& printerName, int copies,
+                               const QString& jobName) override;
+    QCoro::Task<bool> printWithDialog(const QByteArray& pdf, const QString& jobName) override;
+
+    struct Job {
+        QByteArray pdf;
+        QString printerName;  // empty for the system dialog
+        int copies = 1;
+        QString jobName;
+    };
+    QList<PrinterInfo> printers;
+    QList<Job> jobs;
+    bool accept = true;
+};
+
+// Records opened links; `accept = false` makes every link refused.
+class FakeUrlLauncher final : public UrlLauncher {
+public:
+    QCoro::Task<bool> openUrl(const QUrl& url) override;
+
+    QList<QUrl> opened;
+    bool accept = true;
+};
+
+// Folders point wherever the test says; started processes are recorded, not run.
+class FakePlatformServices final : public PlatformServices {
+public:
+    QString applicationSupportDir() const override { return supportDir; }
+    QString documentsDir() const override { return documents; }
+    QString temporaryDir() const override { return temporary; }
+    QString executablePath() const override { return executable; }
+    QString currentDir() const override { return current; }
+    bool startDetached(const QString& program, const QStringList& arguments) override;
+    QString hostName() const override { return host; }
+    QString programVersion() const override { return version; }
+
+    QString supportDir, documents, temporary, executable, current;
+    QString host = QStringLiteral("KASIR-01");
+    QString version = QStringLiteral("1.0.0");
+    QList<QStringList> startedProcesses;  // program first, then its arguments
+    bool canStartProcesses = true;
+};
+
+// All five fakes, and the PlatformPlugins that point at them.
+struct FakePlatform {
+    FakeSecureStorage secureStorage;
+    FakeFileSelector fileSelector;
+    FakePrinting printing;
+    FakeUrlLauncher urlLauncher;
+    FakePlatformServices services;
+
+    PlatformPlugins plugins() { return {&secureStorage, &fileSelector, &printing, &urlLauncher, &services}; }
+};
+
+}  // namespace tessaly::testing
