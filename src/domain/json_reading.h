@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QString>
+
+#include <string_view>
+
+namespace tessaly {
+
+// Lenient readings of the maps that both the local database and the central server produce: a missing key, a
+// null or a value of an unexpected kind falls back to a default instead of failing.
+
+// The member of an object, or null when the value is not an object or has no such member.
+const Json& jsonMember(const Json& object, std::string_view key);
+// The first of the two members that is present and not null (a snake_case key and its camelCase twin).
+const Json& jsonMemberOr(const Json& object, std::string_view key, std::string_view fallbackKey);
+
+// The text form of a value: a text as it is, numbers as the server writes them (5, 5.0), true/false, "null",
+// lists and objects as compact JSON.
+QString jsonText(const Json& value);
+// As jsonText, but the empty text for null.
+QString jsonTextOrEmpty(const Json& value);
+
+// A number rounded half away from zero, or a text parsed as a decimal number and rounded; 0 for anything else.
+qint64 wholeNumberReading(const Json& value);
+// A number, or a text parsed as a decimal number; 0 for anything else.
+double realReading(const Json& value);
+
+}  // namespace tessaly

@@ -1,0 +1,150 @@
+#include "domain/sale_history_merge.h"
+#include "core/json.h"
+#include "core/row_json.h"
+#include "support/test_registry.h"
+
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace tessaly;
+
+namespace {
+
+Json json(const char* text)
+{
+    return parseJson(QByteArray(text));
+}
+
+QStringList idsOf(const QList<Json>& rows)
+{
+    QStringList ids;
+    for (const Json& row : rows)
+        ids << QString::fromStdString(row.at("id").get<std::string>());
+    return ids;
+}
+
+Json localSale(const char* id, const char* occurredAt, const char* syncStatus = "synced")
+{
+    return rowToJson(Row{{QStringLiteral("id"), QString::fromLatin1(id)},
+                         {QStringLiteral("occurred_at"), QString::fromLatin1(occurredAt)},
+                         {QStringLiteral("total"), qint64(10000)},
+                         {QStringLiteral("status"), QStringLiteral("COMPLETED")},
+                         {QStringLiteral("sync_status"), QString::fromLatin1(syncStatus)},
+                         {QStringLiteral("refund_amount"), qint64(0)}});
+}
+
+}  // namespace
+
+class SaleHistoryMergeTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsServerCopyOfUploadedSale()
+    {
+        const QList<Json> central{json(R"({"id":"s1","occurred_at":"2024-03-05T03:00:00Z","total":"9999.5",
+            "status":"COMPLETED","items_count":2,"branch_id":7,"extra":"kept"})")};
+        const QList<Json> merged = mergeSaleHistory(central, true, {localSale("s1", "2024-03-05T10:00:00.000")});
+        QCOMPARE(merged.size(), 1);
+        const Json expected = json(R"({"id":"s1","occurred_at":"2024-03-05T10:00:00.000","total":10000,
+            "status":"COMPLETED","items_count":2,"branch_id":"7","extra":"kept","cashier_id":"",
+            "payment_method":"","payment_detail":"","item_count":2,"item_quantity":null,"discount":0,"paid":0,
+            "change_amount":0,"sync_status":"synced","remote_only":true})");
+        QCOMPARE(toJsonText(merged.at(0)), toJsonText(expected));
+    }
+
+    void keepsLocalRowWhenTerminalKnowsMore_data()
+    {
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("central");
+        QTest::addColumn<bool>("localShown");
+        const QString base = QStringLiteral(R"("id":"s1","occurred_at":"2024-03-05T10:00:00.000")");
+        QTest::newRow("pending upload") << R"({"sync_status":"pending",)" + base + "}"
+                                        << "{" + base + "}" << true;
+        QTest::newRow("voided here only") << R"({"sync_status":"synced","status":"VOIDED",)" + base + "}"
+                                          << R"({"status":"COMPLETED",)" + base + "}" << true;
+        QTest::newRow("voided on both") << R"({"sync_status":"synced","status":"VOIDED",)" + base + "}"
+                                        << R"({"status":"VOIDED",)" + base + "}" << false;
+        QTest::newRow("larger local refund") << R"({"sync_status":"synced","refund_amount":20000,)" + base + "}"
+                                             << R"({"refund_amount":0,)" + base + "}" << true;
+        QTest::newRow("same refund") << R"({"sync_status":"synced","refund_amount":20000,)" + base + "}"
+                                     << R"({"refund_amount":"20000",)" + base + "}" << false;
+        QTest::newRow("more returned here")
+            << R"({"sync_status":"synced","items":[{"returned_quantity":1},"x"],)" + base + "}"
+            << R"({"items":[{"returnedQuantity":0.5}],)" + base + "}" << true;
+        QTest::newRow("server returned as much")
+            << R"({"sync_status":"synced","items":[{"returned_quantity":1}],)" + base + "}"
+            << R"({"items":[{"returned_quantity":null,"returnedQuantity":1}],)" + base + "}" << false;
+    }
+    void keepsLocalRowWhenTerminalKnowsMore()
+    {
+        QFETCH(QString, local);
+        QFETCH(QString, central);
+        QFETCH(bool, localShown);
+        const QList<Json> merged = mergeSaleHistory({parseJson(central)}, true, {parseJson(local)});
+        QCOMPARE(merged.size(), 1);
+        QCOMPARE(merged.at(0).contains("remote_only"), !localShown);
+    }
+
+    void addsCentralOnlySalesAndSortsNewestFirst()
+    {
+        const QList<Json> central{
+            json(R"({"id":"c1","occurred_at":"2024-03-05T01:00:00Z"})"),  // 08:00 local
+            json(R"({"id":"s1","occurred_at":"2024-03-05T09:00:00"})"),   // zoneless: UTC, 16:00 local
+            json(R"({"id":"c2","occurred_at":"2024-03-05T12:00:00+07:00","total":1})"),
+            json(R"({"id":"c2","occurred_at":"2024-03-05T12:30:00+07:00","total":2})"),  // later copy wins
+        };
+        const QList<Json> local{localSale("s2", "2024-03-05T09:00:00.000", "pending"),
+                                localSale("s1", "2024-03-05T16:00:00.000")};
+        const QList<Json> merged = mergeSaleHistory(central, true, local);
+        QCOMPARE(idsOf(merged), (QStringList{"s1", "c2", "s2", "c1"}));
+        QCOMPARE(merged.at(1).at("total").get<int>(), 2);
+        QCOMPARE(merged.at(1).at("occurred_at").get<std::string>(), "2024-03-05T12:30:00.000");
+    }
+
+    void withoutCentralFlagShowsLocalRowsResorted()
+    {
+        const QList<Json> central{json(R"({"id":"c1","occurred_at":"2024-03-06T01:00:00Z"})")};
+        const QList<Json> merged = mergeSaleHistory(
+            central, false, {localSale("a", "2024-03-01T09:00:00.000"), localSale("b", "2024-03-02T09:00:00.000")});
+        QCOMPARE(idsOf(merged), (QStringList{"b", "a"}));
+        QVERIFY(!merged.at(0).contains("remote_only"));
+    }
+
+    void localCentralSaleTime_data()
+    {
+        QTest::addColumn<QString>("stamp");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("UTC") << "2024-03-05T03:00:00Z"
+                             << "2024-03-05T10:00:00.000";
+        QTest::newRow("lower-case z") << "2024-03-05T03:00:00z"
+                                      << "2024-03-05T10:00:00.000";
+        QTest::newRow("zoneless is UTC") << "2024-03-05T03:00:00"
+                                         << "2024-03-05T10:00:00.000";
+        QTest::newRow("offset with colon") << "2024-03-05T03:00:00+07:00"
+                                           << "2024-03-05T03:00:00.000";
+        QTest::newRow("offset without colon") << "2024-03-05T03:00:00-0530"
+                                              << "2024-03-05T15:30:00.000";
+        QTest::newRow("microseconds kept") << "2024-03-05T03:00:00.123456Z"
+                                           << "2024-03-05T10:00:00.123456";
+        QTest::newRow("space separator, trimmed") << "  2024-03-05 03:00:00 "
+                                                  << "2024-03-05T10:00:00.000";
+        QTest::newRow("date only kept") << "2024-03-05"
+                                        << "2024-03-05";
+        QTest::newRow("garbage kept trimmed") << " kemarin "
+                                              << "kemarin";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+    void localCentralSaleTime()
+    {
+        QFETCH(QString, stamp);
+        QFETCH(QString, local);
+        QCOMPARE(tessaly::localCentralSaleTime(Json(stamp.toStdString())), local);
+    }
+
+    void localCentralSaleTimeOfNone() { QCOMPARE(tessaly::localCentralSaleTime(Json()), QString()); }
+};
+
+TESSALY_TEST(SaleHistoryMergeTest)
+#include "sale_history_merge_test.moc"
