@@ -1,7 +1,11 @@
+#include "core/clock.h"
+#include "host/host_platform.h"
+#include "host/host_plugins.h"
+#include "host/host_window.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
-#include <QMainWindow>
 
 namespace {
 
@@ -15,20 +19,38 @@ void loadRobotoFonts()
         QApplication::setFont(QFont(QStringLiteral("Roboto")));
 }
 
+// The one place where the application takes over the window, with the plug-ins and the program's arguments
+// after its name. Until the application's entry exists the window stays empty.
+void startApplication(tessaly::HostWindow& window, const tessaly::PlatformPlugins& plugins,
+                      const QStringList& arguments)
+{
+    Q_UNUSED(window);
+    Q_UNUSED(plugins);
+    Q_UNUSED(arguments);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("tessaly_pos"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Tessaly POS"));
-    QApplication::setApplicationVersion(QStringLiteral(TESSALY_VERSION));
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    loadRobotoFonts();
+    const std::unique_ptr<tessaly::HostPlatform> host = tessaly::makeHostPlatform();
+    host->prepareProcess();
+    int exitCode = 0;
+    {
+        QApplication application(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("tessaly_pos"));
+        QApplication::setApplicationDisplayName(QStringLiteral("Tessaly POS"));
+        QApplication::setApplicationVersion(QStringLiteral(TESSALY_VERSION));
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        loadRobotoFonts();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tessaly POS"));
-    window.resize(1280, 800);
-    window.show();
-    return application.exec();
+        tessaly::HostWindow window(*host);
+        window.open(QStringLiteral("Tessaly POS"), QPoint(10, 10), QSize(1280, 720));
+        tessaly::HostPlugins plugins(&window, tessaly::SystemClock::instance());
+        startApplication(window, plugins.plugins(), QCoreApplication::arguments().mid(1));
+        window.show();
+        exitCode = application.exec();
+    }
+    host->finishProcess();
+    return exitCode;
 }

@@ -1,0 +1,12 @@
+#include "host/desktop_url_launcher.h"
+
+#include <QDesktopServices>
+
+namespace tessaly {
+
+QCoro::Task<bool> DesktopUrlLauncher::openUrl(const QUrl& url)
+{
+    co_return url.isValid() && QDesktopServices::openUrl(url);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,71 @@
+#include "host/dialog_file_selector.h"
+
+#include "core/app_error.h"
+#include "core/app_locale.h"
+
+#include <QFileDialog>
+#include <QSaveFile>
+
+#include <qcoro/qcorosignal.h>
+
+namespace tessaly {
+
+DialogFileSelector::DialogFileSelector(QWidget* parent) : m_parent(parent) {}
+
+QFileDialog* DialogFileSelector::makeDialog(const QString& title, const QStringList& nameFilters) const
+{
+    auto* dialog = new QFileDialog(m_parent, title);
+    if (!nameFilters.isEmpty())
+        dialog->setNameFilters(nameFilters);
+    return dialog;
+}
+
+QCoro::Task<std::optional<QString>> DialogFileSelector::choose(QFileDialog* dialog)
+{
+    dialog->open();
+    auto finished = qCoro(dialog, &QFileDialog::finished);
+    const int result = co_await std::move(finished);
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    if (result != QDialog::Accepted || chosen.isEmpty())
+        co_return std::nullopt;
+    co_return chosen.first();
+}
+
+QCoro::Task<std::optional<QString>> DialogFileSelector::openFile(const QString& title, const QStringList& nameFilters)
+{
+    QFileDialog* dialog = makeDialog(title, nameFilters);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    co_return co_await choose(dialog);
+}
+
+QCoro::Task<std::optional<QString>> DialogFileSelector::saveFile(const QString& title, const QString& suggestedName,
+                                                                 const QByteArray& bytes,
+                                                                 const QStringList& nameFilters)
+{
+    QFileDialog* dialog = makeDialog(title, nameFilters);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(suggestedName);
+    const std::optional<QString> path = co_await choose(dialog);
+    if (!path)
+        co_return std::nullopt;
+
+    QSaveFile file(*path);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!written)
+        throw StateError(tx(QStringLiteral("Gagal menyimpan file "), QStringLiteral("Could not save the file ")) +
+                         *path + QStringLiteral(": ") + file.errorString());
+    co_return path;
+}
+
+QCoro::Task<std::optional<QString>> DialogFileSelector::selectFolder(const QString& title)
+{
+    QFileDialog* dialog = makeDialog(title, {});
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    co_return co_await choose(dialog);
+}
+
+}  // namespace tessaly

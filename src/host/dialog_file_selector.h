@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/file_selector.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QFileDialog;
+
+namespace tessaly {
+
+// FileSelector on QFileDialog. Dialogs are opened with open() and awaited, so no nested event loop runs the
+// application's timers in the middle of an action.
+class DialogFileSelector final : public FileSelector {
+public:
+    // Dialogs are modal to the parent window when one is given.
+    explicit DialogFileSelector(QWidget* parent = nullptr);
+
+    QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) override;
+    // Fails with a StateError when the bytes cannot be written to the chosen path.
+    QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
+                                                 const QByteArray& bytes, const QStringList& nameFilters) override;
+    QCoro::Task<std::optional<QString>> selectFolder(const QString& title) override;
+
+private:
+    QFileDialog* makeDialog(const QString& title, const QStringList& nameFilters) const;
+    // Shows the dialog and gives the first chosen path; nothing when cancelled. The dialog is deleted.
+    static QCoro::Task<std::optional<QString>> choose(QFileDialog* dialog);
+
+    QPointer<QWidget> m_parent;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/printing.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tessaly {
+
+// Printing on QtPrintSupport, with QtPdf rendering the document's pages.
+class QtPrinting final : public Printing {
+public:
+    // The print dialog is modal to the parent window when one is given.
+    explicit QtPrinting(QWidget* parent = nullptr);
+
+    QCoro::Task<QList<PrinterInfo>> listPrinters() override;
+    // False for an unknown printer, an unreadable document, fewer than one copy or a refused job.
+    QCoro::Task<bool> printPdf(const QByteArray& pdf, const QString& printerName, int copies,
+                               const QString& jobName) override;
+    // False also when the user cancels the dialog.
+    QCoro::Task<bool> printWithDialog(const QByteArray& pdf, const QString& jobName) override;
+
+private:
+    QPointer<QWidget> m_parent;
+};
+
+}  // namespace tessaly
