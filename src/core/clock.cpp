@@ -24,24 +24,28 @@ private:
     QTimer m_timer;
 };
 
+// Holds plain pointers only: g++ 12 may destroy the temporary awaiter of a co_await twice, so the timer lives
+// in the coroutine's frame instead.
 struct SleepAwaiter {
-    Clock& clock;
+    Clock* clock;
     std::chrono::milliseconds interval;
-    std::unique_ptr<ClockTimer> timer;
+    std::unique_ptr<ClockTimer>* timer;
 
     bool await_ready() const { return interval.count() <= 0; }
     void await_suspend(std::coroutine_handle<> waiting)
     {
-        timer = clock.startTimer(interval, [waiting] { waiting.resume(); });
+        *timer = clock->startTimer(interval, [waiting] { waiting.resume(); });
     }
-    void await_resume() { timer.reset(); }
+    void await_resume() {}
 };
 
 }  // namespace
 
 QCoro::Task<> Clock::sleep(std::chrono::milliseconds interval)
 {
-    co_await SleepAwaiter{*this, interval, nullptr};
+    // Destroying the task while it waits destroys the timer with the frame, which cancels it.
+    std::unique_ptr<ClockTimer> timer;
+    co_await SleepAwaiter{this, interval, &timer};
 }
 
 Timestamp SystemClock::now() const

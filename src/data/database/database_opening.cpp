@@ -1,0 +1,70 @@
+#include "data/database/database_opening.h"
+
+#include "data/database/migrations.h"
+#include "data/database/schema.h"
+#include "data/database/sqlite/connection.h"
+#include "data/database/sqlite/transaction.h"
+
+#include <QStringList>
+
+namespace tessaly {
+
+namespace {
+
+// Indexes added for speed beyond the schema's own, created IF NOT EXISTS at every open.
+const QStringList kSpeedIndexes = {
+    // The outbox push reads the oldest pending rows, and the window counts them, among many synced ones.
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_status_created ON sync_queue(status, created_at)"),
+    // The sales summary adds up every sale of a branch and the quantities of its lines from these alone.
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_summary "
+                   "ON sales_history(branch_id, status, id, total, item_count, occurred_at)"),
+    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_items_sale_quantities "
+                   "ON sale_items(sale_id, quantity, returned_quantity)"),
+};
+
+const QString kDiscountApprovalRepairError =
+    QStringLiteral("Persetujuan diskon lama memerlukan pemeriksaan server; PIN dihapus dari antrean.");
+
+void repairOutbox(Connection& connection)
+{
+    // A voucher release that an interrupted checkout held back goes out with the next upload.
+    connection.execute(QStringLiteral("UPDATE sync_queue SET status = 'pending' WHERE status = 'checkout_in_progress' "
+                                      "AND method = 'DELETE' AND substr(endpoint, 1, length(?1)) = ?1"),
+                       {QStringLiteral("/api/v1/sync/sales/voucher-reservations/")});
+    // Queued discount approvals may carry an approval PIN: drop the payload; pending ones wait for a manual check.
+    connection.execute(QStringLiteral("UPDATE sync_queue SET payload = '{}', last_error = CASE WHEN status = "
+                                      "'pending' THEN ?1 ELSE last_error END WHERE endpoint = ?2 AND payload <> '{}'"),
+                       {kDiscountApprovalRepairError, QStringLiteral("/api/v1/sync/sales/discount-approvals")});
+}
+
+}  // namespace
+
+void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds)
+{
+    // Write-ahead logging: one disk sync per commit instead of several. Full sync keeps every committed change
+    // through a power cut.
+    connection.query(QStringLiteral("PRAGMA journal_mode = WAL"));
+    connection.execute(QStringLiteral("PRAGMA synchronous = FULL"));
+    const int version = connection.userVersion();
+    if (version != kSchemaVersion) {
+        Transaction transaction(connection, Transaction::Mode::Exclusive);
+        if (version == 0)
+            schema::createDatabase(connection, seeds);
+        else if (version < kSchemaVersion)
+            migrations::upgradeSchema(connection, version, seeds);
+        connection.setUserVersion(kSchemaVersion);
+        transaction.commit();
+    }
+    runOpenStep(connection);
+}
+
+void runOpenStep(Connection& connection)
+{
+    schema::createAuditSyncRejections(connection);
+    if (connection.tableExists(QStringLiteral("sync_queue")))
+        repairOutbox(connection);
+    for (const QString& index : kSpeedIndexes)
+        connection.executeScript(index);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace tessaly {
+
+class Connection;
+struct SeedValues;
+
+// Brings a freshly opened file to the current schema version, then runs the open step. A file at another
+// version is created (version 0) or upgraded (below the current one) in one exclusive transaction that also sets
+// the version; a file from a newer release only has its version lowered. On failure that transaction rolls
+// back; statements of the open step that already ran stay done.
+void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds);
+
+// The open step that runs after every open: the audit rejection table, the outbox repairs and the extra indexes.
+void runOpenStep(Connection& connection);
+
+}  // namespace tessaly

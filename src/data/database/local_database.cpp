@@ -1,0 +1,127 @@
+#include "data/database/local_database.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "data/database/data_folder.h"
+#include "data/database/database_opening.h"
+#include "data/database/schema.h"
+
+#include <QFuture>
+#include <QPromise>
+#include <QUuid>
+
+#include <qcoro/qcorofuture.h>
+
+#include <exception>
+#include <optional>
+
+namespace tessaly {
+
+using ConnectionPointer = std::shared_ptr<Connection>;
+
+// Shared with the tasks in flight, so that an open that outlives its LocalDatabase touches nothing freed.
+struct LocalDatabase::OpenState {
+    ConnectionPointer connection;
+    std::optional<QFuture<ConnectionPointer>> pendingOpen;
+    quint64 openCount = 0;
+};
+
+namespace {
+
+QCoro::Task<ConnectionPointer> openConnection(const PlatformServices& platform, SeedValues seeds)
+{
+    auto opening = runOffThread([&platform] { return Connection::open(databaseFilePath(platform)); });
+    const ConnectionPointer connection = co_await std::move(opening);
+    auto preparing = connection->run([seeds](Connection& opened) { prepareOpenedDatabase(opened, seeds); });
+    std::exception_ptr failure;
+    try {
+        co_await std::move(preparing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        connection->close();
+        std::rethrow_exception(failure);
+    }
+    co_return connection;
+}
+
+QCoro::Task<> settle(QCoro::Task<ConnectionPointer> opening, QPromise<ConnectionPointer> promise)
+{
+    try {
+        promise.addResult(co_await std::move(opening));
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+    promise.finish();
+}
+
+QFuture<ConnectionPointer> startOpen(QCoro::Task<ConnectionPointer> opening)
+{
+    QPromise<ConnectionPointer> promise;
+    QFuture<ConnectionPointer> future = promise.future();
+    promise.start();
+    // Runs on by itself; the promise carries its result or error to every waiter.
+    settle(std::move(opening), std::move(promise));
+    return future;
+}
+
+}  // namespace
+
+LocalDatabase::LocalDatabase(const PlatformServices& platform, const Clock& clock, QString initialAdminPin)
+    : m_platform(platform),
+      m_clock(clock),
+      m_initialAdminPin(initialAdminPin.isEmpty() ? QUuid::createUuid().toString(QUuid::Id128)
+                                                  : std::move(initialAdminPin)),
+      m_state(std::make_shared<OpenState>())
+{
+}
+
+LocalDatabase::~LocalDatabase() = default;
+
+QCoro::Task<ConnectionPointer> LocalDatabase::database()
+{
+    const std::shared_ptr<OpenState> state = m_state;
+    // A copy: QCoro's co_return moves from a non-const lvalue.
+    if (state->connection && state->connection->isOpen())
+        co_return ConnectionPointer(state->connection);
+    if (!state->pendingOpen) {
+        state->pendingOpen = startOpen(openConnection(m_platform, SeedValues{m_initialAdminPin, m_clock.now()}));
+        ++state->openCount;
+    }
+    const quint64 awaitedOpen = state->openCount;
+    const QFuture<ConnectionPointer> pending = *state->pendingOpen;
+
+    ConnectionPointer connection;
+    std::exception_ptr failure;
+    try {
+        connection = co_await pending;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (state->pendingOpen && state->openCount == awaitedOpen)
+        state->pendingOpen.reset();
+    if (failure)
+        std::rethrow_exception(failure);
+    state->connection = connection;
+    co_return connection;
+}
+
+QString LocalDatabase::supportDirectory() const
+{
+    return dataFolder(m_platform);
+}
+
+QString LocalDatabase::databasePath() const
+{
+    return databaseFilePath(m_platform);
+}
+
+void LocalDatabase::close()
+{
+    if (m_state->connection)
+        m_state->connection->close();
+    m_state->connection.reset();
+}
+
+}  // namespace tessaly

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/clock.h"
+#include "data/database/sqlite/connection.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <type_traits>
+
+namespace tessaly {
+
+class PlatformServices;
+
+// The installation's one SQLite database: where it lives, its opening (creation, upgrade, open step) and the
+// connection that every operation of the local database runs on. Area stores run their bodies through run().
+//
+// Every LocalDatabase of the process shares the one connection of the file. Nothing touches the disk before the
+// first call of database().
+class LocalDatabase {
+public:
+    // initialAdminPin: the PIN the seed administrator USR-001 of a new file is created with (stored hashed). When
+    // empty, a random secret is used, so the seed account cannot be signed into until the set-up replaces it.
+    LocalDatabase(const PlatformServices& platform, const Clock& clock, QString initialAdminPin = {});
+    ~LocalDatabase();
+    LocalDatabase(const LocalDatabase&) = delete;
+    LocalDatabase& operator=(const LocalDatabase&) = delete;
+
+    // The open connection. The first call opens the file; calls that arrive meanwhile share that one open and
+    // its result or error. After a failure the next call tries again.
+    QCoro::Task<std::shared_ptr<Connection>> database();
+
+    // Runs body(connection) on the database thread once the file is open; returns its result or rethrows.
+    template <typename Body>
+    QCoro::Task<std::invoke_result_t<Body&, Connection&>> run(Body body);
+
+    // The data folder (not created here) and the database file (its folder created, a legacy file copied once).
+    QString supportDirectory() const;
+    QString databasePath() const;
+
+    // Closes the connection for every holder (reset, restore); the next call of database() opens the file again.
+    void close();
+
+    const Clock& clock() const { return m_clock; }
+
+private:
+    struct OpenState;
+
+    const PlatformServices& m_platform;
+    const Clock& m_clock;
+    QString m_initialAdminPin;
+    std::shared_ptr<OpenState> m_state;
+};
+
+template <typename Body>
+QCoro::Task<std::invoke_result_t<Body&, Connection&>> LocalDatabase::run(Body body)
+{
+    auto opening = database();
+    const std::shared_ptr<Connection> connection = co_await std::move(opening);
+    auto running = connection->run(std::move(body));
+    co_return co_await std::move(running);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,144 @@
+// The read side of the sales ledger: history, lines, the dashboard summary, upload state, card fees and receivables.
+
+#include "core/clock.h"
+#include "core/text_format.h"
+#include "data/database/local_database.h"
+#include "data/database/sale_upload_row.h"
+#include "data/database/sales_store.h"
+
+namespace tessaly {
+
+namespace {
+
+// The refunds of each sale that has any; joined rather than summed per sale, because sales_returns has no index
+// on sale_id and a per-sale scan of it grows with sales times returns.
+const QString kRefundsBySale =
+    QStringLiteral("(SELECT sale_id, SUM(refund_amount) AS refund_amount FROM sales_returns GROUP BY sale_id)");
+
+// Sold less returned over the sale's lines; the header's item count for a sale without lines.
+const QString kNetItemQuantity = QStringLiteral(
+    "COALESCE((SELECT SUM(i.quantity - i.returned_quantity) FROM sale_items i WHERE i.sale_id = s.id), "
+    "s.item_count)");
+
+SalesSummary summarise(Connection& connection, const QString& branchId, const QString& todayStart)
+{
+    // One pass over the branch's sales; the (few) returns are added up from their side.
+    const Row sales = connection
+                          .query(QStringLiteral("SELECT COUNT(*) AS transactions, COALESCE(SUM(s.total), 0) AS gross, "
+                                                "COALESCE(SUM(CASE WHEN s.occurred_at >= ?2 THEN s.total END), 0) "
+                                                "AS today_gross, COALESCE(SUM(%1), 0) AS items "
+                                                "FROM sales_history s WHERE s.branch_id = ?1 AND s.status <> 'VOIDED'")
+                                     .arg(kNetItemQuantity),
+                                 {branchId, todayStart})
+                          .first();
+    const Row refunds =
+        connection
+            .query(
+                QStringLiteral("SELECT COALESCE(SUM(r.refund_amount), 0) AS refunds, "
+                               "COALESCE(SUM(CASE WHEN s.occurred_at >= ?2 THEN r.refund_amount END), 0) "
+                               "AS today_refunds FROM sales_returns r CROSS JOIN sales_history s ON s.id = r.sale_id "
+                               "WHERE s.branch_id = ?1 AND s.status <> 'VOIDED'"),
+                {branchId, todayStart})
+            .first();
+    return {.transactions = sales.integer(QStringLiteral("transactions")),
+            .revenue = sales.integer(QStringLiteral("gross")) - refunds.integer(QStringLiteral("refunds")),
+            .itemsSold = roundHalfAwayFromZero(sales.real(QStringLiteral("items"))),
+            .todayRevenue =
+                sales.integer(QStringLiteral("today_gross")) - refunds.integer(QStringLiteral("today_refunds"))};
+}
+
+// The exclusive end of a period that includes the whole day of `end`: the next day's midnight as local text.
+QString dayAfter(const QString& end)
+{
+    const Timestamp next = parseIso(end) + std::chrono::hours(24);
+    return toIsoLocal(next).left(10) + QStringLiteral("T00:00:00");
+}
+
+}  // namespace
+
+QCoro::Task<QList<Row>> SalesStore::salesHistory(QString branchId)
+{
+    auto running = m_database.run([branchId](Connection& connection) {
+        return connection.query(QStringLiteral("SELECT s.*, COALESCE(r.refund_amount, 0) AS refund_amount, "
+                                               "%1 AS net_item_quantity FROM sales_history s "
+                                               "LEFT JOIN %2 r ON r.sale_id = s.id "
+                                               "WHERE s.branch_id = ? ORDER BY s.occurred_at DESC")
+                                    .arg(kNetItemQuantity, kRefundsBySale),
+                                {branchId});
+    });
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<QList<Row>> SalesStore::saleItems(QString saleId)
+{
+    auto running = m_database.run([saleId](Connection& connection) {
+        return connection.query(QStringLiteral("SELECT i.*, COALESCE(p.name, i.product_id) AS name, "
+                                               "COALESCE(p.unit, '') AS unit FROM sale_items i "
+                                               "LEFT JOIN products p ON p.id = i.product_id WHERE i.sale_id = ?"),
+                                {saleId});
+    });
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<SalesSummary> SalesStore::salesSummary(QString branchId)
+{
+    const QString todayStart = toIsoLocal(startOfLocalDay(m_database.clock().now()));
+    auto running = m_database.run(
+        [branchId, todayStart](Connection& connection) { return summarise(connection, branchId, todayStart); });
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<QList<Row>> SalesStore::pendingSale(QString saleId)
+{
+    auto running = m_database.run([saleId](Connection& connection) {
+        return connection.query(QStringLiteral("SELECT * FROM sync_queue WHERE transaction_id = ? AND endpoint = ? "
+                                               "AND status = 'pending' LIMIT 1"),
+                                {saleId, kSaleUploadEndpoint});
+    });
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<QString> SalesStore::saleSyncStatus(QString saleId)
+{
+    auto running = m_database.run([saleId](Connection& connection) {
+        const QList<Row> rows =
+            connection.query(QStringLiteral("SELECT sync_status FROM sales_history WHERE id = ? LIMIT 1"), {saleId});
+        return rows.isEmpty() ? QString()
+                              : rows.first().optionalText(QStringLiteral("sync_status")).value_or(QString());
+    });
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<QList<Row>> SalesStore::merchantCardFees(QString branchId, QString end, QString start)
+{
+    const QString endBefore = dayAfter(end);
+    auto running = m_database.run([branchId, endBefore, start](Connection& connection) {
+        return connection.query(QStringLiteral("SELECT * FROM merchant_card_fees WHERE branch_id = ? "
+                                               "AND occurred_at >= ? AND occurred_at < ? ORDER BY occurred_at DESC"),
+                                {branchId, start, endBefore});
+    });
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<> SalesStore::markMerchantCardFeeSynced(QString feeId)
+{
+    auto running = m_database.run([feeId](Connection& connection) {
+        connection.execute(QStringLiteral("UPDATE merchant_card_fees SET sync_status = 'synced' WHERE id = ?"),
+                           {feeId});
+    });
+    co_await std::move(running);
+}
+
+QCoro::Task<QList<Row>> SalesStore::openReceivables()
+{
+    auto running = m_database.run([](Connection& connection) {
+        return connection.query(
+            QStringLiteral("SELECT r.*, COALESCE(sp.name, c.name, r.party_id) AS party_name FROM receivables r "
+                           "LEFT JOIN suppliers sp ON r.party_type = 'SUPPLIER' AND sp.id = r.party_id "
+                           "LEFT JOIN customers c ON r.party_type = 'CUSTOMER' AND c.id = r.party_id "
+                           "WHERE r.status = 'open' ORDER BY r.created_at DESC"));
+    });
+    co_return co_await std::move(running);
+}
+
+}  // namespace tessaly

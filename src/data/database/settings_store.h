@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/database/printer_settings.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace tessaly {
+
+class LocalDatabase;
+
+// The key-value settings of the installation, and the two groups of them that the database itself interprets:
+// the central server's address and the printer set-up.
+class SettingsStore {
+public:
+    explicit SettingsStore(LocalDatabase& database);
+
+    // The stored text, or nullopt when the key is not set (an empty text is a set value).
+    QCoro::Task<std::optional<QString>> setting(QString key);
+    QCoro::Task<> saveSetting(QString key, QString value);
+
+    // The server base address to use now: the stored one normalised, or the default. A stored legacy default is
+    // rewritten to the current default on the way. An invalid stored address fails as normalizeServerUrl does.
+    QCoro::Task<QString> serverUrl();
+    // Normalises first: an invalid address fails and writes nothing.
+    QCoro::Task<> saveServerUrl(QString url);
+
+    // Missing keys give the defaults; a width or copy count that is not a number gives 80 or 1; a flag is true
+    // only for the exact text "true".
+    QCoro::Task<PrinterSettings> printerSettings();
+    // Writes all six keys in one transaction: all change or none.
+    QCoro::Task<> savePrinterSettings(PrinterSettings settings);
+
+    // The installation's device identifier, sent with every request to the central server. Made (a UUID v4) and
+    // stored under `device_id` on first use; the preferences reset keeps it.
+    QCoro::Task<QString> deviceId();
+
+private:
+    LocalDatabase& m_database;
+};
+
+}  // namespace tessaly

@@ -1,0 +1,165 @@
+#include "data/database/sqlite/statement.h"
+
+#include "core/app_error.h"
+#include "data/database/sqlite/connection.h"
+#include "data/database/sqlite/sqlite_error.h"
+
+#include <sqlite3.h>
+
+#include <variant>
+
+namespace tessaly {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+}  // namespace
+
+Statement::Statement(Connection& connection, const QString& sql) : m_connection(connection)
+{
+    const QByteArray text = sql.toUtf8();
+    const char* tail = nullptr;
+    sqlite::check(connection.handle(), sqlite3_prepare_v2(connection.handle(), text.constData(),
+                                                          static_cast<int>(text.size()) + 1, &m_statement, &tail));
+    if (!m_statement)
+        throw ArgumentError(QStringLiteral("Empty SQL statement"));
+    if (!QByteArray(tail).trimmed().isEmpty()) {
+        // The destructor does not run for a constructor that throws.
+        sqlite3_finalize(m_statement);
+        throw ArgumentError(QStringLiteral("More than one SQL statement: %1").arg(sql));
+    }
+}
+
+Statement::~Statement()
+{
+    // finalize repeats the error of the last step, which step() has already reported.
+    sqlite3_finalize(m_statement);
+}
+
+void Statement::bind(int index, const SqlValue& value)
+{
+    const int result = std::visit(
+        Overloaded{
+            [&](std::nullptr_t) { return sqlite3_bind_null(m_statement, index); },
+            [&](qint64 number) { return sqlite3_bind_int64(m_statement, index, number); },
+            [&](double number) { return sqlite3_bind_double(m_statement, index, number); },
+            [&](const QString& text) {
+                const QByteArray utf8 = text.toUtf8();
+                return sqlite3_bind_text64(m_statement, index, utf8.constData(),
+                                           static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            },
+            [&](const QByteArray& bytes) {
+                return sqlite3_bind_blob64(m_statement, index, bytes.constData(),
+                                           static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+            },
+        },
+        value);
+    sqlite::check(m_connection.handle(), result);
+}
+
+void Statement::bind(const QString& name, const SqlValue& value)
+{
+    const int index = sqlite3_bind_parameter_index(m_statement, name.toUtf8().constData());
+    if (index == 0)
+        throw ArgumentError(QStringLiteral("Unknown SQL parameter %1").arg(name));
+    bind(index, value);
+}
+
+void Statement::bindAll(const QList<SqlValue>& values)
+{
+    if (values.size() != sqlite3_bind_parameter_count(m_statement))
+        throw ArgumentError(QStringLiteral("%1 values for %2 SQL parameters")
+                                .arg(values.size())
+                                .arg(sqlite3_bind_parameter_count(m_statement)));
+    for (int index = 0; index < values.size(); ++index)
+        bind(index + 1, values.at(index));
+}
+
+void Statement::clearBindings()
+{
+    sqlite::check(m_connection.handle(), sqlite3_clear_bindings(m_statement));
+}
+
+bool Statement::step()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
+    sqlite::fail(m_connection.handle(), result);
+}
+
+void Statement::reset()
+{
+    sqlite::check(m_connection.handle(), sqlite3_reset(m_statement));
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+QString Statement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_statement, column));
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+SqlValue Statement::value(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            return integer(column);
+        case SQLITE_FLOAT:
+            return real(column);
+        case SQLITE_TEXT:
+            return text(column);
+        case SQLITE_BLOB:
+            return blob(column);
+        default:
+            return nullptr;
+    }
+}
+
+qint64 Statement::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double Statement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QString Statement::text(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
+QByteArray Statement::blob(int column) const
+{
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return QByteArray(bytes, sqlite3_column_bytes(m_statement, column));
+}
+
+Row Statement::row() const
+{
+    Row row;
+    for (int column = 0; column < columnCount(); ++column)
+        row.set(columnName(column), value(column));
+    return row;
+}
+
+}  // namespace tessaly

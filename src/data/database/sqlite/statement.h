@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/row.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct sqlite3_stmt;
+
+namespace tessaly {
+
+class Connection;
+
+// One prepared statement (RAII sqlite3_stmt). Parameters are 1-based by position, or by name with their prefix
+// (":id"). Column reads follow the storage class of the value, never the declared column type.
+class Statement {
+public:
+    // Prepares exactly one statement; text after it is an ArgumentError.
+    Statement(Connection& connection, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int index, const SqlValue& value);
+    void bind(const QString& name, const SqlValue& value);
+    // Binds the values to the parameters 1, 2, ... in order.
+    void bindAll(const QList<SqlValue>& values);
+    void clearBindings();
+
+    // Runs to the next row: true when a row is ready, false when the statement is done.
+    bool step();
+    // Makes the statement ready to run again (bindings stay).
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int column) const;
+    bool isNull(int column) const;
+    SqlValue value(int column) const;
+    qint64 integer(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    QByteArray blob(int column) const;
+    // The current row with its columns in SELECT order.
+    Row row() const;
+
+private:
+    Connection& m_connection;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+}  // namespace tessaly

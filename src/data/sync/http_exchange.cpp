@@ -1,0 +1,192 @@
+#include "data/sync/http_exchange.h"
+
+#include "core/app_error.h"
+#include "core/clock.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <coroutine>
+#include <memory>
+#include <utility>
+
+namespace tessaly {
+
+namespace {
+
+struct DeleteLater {
+    void operator()(QNetworkReply* reply) const
+    {
+        if (reply != nullptr) {
+            reply->disconnect();
+            if (!reply->isFinished())
+                reply->abort();
+            reply->deleteLater();
+        }
+    }
+};
+
+bool eventHappened(const QNetworkReply& reply, int events)
+{
+    if (reply.isFinished())
+        return true;
+    if ((events & ReplyHeaders) != 0 && hasHttpStatus(reply))
+        return true;
+    return (events & ReplyData) != 0 && reply.bytesAvailable() > 0;
+}
+
+// Resumes the waiting coroutine on the first of the asked signals. The connections live on a context object that
+// is deleted later, never from inside one of its own slots. The awaiter holds plain pointers only: the awaitable
+// of a co_await may be copied and destroyed more than once.
+struct ReplyAwaiter {
+    struct State {
+        bool fired = false;
+        std::coroutine_handle<> waiting;
+        QObject* context = nullptr;
+    };
+
+    QNetworkReply* reply;
+    int events;
+
+    bool await_ready() const { return eventHappened(*reply, events); }
+
+    void await_suspend(std::coroutine_handle<> waiting) const
+    {
+        auto state = std::make_shared<State>();
+        state->waiting = waiting;
+        state->context = new QObject;
+        const auto fire = [state] {
+            if (state->fired)
+                return;
+            state->fired = true;
+            state->context->deleteLater();
+            state->waiting.resume();
+        };
+        QNetworkReply* target = reply;
+        QObject::connect(target, &QNetworkReply::finished, state->context, fire);
+        QObject::connect(target, &QObject::destroyed, state->context, fire);
+        if ((events & ReplyHeaders) != 0)
+            QObject::connect(target, &QNetworkReply::metaDataChanged, state->context, [target, fire] {
+                if (hasHttpStatus(*target))
+                    fire();
+            });
+        if ((events & ReplyData) != 0)
+            QObject::connect(target, &QNetworkReply::readyRead, state->context, fire);
+    }
+
+    void await_resume() const {}
+};
+
+}  // namespace
+
+struct ReplyTimeout::State {
+    QNetworkReply* reply = nullptr;
+    bool expired = false;
+};
+
+ReplyTimeout::ReplyTimeout(Clock& clock, QNetworkReply* reply, std::chrono::milliseconds timeout)
+    : m_state(std::make_shared<State>(State{reply, false}))
+{
+    m_timer = clock.startTimer(timeout, [state = m_state] {
+        QNetworkReply* target = std::exchange(state->reply, nullptr);
+        state->expired = true;
+        if (target != nullptr)
+            target->abort();
+    });
+}
+
+ReplyTimeout::~ReplyTimeout()
+{
+    disarm();
+}
+
+bool ReplyTimeout::expired() const
+{
+    return m_state->expired;
+}
+
+void ReplyTimeout::disarm()
+{
+    m_state->reply = nullptr;
+    m_timer.reset();
+}
+
+QByteArray HttpAnswer::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+bool hasHttpStatus(const QNetworkReply& reply)
+{
+    return reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+QNetworkReply* startHttp(QNetworkAccessManager& network, const HttpRequest& request)
+{
+    QNetworkRequest target(request.url);
+    for (const auto& [name, value] : request.headers)
+        target.setRawHeader(name, value);
+    return network.sendCustomRequest(target, request.method, request.body);
+}
+
+QCoro::Task<> waitForReply(QNetworkReply* reply, int events)
+{
+    if (reply == nullptr)
+        co_return;
+    co_await ReplyAwaiter{reply, events};
+}
+
+void throwTransportFailure(const QNetworkReply& reply)
+{
+    throw NetworkError(
+        QStringLiteral("Tidak dapat terhubung ke server (connection error: %1)").arg(reply.errorString()));
+}
+
+void throwTimeout(std::chrono::milliseconds timeout)
+{
+    throw NetworkError(
+        QStringLiteral("Server tidak menjawab dalam %1 detik (timeout)").arg(double(timeout.count()) / 1000.0));
+}
+
+QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, HttpRequest request,
+                                 std::chrono::milliseconds timeout, TimeoutScope scope)
+{
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(startHttp(network, request));
+    const QPointer<QNetworkReply> watched(reply.get());
+    ReplyTimeout limit(clock, reply.get(), timeout);
+
+    auto firstPart =
+        waitForReply(reply.get(), scope == TimeoutScope::UntilHeaders ? ReplyFinished | ReplyHeaders : ReplyFinished);
+    co_await std::move(firstPart);
+    limit.disarm();
+    if (limit.expired())
+        throwTimeout(timeout);
+    if (!watched)
+        throw NetworkError(QStringLiteral("Koneksi ke server terputus (connection closed)"));
+    if (!reply->isFinished()) {
+        auto rest = waitForReply(reply.get(), ReplyFinished);
+        co_await std::move(rest);
+        if (!watched)
+            throw NetworkError(QStringLiteral("Koneksi ke server terputus (connection closed)"));
+    }
+    if (!hasHttpStatus(*reply))
+        throwTransportFailure(*reply);
+    // An answer whose body broke off is not an answer.
+    if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
+        throwTransportFailure(*reply);
+
+    HttpAnswer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    for (const auto& [name, value] : reply->rawHeaderPairs())
+        answer.headers.append({name, value});
+    answer.body = reply->readAll();
+    co_return answer;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/row.h"
+#include "core/timestamp.h"
+#include "data/sync/http_exchange.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tessaly {
+
+class Clock;
+class CloudSession;
+class LocalDatabase;
+
+// Gives this installation's device identifier (empty when the device is not linked to the server).
+using DeviceIdSource = std::function<QCoro::Task<QString>()>;
+
+// The one client of the central server. Every request goes through the transport rules here: the address read
+// from the settings on every call, the device and session headers, idempotency keys, time-outs by kind of call,
+// one repair of a 401 through the session's single-flight renewal, the server's rate limit, and the error texts
+// that callers branch on.
+class SyncService : public QObject {
+    Q_OBJECT
+
+public:
+    SyncService(LocalDatabase& database, CloudSession& session, DeviceIdSource deviceId, Clock& clock,
+                QObject* parent = nullptr);
+    ~SyncService() override;
+
+    // ---- transport ----
+
+    // The server address from the settings, read again for every call.
+    QCoro::Task<QString> apiBaseUrl();
+
+    // The session's headers plus X-Idempotency-Key (with a key) and X-Sensitive-Action-Token (when not empty).
+    HttpHeaders cloudHeaders(const QString& deviceId, const std::optional<QString>& idempotencyKey = std::nullopt,
+                             bool json = false, const QString& sensitiveActionToken = {}) const;
+
+    // A JSON object from the server: every non-GET request carries the given key or a new UUID v4; 15 s until
+    // the headers arrive; a 401 is repaired once.
+    QCoro::Task<Json> authenticatedMap(QByteArray method, QString path);
+    QCoro::Task<Json> authenticatedMap(QByteArray method, QString path, Json body, QString idempotencyKey = {},
+                                       QString sensitiveActionToken = {});
+    // The JSON objects of a list answer, in order; 15 s for the whole answer; a 401 is repaired once.
+    QCoro::Task<QList<Json>> authenticatedList(QString path);
+
+    // The server answers its health check with status UP within 5 s. Never fails.
+    QCoro::Task<bool> checkConnection();
+
+    // "sync-" + the unpadded base64url SHA-256 of the text's UTF-8 bytes: the idempotency key of content that is
+    // sent repeatedly.
+    static QString stableSyncKey(const QString& text);
+
+    // A failure after which a write may be queued for later: no connection, a time-out, HTTP 429 or 5xx.
+    static bool isRetryableOfflineError(const std::exception& error);
+    static bool isRetryableOfflineError(const QString& errorText);
+
+    // Fails with the rate-limit text while the server's last 429 still holds.
+    void checkRateLimit() const;
+    // Takes the rate limit from a 429 answer's Retry-After (whole seconds, else 60; clamped to 1..120).
+    void respectRateLimit(const HttpAnswer& answer);
+
+    // ---- outbox push ----
+
+    // Sends the next batch of pending outbox rows (or the pending upload of one sale) and marks each synced or
+    // failed. Returns the number of rows the server accepted.
+    QCoro::Task<int> syncPending(std::optional<QString> saleId = std::nullopt);
+
+    // The server's purchase orders.
+    QCoro::Task<QList<Json>> purchaseOrders();
+
+    // The sale upload with its total, checkout total, paid and change re-derived from its lines; the same text
+    // when the payload does not have the expected form. A discount, tax or paid that is not a number fails.
+    static QString normalizeSalePayload(const QString& payload);
+    // Not a JSON object, or no `id` that is a non-blank text.
+    static bool isLegacyCashTransactionWithoutId(const QString& payload);
+    // A finance path that earlier versions queued and that must not be replayed blindly.
+    static bool isLegacyUnsafeFinancialWriteQueue(const QString& endpoint);
+    // The text a row of a kind that is not sent is failed with locally, or nothing when the row may be sent.
+    static std::optional<QString> localPushRefusal(const QString& method, const QString& endpoint,
+                                                   const QString& payload);
+
+private:
+    using Sender = std::function<QCoro::Task<HttpAnswer>()>;
+
+    // One request to the central server, its headers built from the session at the moment it is sent.
+    struct CentralRequest {
+        QByteArray method;
+        QString url;
+        QString deviceId;
+        std::optional<QString> idempotencyKey;
+        bool json = false;
+        QString sensitiveActionToken;
+        QByteArray body;
+        std::chrono::milliseconds timeout{};
+        TimeoutScope scope = TimeoutScope::WholeAnswer;
+    };
+    struct PushRun;
+
+    LocalDatabase& m_database;
+    CloudSession& m_session;
+    DeviceIdSource m_deviceId;
+    Clock& m_clock;
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::optional<Timestamp> m_rateLimitUntil;
+
+    // After an await: the service may have been destroyed meanwhile (the window closed).
+    static void requireAlive(const QPointer<SyncService>& self);
+    QCoro::Task<QString> deviceId();
+    QCoro::Task<Json> mapCall(QByteArray method, QString path, std::optional<Json> body, QString idempotencyKey,
+                              QString sensitiveActionToken);
+    QCoro::Task<HttpAnswer> sendCentral(QNetworkAccessManager& network, CentralRequest request);
+    Sender senderFor(QNetworkAccessManager& network, CentralRequest request);
+    // Sends; after a 401 renews the session and sends again (a third time when another task renewed it
+    // meanwhile); a 401 after that fails with the "tidak dapat dipulihkan" text.
+    QCoro::Task<HttpAnswer> sendWithSession(QString base, QString deviceId, Sender send, bool retryUnauthorized = true);
+    // Renews the session after a 401 or fails with the transport's session texts.
+    QCoro::Task<> refreshSession(QString base, QString deviceId, QString failingToken);
+    QCoro::Task<HttpAnswer> authorizeWithProbe(QString base, QString deviceId, CentralRequest request);
+
+    struct RowOutcome;
+    // Sends one row and marks it; a failure while handling it fails that row only.
+    QCoro::Task<int> pushRow(PushRun& run, Row row);
+    QCoro::Task<RowOutcome> sendRow(PushRun& run, Row row);
+    // The batch as one bulk request when it consists of new customers only; nothing when the server has no bulk
+    // endpoint.
+    QCoro::Task<std::optional<int>> pushCustomersInBulk(PushRun& run, QList<Row> batch);
+    QCoro::Task<bool> hasLocalVoucherSale(QString saleId);
+    QCoro::Task<QList<Row>> pendingSaleUpload(QString saleId);
+    QCoro::Task<> markMerchantCardFeeSynced(QString feeId);
+    QCoro::Task<bool> purchaseOrderAlreadyReceived(QString payload);
+    // Hooks for work that other parts of the local database do; no-ops until they exist.
+    QCoro::Task<> rekeyImportedCustomers();
+    QCoro::Task<> markLocalPurchaseOrderDraftSent(QString purchaseOrderId);
+};
+
+}  // namespace tessaly

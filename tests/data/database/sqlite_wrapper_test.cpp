@@ -1,0 +1,219 @@
+#include "core/app_error.h"
+#include "data/database/sqlite/connection.h"
+#include "data/database/sqlite/sql_identifier.h"
+#include "data/database/sqlite/sqlite_error.h"
+#include "data/database/sqlite/statement.h"
+#include "data/database/sqlite/transaction.h"
+#include "support/await_task.h"
+#include "support/test_registry.h"
+
+#include <QDir>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <vector>
+
+#include <sqlite3.h>
+
+using namespace tessaly;
+using tessaly::testing::awaitTask;
+
+namespace {
+
+// Runs a body on the connection's thread and waits for it.
+template <typename Body>
+auto onThread(const std::shared_ptr<Connection>& connection, Body body)
+{
+    return awaitTask(connection->run(std::move(body)));
+}
+
+}  // namespace
+
+class SqliteWrapperTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString filePath(const QString& name) const { return QDir(m_dir.path()).filePath(name); }
+
+private Q_SLOTS:
+    void oneConnectionPerNormalisedPath()
+    {
+        const auto first = Connection::open(filePath(QStringLiteral("shared.db")));
+        QDir(m_dir.path()).mkpath(QStringLiteral("sub"));
+        const auto second = Connection::open(filePath(QStringLiteral("sub/../shared.db")));
+        QCOMPARE(second.get(), first.get());
+        QVERIFY(Connection::open(filePath(QStringLiteral("other.db"))) != first);
+
+        first->close();
+        QVERIFY(!second->isOpen());
+        const auto reopened = Connection::open(filePath(QStringLiteral("shared.db")));
+        QVERIFY(reopened != first);
+        QVERIFY(reopened->isOpen());
+
+        // A closed connection refuses further work instead of touching a dead handle.
+        QVERIFY_THROWS_EXCEPTION(StateError, onThread(first, [](Connection& c) { return c.userVersion(); }));
+    }
+
+    void bodiesRunOneAtATimeOnOneThread()
+    {
+        const auto connection = Connection::open(filePath(QStringLiteral("thread.db")));
+        QSet<QThread*> threads;
+        int running = 0;
+        int overlaps = 0;
+        std::vector<QCoro::Task<int>> tasks;
+        for (int i = 0; i < 8; ++i) {
+            tasks.push_back(connection->run([&, i](Connection&) {
+                overlaps += running++ > 0 ? 1 : 0;
+                threads.insert(QThread::currentThread());
+                QThread::msleep(2);
+                --running;
+                return i;
+            }));
+        }
+        for (int i = 0; i < int(tasks.size()); ++i)
+            QCOMPARE(awaitTask(std::move(tasks[i])), i);
+        QCOMPARE(overlaps, 0);
+        QCOMPARE(threads.size(), 1);
+        QVERIFY(!threads.contains(QThread::currentThread()));
+    }
+
+    void valuesKeepTheirStorageClassAndColumnOrder()
+    {
+        const auto connection = Connection::open(filePath(QStringLiteral("values.db")));
+        const QList<Row> rows = onThread(connection, [](Connection& c) {
+            c.executeScript(QStringLiteral("CREATE TABLE t (z, a, m REAL, b, n)"));
+            c.execute(QStringLiteral("INSERT INTO t VALUES (?1, ?2, ?3, ?4, ?5)"),
+                      {qint64(7), 2.5, qint64(3), QStringLiteral("teks ü"), QByteArray("\x00\x01", 2)});
+            c.execute(QStringLiteral("INSERT INTO t VALUES (NULL, 10.0, 1.5, '', ?1)"), {nullptr});
+            return c.query(QStringLiteral("SELECT * FROM t ORDER BY rowid"));
+        });
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].columns(), (QStringList{"z", "a", "m", "b", "n"}));
+        QCOMPARE(rows[0].value("z"), SqlValue(qint64(7)));
+        QCOMPARE(rows[0].value("a"), SqlValue(2.5));
+        // A REAL column stores a whole number as a real: the storage class decides, not the declared type.
+        QCOMPARE(rows[0].value("m"), SqlValue(3.0));
+        QCOMPARE(rows[0].value("b"), SqlValue(QStringLiteral("teks ü")));
+        QCOMPARE(rows[0].value("n"), SqlValue(QByteArray("\x00\x01", 2)));
+        QVERIFY(rows[1].isNull("z"));
+        QCOMPARE(rows[1].value("a"), SqlValue(10.0));
+        QCOMPARE(rows[1].value("b"), SqlValue(QString()));
+        QVERIFY(rows[1].isNull("n"));
+    }
+
+    void statementBindsByNameAndReadsTypedColumns()
+    {
+        const auto connection = Connection::open(filePath(QStringLiteral("named.db")));
+        onThread(connection, [](Connection& c) {
+            c.executeScript(QStringLiteral("CREATE TABLE p (id TEXT PRIMARY KEY, qty REAL, price INTEGER)"));
+            Statement insert(c, QStringLiteral("INSERT INTO p VALUES (:id, :qty, :price)"));
+            for (int i = 1; i <= 3; ++i) {
+                insert.bind(QStringLiteral(":id"), QStringLiteral("SKU-%1").arg(i));
+                insert.bind(QStringLiteral(":qty"), i * 1.5);
+                insert.bind(QStringLiteral(":price"), qint64(i * 1000));
+                QVERIFY(!insert.step());
+                insert.reset();
+            }
+            QVERIFY_THROWS_EXCEPTION(ArgumentError, insert.bind(QStringLiteral(":missing"), nullptr));
+
+            Statement select(c, QStringLiteral("SELECT id, qty, price FROM p WHERE price >= ?1 ORDER BY id"));
+            select.bind(1, qint64(2000));
+            QVERIFY(select.step());
+            QCOMPARE(select.text(0), QStringLiteral("SKU-2"));
+            QCOMPARE(select.real(1), 3.0);
+            QCOMPARE(select.integer(2), 2000);
+            QCOMPARE(select.columnName(2), QStringLiteral("price"));
+            QVERIFY(select.step());
+            QVERIFY(!select.step());
+        });
+    }
+
+    void errorsCarrySqliteMessage()
+    {
+        const auto connection = Connection::open(filePath(QStringLiteral("errors.db")));
+        onThread(connection, [](Connection& c) {
+            c.executeScript(QStringLiteral("CREATE TABLE u (k TEXT PRIMARY KEY, v TEXT NOT NULL)"));
+            c.execute(QStringLiteral("INSERT INTO u VALUES ('a', 'x')"));
+            try {
+                c.execute(QStringLiteral("INSERT INTO u VALUES ('a', 'y')"));
+                QFAIL("duplicate key accepted");
+            } catch (const SqliteError& error) {
+                QCOMPARE(error.message(), QStringLiteral("UNIQUE constraint failed: u.k"));
+                QCOMPARE(error.resultCode(), SQLITE_CONSTRAINT_PRIMARYKEY);
+            }
+            try {
+                c.query(QStringLiteral("SELEC 1"));
+                QFAIL("syntax error accepted");
+            } catch (const SqliteError& error) {
+                QVERIFY(error.message().contains(QStringLiteral("syntax error")));
+            }
+            QVERIFY_THROWS_EXCEPTION(SqliteError, c.executeScript(QStringLiteral("INSERT INTO u VALUES ('b', NULL)")));
+            // Only one statement per Statement; and as many values as parameters.
+            QVERIFY_THROWS_EXCEPTION(ArgumentError, c.execute(QStringLiteral("DELETE FROM u; DELETE FROM u")));
+            QVERIFY_THROWS_EXCEPTION(ArgumentError, c.execute(QStringLiteral("DELETE FROM u WHERE k = ?1")));
+            QCOMPARE(c.query(QStringLiteral("SELECT count(*) AS n FROM u")).constFirst().integer("n"), 1);
+        });
+        // The exception of a body reaches the awaiting caller unchanged.
+        QVERIFY_THROWS_EXCEPTION(
+            SqliteError, onThread(connection, [](Connection& c) { c.query(QStringLiteral("SELECT * FROM missing")); }));
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        const auto connection = Connection::open(filePath(QStringLiteral("tx.db")));
+        qint64 count = -1;
+        onThread(connection, [&count](Connection& c) {
+            c.executeScript(QStringLiteral("CREATE TABLE t (v INTEGER)"));
+            {
+                Transaction transaction(c);
+                c.execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+                QVERIFY(c.inTransaction());
+            }
+            QVERIFY(!c.inTransaction());
+            try {
+                Transaction transaction(c, Transaction::Mode::Exclusive);
+                c.execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+                c.execute(QStringLiteral("INSERT INTO nowhere VALUES (3)"));
+                transaction.commit();
+            } catch (const SqliteError&) {
+            }
+            {
+                Transaction transaction(c);
+                c.execute(QStringLiteral("INSERT INTO t VALUES (4)"));
+                transaction.commit();
+            }
+            count = c.query(QStringLiteral("SELECT count(*) AS n FROM t")).constFirst().integer("n");
+        });
+        QCOMPARE(count, 1);
+    }
+
+#ifdef QT_NO_DEBUG
+    void nestedTransactionIsRefused()
+    {
+        const auto connection = Connection::open(filePath(QStringLiteral("nested.db")));
+        onThread(connection, [](Connection& c) {
+            Transaction outer(c);
+            QVERIFY_THROWS_EXCEPTION(StateError, Transaction(c));
+        });
+    }
+#endif
+
+    void identifiersAreQuoted()
+    {
+        QCOMPARE(quoteIdentifier(QStringLiteral("products")), QStringLiteral("\"products\""));
+        QCOMPARE(quoteIdentifier(QStringLiteral("a\"b")), QStringLiteral("\"a\"\"b\""));
+        const auto connection = Connection::open(filePath(QStringLiteral("quoted.db")));
+        const QStringList columns = onThread(connection, [](Connection& c) {
+            c.executeScript(QStringLiteral("CREATE TABLE \"odd\"\"name\" (x, \"y z\")"));
+            return c.tableColumns(QStringLiteral("odd\"name"));
+        });
+        QCOMPARE(columns, (QStringList{"x", "y z"}));
+    }
+};
+
+TESSALY_TEST(SqliteWrapperTest)
+#include "sqlite_wrapper_test.moc"

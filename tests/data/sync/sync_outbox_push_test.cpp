@@ -1,0 +1,394 @@
+#include "core/app_error.h"
+#include "support/await_task.h"
+#include "support/test_registry.h"
+#include "sync_test_fixture.h"
+
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kProducts = QStringLiteral("/api/v1/products");
+
+QString failureOf(QCoro::Task<int> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const AppError& error) {
+        return error.message();
+    }
+    return QStringLiteral("<no failure>");
+}
+
+QString productPayload(int n)
+{
+    return QStringLiteral(R"({"id":"P%1","name":"Produk %1","price":1000})").arg(n);
+}
+
+}  // namespace
+
+class SyncOutboxPushTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aRowCarriesTheStableKeyOfItsTextOnEveryResend()
+    {
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("MASTER-PRODUCT-P1"), kProducts, productPayload(1));
+        f.server.script("POST", kProducts, {FakeAnswer::reply(500, "busy"), FakeAnswer::json(200, "{}")});
+
+        QCOMPARE(awaitTask(f.sync->syncPending()), 0);
+        QCOMPARE(f.outboxState(QStringLiteral("MASTER-PRODUCT-P1")).lastError, QStringLiteral("HTTP 500: busy"));
+        QCOMPARE(awaitTask(f.sync->syncPending()), 1);
+        QCOMPARE(f.outboxState(QStringLiteral("MASTER-PRODUCT-P1")).status, QStringLiteral("synced"));
+
+        const QByteArray expected =
+            SyncService::stableSyncKey(QStringLiteral("MASTER-PRODUCT-P1\nPOST\n/api/v1/products\n") +
+                                       productPayload(1))
+                .toUtf8();
+        const auto sent = f.server.requestsTo(kProducts);
+        QCOMPARE(sent.size(), 2);
+        for (const FakeRequest& request : sent) {
+            QCOMPARE(request.header("idempotency-key"), expected);
+            QCOMPARE(request.header("x-idempotency-key"), expected);
+            QCOMPARE(request.body, productPayload(1).toUtf8());
+            QCOMPARE(clientHeaderNames(request),
+                     (QList<QByteArray>{"content-type", "x-tessaly-device", "x-user-session", "idempotency-key",
+                                        "x-idempotency-key"}));
+        }
+    }
+
+    void aPassTakesTheFiftyOldestRows()
+    {
+        SyncFixture f;
+        for (int i = 0; i < 55; ++i)
+            f.insertOutboxRow(QStringLiteral("R%1").arg(i, 2, 10, QLatin1Char('0')), kProducts, productPayload(i),
+                              QStringLiteral("POST"), i);
+        f.server.script("POST", kProducts, FakeAnswer::json(200, "{}"));
+
+        QCOMPARE(awaitTask(f.sync->syncPending()), 50);
+        QCOMPARE(f.outboxState(QStringLiteral("R49")).status, QStringLiteral("synced"));
+        QCOMPARE(f.outboxState(QStringLiteral("R50")).status, QStringLiteral("pending"));
+        QVERIFY(f.server.requestsTo(kProducts).first().bodyJson().at("id") == Json("P0"));
+        QCOMPARE(awaitTask(f.sync->syncPending()), 5);
+    }
+
+    void aFailingRowDoesNotStopTheOthersButA429EndsThePass()
+    {
+        SyncFixture f;
+        const QStringList paths{QStringLiteral("/api/v1/a"), QStringLiteral("/api/v1/b"), QStringLiteral("/api/v1/c"),
+                                QStringLiteral("/api/v1/d"), QStringLiteral("/api/v1/e")};
+        for (int i = 0; i < paths.size(); ++i)
+            f.insertOutboxRow(QStringLiteral("ROW-%1").arg(i + 1), paths.at(i), QStringLiteral("{}"),
+                              QStringLiteral("POST"), i);
+        f.server.script("POST", paths.at(0), FakeAnswer::reply(404, "missing"));
+        f.server.script("POST", paths.at(1), FakeAnswer::json(200, "{}"));
+        f.server.script("POST", paths.at(2), FakeAnswer::reply(429).withHeader("Retry-After", "30"));
+
+        QCOMPARE(awaitTask(f.sync->syncPending()), 1);
+        QCOMPARE(f.outboxState(QStringLiteral("ROW-1")).lastError, QStringLiteral("HTTP 404: missing"));
+        QCOMPARE(f.outboxState(QStringLiteral("ROW-1")).attempts, 1);
+        QCOMPARE(f.outboxState(QStringLiteral("ROW-2")).status, QStringLiteral("synced"));
+        QCOMPARE(f.outboxState(QStringLiteral("ROW-3")).lastError,
+                 QStringLiteral("HTTP 429: tunggu sebelum mengirim ulang"));
+        QCOMPARE(f.outboxState(QStringLiteral("ROW-4")).attempts, 0);
+        QCOMPARE(f.outboxState(QStringLiteral("ROW-4")).lastError, QString());
+        QCOMPARE(f.server.requestsTo(paths.at(3)).size(), 0);
+        QCOMPARE(failureOf(f.sync->syncPending()),
+                 QStringLiteral("Server sedang membatasi sinkronisasi. Coba lagi setelah 31 detik."));
+    }
+
+    void aRowThatTimesOutFailsAndThePassGoesOn()
+    {
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("SLOW"), QStringLiteral("/api/v1/slow"), QStringLiteral("{}"),
+                          QStringLiteral("POST"), 0);
+        f.insertOutboxRow(QStringLiteral("FAST"), kProducts, productPayload(1), QStringLiteral("POST"), 1);
+        f.server.script("POST", QStringLiteral("/api/v1/slow"), FakeAnswer::stall());
+        f.server.script("POST", kProducts, FakeAnswer::json(200, "{}"));
+
+        auto pushing = f.sync->syncPending();
+        QTRY_COMPARE(f.server.requestsTo(QStringLiteral("/api/v1/slow")).size(), 1);
+        f.clock.advance(10s);
+        QCOMPARE(awaitTask(std::move(pushing)), 1);
+        QVERIFY(f.outboxState(QStringLiteral("SLOW")).lastError.contains(QLatin1String("timeout")));
+        QCOMPARE(f.outboxState(QStringLiteral("FAST")).status, QStringLiteral("synced"));
+    }
+
+    void a401IsRepairedOnceForTheRow()
+    {
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("MASTER-PRODUCT-P1"), kProducts, productPayload(1));
+        f.server.script("POST", kProducts, {FakeAnswer::reply(401), FakeAnswer::json(200, "{}")});
+        f.scriptRenewal(QStringLiteral("access-2"));
+        QCOMPARE(awaitTask(f.sync->syncPending()), 1);
+        const auto sent = f.server.requestsTo(kProducts);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(1).header("x-user-session"), QByteArray("access-2"));
+        QCOMPARE(sent.at(1).header("idempotency-key"), sent.at(0).header("idempotency-key"));
+
+        SyncFixture expired{QString()};
+        expired.insertOutboxRow(QStringLiteral("X"), kProducts, productPayload(1));
+        expired.server.script("POST", kProducts, FakeAnswer::reply(401));
+        QCOMPARE(awaitTask(expired.sync->syncPending()), 0);
+        QCOMPARE(expired.outboxState(QStringLiteral("X")).lastError,
+                 QStringLiteral("Bad state: Sesi cloud berakhir. Logout lalu masuk kembali untuk melanjutkan "
+                                "sinkronisasi"));
+    }
+
+    void aSaleIsSentWithTotalsFromItsLinesAndStaysAsRecorded()
+    {
+        SyncFixture f;
+        const QString payload = QStringLiteral(
+            R"({"id":"S1","items":[{"productId":"A","quantity":2,"unitPrice":1500.4},)"
+            R"({"productId":"B","quantity":1,"unitPrice":999.5}],"total":4000,"paymentMethod":"CASH","paid":0})");
+        f.insertOutboxRow(QStringLiteral("S1"), QStringLiteral("/api/v1/sync/sales"), payload);
+        f.server.script("POST", QStringLiteral("/api/v1/sync/sales"), FakeAnswer::json(200, "{}"));
+
+        QCOMPARE(awaitTask(f.sync->syncPending()), 1);
+        const FakeRequest sent = f.server.requestsTo(QStringLiteral("/api/v1/sync/sales")).at(0);
+        QCOMPARE(sent.body, SyncService::normalizeSalePayload(payload).toUtf8());
+        QVERIFY(sent.bodyJson().at("total") == Json(4001));
+        QVERIFY(sent.bodyJson().at("paid") == Json(4001));
+        const auto stored = awaitTask(f.database.run([](Connection& connection) {
+            return connection.query(QStringLiteral("SELECT payload FROM sync_queue WHERE transaction_id = 'S1'"));
+        }));
+        QCOMPARE(stored.first().text(QStringLiteral("payload")), payload);
+    }
+
+    void normalizeSalePayloadRederivesTheAmounts_data()
+    {
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("expected");
+        const QString items =
+            QStringLiteral(R"("items":[{"quantity":2,"unitPrice":1500.4},{"quantity":1,"unitPrice":999.5}])");
+        QTest::newRow("cash sale paid 0")
+            << QStringLiteral(R"({%1,"paymentMethod":"CASH","paid":0,"total":1})").arg(items)
+            << QStringLiteral(R"({%1,"paymentMethod":"CASH","paid":4001,"total":4001,"checkoutTotal":4001,)"
+                              R"("changeAmount":0})")
+                   .arg(items);
+        QTest::newRow("discount, tax and change")
+            << QStringLiteral(R"({%1,"discount":1.4,"tax":400,"paid":5000})").arg(items)
+            << QStringLiteral(
+                   R"({%1,"discount":1.4,"tax":400,"paid":5000,"total":4001,"checkoutTotal":4400,"changeAmount":600})")
+                   .arg(items);
+        QTest::newRow("credit keeps paid") << QStringLiteral(R"({%1,"paymentMethod":" kredit ","paid":0})").arg(items)
+                                           << QStringLiteral(R"({%1,"paymentMethod":" kredit ","paid":0,"total":4001,)"
+                                                             R"("checkoutTotal":4001})")
+                                                  .arg(items);
+        QTest::newRow("split keeps paid")
+            << QStringLiteral(R"({%1,"paymentSplits":[{"method":"CASH"}],"paid":10})").arg(items)
+            << QStringLiteral(R"({%1,"paymentSplits":[{"method":"CASH"}],"paid":10,"total":4001,"checkoutTotal":4001})")
+                   .arg(items);
+        const QString discounted = QStringLiteral(R"({%1,"discount":4500})").arg(items);
+        QTest::newRow("discount above total") << discounted << discounted;
+        const QString zeroQuantity = QStringLiteral(R"({"items":[{"quantity":0,"unitPrice":5}]})");
+        QTest::newRow("zero quantity") << zeroQuantity << zeroQuantity;
+        QTest::newRow("no items") << QStringLiteral(R"({"items":[]})") << QStringLiteral(R"({"items":[]})");
+        QTest::newRow("not json") << QStringLiteral("nope") << QStringLiteral("nope");
+    }
+
+    void normalizeSalePayloadRederivesTheAmounts()
+    {
+        QFETCH(QString, payload);
+        QFETCH(QString, expected);
+        QCOMPARE(SyncService::normalizeSalePayload(payload), expected);
+    }
+
+    void aSaleWhoseDiscountIsNotANumberFailsItsRow()
+    {
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("S1"), QStringLiteral("/api/v1/sync/sales"),
+                          QStringLiteral(R"({"items":[{"quantity":1,"unitPrice":5}],"discount":"x"})"));
+        QCOMPARE(awaitTask(f.sync->syncPending()), 0);
+        QVERIFY(f.outboxState(QStringLiteral("S1")).lastError.contains(QLatin1String("discount")));
+        QCOMPARE(f.server.requests().size(), 0);
+    }
+
+    void kindsThatAreNotReplayedFailLocally_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QString>("payload");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("invoice approval") << "POST"
+                                          << "/api/v1/financial/customer-invoices/I1/approve"
+                                          << "{}"
+                                          << "Tindakan keuangan lama memerlukan pemeriksaan di server. Periksa dokumen";
+        QTest::newRow("unknown finance") << "POST"
+                                         << "/api/v1/financial/journal"
+                                         << "{}"
+                                         << "Tindakan keuangan lama memerlukan pemeriksaan di server. Periksa dokumen";
+        QTest::newRow("loyalty") << "POST"
+                                 << "/api/v1/commercial/loyalty/accounts/C1/adjust"
+                                 << "{}"
+                                 << "Tindakan komersial lama";
+        QTest::newRow("notification") << "POST"
+                                      << "/api/v1/operations/notifications/N1/assign"
+                                      << "{}"
+                                      << "Notifikasi lama";
+        QTest::newRow("approval rules") << "POST"
+                                        << "/api/v1/purchasing/approval-rules"
+                                        << "{}"
+                                        << "Matriks persetujuan PO lama";
+        QTest::newRow("pricing decision") << "POST"
+                                          << "/api/v1/pricing/rules/R1/decision"
+                                          << R"({"id":"R1"})"
+                                          << "Aturan harga lama";
+        QTest::newRow("pricing without id") << "POST"
+                                            << "/api/v1/pricing/rules"
+                                            << R"({"id":" "})"
+                                            << "Aturan harga lama";
+        QTest::newRow("expense put") << "PUT"
+                                     << "/api/v1/financial/expenses"
+                                     << R"({"id":"E1"})"
+                                     << "Biaya lama tidak memiliki ID";
+        QTest::newRow("cash without id") << "POST"
+                                         << "/api/v1/financial/cash-transactions"
+                                         << "{}"
+                                         << "Tindakan keuangan lama memerlukan pemeriksaan di server. Periksa mutasi";
+        QTest::newRow("batch without id") << "POST"
+                                          << "/api/v1/commercial/inventory-batches"
+                                          << "[]"
+                                          << "Penerimaan batch lama";
+    }
+
+    void kindsThatAreNotReplayedFailLocally()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, endpoint);
+        QFETCH(QString, payload);
+        QFETCH(QString, prefix);
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("OLD"), endpoint, payload, method);
+        QCOMPARE(awaitTask(f.sync->syncPending()), 0);
+        const QString error = f.outboxState(QStringLiteral("OLD")).lastError;
+        QVERIFY2(error.startsWith(prefix), qPrintable(error));
+        QCOMPARE(f.server.requests().size(), 0);
+    }
+
+    void currentFinanceKindsAreSent()
+    {
+        for (const char* endpoint : {"/api/v1/financial/budgets", "/api/v1/financial/ledger/accounts/defaults",
+                                     "/api/v1/financial/cash-drawers/D1/close"})
+            QVERIFY(!SyncService::isLegacyUnsafeFinancialWriteQueue(QLatin1String(endpoint)));
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("CARD-FEE-F1"), QStringLiteral("/api/v1/financial/reconciliation/card-fees"),
+                          QStringLiteral(R"({"id":"F1","feeAmount":100})"));
+        f.server.script("POST", QStringLiteral("/api/v1/financial/reconciliation/card-fees"),
+                        FakeAnswer::json(200, "{}"));
+        awaitTask(f.database.run([](Connection& connection) {
+            connection.execute(
+                QStringLiteral("INSERT INTO merchant_card_fees (id, sale_id, branch_id, occurred_at, gross_amount, "
+                               "fee_amount, actor_id) VALUES ('F1', 'S1', 'BRANCH-001', '2024-05-01', 10000, 100, "
+                               "'USR-001')"));
+        }));
+        QCOMPARE(awaitTask(f.sync->syncPending()), 1);
+        const auto fee = awaitTask(f.database.run([](Connection& connection) {
+            return connection.query(QStringLiteral("SELECT sync_status FROM merchant_card_fees WHERE id = 'F1'"));
+        }));
+        QCOMPARE(fee.first().text(QStringLiteral("sync_status")), QStringLiteral("synced"));
+    }
+
+    void aCashDrawerActionSendsItsParametersAsTheQuery()
+    {
+        SyncFixture f;
+        const QString open = QStringLiteral("/api/v1/financial/cash-drawers/D1/open");
+        f.insertOutboxRow(QStringLiteral("DRAWER"), open,
+                          QStringLiteral(R"({"assignedTo":"Kasir Satu","openingBalance":50000})"));
+        f.server.script("POST", open, FakeAnswer::reply(409, "open"));
+        QCOMPARE(awaitTask(f.sync->syncPending()), 0);
+        const FakeRequest sent = f.server.requestsTo(open).at(0);
+        QCOMPARE(sent.target, open + QStringLiteral("?assignedTo=Kasir%20Satu&openingBalance=50000"));
+        QVERIFY(sent.body.isEmpty());
+        QVERIFY(f.outboxState(QStringLiteral("DRAWER")).lastError.startsWith(QLatin1String("Laci tidak dapat dibuka")));
+    }
+
+    void aVoucherOfASaleRecordedHereIsNotReleased()
+    {
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("S 1"), QStringLiteral("/api/v1/sync/sales"),
+                          QStringLiteral(R"({"id":"S 1","items":[]})"), QStringLiteral("POST"), 0);
+        f.insertOutboxRow(QStringLiteral("VOUCHER-RELEASE-S 1"),
+                          QStringLiteral("/api/v1/sync/sales/voucher-reservations/S%201"), QStringLiteral("{}"),
+                          QStringLiteral("DELETE"), 1);
+        f.insertOutboxRow(QStringLiteral("VOUCHER-RELEASE-S2"),
+                          QStringLiteral("/api/v1/sync/sales/voucher-reservations/S2"), QStringLiteral("{}"),
+                          QStringLiteral("DELETE"), 2);
+        f.server.script("POST", QStringLiteral("/api/v1/sync/sales"), FakeAnswer::reply(503));
+        f.server.script("DELETE", QStringLiteral("/api/v1/sync/sales/voucher-reservations/S2"), FakeAnswer::reply(204));
+
+        QCOMPARE(awaitTask(f.sync->syncPending()), 1);
+        QCOMPARE(f.outboxState(QStringLiteral("VOUCHER-RELEASE-S 1")).status, QStringLiteral("synced"));
+        QCOMPARE(f.server.requestsTo(QStringLiteral("/api/v1/sync/sales/voucher-reservations/S%201")).size(), 0);
+        const FakeRequest released =
+            f.server.requestsTo(QStringLiteral("/api/v1/sync/sales/voucher-reservations/S2")).at(0);
+        QVERIFY(released.body.isEmpty());
+        QCOMPARE(released.header("idempotency-key").size(), 36);
+    }
+
+    void newCustomersGoInOneBulkRequest()
+    {
+        SyncFixture f;
+        const QString customers = QStringLiteral("/api/v1/admin/customers");
+        f.insertOutboxRow(QStringLiteral("MASTER-CUSTOMER-C1"), customers, QStringLiteral(R"({"id":"C1"})"),
+                          QStringLiteral("POST"), 0);
+        f.insertOutboxRow(QStringLiteral("MASTER-CUSTOMER-C2"), customers, QStringLiteral(R"({"id":"C2"})"),
+                          QStringLiteral("POST"), 1);
+        f.server.script("POST", customers + QStringLiteral("/bulk"), {FakeAnswer::reply(404), FakeAnswer::reply(200)});
+        f.server.script("POST", customers, FakeAnswer::json(200, "{}"));
+
+        // No bulk endpoint: row by row.
+        QCOMPARE(awaitTask(f.sync->syncPending()), 2);
+        QCOMPARE(f.server.requestsTo(customers).size(), 2);
+
+        awaitTask(f.database.run([](Connection& connection) {
+            connection.execute(QStringLiteral("UPDATE sync_queue SET status = 'pending'"));
+        }));
+        QCOMPARE(awaitTask(f.sync->syncPending()), 2);
+        const auto bulk = f.server.requestsTo(customers + QStringLiteral("/bulk"));
+        QCOMPARE(bulk.size(), 2);
+        QCOMPARE(bulk.at(1).body, QByteArray(R"([{"id":"C1"},{"id":"C2"}])"));
+        QCOMPARE(bulk.at(1).header("idempotency-key"),
+                 SyncService::stableSyncKey(QStringLiteral("BULK-CUSTOMERS\nMASTER-CUSTOMER-C1\nMASTER-CUSTOMER-C2\n"
+                                                           R"([{"id":"C1"},{"id":"C2"}])"))
+                     .toUtf8());
+        QCOMPARE(f.outboxState(QStringLiteral("MASTER-CUSTOMER-C2")).status, QStringLiteral("synced"));
+    }
+
+    void thePushNeedsALinkedDeviceAndASession()
+    {
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("MASTER-PRODUCT-P1"), kProducts, productPayload(1));
+        f.deviceId.clear();
+        QVERIFY(failureOf(f.sync->syncPending()).startsWith(QLatin1String("Perangkat ini belum terhubung")));
+        f.deviceId = QStringLiteral("DEV-1");
+        f.session->close();
+        QCOMPARE(failureOf(f.sync->syncPending()),
+                 QStringLiteral("Masuk kembali saat server online untuk mengaktifkan sesi sinkronisasi"));
+        QCOMPARE(failureOf(f.sync->syncPending(QStringLiteral("S9"))),
+                 QStringLiteral("Masuk kembali saat server online untuk mengaktifkan sesi sinkronisasi"));
+        QCOMPARE(f.server.requests().size(), 0);
+    }
+
+    void oneSaleAloneIsPushedOnRequest()
+    {
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("MASTER-PRODUCT-P1"), kProducts, productPayload(1), QStringLiteral("POST"), 0);
+        f.insertOutboxRow(QStringLiteral("S1"), QStringLiteral("/api/v1/sync/sales"), QStringLiteral(R"({"id":"S1"})"),
+                          QStringLiteral("POST"), 1);
+        f.server.script("POST", QStringLiteral("/api/v1/sync/sales"), FakeAnswer::json(200, "{}"));
+        QCOMPARE(awaitTask(f.sync->syncPending(QStringLiteral("S1"))), 1);
+        QCOMPARE(f.server.requests().size(), 1);
+        QCOMPARE(failureOf(f.sync->syncPending(QStringLiteral("S1"))),
+                 QStringLiteral("Antrean penjualan tidak ditemukan untuk S1"));
+    }
+};
+
+TESSALY_TEST(SyncOutboxPushTest)
+#include "sync_outbox_push_test.moc"
