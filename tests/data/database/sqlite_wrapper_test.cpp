@@ -197,7 +197,7 @@ private Q_SLOTS:
         const auto connection = Connection::open(filePath(QStringLiteral("nested.db")));
         onThread(connection, [](Connection& c) {
             Transaction outer(c);
-            QVERIFY_THROWS_EXCEPTION(StateError, Transaction(c));
+            QVERIFY_THROWS_EXCEPTION(StateError, Transaction{c});
         });
     }
 #endif
