@@ -11,15 +11,23 @@ namespace tessaly {
 
 namespace {
 
-// Indexes added for speed beyond the schema's own, created IF NOT EXISTS at every open.
-const QStringList kSpeedIndexes = {
+struct SpeedIndex {
+    QString table;
+    QString statement;
+};
+
+// Indexes added for speed beyond the schema's own, created IF NOT EXISTS at every open (on files that have the
+// table).
+const QList<SpeedIndex> kSpeedIndexes = {
     // The outbox push reads the oldest pending rows, and the window counts them, among many synced ones.
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_status_created ON sync_queue(status, created_at)"),
+    {QStringLiteral("sync_queue"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_status_created ON sync_queue(status, created_at)")},
     // The sales summary adds up every sale of a branch and the quantities of its lines from these alone.
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_summary "
-                   "ON sales_history(branch_id, status, id, total, item_count, occurred_at)"),
-    QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_items_sale_quantities "
-                   "ON sale_items(sale_id, quantity, returned_quantity)"),
+    {QStringLiteral("sales_history"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_summary "
+                    "ON sales_history(branch_id, status, id, total, item_count, occurred_at)")},
+    {QStringLiteral("sale_items"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_items_sale_quantities "
+                                                  "ON sale_items(sale_id, quantity, returned_quantity)")},
 };
 
 const QString kDiscountApprovalRepairError =
@@ -63,8 +71,10 @@ void runOpenStep(Connection& connection)
     schema::createAuditSyncRejections(connection);
     if (connection.tableExists(QStringLiteral("sync_queue")))
         repairOutbox(connection);
-    for (const QString& index : kSpeedIndexes)
-        connection.executeScript(index);
+    for (const SpeedIndex& index : kSpeedIndexes) {
+        if (connection.tableExists(index.table))
+            connection.executeScript(index.statement);
+    }
 }
 
 }  // namespace tessaly
