@@ -1,9 +1,12 @@
+#include "core/app_error.h"
 #include "core/clock.h"
 #include "host/host_platform.h"
 #include "host/host_plugins.h"
 #include "host/host_window.h"
+#include "main/application_entry.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDir>
 #include <QFontDatabase>
 
@@ -20,13 +23,20 @@ void loadRobotoFonts()
 }
 
 // The one place where the application takes over the window, with the plug-ins and the program's arguments
-// after its name. Until the application's entry exists the window stays empty.
+// after its name.
 void startApplication(tessaly::HostWindow& window, const tessaly::PlatformPlugins& plugins,
                       const QStringList& arguments)
 {
-    Q_UNUSED(window);
-    Q_UNUSED(plugins);
     Q_UNUSED(arguments);
+    try {
+        tessaly::startPosApplication(window, plugins, tessaly::SystemClock::instance());
+    } catch (const tessaly::AppError& error) {
+        // A build with a server address the program must not use: no window, a failed exit.
+        qCritical().noquote() << error.toString();
+        window.setAttribute(Qt::WA_DontShowOnScreen);
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    }
 }
 
 }  // namespace

@@ -410,17 +410,18 @@ private Q_SLOTS:
         TempDataFolder folder;
         loadFixture(folder, version);
 
-        const auto [upgradedVersion, results] = openAndRun(folder, m_clock, [checks](Connection& c) {
+        QCOMPARE(openAndRun(folder, m_clock, [](Connection& c) { return c.userVersion(); }), kSchemaVersion);
+        compareWithFresh(layoutOf(folder.databasePath()), m_freshLayout, true);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<QList<Row>> results = inspect(folder.databasePath(), [checks](Connection& c) {
             QList<QList<Row>> rows;
             for (const RowsCheck& check : checks)
                 rows.append(c.query(check.sql));
-            return std::pair(c.userVersion(), rows);
+            return rows;
         });
-        QCOMPARE(upgradedVersion, kSchemaVersion);
-        for (qsizetype i = 0; i < checks.size(); ++i) {
+        for (qsizetype i = 0; i < checks.size(); ++i)
             QVERIFY2(results[i] == checks[i].rows, qPrintable(checks[i].sql));
-        }
-        compareWithFresh(layoutOf(folder.databasePath()), m_freshLayout, true);
     }
 
     void plainPinIsHashedAndHashedFormsKept()

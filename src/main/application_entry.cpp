@@ -1,0 +1,21 @@
+#include "main/application_entry.h"
+
+#include "main/pos_app.h"
+#include "ui/theme/theme.h"
+
+#include <QMainWindow>
+
+namespace tessaly {
+
+PosApp* startPosApplication(QMainWindow& window, const PlatformPlugins& plugins, Clock& clock,
+                            const QString& apiBaseUrl)
+{
+    requireHttpsApiBaseUrl(apiBaseUrl);
+    theme::applyTheme();
+    window.setWindowTitle(QStringLiteral("Tessaly POS"));
+    auto* app = new PosApp(plugins, clock);
+    window.setCentralWidget(app);
+    return app;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,56 @@
+#include "main/public_information.h"
+
+#include "platform/url_launcher.h"
+#include "ui/snack_bar.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrlQuery>
+#include <QWidget>
+
+namespace tessaly {
+
+namespace public_information {
+
+QUrl supportEmailUri()
+{
+    QUrl uri(QStringLiteral("mailto:") + kSupportEmail);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("subject"), QStringLiteral("Bantuan Tessaly POS"));
+    uri.setQuery(query);
+    return uri;
+}
+
+QUrl supportWhatsAppUri()
+{
+    QString digits = kSupportWhatsAppNumber;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    QUrl uri(QStringLiteral("https://wa.me/") + digits);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("text"), QStringLiteral("Halo, saya butuh bantuan untuk Tessaly POS."));
+    uri.setQuery(query);
+    return uri;
+}
+
+QUrl privacyPolicyUri()
+{
+    return QUrl(QStringLiteral("https://tessaly.id/privacy"));
+}
+
+QUrl dataDeletionUri()
+{
+    return QUrl(QStringLiteral("https://tessaly.id/data-deletion"));
+}
+
+}  // namespace public_information
+
+QCoro::Task<> openPublicInformation(QWidget* context, UrlLauncher& launcher, QUrl uri)
+{
+    const QPointer<QWidget> shown(context);
+    auto opening = launcher.openUrl(uri);
+    const bool opened = co_await std::move(opening);
+    if (!opened && shown && shown->isVisible())
+        showSnackBar(shown, QStringLiteral("Halaman informasi tidak dapat dibuka."));
+}
+
+}  // namespace tessaly

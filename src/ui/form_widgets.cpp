@@ -1,0 +1,77 @@
+#include "ui/form_widgets.h"
+
+#include "ui/theme/theme.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace tessaly {
+
+QWidget* captionedField(const QString& caption, QWidget* input, const QString& note)
+{
+    // Fields keep their full height when the page is short; the page scrolls instead.
+    input->setMinimumHeight(theme::kButtonHeight);
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(theme::kGrid / 2);
+    auto* label = new QLabel(caption);
+    label->setBuddy(input);
+    theme::setRole(label, "note");
+    layout->addWidget(label);
+    layout->addWidget(input);
+    if (!note.isEmpty()) {
+        auto* noteLabel = new QLabel(note);
+        noteLabel->setWordWrap(true);
+        theme::setRole(noteLabel, "note");
+        layout->addWidget(noteLabel);
+    }
+    return box;
+}
+
+QLabel* shopAvatar(int diameter)
+{
+    QPixmap pixmap(diameter, diameter);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xE3, 0xEA, 0xF7));
+    painter.drawEllipse(0, 0, diameter, diameter);
+
+    const qreal unit = diameter / 12.0;
+    painter.setBrush(theme::kPrimary);
+    // Awning, shop body and door.
+    painter.drawRoundedRect(QRectF(3 * unit, 3.4 * unit, 6 * unit, 1.6 * unit), unit * 0.3, unit * 0.3);
+    painter.drawRect(QRectF(3.5 * unit, 5 * unit, 5 * unit, 3.8 * unit));
+    painter.setBrush(QColor(0xE3, 0xEA, 0xF7));
+    painter.drawRect(QRectF(5.3 * unit, 6.4 * unit, 1.4 * unit, 2.4 * unit));
+    painter.end();
+
+    auto* label = new QLabel;
+    label->setPixmap(pixmap);
+    label->setFixedSize(diameter, diameter);
+    return label;
+}
+
+QPixmap roundedPicture(const QString& file, int size)
+{
+    const QPixmap source(file);
+    if (source.isNull())
+        return {};
+    const QPixmap scaled = source.scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap result(size, size);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
+    painter.setClipPath(clip);
+    painter.drawPixmap((size - scaled.width()) / 2, (size - scaled.height()) / 2, scaled);
+    return result;
+}
+
+}  // namespace tessaly
