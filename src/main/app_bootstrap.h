@@ -2,8 +2,8 @@
 
 #include "domain/master_data.h"
 #include "main/authenticated_user.h"
-#include "main/cloud_session_store.h"
-#include "main/device_record.h"
+#include "data/sync/cloud_session_store.h"
+#include "data/database/device_record.h"
 #include "platform/platform_plugins.h"
 
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "domain/master_data.h"
 #include "main/authenticated_user.h"
-#include "main/device_record.h"
+#include "data/database/device_record.h"
 
 #include <QString>
 

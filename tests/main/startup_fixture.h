@@ -2,7 +2,7 @@
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
-#include "main/device_record.h"
+#include "data/database/device_record.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
 

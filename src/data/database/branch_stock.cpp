@@ -26,7 +26,7 @@ void setBranchStock(Connection& connection, const Clock& clock, const QString& b
 
 QString writeStockMovement(Connection& connection, const StockMovementFields& movement, double balanceAfter)
 {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString id = movement.id.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : movement.id;
     connection.execute(QStringLiteral("INSERT INTO stock_movements (id, occurred_at, product_id, branch_id, "
                                       "movement_type, quantity, balance_after, reference_id, note, actor_id) "
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),

@@ -30,9 +30,12 @@ struct StockMovementFields {
     QString referenceId;
     QString note;
     QString actorId;
+    // The movement's own id; empty for a new UUID v4. A return's movement carries the return's id, so the stock
+    // card and the return point at each other.
+    QString id = {};
 };
 
-// Inserts one stock_movements row with a new UUID v4 id and the given balance; returns the id.
+// Inserts one stock_movements row with the given balance; returns its id.
 QString writeStockMovement(Connection& connection, const StockMovementFields& movement, double balanceAfter);
 
 // The whole pattern of a movement: reads the branch quantity, adds the signed change, writes the new quantity and

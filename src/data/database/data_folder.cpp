@@ -69,4 +69,9 @@ QString databaseFilePath(const PlatformServices& platform)
     return path;
 }
 
+QString configuredInitialAdminPin()
+{
+    return qEnvironmentVariable("TESSALY_POS_INITIAL_ADMIN_PIN").trimmed();
+}
+
 }  // namespace tessaly

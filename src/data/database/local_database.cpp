@@ -1,5 +1,20 @@
 #include "data/database/local_database.h"
 
+#include "data/database/account_store.h"
+#include "data/database/audit_store.h"
+#include "data/database/branch_store.h"
+#include "data/database/master_data_import.h"
+#include "data/database/outbox_store.h"
+#include "data/database/party_store.h"
+#include "data/database/product_store.h"
+#include "data/database/purchase_draft_store.h"
+#include "data/database/purchase_store.h"
+#include "data/database/sales_store.h"
+#include "data/database/server_master_data.h"
+#include "data/database/settings_store.h"
+#include "data/database/shift_store.h"
+#include "data/database/stock_store.h"
+
 #include "core/async.h"
 #include "core/clock.h"
 #include "data/database/data_folder.h"
@@ -71,8 +86,9 @@ QFuture<ConnectionPointer> startOpen(QCoro::Task<ConnectionPointer> opening)
 LocalDatabase::LocalDatabase(const PlatformServices& platform, const Clock& clock, QString initialAdminPin)
     : m_platform(platform),
       m_clock(clock),
-      m_initialAdminPin(initialAdminPin.isEmpty() ? QUuid::createUuid().toString(QUuid::Id128)
-                                                  : std::move(initialAdminPin)),
+      m_initialAdminPin(!initialAdminPin.isEmpty()               ? std::move(initialAdminPin)
+                        : !configuredInitialAdminPin().isEmpty() ? configuredInitialAdminPin()
+                                                                 : QUuid::createUuid().toString(QUuid::Id128)),
       m_state(std::make_shared<OpenState>())
 {
 }
@@ -122,6 +138,76 @@ void LocalDatabase::close()
     if (m_state->connection)
         m_state->connection->close();
     m_state->connection.reset();
+}
+
+AccountStore LocalDatabase::accounts()
+{
+    return AccountStore(*this);
+}
+
+AuditStore LocalDatabase::audit()
+{
+    return AuditStore(*this);
+}
+
+BranchStore LocalDatabase::branches()
+{
+    return BranchStore(*this);
+}
+
+MasterDataImport LocalDatabase::masterDataImport()
+{
+    return MasterDataImport(*this);
+}
+
+OutboxStore LocalDatabase::outbox()
+{
+    return OutboxStore(*this);
+}
+
+PartyStore LocalDatabase::parties()
+{
+    return PartyStore(*this);
+}
+
+ProductStore LocalDatabase::products()
+{
+    return ProductStore(*this);
+}
+
+PurchaseDraftStore LocalDatabase::purchaseDrafts()
+{
+    return PurchaseDraftStore(*this);
+}
+
+PurchaseStore LocalDatabase::purchasing()
+{
+    return PurchaseStore(*this);
+}
+
+SalesStore LocalDatabase::sales()
+{
+    return SalesStore(*this);
+}
+
+ServerMasterData LocalDatabase::serverMasterData()
+{
+    return ServerMasterData(*this);
+}
+
+SettingsStore LocalDatabase::settings()
+{
+    return SettingsStore(*this);
+}
+
+ShiftStore LocalDatabase::shifts()
+{
+    return ShiftStore(*this);
+}
+
+StockStore LocalDatabase::stock()
+{
+    return StockStore(*this);
 }
 
 }  // namespace tessaly

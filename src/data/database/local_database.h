@@ -13,6 +13,20 @@
 namespace tessaly {
 
 class PlatformServices;
+class AccountStore;
+class AuditStore;
+class BranchStore;
+class MasterDataImport;
+class OutboxStore;
+class PartyStore;
+class ProductStore;
+class PurchaseDraftStore;
+class PurchaseStore;
+class SalesStore;
+class ServerMasterData;
+class SettingsStore;
+class ShiftStore;
+class StockStore;
 
 // The installation's one SQLite database: where it lives, its opening (creation, upgrade, open step) and the
 // connection that every operation of the local database runs on. Area stores run their bodies through run().
@@ -22,11 +36,28 @@ class PlatformServices;
 class LocalDatabase {
 public:
     // initialAdminPin: the PIN the seed administrator USR-001 of a new file is created with (stored hashed). When
-    // empty, a random secret is used, so the seed account cannot be signed into until the set-up replaces it.
+    // empty, the installation's configured one (TESSALY_POS_INITIAL_ADMIN_PIN); without that, a random secret, so
+    // the seed account cannot be signed into until the company set-up gives it the owner's PIN.
     LocalDatabase(const PlatformServices& platform, const Clock& clock, QString initialAdminPin = {});
     ~LocalDatabase();
     LocalDatabase(const LocalDatabase&) = delete;
     LocalDatabase& operator=(const LocalDatabase&) = delete;
+
+    // The area stores. Each is a small handle that runs its operations on this database.
+    AccountStore accounts();
+    AuditStore audit();
+    BranchStore branches();
+    MasterDataImport masterDataImport();
+    OutboxStore outbox();
+    PartyStore parties();
+    ProductStore products();
+    PurchaseDraftStore purchaseDrafts();
+    PurchaseStore purchasing();
+    SalesStore sales();
+    ServerMasterData serverMasterData();
+    SettingsStore settings();
+    ShiftStore shifts();
+    StockStore stock();
 
     // The open connection. The first call opens the file; calls that arrive meanwhile share that one open and
     // its result or error. After a failure the next call tries again.

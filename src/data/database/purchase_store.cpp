@@ -224,12 +224,17 @@ void recordReturn(Connection& connection, const Clock& clock, const PurchaseRetu
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                        {request.returnId, request.purchaseId, request.productId, request.quantity, request.refundAmount,
                         reason, now, request.actorId, request.branchId});
-    // The movement carries the return's own id, so the stock card and the return point at each other.
-    connection.execute(QStringLiteral("INSERT INTO stock_movements (id, occurred_at, product_id, branch_id, "
-                                      "movement_type, quantity, balance_after, reference_id, note, actor_id) "
-                                      "VALUES (?, ?, ?, ?, 'PURCHASE_RETURN', ?, ?, ?, ?, ?)"),
-                       {request.returnId, now, request.productId, request.branchId, -request.quantity, stockAfter,
-                        request.purchaseId, reason, request.actorId});
+    writeStockMovement(connection,
+                       {.occurredAt = now,
+                        .branchId = request.branchId,
+                        .productId = request.productId,
+                        .movementType = QStringLiteral("PURCHASE_RETURN"),
+                        .quantity = -request.quantity,
+                        .referenceId = request.purchaseId,
+                        .note = reason,
+                        .actorId = request.actorId,
+                        .id = request.returnId},
+                       stockAfter);
     writeAudit(
         connection,
         {.occurredAt = now,

@@ -92,12 +92,17 @@ void recordReturn(Connection& connection, const Clock& clock, const SaleReturnRe
                                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                        {request.returnId, now, request.saleId, request.productId, request.quantity,
                         request.refundAmount, reason, request.actorId, request.branchId, request.refundMethod});
-    // The movement carries the return's own id, so the stock card and the return point at each other.
-    connection.execute(QStringLiteral("INSERT INTO stock_movements (id, occurred_at, product_id, branch_id, "
-                                      "movement_type, quantity, balance_after, reference_id, note, actor_id) "
-                                      "VALUES (?, ?, ?, ?, 'SALE_RETURN', ?, ?, ?, ?, ?)"),
-                       {request.returnId, now, request.productId, request.branchId, request.quantity, balance,
-                        request.saleId, reason, request.actorId});
+    writeStockMovement(connection,
+                       {.occurredAt = now,
+                        .branchId = request.branchId,
+                        .productId = request.productId,
+                        .movementType = QStringLiteral("SALE_RETURN"),
+                        .quantity = request.quantity,
+                        .referenceId = request.saleId,
+                        .note = reason,
+                        .actorId = request.actorId,
+                        .id = request.returnId},
+                       balance);
     writeAudit(connection,
                {.occurredAt = now,
                 .actorId = request.actorId,

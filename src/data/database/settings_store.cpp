@@ -5,14 +5,12 @@
 #include "data/database/setting_rows.h"
 #include "data/database/sqlite/transaction.h"
 
-#include <QUuid>
 
 namespace tessaly {
 
 namespace {
 
 const QString kServerUrlKey = QStringLiteral("server_url");
-const QString kDeviceIdKey = QStringLiteral("device_id");
 const QString kPrinterUrlKey = QStringLiteral("printer_url");
 const QString kPrinterNameKey = QStringLiteral("printer_name");
 const QString kPaperWidthKey = QStringLiteral("paper_width");
@@ -63,21 +61,6 @@ QCoro::Task<QString> SettingsStore::serverUrl()
             return current;
         }
         return normalizeServerUrl(raw);
-    });
-    co_return co_await std::move(reading);
-}
-
-QCoro::Task<QString> SettingsStore::deviceId()
-{
-    auto reading = m_database.run([](Connection& connection) -> QString {
-        Transaction transaction(connection, Transaction::Mode::Immediate);
-        QString id = readSetting(connection, kDeviceIdKey).value_or(QString());
-        if (id.isEmpty()) {
-            id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-            writeSetting(connection, kDeviceIdKey, id);
-        }
-        transaction.commit();
-        return id;
     });
     co_return co_await std::move(reading);
 }

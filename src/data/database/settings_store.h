@@ -34,10 +34,6 @@ public:
     // Writes all six keys in one transaction: all change or none.
     QCoro::Task<> savePrinterSettings(PrinterSettings settings);
 
-    // The installation's device identifier, sent with every request to the central server. Made (a UUID v4) and
-    // stored under `device_id` on first use; the preferences reset keeps it.
-    QCoro::Task<QString> deviceId();
-
 private:
     LocalDatabase& m_database;
 };

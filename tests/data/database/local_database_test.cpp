@@ -240,6 +240,19 @@ private Q_SLOTS:
             QVERIFY(!matchPin(QString::fromLatin1(guess), stored).matches);
     }
 
+    void seedAdministratorTakesTheConfiguredPin()
+    {
+        TempDataFolder folder;
+        FakeClock clock;
+        qputenv("TESSALY_POS_INITIAL_ADMIN_PIN", " 739146 ");
+        LocalDatabase database(folder.platform().services, clock);
+        const QString stored = runOn(database, [](Connection& c) {
+            return c.query(QStringLiteral("SELECT pin FROM cashiers")).constFirst().text(QStringLiteral("pin"));
+        });
+        qunsetenv("TESSALY_POS_INITIAL_ADMIN_PIN");
+        QVERIFY(matchPin(QStringLiteral("739146"), stored).matches);
+    }
+
     void constraintsOfTheSchemaHold()
     {
         TempDataFolder folder;

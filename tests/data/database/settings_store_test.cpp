@@ -8,7 +8,6 @@
 #include "support/test_registry.h"
 
 #include <QTest>
-#include <QUuid>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -124,15 +123,6 @@ private Q_SLOTS:
         const QList<Row> rows = fixture.settingRows(QStringLiteral("x_key"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().text(QStringLiteral("value")), QStringLiteral("second"));
-    }
-
-    void deviceIdIsMadeOnceAndKept()
-    {
-        SettingsFixture fixture;
-        const QString first = awaitTask(fixture.store.deviceId());
-        QVERIFY(!QUuid::fromString(first).isNull());
-        QCOMPARE(awaitTask(fixture.store.deviceId()), first);
-        QCOMPARE(fixture.settingRows(QStringLiteral("device_id")).size(), 1);
     }
 
     void serverUrlWithoutRowIsTheDefaultAndWritesNothing()

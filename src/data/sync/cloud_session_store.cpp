@@ -1,4 +1,4 @@
-#include "main/cloud_session_store.h"
+#include "data/sync/cloud_session_store.h"
 
 #include "data/database/data_folder.h"
 #include "platform/secure_storage.h"

@@ -1,4 +1,4 @@
-#include "main/device_record.h"
+#include "data/database/device_record.h"
 
 #include "data/database/local_database.h"
 
