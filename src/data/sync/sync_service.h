@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_error.h"
 #include "core/json.h"
 #include "core/row.h"
 #include "core/timestamp.h"
@@ -25,6 +26,20 @@ namespace tessaly {
 class Clock;
 class CloudSession;
 class LocalDatabase;
+struct ServerMasterDataLists;
+
+// A two-way sync sent part of the outbox but changes stay queued, so nothing was pulled.
+class SyncBacklogRemaining : public StateError {
+public:
+    SyncBacklogRemaining(int sent, qint64 remaining);
+
+    int sent() const { return m_sent; }
+    qint64 remaining() const { return m_remaining; }
+
+private:
+    int m_sent;
+    qint64 m_remaining;
+};
 
 // Gives this installation's device identifier (empty when the device is not linked to the server).
 using DeviceIdSource = std::function<QCoro::Task<QString>()>;
@@ -79,6 +94,22 @@ public:
     // Sends the next batch of pending outbox rows (or the pending upload of one sale) and marks each synced or
     // failed. Returns the number of rows the server accepted.
     QCoro::Task<int> syncPending(std::optional<QString> saleId = std::nullopt);
+
+    // ---- two-way sync ----
+
+    // Pushes the outbox (at most 20 passes), then, only when nothing is left waiting, takes the server's master
+    // data, purchases and audit trail into the local database. Returns the outbox rows the server accepted; fails
+    // with SyncBacklogRemaining or the waiting text when rows stay queued.
+    QCoro::Task<int> syncTwoWay(QString branchId, bool includeAudit = true);
+
+    // ---- audit trail ----
+
+    // Uploads the waiting audit rows and, unless uploadOnly, pulls the server's trail from the stored position.
+    // Keeps the failure's text (empty after success) in the setting last_audit_sync_error.
+    QCoro::Task<> syncAuditEvents(bool uploadOnly = false);
+    // A server receipt time as an instant: a number or digits are milliseconds since 1970, other text is
+    // ISO-8601 (UTC when it has no zone); nothing when empty or unreadable.
+    static std::optional<Timestamp> parseRemoteAuditReceivedAt(const Json& value);
 
     // The server's purchase orders.
     QCoro::Task<QList<Json>> purchaseOrders();
@@ -146,6 +177,27 @@ private:
     // Hooks for work that other parts of the local database do; no-ops until they exist.
     QCoro::Task<> rekeyImportedCustomers();
     QCoro::Task<> markLocalPurchaseOrderDraftSent(QString purchaseOrderId);
+
+    // A server list for the two-way pull: 10 s, a 401 repaired once, the rate-limit rule, the path in the
+    // rejection text.
+    QCoro::Task<QList<Json>> fetchServerList(QString base, QString deviceId, QString path);
+    // The six master-data lists, requested together; all of them or the first failure.
+    QCoro::Task<ServerMasterDataLists> fetchMasterDataLists(QString base, QString deviceId, QString branchId);
+    QCoro::Task<> pullRemotePurchases(QString base, QString deviceId);
+    // syncAuditEvents(uploadOnly) with its failure swallowed.
+    QCoro::Task<> uploadAuditQuietly();
+    // Picture and company-profile steps of the two-way sync; no-ops until image and company-profile sync exist.
+    QCoro::Task<> uploadLocalPicturesStep();
+    QCoro::Task<> cacheServerPicturesStep(const ServerMasterDataLists& lists);
+    QCoro::Task<> syncCompanyProfileStep();
+    QCoro::Task<> uploadPendingPartyImagesStep();
+
+    struct AuditUpload;
+    QCoro::Task<> uploadAuditEvents();
+    // True when the server took the bulk; false when the events must go singly.
+    QCoro::Task<bool> uploadAuditBulk(QString base, QString deviceId, QList<AuditUpload> events);
+    QCoro::Task<> uploadAuditSingly(QList<AuditUpload> events);
+    QCoro::Task<> pullAuditEvents();
 };
 
 }  // namespace tessaly
