@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "data/database/local_database.h"
 #include "data/database/outbox_store.h"
+#include "data/database/sales_store.h"
 #include "data/sync/cloud_session.h"
 
 #include <QNetworkAccessManager>
@@ -105,7 +106,8 @@ QCoro::Task<int> SyncService::syncPending(std::optional<QString> saleId)
 
     QList<Row> batch;
     if (saleId) {
-        auto reading = pendingSaleUpload(*saleId);
+        SalesStore sales = m_database.sales();
+        auto reading = sales.pendingSale(*saleId);
         batch = co_await std::move(reading);
         requireAlive(self);
         if (batch.isEmpty())
@@ -205,7 +207,8 @@ QCoro::Task<int> SyncService::pushRow(PushRun& run, Row row)
     co_await std::move(marking);
     requireAlive(self);
     if (outcome.cardFeeId) {
-        auto feeMarking = markMerchantCardFeeSynced(*outcome.cardFeeId);
+        SalesStore sales = m_database.sales();
+        auto feeMarking = sales.markMerchantCardFeeSynced(*outcome.cardFeeId);
         co_await std::move(feeMarking);
     }
     co_return outcome.counted ? 1 : 0;
@@ -347,38 +350,15 @@ QCoro::Task<bool> SyncService::purchaseOrderAlreadyReceived(QString payload)
 QCoro::Task<bool> SyncService::hasLocalVoucherSale(QString saleId)
 {
     const QPointer<SyncService> self(this);
-    auto reading = m_database.run([saleId](Connection& connection) {
-        const QList<Row> rows = connection.query(
-            QStringLiteral("SELECT COALESCE(sync_status, '') AS sync_status FROM sales_history WHERE id = ?"),
-            {saleId});
-        return !rows.isEmpty() && !rows.first().text(QStringLiteral("sync_status")).isEmpty();
-    });
-    const bool recorded = co_await std::move(reading);
+    SalesStore sales = m_database.sales();
+    auto reading = sales.saleSyncStatus(saleId);
+    const bool recorded = !(co_await std::move(reading)).isEmpty();
     if (recorded)
         co_return true;
     requireAlive(self);
-    auto pendingReading = pendingSaleUpload(saleId);
+    auto pendingReading = sales.pendingSale(saleId);
     const QList<Row> pending = co_await std::move(pendingReading);
     co_return !pending.isEmpty();
-}
-
-QCoro::Task<QList<Row>> SyncService::pendingSaleUpload(QString saleId)
-{
-    auto reading = m_database.run([saleId](Connection& connection) {
-        return connection.query(QStringLiteral("SELECT * FROM sync_queue WHERE transaction_id = ? AND endpoint = ? "
-                                               "AND status = 'pending' LIMIT 1"),
-                                {saleId, kSalesEndpoint});
-    });
-    co_return co_await std::move(reading);
-}
-
-QCoro::Task<> SyncService::markMerchantCardFeeSynced(QString feeId)
-{
-    auto writing = m_database.run([feeId](Connection& connection) {
-        connection.execute(QStringLiteral("UPDATE merchant_card_fees SET sync_status = 'synced' WHERE id = ?"),
-                           {feeId});
-    });
-    co_await std::move(writing);
 }
 
 QCoro::Task<> SyncService::rekeyImportedCustomers()

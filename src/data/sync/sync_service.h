@@ -171,8 +171,6 @@ private:
     // endpoint.
     QCoro::Task<std::optional<int>> pushCustomersInBulk(PushRun& run, QList<Row> batch);
     QCoro::Task<bool> hasLocalVoucherSale(QString saleId);
-    QCoro::Task<QList<Row>> pendingSaleUpload(QString saleId);
-    QCoro::Task<> markMerchantCardFeeSynced(QString feeId);
     QCoro::Task<bool> purchaseOrderAlreadyReceived(QString payload);
     // Hooks for work that other parts of the local database do; no-ops until they exist.
     QCoro::Task<> rekeyImportedCustomers();
