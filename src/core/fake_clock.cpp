@@ -67,4 +67,13 @@ int FakeClock::pendingTimers() const
     return count;
 }
 
+std::optional<std::chrono::milliseconds> FakeClock::nextTimerIn() const
+{
+    for (const auto& [key, entry] : m_queue) {
+        if (entry->active)
+            return std::chrono::duration_cast<std::chrono::milliseconds>(key.first - m_now);
+    }
+    return std::nullopt;
+}
+
 }  // namespace tessaly

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace tessaly {
 
@@ -22,6 +23,8 @@ public:
     void setNow(Timestamp instant) { m_now = instant; }
     // The number of timers waiting to fire.
     int pendingTimers() const;
+    // How long until the next timer fires; nothing when none waits.
+    std::optional<std::chrono::milliseconds> nextTimerIn() const;
 
     struct Entry;
 

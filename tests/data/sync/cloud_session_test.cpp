@@ -103,7 +103,8 @@ private Q_SLOTS:
         session.startAutoRefresh(f.addressSource(), f.deviceId);
         f.clock.advance(0ms);
         QTRY_COMPARE(f.server.requestsTo(kRefresh).size(), 1);
-        QTRY_COMPARE(f.clock.pendingTimers(), 1);
+        // Wait for the failure's retry timer, not the request's own time-out timer.
+        QTRY_COMPARE(f.clock.nextTimerIn(), std::optional(std::chrono::milliseconds(60s)));
         f.clock.advance(59s);
         QCOMPARE(f.server.requestsTo(kRefresh).size(), 1);
         f.clock.advance(1s);
@@ -111,7 +112,7 @@ private Q_SLOTS:
         QTRY_COMPARE(f.server.requestsTo(kRefresh).size(), 2);
 
         // Once the refresh token has expired, the retries stop.
-        QTRY_COMPARE(f.clock.pendingTimers(), 1);
+        QTRY_COMPARE(f.clock.nextTimerIn(), std::optional(std::chrono::milliseconds(60s)));
         f.clock.advance(600s);
         QTest::qWait(50);
         QCOMPARE(f.clock.pendingTimers(), 0);
