@@ -75,6 +75,8 @@ public:
     void close();
 
     const Clock& clock() const { return m_clock; }
+    // The folders of the installation (data, pictures, temporary files).
+    const PlatformServices& platform() const { return m_platform; }
 
 private:
     struct OpenState;

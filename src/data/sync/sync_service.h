@@ -5,11 +5,13 @@
 #include "core/row.h"
 #include "core/timestamp.h"
 #include "data/sync/http_exchange.h"
+#include "domain/master_data.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QNetworkAccessManager;
 
@@ -111,6 +114,24 @@ public:
     // ISO-8601 (UTC when it has no zone); nothing when empty or unreadable.
     static std::optional<Timestamp> parseRemoteAuditReceivedAt(const Json& value);
 
+    // ---- pictures ----
+
+    // Caches the server's product pictures (rows with `id` and `image_url`) and points each product at its cached
+    // copy. Only on a linked installation with a signed-in session. Never fails.
+    QCoro::Task<> syncProductImages(QList<Json> rows);
+    // The safe id, "-", the first 16 hex digits of the SHA-256 of the address and "-cloud.jpg".
+    static QString productImageCacheFileName(const QString& productId, const QString& imageUrl);
+    // The address to download a product picture from: on the server's origin, below /api/v1/products/images/.
+    static std::optional<QUrl> approvedProductImageUri(const QString& serverUrl, const QString& imageUrl);
+
+    // ---- company profile ----
+
+    // Takes the server's profile into the local database (its pictures as cached copies) and returns what is now
+    // stored; pushes the local profile when the server has none. Without a session: the local profile.
+    QCoro::Task<std::optional<CompanyProfile>> syncCompanyProfile();
+    // Pushes the outbox, then uploads the profile's local logo and QRIS files.
+    QCoro::Task<> uploadCompanyAssets(CompanyProfile profile);
+
     // The server's purchase orders.
     QCoro::Task<QList<Json>> purchaseOrders();
 
@@ -148,6 +169,7 @@ private:
     Clock& m_clock;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::optional<Timestamp> m_rateLimitUntil;
+    // Where pictures live; the operating system's folders when null.
 
     // After an await: the service may have been destroyed meanwhile (the window closed).
     static void requireAlive(const QPointer<SyncService>& self);
@@ -184,11 +206,37 @@ private:
     QCoro::Task<> pullRemotePurchases(QString base, QString deviceId);
     // syncAuditEvents(uploadOnly) with its failure swallowed.
     QCoro::Task<> uploadAuditQuietly();
-    // Picture and company-profile steps of the two-way sync; no-ops until image and company-profile sync exist.
+    // Picture and company-profile steps of the two-way sync.
     QCoro::Task<> uploadLocalPicturesStep();
     QCoro::Task<> cacheServerPicturesStep(const ServerMasterDataLists& lists);
     QCoro::Task<> syncCompanyProfileStep();
     QCoro::Task<> uploadPendingPartyImagesStep();
+
+    // ---- pictures ----
+
+    using FormFields = QList<std::pair<QString, QString>>;
+    // One multipart POST of the fields and the file to the endpoint (30 s until the answer's headers; a 401
+    // renewed once, each attempt with a new idempotency key). The answer object, or null for an empty answer.
+    QCoro::Task<Json> uploadMultipart(FormFields fields, QString filePath, QString endpoint,
+                                      HttpHeaders additionalHeaders = {});
+    // A device identifier is present and the session is signed in; the identifier, or nothing.
+    QCoro::Task<std::optional<QString>> linkedDeviceId();
+    // The folder below the application-support folder (not created here).
+    QString pictureFolder(const QString& name) const;
+    QString temporaryFolder() const;
+    // The picture's bytes, or nothing when the server refused it (status, empty or too large).
+    QCoro::Task<std::optional<QByteArray>> downloadServerPicture(QUrl url, QString deviceId,
+                                                                 std::chrono::milliseconds timeout);
+
+    QCoro::Task<> uploadPendingProductImages();
+    QCoro::Task<> uploadPendingBranchImages();
+    QCoro::Task<> uploadPendingPartyImages();
+    QCoro::Task<> uploadPartyPhoto(QString kind, QString id);
+    QCoro::Task<std::optional<QString>> remotePartyPhotoUrl(QString kind, QString id);
+    QCoro::Task<> cacheBranchImages(QList<Json> rows);
+    QCoro::Task<> cachePartyImages(QString kind, QList<Json> rows);
+    // The local copy of a company picture, or nothing when the address is not approved or the server refuses it.
+    QCoro::Task<std::optional<QString>> cacheCompanyAsset(QString url, QString kind);
 
     struct AuditUpload;
     QCoro::Task<> uploadAuditEvents();

@@ -1,6 +1,8 @@
 #include "data/sync/sync_service.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
+#include "data/database/branch_store.h"
 #include "data/database/outbox_store.h"
 #include "data/database/purchase_store.h"
 #include "data/database/server_master_data.h"
@@ -201,20 +203,28 @@ QCoro::Task<QList<Json>> SyncService::fetchServerList(QString base, QString devi
     if (answer.status != 200)
         throw StateError(QStringLiteral("Server menolak %1 (HTTP %2)").arg(path).arg(answer.status));
 
-    const QString invalid = QStringLiteral("Format data server tidak valid");
-    Json decoded;
-    try {
-        decoded = parseJson(answer.body);
-    } catch (const FormatError&) {
-        throw StateError(invalid);
-    }
-    if (!decoded.is_array())
-        throw StateError(invalid);
-    QList<Json> objects;
-    for (const Json& element : decoded) {
-        if (element.is_object())
-            objects.append(element);
-    }
+    // Lists of tens of thousands of rows: decoded on the pool, so the window stays responsive and the six lists of
+    // a pull decode side by side.
+    auto decoding = runOffThread([body = answer.body] {
+        const QString invalid = QStringLiteral("Format data server tidak valid");
+        Json decoded;
+        try {
+            decoded = parseJson(body);
+        } catch (const FormatError&) {
+            throw StateError(invalid);
+        }
+        if (!decoded.is_array())
+            throw StateError(invalid);
+        QList<Json> objects;
+        objects.reserve(qsizetype(decoded.size()));
+        for (Json& element : decoded) {
+            if (element.is_object())
+                objects.append(std::move(element));
+        }
+        return objects;
+    });
+    QList<Json> objects = co_await std::move(decoding);
+    requireAlive(self);
     co_return objects;
 }
 
@@ -230,22 +240,51 @@ QCoro::Task<> SyncService::uploadAuditQuietly()
 
 QCoro::Task<> SyncService::uploadLocalPicturesStep()
 {
-    co_return;
+    const QPointer<SyncService> self(this);
+    auto products = uploadPendingProductImages();
+    co_await std::move(products);
+    requireAlive(self);
+    auto branches = uploadPendingBranchImages();
+    co_await std::move(branches);
+    requireAlive(self);
+    BranchStore store(m_database);
+    auto reading = store.companyProfile();
+    const std::optional<CompanyProfile> profile = co_await std::move(reading);
+    requireAlive(self);
+    if (!profile)
+        co_return;
+    auto company = uploadCompanyAssets(*profile);
+    co_await std::move(company);
 }
 
-QCoro::Task<> SyncService::cacheServerPicturesStep(const ServerMasterDataLists& /*lists*/)
+QCoro::Task<> SyncService::cacheServerPicturesStep(const ServerMasterDataLists& lists)
 {
-    co_return;
+    const QPointer<SyncService> self(this);
+    auto products = syncProductImages(lists.products);
+    co_await std::move(products);
+    requireAlive(self);
+    auto branches = cacheBranchImages(lists.branches);
+    co_await std::move(branches);
+    requireAlive(self);
+    for (const auto& [kind, rows] : {std::pair{QStringLiteral("customer"), &lists.customers},
+                                     std::pair{QStringLiteral("supplier"), &lists.suppliers},
+                                     std::pair{QStringLiteral("user"), &lists.cashiers}}) {
+        auto parties = cachePartyImages(kind, *rows);
+        co_await std::move(parties);
+        requireAlive(self);
+    }
 }
 
 QCoro::Task<> SyncService::syncCompanyProfileStep()
 {
-    co_return;
+    auto syncing = syncCompanyProfile();
+    co_await std::move(syncing);
 }
 
 QCoro::Task<> SyncService::uploadPendingPartyImagesStep()
 {
-    co_return;
+    auto uploading = uploadPendingPartyImages();
+    co_await std::move(uploading);
 }
 
 }  // namespace tessaly

@@ -1,0 +1,113 @@
+#include "data/sync/sync_image_transfer.h"
+
+#include "core/app_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSaveFile>
+#include <QUuid>
+
+#include <memory>
+
+namespace tessaly {
+
+namespace {
+
+struct AbortAndDeleteLater {
+    void operator()(QNetworkReply* reply) const
+    {
+        if (reply == nullptr)
+            return;
+        reply->disconnect();
+        if (!reply->isFinished())
+            reply->abort();
+        reply->deleteLater();
+    }
+};
+
+// Quotes and line breaks in a part's name or file name, encoded as browsers do.
+QByteArray dispositionText(const QString& text)
+{
+    QByteArray encoded = text.toUtf8();
+    encoded.replace("\r\n", "%0D%0A").replace('\r', "%0D%0A").replace('\n', "%0D%0A").replace('"', "%22");
+    return encoded;
+}
+
+}  // namespace
+
+MultipartBody buildMultipartBody(const QList<std::pair<QString, QString>>& fields, const QString& fileName,
+                                 const QByteArray& fileBytes)
+{
+    const QByteArray boundary = "tessaly-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    QByteArray body;
+    for (const auto& [name, value] : fields) {
+        body += "--" + boundary + "\r\n";
+        body += "Content-Disposition: form-data; name=\"" + dispositionText(name) + "\"\r\n\r\n";
+        body += value.toUtf8() + "\r\n";
+    }
+    body += "--" + boundary + "\r\n";
+    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + dispositionText(fileName) + "\"\r\n";
+    body += "Content-Type: application/octet-stream\r\n\r\n";
+    body += fileBytes + "\r\n";
+    body += "--" + boundary + "--\r\n";
+    return {"multipart/form-data; boundary=" + boundary, body};
+}
+
+QCoro::Task<std::optional<QByteArray>> downloadPicture(QNetworkAccessManager& network, Clock& clock, QUrl url,
+                                                       HttpHeaders headers, std::chrono::milliseconds timeout,
+                                                       qint64 maxBytes)
+{
+    QNetworkRequest target(url);
+    for (const auto& [name, value] : headers)
+        target.setRawHeader(name, value);
+    // A redirect could lead to another host: it counts as a refusal.
+    target.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    const std::unique_ptr<QNetworkReply, AbortAndDeleteLater> reply(network.get(target));
+    const QPointer<QNetworkReply> watched(reply.get());
+    ReplyTimeout limit(clock, reply.get(), timeout);
+
+    QByteArray body;
+    bool tooLarge = false;
+    while (true) {
+        auto waiting = waitForReply(reply.get(), ReplyFinished | ReplyData);
+        co_await std::move(waiting);
+        if (!watched)
+            throw NetworkError(QStringLiteral("Koneksi ke server terputus (connection closed)"));
+        body += reply->readAll();
+        if (body.size() > maxBytes) {
+            tooLarge = true;
+            break;
+        }
+        if (reply->isFinished())
+            break;
+    }
+    limit.disarm();
+    if (limit.expired())
+        throwTimeout(timeout);
+    if (tooLarge)
+        co_return std::nullopt;
+    if (!hasHttpStatus(*reply))
+        throwTransportFailure(*reply);
+    if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
+        throwTransportFailure(*reply);
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200 || body.isEmpty())
+        co_return std::nullopt;
+    co_return body;
+}
+
+void writePictureFile(const QString& path, const QByteArray& bytes)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw StateError(QStringLiteral("Folder gambar tidak dapat dibuat: %1").arg(folder));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw StateError(QStringLiteral("Gambar tidak dapat disimpan: %1").arg(path));
+}
+
+}  // namespace tessaly
