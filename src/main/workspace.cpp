@@ -1,0 +1,185 @@
+#include "main/workspace.h"
+
+#include "core/async.h"
+#include "core/clock.h"
+#include "data/database/settings_store.h"
+#include "data/sync/realtime_sync_client.h"
+#include "data/sync/sync_service.h"
+#include "domain/menu_access.h"
+#include "main/workspace_sale_history.h"
+#include "main/workspace_support.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kSellingPage = 0;
+constexpr int kInsightsPage = 11;
+constexpr int kAboutPage = 10;
+constexpr int kLastFallbackPage = 6;
+
+bool roleIsOneOf(const QString& role, std::initializer_list<const char*> roles)
+{
+    return std::any_of(roles.begin(), roles.end(), [&role](const char* known) { return role == QLatin1String(known); });
+}
+
+}  // namespace
+
+Workspace::Workspace(WorkspaceInputs inputs, QObject* parent) : QObject(parent), m_inputs(std::move(inputs))
+{
+    m_data.deviceRecord = m_inputs.deviceRecord;
+    m_data.company = m_inputs.company;
+    m_data.signedInUserId = m_inputs.user.cashier.id;
+}
+
+Workspace::~Workspace()
+{
+    dispose();
+}
+
+SyncService& Workspace::sync()
+{
+    if (!m_sync) {
+        const QString deviceId = m_data.deviceRecord.deviceId;
+        m_sync = std::make_unique<SyncService>(
+            database(), session(), [deviceId] { return readyText(deviceId); }, clock());
+    }
+    return *m_sync;
+}
+
+void Workspace::update(const std::function<void(WorkspaceData&)>& edit)
+{
+    edit(m_data);
+    Q_EMIT changed();
+}
+
+QSet<QString>& Workspace::selection(const QString& listKey)
+{
+    return m_data.selections[listKey];
+}
+
+QString Workspace::activeRoleOf(const WorkspaceData& data, const CloudSession& session, const Cashier& inputUser)
+{
+    std::optional<QString> role = data.cloudRole;
+    if (!role)
+        role = session.role();
+    if (!role) {
+        for (const Cashier& user : data.userList) {
+            if (user.id == data.signedInUserId) {
+                role = user.role;
+                break;
+            }
+        }
+    }
+    const QString normalised = role.value_or(inputUser.role).trimmed().toLower();
+    if (normalised == QLatin1String("manager") || normalised == QLatin1String("manajer"))
+        return QStringLiteral("supervisor");
+    if (normalised == QLatin1String("cashier"))
+        return QStringLiteral("kasir");
+    if (normalised == QLatin1String("owner"))
+        return QStringLiteral("pemilik");
+    return normalised;
+}
+
+QString Workspace::activeRole() const
+{
+    return activeRoleOf(m_data, *m_inputs.user.session, m_inputs.user.cashier);
+}
+
+bool Workspace::canAccessPage(int page) const
+{
+    return roleCanAccessPage(activeRole(), page);
+}
+
+bool Workspace::canManageOperations() const
+{
+    return roleIsOneOf(activeRole(), {"pemilik", "owner", "admin", "supervisor", "gudang"});
+}
+
+bool Workspace::canManageUsers() const
+{
+    return roleIsOneOf(activeRole(), {"pemilik", "owner", "admin"});
+}
+
+bool Workspace::canViewCentralReports() const
+{
+    return roleIsOneOf(activeRole(), {"pemilik", "owner", "admin", "supervisor", "akuntansi"});
+}
+
+QList<Json> Workspace::serverOpenReceivables() const
+{
+    return canViewCentralReports() ? m_data.serverReceivables : QList<Json>();
+}
+
+QList<Json> Workspace::serverHistoryForReports() const
+{
+    return canViewCentralReports() ? m_data.serverHistoryRows : QList<Json>();
+}
+
+QString Workspace::cashierName(const QString& userId) const
+{
+    for (const Cashier& user : m_data.userList) {
+        if (user.id == userId)
+            return user.name;
+    }
+    return userId;
+}
+
+QCoro::Task<std::optional<QString>> Workspace::userPhoto(QString userId)
+{
+    SettingsStore settings(database());
+    auto reading = settings.setting(QStringLiteral("user_photo_") + userId);
+    const std::optional<QString> file = co_await std::move(reading);
+    if (!file || file->isEmpty() || !QFileInfo::exists(*file))
+        co_return std::nullopt;
+    co_return file;
+}
+
+void Workspace::showPage(int page)
+{
+    update([page](WorkspaceData& data) {
+        if (page != data.pageIndex && page == kSellingPage)
+            data.selling.cachedPromotionOffer.reset();
+        data.pageIndex = page;
+        if (page != kSellingPage)
+            data.selling.narrowCartShown = false;
+    });
+    if (page == kInsightsPage)
+        runAction(QStringLiteral("load decision insights"), loadDecisionInsights());
+}
+
+void Workspace::applyPageFallback(WorkspaceData& data, const std::function<bool(int)>& canAccess)
+{
+    if (canAccess(data.pageIndex))
+        return;
+    data.pageIndex = kAboutPage;
+    for (int page = 0; page <= kLastFallbackPage; ++page) {
+        if (canAccess(page)) {
+            data.pageIndex = page;
+            break;
+        }
+    }
+    data.selling.narrowCartShown = false;
+}
+
+bool Workspace::cloudLinkConfigured() const
+{
+    return m_data.deviceRecord.linked && !m_inputs.user.session->accessToken().isEmpty();
+}
+
+QStringList Workspace::branchIds(const QList<Branch>& branches)
+{
+    QStringList ids;
+    for (const Branch& branch : branches)
+        ids.append(branch.id);
+    return ids;
+}
+
+}  // namespace tessaly
+
+#include "moc_workspace.cpp"

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "domain/cart.h"
+#include "main/authenticated_user.h"
+#include "main/workspace_data.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tessaly {
+
+class Clock;
+class ClockTimer;
+class LocalDatabase;
+class PlatformServices;
+class RealtimeSyncClient;
+class SyncService;
+struct SaleHistorySnapshot;
+
+// What the main window is handed by the start-up router; it stays the same for the window's life.
+struct WorkspaceInputs {
+    LocalDatabase& database;
+    CompanyProfile company;
+    DeviceRecord deviceRecord;
+    AuthenticatedUser user;
+    Clock& clock;
+    const PlatformServices& platform;
+    // The router's sign-out: closes the session, clears the stored session, shows the sign-in page.
+    std::function<void()> onSignOut;
+    // The router's restart after a full data reset.
+    std::function<void()> onResetCompleted;
+};
+
+// The signed-in period without its widgets: the services it owns, the shared state every page reads, the
+// permission rules, the loading of the workspace and the silent sync. Pages take a Workspace and refresh on
+// changed(); they change it through update(), one state change at a time.
+class Workspace final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Workspace(WorkspaceInputs inputs, QObject* parent = nullptr);
+    ~Workspace() override;
+
+    // ---- services ----
+    LocalDatabase& database() { return m_inputs.database; }
+    SyncService& sync();
+    CloudSession& session() { return *m_inputs.user.session; }
+    const Cashier& signedInUser() const { return m_inputs.user.cashier; }
+    Cart& cart() { return m_cart; }
+    Clock& clock() { return m_inputs.clock; }
+    const PlatformServices& platform() const { return m_inputs.platform; }
+
+    // ---- state ----
+    const WorkspaceData& data() const { return m_data; }
+    // One state change: applies the edit, then tells every page once.
+    void update(const std::function<void(WorkspaceData&)>& edit);
+    // The set of selected row ids of a list, made empty on first use.
+    QSet<QString>& selection(const QString& listKey);
+
+    // ---- permissions ----
+    // The signed-in user's role, trimmed, lower-case, with "manager"/"manajer" → "supervisor", "cashier" →
+    // "kasir" and "owner" → "pemilik".
+    QString activeRole() const;
+    bool canAccessPage(int page) const;
+    bool canManageOperations() const;
+    bool canManageUsers() const;
+    bool canViewCentralReports() const;
+    // Open central receivables, only for roles that may view central reports.
+    QList<Json> serverOpenReceivables() const;
+    // The name of the first account of the user list with this id, else the id itself.
+    QString cashierName(const QString& userId) const;
+    // The file of the user's photo (setting "user_photo_" + id) when it is set and exists.
+    QCoro::Task<std::optional<QString>> userPhoto(QString userId);
+
+    // ---- pages ----
+    // Makes the page current (the caller has checked access): drops the selling page's promotion offer when
+    // the selling page is opened anew and its narrow cart flag when another page is. Opening the insights page
+    // (11) starts its load every time.
+    void showPage(int page);
+    // When the current page is no longer allowed: the first allowed page of 0..6, else 10.
+    static void applyPageFallback(WorkspaceData& data, const std::function<bool(int)>& canAccess);
+
+    // ---- start, loading and the silent sync ----
+    // The start of the signed-in period: session role callback, automatic session renewal, the first loads,
+    // the 300 s sync timer and the realtime client.
+    void start();
+    // The end of the signed-in period: timer cancelled, realtime client stopped, session closed.
+    void dispose();
+    QCoro::Task<> initializeWorkspace();
+    // The core reads one after the other; true when products and customers were read.
+    QCoro::Task<bool> loadCoreData();
+    // The full reads together, applied in one state change; fails as a whole.
+    QCoro::Task<> loadComplete();
+    // The full load, falling back to the core reads. Never fails.
+    QCoro::Task<> load();
+    // The silent two-way sync of the timer and the change feed; returns at once while another sync runs or
+    // without a cloud link (a linked installation and a session with an access token). Never fails.
+    QCoro::Task<> realtimeSync();
+
+    // Loads the decision centre of the active branch; filled by the insights page.
+    QCoro::Task<> loadDecisionInsights();
+
+Q_SIGNALS:
+    void changed();
+    // A short notice for the window to show.
+    void noticeRequested(const QString& text);
+
+private:
+    WorkspaceInputs m_inputs;
+    WorkspaceData m_data;
+    Cart m_cart;
+    std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<ClockTimer> m_syncTimer;
+    std::unique_ptr<RealtimeSyncClient> m_realtimeClient;
+    // What the last full load read of the sales history, so that the next one re-reads only what changed.
+    std::shared_ptr<const SaleHistorySnapshot> m_historySnapshot;
+
+    // The central sales rows, for the roles that may view central reports.
+    QList<Json> serverHistoryForReports() const;
+    // The installation is linked and the session holds an access token.
+    bool cloudLinkConfigured() const;
+    static QString activeRoleOf(const WorkspaceData& data, const CloudSession& session, const Cashier& inputUser);
+    // The role the session accepted with new credentials.
+    static QCoro::Task<> applyCloudRole(QPointer<Workspace> self, std::optional<QString> role);
+    // The cart saved as the branch's draft (when one was restored), the new branch stored; the notice and false
+    // when a write fails.
+    QCoro::Task<bool> storeNewActiveBranch(QString previousBranchId, QString newBranchId);
+    // The branch ids the loads choose among.
+    static QStringList branchIds(const QList<Branch>& branches);
+
+    // Steps of the loads that belong to other pages; they do nothing until those pages exist.
+    QCoro::Task<> checkOperationalAlerts();
+    QCoro::Task<> restoreCartDraft();
+    QCoro::Task<> persistCartDraft(QString branchId);
+    QCoro::Task<> loadServerReports();
+    QCoro::Task<> loadListPreferences();
+    QCoro::Task<> automaticSafetyBackup();
+    QCoro::Task<> loadAppVersion();
+    QCoro::Task<> reportDevice();
+};
+
+}  // namespace tessaly

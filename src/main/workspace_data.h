@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/timestamp.h"
+#include "data/database/device_record.h"
+#include "data/database/printer_settings.h"
+#include "data/database/sync_queue_health.h"
+#include "domain/audit_entry.h"
+#include "domain/master_data.h"
+#include "domain/purchase.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+
+// The struct holds JSON values in Qt containers, which need the complete type.
+#include <nlohmann/json.hpp>
+
+namespace tessaly {
+
+// Item names and item quantities of one sale, each joined by "; ", as the history views show them.
+struct SaleItemColumns {
+    QString names;
+    QString quantities;
+
+    friend bool operator==(const SaleItemColumns&, const SaleItemColumns&) = default;
+};
+
+// Page-local state of the selling page that other parts of the window change.
+struct SellingPageState {
+    // Set while the narrow layout shows the cart instead of the products.
+    bool narrowCartShown = false;
+    // The promotion offer fetched for the current cart; dropped whenever the page is opened anew.
+    std::optional<Json> cachedPromotionOffer;
+};
+
+// Everything the signed-in period shows: the shared lists (replaced whole on reload, never edited in place), the
+// status counters, flags and the page-local state that must survive switching pages. Changed only through
+// Workspace::update, one state change at a time.
+struct WorkspaceData {
+    CompanyProfile company;
+    DeviceRecord deviceRecord;
+    QString signedInUserId = QStringLiteral("USR-001");
+    // Empty when no branch is active.
+    QString activeBranchId = QStringLiteral("BRANCH-001");
+    int pageIndex = 0;
+    // The role last pushed by the cloud session.
+    std::optional<QString> cloudRole;
+
+    QList<Product> productList;    // active products with the active branch's stock
+    QList<Customer> customerList;  // active customers
+    QList<Cashier> userList;       // every account, active or not, by name
+    QList<Branch> branchList;      // active branches, by name
+    QList<Supplier> supplierList;  // active suppliers
+    QList<Purchase> purchaseList;  // purchases of the active branch, newest first
+    QList<AuditEntry> auditRecords;
+    // Local sales of the active branch; each row carries its sale item rows under "items".
+    QList<Json> historyRows;
+    QHash<QString, SaleItemColumns> historyItemColumns;
+    QList<Json> serverHistoryRows;
+    QList<Json> serverReceivables;
+    QList<Json> serverPayables;
+
+    qint64 pendingOutboxCount = 0;
+    qint64 unsyncedAuditCount = 0;
+    qint64 pendingVoidCount = 0;
+    qint64 pendingPhotoCount = 0;
+    qint64 pendingDraftCount = 0;
+    SyncQueueHealth queueHealth;
+    QString lastAuditSyncError;
+    QString lastPhotoSyncError;
+    std::optional<Timestamp> lastSuccessfulSync;
+    QString serverAddress;
+    PrinterSettings printerSetup;
+
+    bool serverReachable = false;
+    // Set while a sync, an audit refresh or a recovery or reset runs.
+    bool busy = false;
+    QString backupStatusText = QStringLiteral("Belum diaktifkan");
+    QString versionLabel;
+    bool checkingForUpdate = false;
+    bool cartDraftRestored = false;
+    // Selected row ids by list key ("products", "customers", "suppliers", "users", "branches").
+    QHash<QString, QSet<QString>> selections;
+    // The tab the finance page opens with.
+    int financeTab = 0;
+
+    SellingPageState selling;
+};
+
+}  // namespace tessaly

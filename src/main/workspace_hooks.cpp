@@ -1,0 +1,50 @@
+#include "main/workspace.h"
+
+namespace tessaly {
+
+QCoro::Task<> Workspace::loadDecisionInsights()
+{
+    co_return;
+}
+
+QCoro::Task<> Workspace::checkOperationalAlerts()
+{
+    co_return;
+}
+
+QCoro::Task<> Workspace::restoreCartDraft()
+{
+    co_return;
+}
+
+QCoro::Task<> Workspace::persistCartDraft(QString)
+{
+    co_return;
+}
+
+QCoro::Task<> Workspace::loadServerReports()
+{
+    co_return;
+}
+
+QCoro::Task<> Workspace::loadListPreferences()
+{
+    co_return;
+}
+
+QCoro::Task<> Workspace::automaticSafetyBackup()
+{
+    co_return;
+}
+
+QCoro::Task<> Workspace::loadAppVersion()
+{
+    co_return;
+}
+
+QCoro::Task<> Workspace::reportDevice()
+{
+    co_return;
+}
+
+}  // namespace tessaly

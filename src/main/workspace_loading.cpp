@@ -1,0 +1,454 @@
+#include "main/workspace.h"
+
+#include "core/async.h"
+#include "core/row_json.h"
+#include "data/database/account_store.h"
+#include "data/database/audit_store.h"
+#include "data/database/branch_store.h"
+#include "data/database/outbox_store.h"
+#include "data/database/party_store.h"
+#include "data/database/product_store.h"
+#include "data/database/purchase_store.h"
+#include "data/database/sale_history_items.h"
+#include "data/database/sales_store.h"
+#include "data/database/settings_store.h"
+#include "data/sync/realtime_sync_client.h"
+#include "domain/active_branch.h"
+#include "domain/menu_access.h"
+#include "main/workspace_sale_history.h"
+#include "main/workspace_support.h"
+
+#include <nlohmann/json.hpp>
+
+#include <exception>
+
+namespace tessaly {
+
+namespace {
+
+const QString kActiveBranchKey = QStringLiteral("active_branch_id");
+
+// Awaits a read that was started together with others; its failure is kept for later, so that every read of the
+// batch is awaited before the batch fails.
+template <typename T>
+QCoro::Task<std::optional<T>> settled(QCoro::Task<T>& reading, std::exception_ptr& failure)
+{
+    try {
+        co_return co_await std::move(reading);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
+QString nonEmptyOr(const std::optional<QString>& text, const QString& fallback)
+{
+    return text && !text->isEmpty() ? *text : fallback;
+}
+
+QString chooseActiveBranch(const QString& current, const QList<Branch>& branches)
+{
+    QStringList ids;
+    for (const Branch& branch : branches) {
+        if (branch.active)
+            ids.append(branch.id);
+    }
+    const std::optional<QString> currentId = current.isEmpty() ? std::nullopt : std::optional<QString>(current);
+    return selectActiveBranchId(currentId, ids).value_or(QString());
+}
+
+template <typename Record>
+void keepSelectedOf(QSet<QString>& selected, const QList<Record>& records)
+{
+    QSet<QString> present;
+    for (const Record& record : records)
+        present.insert(record.id);
+    selected.intersect(present);
+}
+
+QCoro::Task<QList<Json>> historyRowsWithoutItems(QList<Row> rows)
+{
+    auto converting = runOffThread([rows] {
+        QList<Json> json;
+        json.reserve(rows.size());
+        for (const Row& row : rows)
+            json.append(rowToJson(row));
+        return json;
+    });
+    co_return co_await std::move(converting);
+}
+
+// The elements of a stored JSON list that are objects; nothing when the text is not a JSON list.
+std::optional<QList<Json>> objectsOfList(const QString& text)
+{
+    const Json list = parseJson(text);
+    if (!list.is_array())
+        return std::nullopt;
+    QList<Json> objects;
+    for (const Json& element : list) {
+        if (element.is_object())
+            objects.append(element);
+    }
+    return objects;
+}
+
+}  // namespace
+
+QCoro::Task<> Workspace::initializeWorkspace()
+{
+    QPointer<Workspace> self(this);
+    auto core = loadCoreData();
+    co_await std::move(core);
+    if (!self)
+        co_return;
+    auto full = load();
+    co_await std::move(full);
+    if (!self)
+        co_return;
+    runAction(QStringLiteral("load list preferences"), loadListPreferences());
+    runAction(QStringLiteral("make the automatic safety backup"), automaticSafetyBackup());
+    if (m_realtimeClient)
+        m_realtimeClient->start();
+    if (!session().accessToken().isEmpty())
+        runAction(QStringLiteral("sync silently"), realtimeSync());
+}
+
+QCoro::Task<bool> Workspace::loadCoreData()
+{
+    QPointer<Workspace> self(this);
+    LocalDatabase& db = database();
+    SettingsStore settings(db);
+    BranchStore branchStore(db);
+    AccountStore accounts(db);
+    ProductStore products(db);
+    PartyStore parties(db);
+    SalesStore sales(db);
+    AuditStore audit(db);
+    OutboxStore outbox(db);
+
+    auto storedBranch = guardedRead(QStringLiteral("active branch"), settings.setting(kActiveBranchKey));
+    const std::optional<std::optional<QString>> stored = co_await std::move(storedBranch);
+    if (!self)
+        co_return false;
+    if (stored && *stored && !(*stored)->isEmpty() && **stored != m_data.activeBranchId) {
+        const QString branchId = **stored;
+        update([branchId](WorkspaceData& data) { data.activeBranchId = branchId; });
+    }
+
+    auto branchReading = guardedRead(QStringLiteral("branches"), branchStore.branches());
+    const std::optional<QList<Branch>> branches = co_await std::move(branchReading);
+    if (!self)
+        co_return false;
+    if (branches) {
+        const QString previous = m_data.activeBranchId;
+        const QString chosen = chooseActiveBranch(previous, *branches);
+        if (chosen != previous) {
+            if (m_data.cartDraftRestored) {
+                auto saving = guardedStep(QStringLiteral("cart draft"), persistCartDraft(previous));
+                co_await std::move(saving);
+                if (!self)
+                    co_return false;
+            }
+            m_cart.clear();
+            update([chosen](WorkspaceData& data) {
+                data.activeBranchId = chosen;
+                data.cartDraftRestored = false;
+            });
+            auto storing = guardedStep(QStringLiteral("active branch"), settings.saveSetting(kActiveBranchKey, chosen));
+            co_await std::move(storing);
+            if (!self)
+                co_return false;
+        }
+    }
+    const QString branchId = m_data.activeBranchId;
+
+    auto usersReading = guardedRead(QStringLiteral("users"), accounts.cashiers());
+    const auto users = co_await std::move(usersReading);
+    auto productsReading = guardedRead(QStringLiteral("products"), products.products(branchId));
+    const auto productList = co_await std::move(productsReading);
+    auto customersReading = guardedRead(QStringLiteral("customers"), parties.customers());
+    const auto customers = co_await std::move(customersReading);
+    auto suppliersReading = guardedRead(QStringLiteral("suppliers"), parties.suppliers());
+    const auto suppliers = co_await std::move(suppliersReading);
+    auto salesReading = guardedRead(QStringLiteral("sales"), sales.salesHistory(branchId));
+    const auto salesRows = co_await std::move(salesReading);
+    auto auditReading = guardedRead(QStringLiteral("audit"), audit.auditEntries());
+    const auto auditEntries = co_await std::move(auditReading);
+    auto countReading = guardedRead(QStringLiteral("sync queue count"), outbox.pendingCount());
+    const auto pendingCount = co_await std::move(countReading);
+    auto companyReading = guardedRead(QStringLiteral("company profile"), branchStore.companyProfile());
+    const auto company = co_await std::move(companyReading);
+    if (!self)
+        co_return false;
+
+    std::optional<QList<Json>> historyRows;
+    std::optional<QHash<QString, SaleItemColumns>> itemColumns;
+    if (salesRows) {
+        auto itemsReading =
+            guardedRead(QStringLiteral("sale items"),
+                        loadSaleHistory(db, branchId, *salesRows, serverHistoryForReports(), std::nullopt, nullptr));
+        std::optional<SaleHistoryLoad> withItems = co_await std::move(itemsReading);
+        if (withItems) {
+            historyRows = std::move(withItems->history.rows);
+            itemColumns = std::move(withItems->history.itemColumns);
+        } else {
+            auto converting = historyRowsWithoutItems(*salesRows);
+            historyRows = co_await std::move(converting);
+        }
+        if (!self)
+            co_return false;
+    }
+
+    update([&](WorkspaceData& data) {
+        if (users)
+            data.userList = *users;
+        if (productList)
+            data.productList = *productList;
+        if (customers)
+            data.customerList = *customers;
+        if (suppliers)
+            data.supplierList = *suppliers;
+        if (branches)
+            data.branchList = *branches;
+        if (historyRows)
+            data.historyRows = std::move(*historyRows);
+        if (itemColumns)
+            data.historyItemColumns = std::move(*itemColumns);
+        if (auditEntries)
+            data.auditRecords = *auditEntries;
+        if (pendingCount)
+            data.pendingOutboxCount = *pendingCount;
+        if (company && *company)
+            data.company = **company;
+    });
+    co_return productList.has_value() && customers.has_value();
+}
+
+QCoro::Task<> Workspace::loadComplete()
+{
+    QPointer<Workspace> self(this);
+    LocalDatabase& db = database();
+    SettingsStore settings(db);
+
+    if (canViewCentralReports() && m_data.serverHistoryRows.isEmpty() && m_data.deviceRecord.linked) {
+        try {
+            auto addressReading = settings.serverUrl();
+            const QString address = co_await std::move(addressReading);
+            if (!self)
+                co_return;
+            auto cacheReading = settings.setting(serverSalesCacheKey(m_data.deviceRecord.deviceId, address));
+            const std::optional<QString> cached = co_await std::move(cacheReading);
+            if (!self)
+                co_return;
+            if (cached) {
+                if (std::optional<QList<Json>> rows = objectsOfList(*cached)) {
+                    update([&rows](WorkspaceData& data) { data.serverHistoryRows = std::move(*rows); });
+                }
+            }
+        } catch (...) {
+            // The cached central rows are only a head start until the central report load.
+        }
+        if (!self)
+            co_return;
+    }
+
+    auto storedReading = settings.setting(kActiveBranchKey);
+    const std::optional<QString> storedAtStart = co_await std::move(storedReading);
+    if (!self)
+        co_return;
+    if (storedAtStart && !storedAtStart->isEmpty() && *storedAtStart != m_data.activeBranchId) {
+        const QString branchId = *storedAtStart;
+        update([branchId](WorkspaceData& data) { data.activeBranchId = branchId; });
+    }
+    const QString branchId = m_data.activeBranchId;
+
+    ProductStore productStore(db);
+    PartyStore parties(db);
+    AccountStore accounts(db);
+    BranchStore branchStore(db);
+    SalesStore sales(db);
+    OutboxStore outbox(db);
+    PurchaseStore purchasing(db);
+    AuditStore audit(db);
+
+    // All reads start here and queue on the database thread together.
+    auto productsTask = productStore.products(branchId);
+    auto customersTask = parties.customers();
+    auto usersTask = accounts.cashiers();
+    auto branchesTask = branchStore.branches();
+    auto salesTask = sales.salesHistory(branchId);
+    auto pendingTask = outbox.pendingCount();
+    auto serverUrlTask = settings.serverUrl();
+    auto suppliersTask = parties.suppliers();
+    auto purchasesTask = purchasing.purchases(branchId);
+    auto auditTask = audit.auditEntries();
+    auto printerTask = settings.printerSettings();
+    auto healthTask = outbox.syncQueueHealth();
+    auto companyTask = branchStore.companyProfile();
+    auto lastSyncTask = settings.setting(QStringLiteral("last_successful_sync_at"));
+    auto storedBranchTask = settings.setting(kActiveBranchKey);
+    auto auditCountTask = outbox.pendingAuditCount();
+    auto auditErrorTask = settings.setting(QStringLiteral("last_audit_sync_error"));
+    auto photoErrorTask = settings.setting(QStringLiteral("last_photo_sync_error"));
+    auto photoCountTask = outbox.pendingPartyPhotoCount();
+    auto draftCountTask = outbox.pendingPurchaseOrderDraftCount();
+    auto voidsTask = sales.pendingVoidedSales();
+    auto labelsTask = productLabels(db);
+
+    std::exception_ptr failure;
+    auto productList = co_await settled(productsTask, failure);
+    auto customers = co_await settled(customersTask, failure);
+    auto users = co_await settled(usersTask, failure);
+    auto branches = co_await settled(branchesTask, failure);
+    auto salesRows = co_await settled(salesTask, failure);
+    auto pendingCount = co_await settled(pendingTask, failure);
+    auto serverAddress = co_await settled(serverUrlTask, failure);
+    auto suppliers = co_await settled(suppliersTask, failure);
+    auto purchases = co_await settled(purchasesTask, failure);
+    auto auditEntries = co_await settled(auditTask, failure);
+    auto printer = co_await settled(printerTask, failure);
+    auto health = co_await settled(healthTask, failure);
+    auto company = co_await settled(companyTask, failure);
+    auto lastSync = co_await settled(lastSyncTask, failure);
+    auto storedBranch = co_await settled(storedBranchTask, failure);
+    auto auditCount = co_await settled(auditCountTask, failure);
+    auto auditError = co_await settled(auditErrorTask, failure);
+    auto photoError = co_await settled(photoErrorTask, failure);
+    auto photoCount = co_await settled(photoCountTask, failure);
+    auto draftCount = co_await settled(draftCountTask, failure);
+    auto voids = co_await settled(voidsTask, failure);
+    auto labels = co_await settled(labelsTask, failure);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!self)
+        co_return;
+
+    auto historyLoading =
+        loadSaleHistory(db, branchId, *salesRows, serverHistoryForReports(), *labels, m_historySnapshot);
+    SaleHistoryLoad history = co_await std::move(historyLoading);
+    if (!self)
+        co_return;
+
+    m_historySnapshot = history.snapshot;
+    update([&](WorkspaceData& data) {
+        data.productList = *productList;
+        data.customerList = *customers;
+        data.userList = *users;
+        const QString role = activeRoleOf(data, session(), m_inputs.user.cashier);
+        applyPageFallback(data, [&role](int page) { return roleCanAccessPage(role, page); });
+        data.branchList = *branches;
+        data.historyRows = std::move(history.history.rows);
+        data.historyItemColumns = std::move(history.history.itemColumns);
+        data.pendingOutboxCount = *pendingCount;
+        data.serverAddress = *serverAddress;
+        data.supplierList = *suppliers;
+        keepSelectedOf(data.selections[QStringLiteral("products")], data.productList);
+        keepSelectedOf(data.selections[QStringLiteral("customers")], data.customerList);
+        keepSelectedOf(data.selections[QStringLiteral("suppliers")], data.supplierList);
+        keepSelectedOf(data.selections[QStringLiteral("users")], data.userList);
+        keepSelectedOf(data.selections[QStringLiteral("branches")], data.branchList);
+        data.purchaseList = *purchases;
+        data.auditRecords = *auditEntries;
+        if (*company)
+            data.company = **company;
+        data.printerSetup = *printer;
+        data.queueHealth = *health;
+        data.lastSuccessfulSync = tryParseIso(lastSync->value_or(QString()));
+        data.unsyncedAuditCount = *auditCount;
+        data.lastAuditSyncError = auditError->value_or(QString());
+        data.lastPhotoSyncError = photoError->value_or(QString());
+        data.pendingPhotoCount = *photoCount;
+        data.pendingDraftCount = *draftCount;
+        data.pendingVoidCount = voids->size();
+        const QString stored = nonEmptyOr(*storedBranch, QString());
+        for (const Branch& branch : data.branchList) {
+            if (branch.active && branch.id == stored) {
+                data.activeBranchId = stored;
+                break;
+            }
+        }
+        data.activeBranchId = chooseActiveBranch(data.activeBranchId, data.branchList);
+    });
+
+    const QString newBranchId = m_data.activeBranchId;
+    if (newBranchId == branchId) {
+        auto alerting = checkOperationalAlerts();
+        co_await std::move(alerting);
+        if (!self)
+            co_return;
+        if (!m_data.cartDraftRestored) {
+            auto restoring = restoreCartDraft();
+            co_await std::move(restoring);
+            if (!self)
+                co_return;
+        }
+        if (m_data.deviceRecord.linked && canViewCentralReports()) {
+            auto reporting = loadServerReports();
+            co_await std::move(reporting);
+        }
+        co_return;
+    }
+
+    auto storing = storeNewActiveBranch(branchId, newBranchId);
+    const bool stored = co_await std::move(storing);
+    if (!self || !stored)
+        co_return;
+    m_cart.clear();
+    update([](WorkspaceData& data) { data.cartDraftRestored = false; });
+    auto reloading = load();
+    co_await std::move(reloading);
+}
+
+QCoro::Task<bool> Workspace::storeNewActiveBranch(QString previousBranchId, QString newBranchId)
+{
+    QPointer<Workspace> self(this);
+    QString failure;
+    try {
+        if (m_data.cartDraftRestored) {
+            auto saving = persistCartDraft(previousBranchId);
+            co_await std::move(saving);
+            if (!self)
+                co_return false;
+        }
+        SettingsStore settings(database());
+        auto storing = settings.saveSetting(kActiveBranchKey, newBranchId);
+        co_await std::move(storing);
+        co_return true;
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (self)
+        Q_EMIT self->noticeRequested(QStringLiteral("Pilihan cabang baru gagal disimpan: ") + failure);
+    co_return false;
+}
+
+QCoro::Task<> Workspace::load()
+{
+    QPointer<Workspace> self(this);
+    QString failure;
+    try {
+        auto full = loadComplete();
+        co_await std::move(full);
+        co_return;
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    logLoadFailure(QStringLiteral("the full POS workspace"), failure);
+    if (!self)
+        co_return;
+    auto core = loadCoreData();
+    const bool mainDataRead = co_await std::move(core);
+    if (!self)
+        co_return;
+    Q_EMIT noticeRequested(mainDataRead
+                               ? QStringLiteral("Sebagian data belum dimuat. Data utama tersedia; coba muat ulang.")
+                               : QStringLiteral("Data belum dapat dimuat. Periksa penyimpanan dan coba buka kembali "
+                                                "aplikasi."));
+}
+
+}  // namespace tessaly

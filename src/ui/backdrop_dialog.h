@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QFrame;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+
+namespace tessaly {
+
+// A modal dialog laid over the whole application window: a dimmed backdrop with a card in its middle that
+// holds the title, the body and a row of buttons. A press on the backdrop outside the card cancels the dialog
+// (result Rejected), as does Escape.
+class BackdropDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    BackdropDialog(QWidget* window, const QString& title);
+    ~BackdropDialog() override;
+
+protected:
+    // The body goes between the title and the buttons; buttons are added from left to right at the end.
+    void setBody(QWidget* body);
+    void addButton(QPushButton* button);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPointer<QWidget> m_window;
+    QFrame* m_card;
+    QVBoxLayout* m_cardLayout;
+    QHBoxLayout* m_buttons;
+
+    void coverWindow();
+};
+
+}  // namespace tessaly

@@ -1,0 +1,221 @@
+#include "core/row_json.h"
+#include "data/database/audit_store.h"
+#include "data/database/sales_store.h"
+#include "data/database/settings_store.h"
+#include "domain/json_reading.h"
+#include "support/await_task.h"
+#include "support/test_registry.h"
+#include "workspace_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+
+namespace {
+
+Product sampleProduct()
+{
+    Product product;
+    product.id = QStringLiteral("SKU-001");
+    product.name = QStringLiteral("Produk Contoh A");
+    return product;
+}
+
+const QString kPartialNotice = QStringLiteral("Sebagian data belum dimuat. Data utama tersedia; coba muat ulang.");
+const QString kNothingNotice =
+    QStringLiteral("Data belum dapat dimuat. Periksa penyimpanan dan coba buka kembali aplikasi.");
+
+QStringList noticesOf(const QSignalSpy& spy)
+{
+    QStringList texts;
+    for (const QList<QVariant>& arguments : spy)
+        texts.append(arguments.first().toString());
+    return texts;
+}
+
+}  // namespace
+
+class WorkspaceLoadingTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void anUnknownRoleLandsOnTheAboutPageOnlyAfterTheFullLoad()
+    {
+        WorkspaceFixture f;
+        const auto workspace = f.open(QStringLiteral("USR-009"), QStringLiteral("Tamu"));
+        QVERIFY(awaitTask(workspace->loadCoreData()));
+        QCOMPARE(workspace->data().pageIndex, 0);
+        awaitTask(workspace->load());
+        QCOMPARE(workspace->data().pageIndex, 10);
+        QVERIFY(!workspace->canAccessPage(10));
+    }
+
+    void anArchivedStoredBranchGivesWayToTheFirstActiveOne()
+    {
+        WorkspaceFixture f;
+        f.addBranch(QStringLiteral("BRANCH-002"), QStringLiteral("Alpha"));
+        f.addBranch(QStringLiteral("BRANCH-003"), QStringLiteral("Lama"), false);
+        f.sql(QStringLiteral("INSERT INTO settings (key, value) VALUES ('active_branch_id', 'BRANCH-003')"));
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        workspace->update([](WorkspaceData& data) { data.activeBranchId = QStringLiteral("BRANCH-003"); });
+        workspace->cart().add(sampleProduct());
+
+        awaitTask(workspace->load());
+
+        QCOMPARE(workspace->data().activeBranchId, QStringLiteral("BRANCH-002"));
+        QCOMPARE(f.setting(QStringLiteral("active_branch_id")), QStringLiteral("BRANCH-002"));
+        QVERIFY(workspace->cart().isEmpty());
+        QVERIFY(!workspace->data().cartDraftRestored);
+        QCOMPARE(workspace->data().branchList.size(), 2);
+    }
+
+    void withoutAnActiveBranchNothingOfABranchIsShown()
+    {
+        WorkspaceFixture f;
+        f.addProduct(QStringLiteral("P-1"), QStringLiteral("Teh"));
+        f.addSale(QStringLiteral("S-1"), QStringLiteral("BRANCH-001"), {{QStringLiteral("P-1")}});
+        f.sql(QStringLiteral("UPDATE branches SET active = 0"));
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+
+        awaitTask(workspace->load());
+
+        const WorkspaceData& data = workspace->data();
+        QCOMPARE(data.activeBranchId, QString());
+        QVERIFY(data.branchList.isEmpty());
+        QVERIFY(data.historyRows.isEmpty());
+        QVERIFY(data.purchaseList.isEmpty());
+        QVERIFY(std::all_of(data.productList.cbegin(), data.productList.cend(),
+                            [](const Product& product) { return product.stock == 0; }));
+    }
+
+    void aFailedFullReadKeepsItsResultsAndReloadsTheCoreLists_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("purchases") << "purchases" << kPartialNotice;
+        QTest::newRow("customers") << "customers" << kNothingNotice;
+    }
+
+    void aFailedFullReadKeepsItsResultsAndReloadsTheCoreLists()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, notice);
+        WorkspaceFixture f;
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        awaitTask(workspace->load());
+        QCOMPARE(workspace->data().unsyncedAuditCount, 0);
+        const qsizetype productsBefore = workspace->data().productList.size();
+
+        f.addProduct(QStringLiteral("P-NEW"), QStringLiteral("Kopi"));
+        AuditStore audit(f.database);
+        awaitTask(audit.recordAudit(QStringLiteral("TEST"), QStringLiteral("USR-001"), QStringLiteral("BRANCH-001"),
+                                    QStringLiteral("uji"), QStringLiteral("1"), QStringLiteral("TEST")));
+        f.sql(QStringLiteral("DROP TABLE ") + table);
+        QSignalSpy notices(workspace.get(), &Workspace::noticeRequested);
+
+        awaitTask(workspace->load());
+
+        QCOMPARE(noticesOf(notices), QStringList{notice});
+        // The core reads ran: the new product is there; the full load's counters were not applied.
+        QCOMPARE(workspace->data().productList.size(), productsBefore + 1);
+        QCOMPARE(workspace->data().auditRecords.size(), 1);
+        QCOMPARE(workspace->data().unsyncedAuditCount, 0);
+    }
+
+    void aWindowClosedWhileLoadingTakesNothingAndSaysNothing()
+    {
+        WorkspaceFixture f;
+        auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        f.sql(QStringLiteral("DROP TABLE purchases"));
+        QSignalSpy notices(workspace.get(), &Workspace::noticeRequested);
+        auto loading = workspace->load();
+        workspace.reset();
+        awaitTask(std::move(loading));
+        QCOMPARE(notices.count(), 0);
+    }
+
+    void theHistoryCarriesEachSalesLinesAndItemColumns()
+    {
+        WorkspaceFixture f;
+        f.addProduct(QStringLiteral("P-1"), QStringLiteral("Teh"));
+        f.addProduct(QStringLiteral("P-2"), QStringLiteral("Kopi"));
+        f.addSale(QStringLiteral("S-1"), QStringLiteral("BRANCH-001"),
+                  {{QStringLiteral("P-2"), 2, 0.5}, {QStringLiteral("P-1"), 1, 0}}, QStringLiteral("COMPLETED"), 3);
+        f.addSale(QStringLiteral("S-2"), QStringLiteral("BRANCH-001"), {{QStringLiteral("P-1"), 3, 0}},
+                  QStringLiteral("VOIDED"), 2);
+        f.addSale(QStringLiteral("S-3"), QStringLiteral("BRANCH-001"), {{QStringLiteral("GONE"), 1, 1}},
+                  QStringLiteral("COMPLETED"), 1);
+        f.addSale(QStringLiteral("S-4"), QStringLiteral("BRANCH-001"), {}, QStringLiteral("COMPLETED"), 0);
+        f.addSale(QStringLiteral("S-OTHER"), QStringLiteral("BRANCH-002"), {{QStringLiteral("P-1")}});
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+
+        awaitTask(workspace->load());
+        verifyHistoryMatchesPerSaleReads(f, *workspace);
+        const auto& columns = workspace->data().historyItemColumns;
+        QCOMPARE(columns.value(QStringLiteral("S-1")), (SaleItemColumns{"Kopi; Teh", "1.5; 1.0"}));
+        QCOMPARE(columns.value(QStringLiteral("S-2")), (SaleItemColumns{"Teh", "0.0"}));
+        QCOMPARE(columns.value(QStringLiteral("S-3")), (SaleItemColumns{"GONE", "0.0"}));
+        QCOMPARE(columns.value(QStringLiteral("S-4")), (SaleItemColumns{"-", "-"}));
+        QVERIFY(!columns.contains(QStringLiteral("S-OTHER")));
+
+        // A reload after changes takes the known lines only where nothing changed.
+        f.clock.advance(std::chrono::minutes(1));
+        f.addSale(QStringLiteral("S-5"), QStringLiteral("BRANCH-001"), {{QStringLiteral("P-2"), 4, 0}});
+        f.sql(QStringLiteral("UPDATE products SET name = 'Teh Manis' WHERE id = 'P-1'"));
+        f.sql(
+            QStringLiteral("UPDATE sale_items SET returned_quantity = 1 WHERE sale_id = 'S-1' AND product_id = 'P-2'"));
+        awaitTask(workspace->load());
+        verifyHistoryMatchesPerSaleReads(f, *workspace);
+        QCOMPARE(columns.value(QStringLiteral("S-2")).names, QStringLiteral("Teh Manis"));
+        QCOMPARE(workspace->data().historyItemColumns.value(QStringLiteral("S-1")),
+                 (SaleItemColumns{"Kopi; Teh Manis", "1.0; 1.0"}));
+        QCOMPARE(jsonText(workspace->data().historyRows.first().at("id")), QStringLiteral("S-5"));
+    }
+
+    void aSaleWithoutLinesTakesItsColumnsFromTheCentralRow()
+    {
+        WorkspaceFixture f;
+        f.addSale(QStringLiteral("S-1"), QStringLiteral("BRANCH-001"), {}, QStringLiteral("COMPLETED"), 1);
+        f.addSale(QStringLiteral("S-2"), QStringLiteral("BRANCH-001"), {}, QStringLiteral("VOIDED"), 0);
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        workspace->update([](WorkspaceData& data) {
+            data.serverHistoryRows = {Json{{"id", "S-1"}, {"item_names", " Teh "}, {"item_quantity", " 2 "}},
+                                      Json{{"id", "S-2"}, {"item_names", "Kopi"}, {"item_quantity", "1"}}};
+        });
+        awaitTask(workspace->load());
+        const auto& columns = workspace->data().historyItemColumns;
+        QCOMPARE(columns.value(QStringLiteral("S-1")), (SaleItemColumns{"Teh", "2"}));
+        QCOMPARE(columns.value(QStringLiteral("S-2")), (SaleItemColumns{"Kopi", "0.0"}));
+    }
+
+private:
+    // Every row's "items" are exactly what the per-sale read gives for it.
+    static void verifyHistoryMatchesPerSaleReads(WorkspaceFixture& f, const Workspace& workspace)
+    {
+        SalesStore sales(f.database);
+        const QList<Row> rows = awaitTask(sales.salesHistory(workspace.data().activeBranchId));
+        QCOMPARE(workspace.data().historyRows.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            Json expected = rowToJson(rows.at(i));
+            Json items = Json::array();
+            // The per-sale read has no order of its own; lines are shown in the order they were written.
+            QList<Row> lines = awaitTask(sales.saleItems(rows.at(i).text(QStringLiteral("id"))));
+            std::sort(lines.begin(), lines.end(), [](const Row& a, const Row& b) {
+                return a.integer(QStringLiteral("id")) < b.integer(QStringLiteral("id"));
+            });
+            for (const Row& line : lines)
+                items.push_back(rowToJson(line));
+            expected["items"] = items;
+            QCOMPARE(toJsonText(workspace.data().historyRows.at(i)), toJsonText(expected));
+        }
+    }
+};
+
+TESSALY_TEST(WorkspaceLoadingTest)
+#include "workspace_loading_test.moc"
