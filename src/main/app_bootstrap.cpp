@@ -8,7 +8,8 @@
 #include "main/company_setup_wizard.h"
 #include "main/loading_page.h"
 #include "main/login_page.h"
-#include "main/main_window_frame.h"
+#include "main/pos_shell.h"
+#include "main/workspace.h"
 
 #include <QPointer>
 #include <QStackedLayout>
@@ -204,7 +205,10 @@ QWidget* AppBootstrap::buildPage(Route route)
                 [this](AuthenticatedUser user) { return acceptSession(std::move(user)); }, m_clock,
                 *m_plugins.services);
         case Route::Main:
-            return new MainWindowFrame(*m_company, *m_user);
+            return new PosShell(WorkspaceInputs{
+                *m_database, *m_company, *m_device, *m_user, m_clock, *m_plugins.services,
+                [this] { runAction(QStringLiteral("sign out"), clearSession()); },
+                [this] { runAction(QStringLiteral("restart after the data reset"), resetCompleted()); }});
     }
     Q_UNREACHABLE();
 }

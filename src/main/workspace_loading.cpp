@@ -165,18 +165,32 @@ QCoro::Task<bool> Workspace::loadCoreData()
 
     auto usersReading = guardedRead(QStringLiteral("users"), accounts.cashiers());
     const auto users = co_await std::move(usersReading);
+    if (!self)
+        co_return false;
     auto productsReading = guardedRead(QStringLiteral("products"), products.products(branchId));
     const auto productList = co_await std::move(productsReading);
+    if (!self)
+        co_return false;
     auto customersReading = guardedRead(QStringLiteral("customers"), parties.customers());
     const auto customers = co_await std::move(customersReading);
+    if (!self)
+        co_return false;
     auto suppliersReading = guardedRead(QStringLiteral("suppliers"), parties.suppliers());
     const auto suppliers = co_await std::move(suppliersReading);
+    if (!self)
+        co_return false;
     auto salesReading = guardedRead(QStringLiteral("sales"), sales.salesHistory(branchId));
     const auto salesRows = co_await std::move(salesReading);
+    if (!self)
+        co_return false;
     auto auditReading = guardedRead(QStringLiteral("audit"), audit.auditEntries());
     const auto auditEntries = co_await std::move(auditReading);
+    if (!self)
+        co_return false;
     auto countReading = guardedRead(QStringLiteral("sync queue count"), outbox.pendingCount());
     const auto pendingCount = co_await std::move(countReading);
+    if (!self)
+        co_return false;
     auto companyReading = guardedRead(QStringLiteral("company profile"), branchStore.companyProfile());
     const auto company = co_await std::move(companyReading);
     if (!self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -8,8 +9,12 @@ class QWidget;
 
 namespace tessaly {
 
-// A short notice at the bottom of the window of context, gone after the duration. Its object name is "snackBar".
+// A short notice at the bottom of the window of context, gone after the duration. Notices of one window queue:
+// each shows once the one before it has gone. The shown notice's object name is "snackBar".
 void showSnackBar(QWidget* context, const QString& text,
                   std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
+
+// The notices of the window of context that wait behind the shown one, oldest first.
+QStringList queuedSnackBars(QWidget* context);
 
 }  // namespace tessaly

@@ -9,6 +9,7 @@
 #include "main/application_entry.h"
 #include "main/company_setup_wizard.h"
 #include "main/login_page.h"
+#include "main/pos_shell.h"
 #include "main/pos_app.h"
 #include "main/public_information.h"
 #include "support/await_task.h"
@@ -171,6 +172,7 @@ private Q_SLOTS:
         QTest::keyClick(child(login, "pinField"), Qt::Key_Return);
         QTRY_COMPARE(running.router().route(), AppBootstrap::Route::Main);
         QCOMPARE(running.router().user()->cashier.id, QStringLiteral("USR-001"));
+        QVERIFY(qobject_cast<PosShell*>(running.page()));
         QCOMPARE(running.router().user()->session->accessToken(), QString());
         QCOMPARE(awaitTask(SettingsStore(f.database).setting(QStringLiteral("last_cashier_id"))),
                  std::optional<QString>(QStringLiteral("USR-001")));

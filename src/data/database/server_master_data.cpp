@@ -1,19 +1,25 @@
 #include "data/database/server_master_data.h"
 
 #include "core/app_error.h"
-#include "data/database/branch_stock.h"
+#include "core/clock.h"
+#include "core/timestamp.h"
 #include "data/database/local_database.h"
-#include "data/database/master_record_rows.h"
+#include "data/database/sqlite/connection.h"
+#include "data/database/sqlite/sql_identifier.h"
+#include "data/database/sqlite/statement.h"
 #include "data/database/sqlite/transaction.h"
 #include "domain/json_reading.h"
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace tessaly {
 
@@ -133,123 +139,177 @@ void archiveAll(Connection& connection)
 
 // --- Writers ---
 
-// Keeps barcodes unique: another row holding the server product's barcode loses it, unless that row carries a
-// local change still waiting for upload; then the server's product is stored without the barcode.
-QString claimBarcode(Connection& connection, const QString& productId, const QString& barcode,
-                     const QSet<QString>& waiting)
+// A statement prepared once for the whole pull and run once per server row.
+class RowStatement {
+public:
+    RowStatement(Connection& connection, const QString& sql) : m_statement(connection, sql) {}
+
+    void run(const QList<SqlValue>& values)
+    {
+        m_statement.bindAll(values);
+        while (m_statement.step()) {
+        }
+        m_statement.reset();
+    }
+
+    // The first column of the first row, or nothing.
+    std::optional<QString> firstText(const QList<SqlValue>& values)
+    {
+        m_statement.bindAll(values);
+        std::optional<QString> text;
+        if (m_statement.step())
+            text = m_statement.text(0);
+        m_statement.reset();
+        return text;
+    }
+
+private:
+    Statement m_statement;
+};
+
+// Inserts a row of the columns or, when the id is stored already, overwrites the columns except the id and the
+// kept ones.
+QString upsertSql(const QString& table, const QStringList& columns, const QStringList& kept = {})
 {
-    if (barcode.isEmpty())
+    QStringList placeholders;
+    QStringList updates;
+    for (const QString& column : columns) {
+        placeholders.append(QStringLiteral("?"));
+        if (column != QLatin1String("id") && !kept.contains(column))
+            updates.append(QStringLiteral("%1 = excluded.%1").arg(column));
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(id) DO UPDATE SET %4")
+        .arg(table, columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
+             updates.join(QStringLiteral(", ")));
+}
+
+// Writes the server's rows. Rows whose record has a local change still waiting for upload are left alone.
+class ServerRowWriter {
+public:
+    ServerRowWriter(Connection& connection, const QSet<QString>& waiting, QString now)
+        : m_waiting(waiting),
+          m_now(std::move(now)),
+          m_product(connection,
+                    upsertSql(QStringLiteral("products"),
+                              {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("price"),
+                               QStringLiteral("barcode"), QStringLiteral("stock"), QStringLiteral("category"),
+                               QStringLiteral("image_path"), QStringLiteral("cost"), QStringLiteral("unit"),
+                               QStringLiteral("min_stock"), QStringLiteral("active")})),
+          // The literal condition lets the partial unique index on barcodes serve the lookup.
+          m_barcodeHolder(connection, QStringLiteral("SELECT id FROM products WHERE barcode = ? AND barcode <> '' "
+                                                     "AND id <> ? LIMIT 1")),
+          m_clearBarcode(connection, QStringLiteral("UPDATE products SET barcode = '' WHERE id = ?")),
+          m_customer(connection, upsertSql(QStringLiteral("customers"),
+                                           {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("phone"),
+                                            QStringLiteral("email"), QStringLiteral("address"),
+                                            QStringLiteral("points"), QStringLiteral("active")})),
+          m_branch(connection, upsertSql(QStringLiteral("branches"),
+                                         {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("address"),
+                                          QStringLiteral("phone"), QStringLiteral("image_url"),
+                                          QStringLiteral("time_zone"), QStringLiteral("active")})),
+          m_supplier(connection, upsertSql(QStringLiteral("suppliers"),
+                                           {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("phone"),
+                                            QStringLiteral("email"), QStringLiteral("address"),
+                                            QStringLiteral("tax_id"), QStringLiteral("active")})),
+          // The server never sends PINs that count: a known account keeps its local PIN hash, a new one starts
+          // without.
+          m_cashier(connection, upsertSql(QStringLiteral("cashiers"),
+                                          {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("pin"),
+                                           QStringLiteral("role"), QStringLiteral("active")},
+                                          {QStringLiteral("pin")})),
+          // The branch stock writer's statement, prepared once for the many inventory rows.
+          m_stock(connection, QStringLiteral("INSERT OR REPLACE INTO branch_inventory (branch_id, product_id, "
+                                             "quantity, updated_at) VALUES (?, ?, ?, ?)"))
+    {
+    }
+
+    void writeProduct(const Json& product)
+    {
+        const QString id = textOf(product, "id");
+        if (isWaiting(QStringLiteral("MASTER-PRODUCT-") + id))
+            return;
+        const QString barcode = claimBarcode(id, textOf(product, "barcode"));
+        m_product.run({id, textOf(product, "name"), wholeNumberOf(product, "price"), barcode, 0.0,
+                       textOr(product, "category", QStringLiteral("Umum")), textOf(product, "image_url"),
+                       wholeNumberOf(product, "cost"), textOr(product, "unit", QStringLiteral("pcs")),
+                       double(wholeNumberOf(product, "min_stock")), flagOf(product, "active", 0)});
+    }
+
+    void writeCustomer(const Json& customer)
+    {
+        const QString id = textOf(customer, "id");
+        if (isWaiting(QStringLiteral("MASTER-CUSTOMER-") + id))
+            return;
+        m_customer.run({id, textOf(customer, "name"), textOf(customer, "phone"), textOf(customer, "email"),
+                        textOf(customer, "address"), wholeNumberOf(customer, "points"), flagOf(customer, "active", 1)});
+    }
+
+    void writeBranch(const Json& branch)
+    {
+        const QString id = textOf(branch, "id");
+        if (isWaiting(QStringLiteral("MASTER-BRANCH-") + id))
+            return;
+        m_branch.run({id, textOf(branch, "name"), textOf(branch, "address"), textOf(branch, "phone"),
+                      textOf(branch, "image_url"), textOr(branch, "time_zone", QStringLiteral("Asia/Jakarta")),
+                      flagOf(branch, "active", 0)});
+    }
+
+    void writeSupplier(const Json& supplier)
+    {
+        const QString id = textOf(supplier, "id");
+        if (isWaiting(QStringLiteral("MASTER-SUPPLIER-") + id))
+            return;
+        m_supplier.run({id, textOf(supplier, "name"), textOf(supplier, "phone"), textOf(supplier, "email"),
+                        textOf(supplier, "address"), textOr(supplier, "tax_id", textOf(supplier, "taxId")),
+                        flagOf(supplier, "active", 1)});
+    }
+
+    void writeCashier(const Json& cashier)
+    {
+        m_cashier.run({textOf(cashier, "id"), textOf(cashier, "name"), QString(),
+                       textOr(cashier, "role", QStringLiteral("Kasir")), flagOf(cashier, "active", 0)});
+    }
+
+    void writeInventory(const Json& stock)
+    {
+        const QString branchId = textOf(stock, "branch_id");
+        if (branchId.isEmpty())
+            return;
+        const QString productId = textOf(stock, "product_id");
+        if (isWaiting(QStringLiteral("MASTER-INVENTORY-%1-%2").arg(branchId, productId)))
+            return;
+        m_stock.run({branchId, productId, double(wholeNumberOf(stock, "quantity")), m_now});
+    }
+
+private:
+    bool isWaiting(const QString& transactionId) const { return m_waiting.contains(transactionId); }
+
+    // Keeps barcodes unique: another row holding the server product's barcode loses it, unless that row carries a
+    // local change still waiting for upload; then the server's product is stored without the barcode.
+    QString claimBarcode(const QString& productId, const QString& barcode)
+    {
+        if (barcode.isEmpty())
+            return barcode;
+        const std::optional<QString> holder = m_barcodeHolder.firstText({barcode, productId});
+        if (!holder)
+            return barcode;
+        if (isWaiting(QStringLiteral("MASTER-PRODUCT-") + *holder))
+            return QString();
+        m_clearBarcode.run({*holder});
         return barcode;
-    const QList<Row> holders = connection.query(
-        QStringLiteral("SELECT id FROM products WHERE barcode = ? AND id <> ? LIMIT 1"), {barcode, productId});
-    if (holders.isEmpty())
-        return barcode;
-    const QString holder = holders.first().text(QStringLiteral("id"));
-    if (waiting.contains(QStringLiteral("MASTER-PRODUCT-") + holder))
-        return QString();
-    connection.execute(QStringLiteral("UPDATE products SET barcode = '' WHERE id = ?"), {holder});
-    return barcode;
-}
+    }
 
-void writeProduct(Connection& connection, const Json& product, const QSet<QString>& waiting)
-{
-    const QString id = textOf(product, "id");
-    if (waiting.contains(QStringLiteral("MASTER-PRODUCT-") + id))
-        return;
-    upsertRow(connection, QStringLiteral("products"),
-              {
-                  {QStringLiteral("id"), id},
-                  {QStringLiteral("name"), textOf(product, "name")},
-                  {QStringLiteral("price"), wholeNumberOf(product, "price")},
-                  {QStringLiteral("barcode"), claimBarcode(connection, id, textOf(product, "barcode"), waiting)},
-                  {QStringLiteral("stock"), 0.0},
-                  {QStringLiteral("category"), textOr(product, "category", QStringLiteral("Umum"))},
-                  {QStringLiteral("image_path"), textOf(product, "image_url")},
-                  {QStringLiteral("cost"), wholeNumberOf(product, "cost")},
-                  {QStringLiteral("unit"), textOr(product, "unit", QStringLiteral("pcs"))},
-                  {QStringLiteral("min_stock"), double(wholeNumberOf(product, "min_stock"))},
-                  {QStringLiteral("active"), flagOf(product, "active", 0)},
-              });
-}
-
-void writeCustomer(Connection& connection, const Json& customer, const QSet<QString>& waiting)
-{
-    const QString id = textOf(customer, "id");
-    if (waiting.contains(QStringLiteral("MASTER-CUSTOMER-") + id))
-        return;
-    upsertRow(connection, QStringLiteral("customers"),
-              {
-                  {QStringLiteral("id"), id},
-                  {QStringLiteral("name"), textOf(customer, "name")},
-                  {QStringLiteral("phone"), textOf(customer, "phone")},
-                  {QStringLiteral("email"), textOf(customer, "email")},
-                  {QStringLiteral("address"), textOf(customer, "address")},
-                  {QStringLiteral("points"), wholeNumberOf(customer, "points")},
-                  {QStringLiteral("active"), flagOf(customer, "active", 1)},
-              });
-}
-
-void writeBranch(Connection& connection, const Json& branch, const QSet<QString>& waiting)
-{
-    const QString id = textOf(branch, "id");
-    if (waiting.contains(QStringLiteral("MASTER-BRANCH-") + id))
-        return;
-    upsertRow(connection, QStringLiteral("branches"),
-              {
-                  {QStringLiteral("id"), id},
-                  {QStringLiteral("name"), textOf(branch, "name")},
-                  {QStringLiteral("address"), textOf(branch, "address")},
-                  {QStringLiteral("phone"), textOf(branch, "phone")},
-                  {QStringLiteral("image_url"), textOf(branch, "image_url")},
-                  {QStringLiteral("time_zone"), textOr(branch, "time_zone", QStringLiteral("Asia/Jakarta"))},
-                  {QStringLiteral("active"), flagOf(branch, "active", 0)},
-              });
-}
-
-void writeSupplier(Connection& connection, const Json& supplier, const QSet<QString>& waiting)
-{
-    const QString id = textOf(supplier, "id");
-    if (waiting.contains(QStringLiteral("MASTER-SUPPLIER-") + id))
-        return;
-    upsertRow(connection, QStringLiteral("suppliers"),
-              {
-                  {QStringLiteral("id"), id},
-                  {QStringLiteral("name"), textOf(supplier, "name")},
-                  {QStringLiteral("phone"), textOf(supplier, "phone")},
-                  {QStringLiteral("email"), textOf(supplier, "email")},
-                  {QStringLiteral("address"), textOf(supplier, "address")},
-                  {QStringLiteral("tax_id"), textOr(supplier, "tax_id", textOf(supplier, "taxId"))},
-                  {QStringLiteral("active"), flagOf(supplier, "active", 1)},
-              });
-}
-
-// The server never sends PINs that count: a known account keeps its local PIN hash, a new one starts without.
-void writeCashier(Connection& connection, const Json& cashier)
-{
-    const QString id = textOf(cashier, "id");
-    const QList<Row> stored = connection.query(QStringLiteral("SELECT pin FROM cashiers WHERE id = ? LIMIT 1"), {id});
-    const QString pin =
-        stored.isEmpty() ? QString() : stored.first().optionalText(QStringLiteral("pin")).value_or(QString());
-    upsertRow(connection, QStringLiteral("cashiers"),
-              {
-                  {QStringLiteral("id"), id},
-                  {QStringLiteral("name"), textOf(cashier, "name")},
-                  {QStringLiteral("pin"), pin},
-                  {QStringLiteral("role"), textOr(cashier, "role", QStringLiteral("Kasir"))},
-                  {QStringLiteral("active"), flagOf(cashier, "active", 0)},
-              });
-}
-
-void writeInventory(Connection& connection, const Clock& clock, const Json& stock, const QSet<QString>& waiting)
-{
-    const QString branchId = textOf(stock, "branch_id");
-    if (branchId.isEmpty())
-        return;
-    const QString productId = textOf(stock, "product_id");
-    if (waiting.contains(QStringLiteral("MASTER-INVENTORY-%1-%2").arg(branchId, productId)))
-        return;
-    setBranchStock(connection, clock, branchId, productId, double(wholeNumberOf(stock, "quantity")));
-}
+    const QSet<QString>& m_waiting;
+    const QString m_now;
+    RowStatement m_product;
+    RowStatement m_barcodeHolder;
+    RowStatement m_clearBarcode;
+    RowStatement m_customer;
+    RowStatement m_branch;
+    RowStatement m_supplier;
+    RowStatement m_cashier;
+    RowStatement m_stock;
+};
 
 }  // namespace
 
@@ -257,7 +317,7 @@ ServerMasterData::ServerMasterData(LocalDatabase& database) : m_database(databas
 
 QCoro::Task<> ServerMasterData::applyRemoteMasterData(ServerMasterDataLists lists)
 {
-    auto applying = m_database.run([&clock = m_database.clock(), lists](Connection& connection) {
+    auto applying = m_database.run([&clock = m_database.clock(), lists = std::move(lists)](Connection& connection) {
         refuseEmptyListOverActiveRows(connection, lists.products, QStringLiteral("products"));
         refuseEmptyListOverActiveRows(connection, lists.customers, QStringLiteral("customers"));
         refuseEmptyListOverActiveRows(connection, lists.branches, QStringLiteral("branches"));
@@ -267,18 +327,19 @@ QCoro::Task<> ServerMasterData::applyRemoteMasterData(ServerMasterDataLists list
         Transaction transaction(connection);
         const QSet<QString> waiting = pendingMasterUploads(connection);
         archiveAll(connection);
+        ServerRowWriter writer(connection, waiting, toIsoLocal(clock.now()));
         for (const Json& product : lists.products)
-            writeProduct(connection, product, waiting);
+            writer.writeProduct(product);
         for (const Json& customer : lists.customers)
-            writeCustomer(connection, customer, waiting);
+            writer.writeCustomer(customer);
         for (const Json& branch : lists.branches)
-            writeBranch(connection, branch, waiting);
+            writer.writeBranch(branch);
         for (const Json& supplier : lists.suppliers)
-            writeSupplier(connection, supplier, waiting);
+            writer.writeSupplier(supplier);
         for (const Json& cashier : lists.cashiers)
-            writeCashier(connection, cashier);
+            writer.writeCashier(cashier);
         for (const Json& stock : lists.inventory)
-            writeInventory(connection, clock, stock, waiting);
+            writer.writeInventory(stock);
         transaction.commit();
     });
     co_await std::move(applying);

@@ -2,7 +2,9 @@
 
 #include "core/app_error.h"
 #include "data/database/local_database.h"
+#include "data/database/master_data_import.h"
 #include "data/database/outbox_store.h"
+#include "data/database/purchase_draft_store.h"
 #include "data/database/sales_store.h"
 #include "data/sync/cloud_session.h"
 
@@ -363,17 +365,22 @@ QCoro::Task<bool> SyncService::hasLocalVoucherSale(QString saleId)
 
 QCoro::Task<> SyncService::rekeyImportedCustomers()
 {
-    // Re-keying imported customers belongs to the customer import of the local database; it has no effect until
-    // that operation exists.
-    co_return;
+    const QPointer<SyncService> self(this);
+    // The device identifier is made once and kept for the life of the installation: the scope of the customer
+    // keys this installation gives.
+    auto deviceReading = deviceId();
+    const QString scopeKey = co_await std::move(deviceReading);
+    requireAlive(self);
+    MasterDataImport imports = m_database.masterDataImport();
+    auto rekeying = imports.normalizeImportedCustomerIds(scopeKey);
+    co_await std::move(rekeying);
 }
 
 QCoro::Task<> SyncService::markLocalPurchaseOrderDraftSent(QString purchaseOrderId)
 {
-    // Marking the local purchase-order draft belongs to the purchase-order drafts of the local database; it has no
-    // effect until that operation exists.
-    Q_UNUSED(purchaseOrderId);
-    co_return;
+    PurchaseDraftStore drafts = m_database.purchaseDrafts();
+    auto marking = drafts.markLocalPurchaseOrderDraftSent(purchaseOrderId);
+    co_await std::move(marking);
 }
 
 }  // namespace tessaly

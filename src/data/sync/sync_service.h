@@ -194,7 +194,7 @@ private:
     QCoro::Task<std::optional<int>> pushCustomersInBulk(PushRun& run, QList<Row> batch);
     QCoro::Task<bool> hasLocalVoucherSale(QString saleId);
     QCoro::Task<bool> purchaseOrderAlreadyReceived(QString payload);
-    // Hooks for work that other parts of the local database do; no-ops until they exist.
+    // Work of other parts of the local database that the push starts.
     QCoro::Task<> rekeyImportedCustomers();
     QCoro::Task<> markLocalPurchaseOrderDraftSent(QString purchaseOrderId);
 

@@ -19,6 +19,14 @@ inline const QColor kMutedText{0x5F, 0x6B, 0x7A};
 inline const QColor kHealthy{0x06, 0x76, 0x47};
 inline const QColor kError{0xB4, 0x23, 0x18};
 inline const QColor kWaiting{0xB5, 0x47, 0x08};
+// The calmer twins of the status colours used by the window's status bar and compact status icon.
+inline const QColor kHealthyQuiet{0x08, 0x7F, 0x5B};
+inline const QColor kWaitingQuiet{0xA3, 0x5A, 0x00};
+// The four colours of the main menu's groups: operations, inventory, finance and reports, settings.
+inline const QColor kGroupOperations{0x35, 0x58, 0x9A};
+inline const QColor kGroupInventory{0x0E, 0x7C, 0x86};
+inline const QColor kGroupFinance{0x69, 0x41, 0xC6};
+inline const QColor kGroupSettings{0x47, 0x54, 0x67};
 
 // One step of the layout grid.
 inline constexpr int kGrid = 8;

@@ -1,9 +1,12 @@
 #include "core/app_error.h"
+#include "data/database/master_data_import.h"
+#include "data/database/purchase_draft_store.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
 #include "sync_test_fixture.h"
 
 #include <QTest>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -374,6 +377,81 @@ private Q_SLOTS:
         QCOMPARE(failureOf(f.sync->syncPending(QStringLiteral("S9"))),
                  QStringLiteral("Masuk kembali saat server online untuk mengaktifkan sesi sinkronisasi"));
         QCOMPARE(f.server.requests().size(), 0);
+    }
+
+    void importedCustomersAreRekeyedBeforeTheBatchIsRead()
+    {
+        SyncFixture f;
+        awaitTask(f.database.masterDataImport().importMasterRowsOffline(
+            QStringLiteral("U1"), QStringLiteral("BRANCH-001"),
+            {Row{{QStringLiteral("id"), QStringLiteral("C-001")}, {QStringLiteral("name"), QStringLiteral("Budi")}}},
+            QStringLiteral("customers")));
+        f.insertOutboxRow(QStringLiteral("S1"), QStringLiteral("/api/v1/sync/sales"),
+                          QStringLiteral(R"({"id":"S1","customerId":"C-001"})"), QStringLiteral("POST"), 1);
+        f.server.script("POST", QStringLiteral("/api/v1/admin/customers"), FakeAnswer::json(200, "{}"));
+        f.server.script("POST", QStringLiteral("/api/v1/sync/sales"), FakeAnswer::json(200, "{}"));
+        const auto customerIds = [&f] {
+            QStringList ids;
+            for (const Row& row : awaitTask(f.database.run([](Connection& connection) {
+                     return connection.query(QStringLiteral("SELECT id FROM customers WHERE name = 'Budi'"));
+                 })))
+                ids.append(row.text(QStringLiteral("id")));
+            return ids;
+        };
+
+        // Without a linked device the push stops before it touches anything.
+        f.deviceId.clear();
+        QVERIFY(failureOf(f.sync->syncPending()).startsWith(QLatin1String("Perangkat ini belum terhubung")));
+        QCOMPARE(customerIds(), QStringList{QStringLiteral("C-001")});
+
+        // The device identifier is the installation's scope of the new key.
+        f.deviceId = QStringLiteral("DEV-1");
+        QCOMPARE(awaitTask(f.sync->syncPending()), 2);
+        const QString serverKey = QUuid::createUuidV5(QUuid(QStringLiteral("6ba7b811-9dad-11d1-80b4-00c04fd430c8")),
+                                                      QByteArray("tessaly-pos/customer/DEV-1/C-001"))
+                                      .toString(QUuid::WithoutBraces);
+        QCOMPARE(customerIds(), QStringList{serverKey});
+        QVERIFY(f.server.requestsTo(QStringLiteral("/api/v1/admin/customers")).at(0).bodyJson().at("id") ==
+                Json(toStdString(serverKey)));
+        QVERIFY(f.server.requestsTo(QStringLiteral("/api/v1/sync/sales")).at(0).bodyJson().at("customerId") ==
+                Json(toStdString(serverKey)));
+        QCOMPARE(f.outboxState(QStringLiteral("MASTER-CUSTOMER-") + serverKey).status, QStringLiteral("synced"));
+    }
+
+    void aPurchaseOrderTheServerHoldsMarksItsDraftSent_data()
+    {
+        QTest::addColumn<int>("listStatus");
+        QTest::addColumn<QByteArray>("serverOrders");
+        QTest::addColumn<int>("accepted");
+        QTest::addColumn<QString>("draftStatus");
+        QTest::newRow("same order") << 200 << QByteArray(R"([{"id":"PO-1","supplier_id":"S1","branch_id":"B1"}])") << 1
+                                    << "SENT";
+        QTest::newRow("other branch") << 200 << QByteArray(R"([{"id":"PO-1","supplier_id":"S1","branch_id":"B2"}])")
+                                      << 0 << "PENDING";
+        QTest::newRow("list refused") << 500 << QByteArray("[]") << 0 << "PENDING";
+    }
+
+    void aPurchaseOrderTheServerHoldsMarksItsDraftSent()
+    {
+        QFETCH(int, listStatus);
+        QFETCH(QByteArray, serverOrders);
+        QFETCH(int, accepted);
+        QFETCH(QString, draftStatus);
+        SyncFixture f;
+        const QString orders = QStringLiteral("/api/v1/purchasing/purchase-orders");
+        const Json order{{"id", "PO-1"}, {"supplierId", "S1"}, {"branchId", "B1"}};
+        awaitTask(f.database.purchaseDrafts().saveLocalPurchaseOrderDraft(QStringLiteral("U1"), QStringLiteral("PO-1"),
+                                                                          order));
+        f.insertOutboxRow(QStringLiteral("PO-1"), orders, toJsonText(order));
+        f.server.script("POST", orders, FakeAnswer::reply(409, "exists"));
+        f.server.script("GET", orders, FakeAnswer::json(listStatus, serverOrders));
+
+        QCOMPARE(awaitTask(f.sync->syncPending()), accepted);
+        QCOMPARE(f.outboxState(QStringLiteral("PO-1")).status,
+                 accepted ? QStringLiteral("synced") : QStringLiteral("pending"));
+        const QList<Row> drafts = awaitTask(f.database.purchaseDrafts().localPurchaseOrderDrafts());
+        QCOMPARE(drafts.size(), 1);
+        QCOMPARE(drafts.first().text(QStringLiteral("status")), draftStatus);
     }
 
     void oneSaleAloneIsPushedOnRequest()

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "main/shell_actions.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFrame;
+class QStackedWidget;
+
+namespace tessaly {
+
+class BottomNavigation;
+class DesktopStatusBar;
+class NavigationDrawer;
+class ShellAppBar;
+class SideMenu;
+class Workspace;
+struct WorkspaceInputs;
+
+// The main window of the signed-in user. It owns the workspace, builds the 14 pages once (page 12 anew when
+// the role changes) and lays them out by its width: wide (1100 px and more) with the side menu and the status
+// bar; compact with the drawer; below 700 px with the bottom navigation bar as well. Object name "posShell".
+class PosShell final : public QWidget, public ShellActions {
+    Q_OBJECT
+
+public:
+    explicit PosShell(WorkspaceInputs inputs, QWidget* parent = nullptr);
+    ~PosShell() override;
+
+    Workspace& workspace() { return *m_workspace; }
+
+    void notify(const QString& text) override;
+    void openPage(int page) override;
+    QCoro::Task<> reload() override;
+    QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate = {}) override;
+    QCoro::Task<std::optional<QString>> reasonDialog(QString title) override;
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::function<void()> m_signOut;
+    std::unique_ptr<Workspace> m_workspace;
+    ShellAppBar* m_appBar;
+    SideMenu* m_sideMenu;
+    QFrame* m_sideMenuDivider;
+    QStackedWidget* m_pages;
+    DesktopStatusBar* m_statusBar;
+    BottomNavigation* m_bottomNavigation;
+    NavigationDrawer* m_drawer;
+    // The roles the menus and page 12 were made for.
+    std::optional<QString> m_menuRole;
+    QString m_commercialPageRole;
+
+    void buildPages();
+    void rebuildCommercialPage();
+    void refresh();
+    void applyLayout();
+
+    // Controls whose work is done elsewhere.
+    void switchBranch(const QString& branchId);
+    void switchCashier(const QString& userId);
+    void requestLogout();
+    void sync();
+    void showSyncDetails();
+};
+
+}  // namespace tessaly

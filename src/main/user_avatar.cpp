@@ -1,0 +1,68 @@
+#include "main/user_avatar.h"
+
+#include "core/async.h"
+#include "main/shell_icons.h"
+#include "main/workspace.h"
+#include "ui/theme/theme.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+
+namespace tessaly {
+
+UserAvatar::UserAvatar(Workspace& workspace, QString userId, int radius, QWidget* parent)
+    : QLabel(parent), m_userId(std::move(userId)), m_radius(radius)
+{
+    setObjectName(QStringLiteral("userAvatar"));
+    setFixedSize(2 * radius, 2 * radius);
+    showPersonIcon();
+    runAction(QStringLiteral("look up the user's photo"), lookUpPhoto(workspace));
+}
+
+void UserAvatar::showPersonIcon()
+{
+    const int diameter = 2 * m_radius;
+    QPixmap pixmap(diameter, diameter);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xE3, 0xEA, 0xF7));
+    painter.drawEllipse(0, 0, diameter, diameter);
+    const int iconSize = diameter * 3 / 5;
+    painter.drawPixmap((diameter - iconSize) / 2, (diameter - iconSize) / 2,
+                       shellIcon(ShellIcon::Person, theme::kPrimary, iconSize).pixmap(iconSize, iconSize));
+    painter.end();
+    setPixmap(pixmap);
+}
+
+QCoro::Task<> UserAvatar::lookUpPhoto(Workspace& workspace)
+{
+    const QPointer<UserAvatar> self(this);
+    auto lookingUp = workspace.userPhoto(m_userId);
+    const std::optional<QString> file = co_await std::move(lookingUp);
+    if (!self || !file)
+        co_return;
+    // A circle: rounded corners of half the size.
+    const int diameter = 2 * m_radius;
+    const QPixmap source(*file);
+    if (source.isNull())
+        co_return;
+    const QPixmap scaled = source.scaled(diameter, diameter, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap circle(diameter, diameter);
+    circle.fill(Qt::transparent);
+    QPainter painter(&circle);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QBrush(scaled));
+    painter.setPen(Qt::NoPen);
+    painter.setBrushOrigin((diameter - scaled.width()) / 2, (diameter - scaled.height()) / 2);
+    painter.drawEllipse(0, 0, diameter, diameter);
+    painter.end();
+    m_photoFile = *file;
+    setPixmap(circle);
+}
+
+}  // namespace tessaly
+
+#include "moc_user_avatar.cpp"

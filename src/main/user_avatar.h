@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace tessaly {
+
+class Workspace;
+
+// A user's photo in a circle of the given radius, looked up through the workspace; a person icon while it is
+// looked up and when there is none. Object name "userAvatar".
+class UserAvatar final : public QLabel {
+    Q_OBJECT
+
+public:
+    UserAvatar(Workspace& workspace, QString userId, int radius = 22, QWidget* parent = nullptr);
+
+    QString userId() const { return m_userId; }
+    // The file shown, empty while the person icon is shown.
+    QString photoFile() const { return m_photoFile; }
+
+private:
+    QString m_userId;
+    int m_radius;
+    QString m_photoFile;
+
+    void showPersonIcon();
+    QCoro::Task<> lookUpPhoto(Workspace& workspace);
+};
+
+}  // namespace tessaly

@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+namespace tessaly {
+
+class ShellActions;
+class Workspace;
+
+// Makes the component of one of the main window's 14 pages.
+QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidget* parent);
+
+}  // namespace tessaly

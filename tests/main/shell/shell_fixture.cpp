@@ -1,0 +1,82 @@
+#include "shell_fixture.h"
+
+#include "core/app_locale.h"
+#include "data/database/account_store.h"
+#include "data/database/device_record.h"
+#include "data/sync/cloud_session.h"
+#include "main/workspace.h"
+#include "support/await_task.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace tessaly::testing {
+
+ShellFixture::ShellFixture()
+{
+    AppLocale::instance().setLanguageCode(QStringLiteral("id"));
+}
+
+ShellFixture::~ShellFixture()
+{
+    shell.reset();
+    AppLocale::instance().setLanguageCode(QStringLiteral("id"));
+}
+
+PosShell& ShellFixture::open(const QString& role, QSize size)
+{
+    const Cashier user{QStringLiteral("KSR-7"), QStringLiteral("Rina"), QStringLiteral("246810"), role, true};
+    awaitTask(AccountStore(database).saveCashier(user));
+    CompanyProfile company;
+    company.name = QStringLiteral("Toko Sinar Jaya");
+    const Timestamp now = clock.now();
+    auto session = std::make_shared<CloudSession>(clock, QString(), QString(), now, now);
+    shell = std::make_unique<PosShell>(WorkspaceInputs{database, company, awaitTask(readDeviceRecord(database)),
+                                                       AuthenticatedUser{user, session}, clock,
+                                                       folder.platform().services, [this] { ++signOuts; }, [] {}});
+    shell->resize(size);
+    shell->show();
+    // The first loads read the account saved above.
+    if (!QTest::qWaitFor([this] { return !workspace().data().userList.isEmpty(); }, 10000))
+        qFatal("the workspace did not load");
+    settle();
+    return *shell;
+}
+
+Workspace& ShellFixture::workspace()
+{
+    return shell->workspace();
+}
+
+void ShellFixture::set(const std::function<void(WorkspaceData&)>& edit)
+{
+    workspace().update(edit);
+}
+
+void ShellFixture::settle()
+{
+    QSignalSpy changes(&workspace(), &Workspace::changed);
+    do {
+        changes.clear();
+        QTest::qWait(250);
+    } while (!changes.isEmpty());
+}
+
+void ShellFixture::resize(int width, int height)
+{
+    shell->resize(width, height);
+    QCoreApplication::processEvents();
+}
+
+void saveShellScreenshot(QWidget* widget, const QString& name)
+{
+    // Pending layout requests first, so the picture shows the settled layout.
+    QCoreApplication::processEvents();
+    QDir folder(QCoreApplication::applicationDirPath());
+    folder.mkpath(QStringLiteral("screenshots"));
+    widget->grab().save(folder.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png")));
+}
+
+}  // namespace tessaly::testing

@@ -1,0 +1,225 @@
+#include "shell_fixture.h"
+
+#include "core/app_locale.h"
+#include "main/menu_group_list.h"
+#include "main/workspace.h"
+#include "support/test_registry.h"
+#include "ui/snack_bar.h"
+#include "ui/theme/theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+
+namespace {
+
+QList<int> menuPages(QWidget* shell, const char* listName)
+{
+    return child<MenuGroupList>(shell, QString::fromLatin1(listName))->pages();
+}
+
+QStringList headings(QWidget* list)
+{
+    QStringList texts;
+    for (QLabel* label : list->findChildren<QLabel*>(QStringLiteral("menuGroupHeading"))) {
+        if (!label->isHidden())
+            texts.append(label->text());
+    }
+    return texts;
+}
+
+QString shownNotice(QWidget* shell)
+{
+    QLabel* bar = nullptr;
+    for (QLabel* label : shell->window()->findChildren<QLabel*>(QStringLiteral("snackBar"))) {
+        if (!label->isHidden())
+            bar = label;
+    }
+    return bar ? bar->text() : QString();
+}
+
+// The label of a menu entry as the user reads it.
+QString buttonText(QWidget* root, const QString& name)
+{
+    return child<QAbstractButton>(root, name)->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+}  // namespace
+
+class ShellMenuTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { theme::applyTheme(); }
+
+    void everyRoleSeesTheEntriesItMayOpen_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QList<int>>("menu");
+        QTest::addColumn<QList<int>>("bottom");
+        QTest::addColumn<int>("landing");
+        QTest::newRow("admin") << "Admin" << QList<int>{0, 2, 1, 5, 6, 7, 11, 12, 13, 3, 4, 8, 9, 10}
+                               << QList<int>{11, 0, 1, 7} << 0;
+        QTest::newRow("owner") << "owner" << QList<int>{0, 2, 1, 5, 6, 7, 11, 12, 13, 3, 4, 8, 9, 10}
+                               << QList<int>{11, 0, 1, 7} << 0;
+        QTest::newRow("cashier") << " CASHIER " << QList<int>{0, 2, 1, 5, 6, 7, 11, 13, 10} << QList<int>{11, 0, 1, 7}
+                                 << 0;
+        QTest::newRow("manager") << "Manager" << QList<int>{0, 2, 1, 5, 6, 7, 11, 12, 8, 10} << QList<int>{11, 0, 1, 7}
+                                 << 0;
+        QTest::newRow("gudang") << "Gudang" << QList<int>{1, 5, 6, 11, 12, 10} << QList<int>{11, 1} << 1;
+        QTest::newRow("akuntansi") << "Akuntansi" << QList<int>{2, 7, 11, 13, 8, 10} << QList<int>{11, 7} << 2;
+        QTest::newRow("unknown") << "Tamu" << QList<int>{} << QList<int>{} << 10;
+    }
+
+    void everyRoleSeesTheEntriesItMayOpen()
+    {
+        QFETCH(QString, role);
+        QFETCH(QList<int>, menu);
+        QFETCH(QList<int>, bottom);
+        QFETCH(int, landing);
+        ShellFixture f;
+        PosShell& shell = f.open(role, {600, 800});
+        QCOMPARE(menuPages(&shell, "sideMenuEntries"), menu);
+        QCOMPARE(menuPages(&shell, "drawerMenuEntries"), menu);
+        QList<int> bottomPages;
+        for (int page : {11, 0, 1, 7}) {
+            if (shell.findChild<QToolButton*>(QStringLiteral("bottomDestination%1").arg(page)))
+                bottomPages.append(page);
+        }
+        QCOMPARE(bottomPages, bottom);
+        // The full load moves a role off a page it may not open.
+        QCOMPARE(f.workspace().data().pageIndex, landing);
+        QCOMPARE(child<QWidget>(&shell, "bottomNavigation")->isVisible(), !bottom.isEmpty());
+        // Without a bottom bar the drawer is still reached through the menu button.
+        QVERIFY(child<QWidget>(&shell, "menuButton")->isVisible());
+    }
+
+    void groupsWithoutEntriesAreLeftOut()
+    {
+        ShellFixture f;
+        PosShell& shell = f.open(QStringLiteral("Gudang"));
+        QCOMPARE(headings(child<QWidget>(&shell, "sideMenuEntries")),
+                 (QStringList{"PERSEDIAAN", "KEUANGAN & LAPORAN", "PENGATURAN"}));
+        QCOMPARE(headings(child<QWidget>(&shell, "drawerMenuEntries")),
+                 (QStringList{"PERSEDIAAN", "KEUANGAN & LAPORAN", "PENGATURAN"}));
+    }
+
+    void pagesARoleMayNotOpenAreRefused_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("gudang at the till") << "gudang" << 0 << "Peran GUDANG tidak memiliki akses ke menu ini";
+        QTest::newRow("cashier in settings") << "Cashier" << 9 << "Peran KASIR tidak memiliki akses ke menu ini";
+        QTest::newRow("unknown role") << "Tamu" << 10 << "Peran TAMU tidak memiliki akses ke menu ini";
+    }
+
+    void pagesARoleMayNotOpenAreRefused()
+    {
+        QFETCH(QString, role);
+        QFETCH(int, page);
+        QFETCH(QString, notice);
+        ShellFixture f;
+        PosShell& shell = f.open(role);
+        const int before = f.workspace().data().pageIndex;
+        shell.openPage(page);
+        QCOMPARE(shownNotice(&shell), notice);
+        QCOMPARE(f.workspace().data().pageIndex, before);
+    }
+
+    void openingAPageShowsItAndDropsTheFocus()
+    {
+        ShellFixture f;
+        PosShell& shell = f.open(QStringLiteral("Supervisor"));
+        shell.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shell));
+        auto* entry = child<QPushButton>(child<QWidget>(&shell, "sideMenuEntries"), "menuEntry8");
+        entry->setFocus();
+        QVERIFY(entry->hasFocus());
+        QTest::mouseClick(entry, Qt::LeftButton);
+        QCOMPARE(f.workspace().data().pageIndex, 8);
+        QVERIFY(!entry->hasFocus());
+        QVERIFY(child<QWidget>(&shell, "pendingPage8")->isVisible());
+        QCOMPARE(child<QLabel>(child<QWidget>(&shell, "pendingPage8"), "pageHeading")->text(),
+                 QStringLiteral("Jejak Audit"));
+        QVERIFY(child<QPushButton>(child<QWidget>(&shell, "sideMenuEntries"), "menuEntry8")->font().bold());
+        QVERIFY(!child<QPushButton>(child<QWidget>(&shell, "sideMenuEntries"), "menuEntry0")->font().bold());
+        QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Jejak Audit"));
+    }
+
+    void theBottomBarOfAWarehouseUser()
+    {
+        ShellFixture f;
+        PosShell& shell = f.open(QStringLiteral("gudang"), {600, 800});
+        QWidget* bar = child<QWidget>(&shell, "bottomNavigation");
+        QList<QToolButton*> buttons = bar->findChildren<QToolButton*>();
+        buttons.removeIf([](QToolButton* button) { return button->isHidden(); });
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QToolButton* left, QToolButton* right) { return left->x() < right->x(); });
+        QStringList labels;
+        for (QToolButton* button : buttons)
+            labels.append(button->text());
+        QCOMPARE(labels, (QStringList{"Beranda", "Produk", "Lainnya"}));
+        QVERIFY(child<QToolButton>(&shell, "bottomDestination1")->isChecked());
+        shell.openPage(5);
+        QVERIFY(child<QToolButton>(&shell, "bottomMore")->isChecked());
+        QTest::mouseClick(child<QToolButton>(&shell, "bottomDestination11"), Qt::LeftButton);
+        QCOMPARE(f.workspace().data().pageIndex, 11);
+        QVERIFY(child<QToolButton>(&shell, "bottomDestination11")->isChecked());
+        QTest::mouseClick(child<QToolButton>(&shell, "bottomMore"), Qt::LeftButton);
+        QVERIFY(child<QWidget>(&shell, "navigationDrawer")->isVisible());
+        QVERIFY(child<QToolButton>(&shell, "bottomDestination11")->isChecked());
+    }
+
+    void theMenusSpeakEnglish()
+    {
+        ShellFixture f;
+        PosShell& shell = f.open(QStringLiteral("Admin"), {900, 700});
+        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        QTRY_COMPARE(headings(child<QWidget>(&shell, "sideMenuEntries")),
+                     (QStringList{"OPERATIONS", "INVENTORY", "FINANCE & REPORTS", "SETTINGS"}));
+        QCOMPARE(headings(child<QWidget>(&shell, "drawerMenuEntries")),
+                 (QStringList{"OPERATIONS", "INVENTORY", "FINANCE & REPORTS", "SETTINGS"}));
+        QWidget* side = child<QWidget>(&shell, "sideMenuEntries");
+        QWidget* drawer = child<QWidget>(&shell, "drawerMenuEntries");
+        QCOMPARE(buttonText(side, "menuEntry8"), QStringLiteral("Audit"));
+        QCOMPARE(buttonText(side, "menuEntry11"), QStringLiteral("Insights"));
+        QCOMPARE(buttonText(side, "menuEntry12"), QStringLiteral("Commercial"));
+        QCOMPARE(buttonText(drawer, "menuEntry12"), QStringLiteral("Loyalty, Promotions & Batches"));
+        QCOMPARE(buttonText(drawer, "menuEntry10"), QStringLiteral("About"));
+        QCOMPARE(child<QLabel>(&shell, "drawerSubtitle")->text(), QStringLiteral("Tessaly POS menu"));
+        QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Sales"));
+        QCOMPARE(child<QLabel>(child<QWidget>(&shell, "pendingPage1"), "pageHeading")->text(),
+                 QStringLiteral("Products & Stock"));
+        shell.openPage(1);
+        QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Products"));
+
+        AppLocale::instance().setLanguageCode(QStringLiteral("id"));
+        QTRY_COMPARE(buttonText(drawer, "menuEntry12"), QStringLiteral("Loyalitas, Promosi & Batch"));
+        QCOMPARE(child<QLabel>(&shell, "drawerSubtitle")->text(), QStringLiteral("Menu Tessaly POS"));
+        QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Produk"));
+    }
+
+    void noticesQueueInTheWordsOfTheUser()
+    {
+        ShellFixture f;
+        PosShell& shell = f.open(QStringLiteral("Admin"));
+        shell.notify(QStringLiteral("Bad state: Stok produk tidak mencukupi"));
+        shell.notify(QStringLiteral("Cabang aktif: Pusat"));
+        QCOMPARE(shownNotice(&shell), QStringLiteral("Stok produk tidak mencukupi"));
+        QCOMPARE(queuedSnackBars(&shell), QStringList{QStringLiteral("Cabang aktif: Pusat")});
+        Q_EMIT f.workspace().noticeRequested(QStringLiteral("Sebagian data belum dimuat."));
+        QCOMPARE(queuedSnackBars(&shell).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(shownNotice(&shell), QStringLiteral("Cabang aktif: Pusat"), 6000);
+        QCOMPARE(queuedSnackBars(&shell), QStringList{QStringLiteral("Sebagian data belum dimuat.")});
+    }
+};
+
+TESSALY_TEST(ShellMenuTest)
+#include "shell_menu_test.moc"
