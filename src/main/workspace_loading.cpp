@@ -18,9 +18,13 @@
 #include "main/workspace_sale_history.h"
 #include "main/workspace_support.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace tessaly {
 
@@ -77,6 +81,21 @@ QCoro::Task<QList<Json>> historyRowsWithoutItems(QList<Row> rows)
         return json;
     });
     co_return co_await std::move(converting);
+}
+
+// What a full load replaces. A history of many thousands of sales takes long enough to free that freeing it on the
+// UI thread stalls the window, so it is freed on the pool.
+struct ReplacedLoad {
+    std::shared_ptr<const SaleHistorySnapshot> snapshot;
+    QList<Product> products;
+    QList<Json> historyRows;
+    QHash<QString, SaleItemColumns> itemColumns;
+};
+
+void freeOffThread(ReplacedLoad replaced)
+{
+    auto held = std::make_unique<ReplacedLoad>(std::move(replaced));
+    static_cast<void>(QtConcurrent::run([held = std::move(held)]() mutable { held.reset(); }));
 }
 
 // The elements of a stored JSON list that are objects; nothing when the text is not a JSON list.
@@ -344,16 +363,17 @@ QCoro::Task<> Workspace::loadComplete()
     if (!self)
         co_return;
 
-    m_historySnapshot = history.snapshot;
+    ReplacedLoad replaced;
+    replaced.snapshot = std::exchange(m_historySnapshot, history.snapshot);
     update([&](WorkspaceData& data) {
-        data.productList = *productList;
+        replaced.products = std::exchange(data.productList, *productList);
         data.customerList = *customers;
         data.userList = *users;
         const QString role = activeRoleOf(data, session(), m_inputs.user.cashier);
         applyPageFallback(data, [&role](int page) { return roleCanAccessPage(role, page); });
         data.branchList = *branches;
-        data.historyRows = std::move(history.history.rows);
-        data.historyItemColumns = std::move(history.history.itemColumns);
+        replaced.historyRows = std::exchange(data.historyRows, std::move(history.history.rows));
+        replaced.itemColumns = std::exchange(data.historyItemColumns, std::move(history.history.itemColumns));
         data.pendingOutboxCount = *pendingCount;
         data.serverAddress = *serverAddress;
         data.supplierList = *suppliers;
@@ -384,6 +404,7 @@ QCoro::Task<> Workspace::loadComplete()
         }
         data.activeBranchId = chooseActiveBranch(data.activeBranchId, data.branchList);
     });
+    freeOffThread(std::move(replaced));
 
     const QString newBranchId = m_data.activeBranchId;
     if (newBranchId == branchId) {

@@ -131,18 +131,24 @@ QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString br
                                              std::shared_ptr<const SaleHistorySnapshot> previous)
 {
     const bool reuse = labels && previous && previous->branchId == branchId;
+    ProductLabels current;
+    if (labels) {
+        current = *labels;
+    } else {
+        auto labelling = productLabels(database);
+        current = co_await std::move(labelling);
+    }
     SaleItemsBySale read;
     QSet<QString> readIds;
     if (reuse) {
-        const ProductLabels current = *labels;
         auto deciding =
             runOffThread([&salesRows, &previous, &current] { return salesToRead(salesRows, *previous, current); });
         const QStringList ids = co_await std::move(deciding);
         readIds = QSet<QString>(ids.cbegin(), ids.cend());
-        auto reading = saleItemsOfSales(database, ids);
+        auto reading = saleItemsOfSales(database, ids, current);
         read = co_await std::move(reading);
     } else {
-        auto reading = saleItemsOfBranch(database, branchId);
+        auto reading = saleItemsOfBranch(database, branchId, current);
         read = co_await std::move(reading);
     }
 

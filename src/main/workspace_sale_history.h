@@ -39,7 +39,8 @@ struct SaleHistoryLoad {
     std::shared_ptr<const SaleHistorySnapshot> snapshot;
 };
 
-// Reads the lines the sales rows need and builds the history. With the product labels of the same load and the
+// Reads the lines the sales rows need and builds the history; the lines show the names and units of the product
+// labels (read here when none are given). With the product labels of the same load and the
 // previous snapshot of the same branch, the lines of a sale whose row is unchanged and none of whose products
 // changed its name or unit are taken from the snapshot; the lines of every other sale are read in one query.
 QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString branchId, QList<Row> salesRows,

@@ -9,33 +9,44 @@ namespace tessaly {
 
 namespace {
 
-const QString kLineColumns = QStringLiteral(
-    "SELECT i.*, COALESCE(p.name, i.product_id) AS name, COALESCE(p.unit, '') AS unit FROM sale_items i "
-    "LEFT JOIN products p ON p.id = i.product_id ");
+const QString kLineColumns = QStringLiteral("SELECT i.* FROM sale_items i ");
 
-SaleItemsBySale groupBySale(const QList<Row>& lines)
+// Groups the lines by sale and adds the product's name and unit to each: the product id and an empty unit for a
+// product that is gone.
+SaleItemsBySale labelledBySale(QList<Row> lines, const ProductLabels& labels)
 {
     SaleItemsBySale bySale;
     const QString saleIdColumn = QStringLiteral("sale_id");
-    for (const Row& line : lines)
-        bySale[line.text(saleIdColumn)].append(line);
+    const QString productIdColumn = QStringLiteral("product_id");
+    const QString nameColumn = QStringLiteral("name");
+    const QString unitColumn = QStringLiteral("unit");
+    for (Row& line : lines) {
+        const QString productId = line.text(productIdColumn);
+        const auto label = labels.constFind(productId);
+        const bool known = label != labels.cend();
+        line.set(nameColumn, known ? label->first : productId);
+        line.set(unitColumn, known ? label->second : QString());
+        bySale[line.text(saleIdColumn)].append(std::move(line));
+    }
     return bySale;
 }
 
 }  // namespace
 
-QCoro::Task<SaleItemsBySale> saleItemsOfBranch(LocalDatabase& database, QString branchId)
+QCoro::Task<SaleItemsBySale> saleItemsOfBranch(LocalDatabase& database, QString branchId, ProductLabels labels)
 {
-    auto running = database.run([branchId](Connection& connection) {
-        return groupBySale(connection.query(
-            kLineColumns + QStringLiteral("WHERE i.sale_id IN (SELECT id FROM sales_history WHERE branch_id = ?) "
-                                          "ORDER BY i.id"),
-            {branchId}));
+    auto running = database.run([branchId, labels](Connection& connection) {
+        return labelledBySale(
+            connection.query(
+                kLineColumns + QStringLiteral("WHERE i.sale_id IN (SELECT id FROM sales_history WHERE branch_id = ?) "
+                                              "ORDER BY i.id"),
+                {branchId}),
+            labels);
     });
     co_return co_await std::move(running);
 }
 
-QCoro::Task<SaleItemsBySale> saleItemsOfSales(LocalDatabase& database, QStringList saleIds)
+QCoro::Task<SaleItemsBySale> saleItemsOfSales(LocalDatabase& database, QStringList saleIds, ProductLabels labels)
 {
     if (saleIds.isEmpty())
         co_return SaleItemsBySale();
@@ -43,10 +54,12 @@ QCoro::Task<SaleItemsBySale> saleItemsOfSales(LocalDatabase& database, QStringLi
     for (const QString& id : saleIds)
         ids.push_back(toStdString(id));
     const QString idList = toJsonText(ids);
-    auto running = database.run([idList](Connection& connection) {
-        return groupBySale(connection.query(
-            kLineColumns + QStringLiteral("WHERE i.sale_id IN (SELECT value FROM json_each(?)) ORDER BY i.id"),
-            {idList}));
+    auto running = database.run([idList, labels](Connection& connection) {
+        return labelledBySale(
+            connection.query(
+                kLineColumns + QStringLiteral("WHERE i.sale_id IN (SELECT value FROM json_each(?)) ORDER BY i.id"),
+                {idList}),
+            labels);
     });
     co_return co_await std::move(running);
 }

@@ -7,6 +7,7 @@
 #include "data/database/party_store.h"
 #include "data/database/product_store.h"
 #include "data/database/settings_store.h"
+#include "data/database/sqlite/connection.h"
 #include "data/sync/cloud_session.h"
 #include "data/sync/photo_asset.h"
 #include "data/sync/sync_image_names.h"
@@ -18,10 +19,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QNetworkAccessManager>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
+
+#include <array>
 
 namespace tessaly {
 
@@ -41,6 +45,7 @@ const QString kProductFolder = QStringLiteral("product-images");
 const QString kBranchFolder = QStringLiteral("branch-images");
 const QString kPartyFolder = QStringLiteral("party-photos");
 const QString kPhotoSyncErrorKey = QStringLiteral("last_photo_sync_error");
+const std::array kPartyKinds = {QStringLiteral("customer"), QStringLiteral("supplier"), QStringLiteral("user")};
 
 // Removes a temporary upload file however the upload ends.
 class TemporaryFile {
@@ -88,6 +93,54 @@ QString partyAssetPrefix(const QString& kind)
 bool isSyncedPartyCopy(const QString& kind, const QString& id, const QString& reference)
 {
     return pictureFileName(reference).startsWith(safeRecordId(id) + QLatin1Char('-') + kind + QLatin1Char('_'));
+}
+
+// A photo setting that is a local pick of the record, not a server reference or a synced copy.
+bool isPartyPhotoToUpload(const QString& kind, const QString& id, const QString& photo)
+{
+    return !photo.isEmpty() && !isServerPictureReference(photo) && !isSyncedPartyCopy(kind, id, photo);
+}
+
+// Every setting under a party photo key prefix (photo, base and conflict keys of all kinds), by key.
+QHash<QString, QString> partyPhotoSettings(Connection& connection)
+{
+    QStringList conditions;
+    QList<SqlValue> patterns;
+    for (const QString& kind : kPartyKinds) {
+        conditions.append(QStringLiteral("key GLOB ?"));
+        patterns.append(kind + QStringLiteral("_photo_*"));
+    }
+    QHash<QString, QString> settings;
+    for (const Row& row : connection.query(
+             QStringLiteral("SELECT key, value FROM settings WHERE ") + conditions.join(QStringLiteral(" OR ")),
+             patterns))
+        settings.insert(row.text(QStringLiteral("key")), row.text(QStringLiteral("value")));
+    return settings;
+}
+
+// Whether any of the settings could be the photo of a record waiting for upload. Base and conflict keys read as
+// photo keys of odd ids here, which at worst reads the party lists for nothing.
+bool anyPartyPhotoToUpload(const QHash<QString, QString>& settings)
+{
+    for (auto setting = settings.cbegin(); setting != settings.cend(); ++setting) {
+        for (const QString& kind : kPartyKinds) {
+            const QString prefix = kind + QStringLiteral("_photo_");
+            if (setting.key().startsWith(prefix) &&
+                isPartyPhotoToUpload(kind, setting.key().mid(prefix.size()), setting.value()))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Active products with a picture reference, in catalogue order: the only ones that can hold a pick to upload.
+QList<std::pair<QString, QString>> productPictureReferences(Connection& connection)
+{
+    QList<std::pair<QString, QString>> references;  // id, image path
+    for (const Row& row : connection.query(
+             QStringLiteral("SELECT id, image_path FROM products WHERE active = 1 AND image_path <> '' ORDER BY name")))
+        references.append({row.text(QStringLiteral("id")), row.text(QStringLiteral("image_path"))});
+    return references;
 }
 
 QString conflictText(const QString& kind, const QString& id)
@@ -236,13 +289,12 @@ QCoro::Task<> SyncService::uploadPendingProductImages()
     requireAlive(self);
     if (!linked)
         co_return;
-    ProductStore store(m_database);
-    auto reading = store.products();
-    const QList<Product> products = co_await std::move(reading);
+    auto reading = m_database.run(productPictureReferences);
+    const QList<std::pair<QString, QString>> products = co_await std::move(reading);
     requireAlive(self);
 
-    for (const Product& product : products) {
-        const QString reference = product.imagePath.trimmed();
+    for (const auto& [productId, imagePath] : products) {
+        const QString reference = imagePath.trimmed();
         if (!isLocalPickToUpload(reference, isCachedProductPictureName(pictureFileName(reference))))
             continue;
         const TemporaryFile upload(
@@ -250,7 +302,7 @@ QCoro::Task<> SyncService::uploadPendingProductImages()
         auto preparing = preparePhotoAsset(reference, upload.path());
         co_await std::move(preparing);
         requireAlive(self);
-        auto uploading = uploadMultipart({{QStringLiteral("productId"), product.id}}, upload.path(),
+        auto uploading = uploadMultipart({{QStringLiteral("productId"), productId}}, upload.path(),
                                          QStringLiteral("/api/v1/products/upload-image"));
         co_await std::move(uploading);
         requireAlive(self);
@@ -295,26 +347,33 @@ QCoro::Task<> SyncService::uploadPendingPartyImages()
     if (!linked)
         co_return;
 
-    QList<std::pair<QString, QString>> parties;  // kind, id
-    PartyStore partyStore(m_database);
-    auto readingCustomers = partyStore.customers();
-    for (const Customer& customer : co_await std::move(readingCustomers))
-        parties.append({QStringLiteral("customer"), customer.id});
+    auto readingPhotos = m_database.run(partyPhotoSettings);
+    const QHash<QString, QString> photos = co_await std::move(readingPhotos);
     requireAlive(self);
-    auto readingSuppliers = partyStore.suppliers();
-    for (const Supplier& supplier : co_await std::move(readingSuppliers))
-        parties.append({QStringLiteral("supplier"), supplier.id});
-    requireAlive(self);
-    AccountStore accounts(m_database);
-    auto readingUsers = accounts.cashiers();
-    for (const Cashier& user : co_await std::move(readingUsers))
-        parties.append({QStringLiteral("user"), user.id});
-    requireAlive(self);
-
-    for (const auto& [kind, id] : std::as_const(parties)) {
-        auto uploading = uploadPartyPhoto(kind, id);
-        co_await std::move(uploading);
+    if (anyPartyPhotoToUpload(photos)) {
+        QList<std::pair<QString, QString>> parties;  // kind, id
+        PartyStore partyStore(m_database);
+        auto readingCustomers = partyStore.customers();
+        for (const Customer& customer : co_await std::move(readingCustomers))
+            parties.append({QStringLiteral("customer"), customer.id});
         requireAlive(self);
+        auto readingSuppliers = partyStore.suppliers();
+        for (const Supplier& supplier : co_await std::move(readingSuppliers))
+            parties.append({QStringLiteral("supplier"), supplier.id});
+        requireAlive(self);
+        AccountStore accounts(m_database);
+        auto readingUsers = accounts.cashiers();
+        for (const Cashier& user : co_await std::move(readingUsers))
+            parties.append({QStringLiteral("user"), user.id});
+        requireAlive(self);
+
+        for (const auto& [kind, id] : std::as_const(parties)) {
+            if (!isPartyPhotoToUpload(kind, id, photos.value(PartyPhotoKeys(kind, id).photo)))
+                continue;
+            auto uploading = uploadPartyPhoto(kind, id);
+            co_await std::move(uploading);
+            requireAlive(self);
+        }
     }
     SettingsStore settings(m_database);
     auto clearing = settings.saveSetting(kPhotoSyncErrorKey, QString());
@@ -329,7 +388,7 @@ QCoro::Task<> SyncService::uploadPartyPhoto(QString kind, QString id)
     auto photoReading = settings.setting(keys.photo);
     const QString photo = (co_await std::move(photoReading)).value_or(QString());
     requireAlive(self);
-    if (photo.isEmpty() || isServerPictureReference(photo) || isSyncedPartyCopy(kind, id, photo))
+    if (!isPartyPhotoToUpload(kind, id, photo))
         co_return;
 
     auto conflictReading = settings.setting(keys.conflict);
