@@ -63,6 +63,42 @@ private Q_SLOTS:
                  (SalesSummary{.transactions = 1, .revenue = 7'000, .itemsSold = 1, .todayRevenue = 7'000}));
     }
 
+    // The summary walks sales and lines side by side in id order: ids that are prefixes of one another, a sale
+    // whose lines are all returned, lines of sales it does not count, and a sale of another (non-voided) status,
+    // whose ids start again below the last one seen.
+    void summaryMatchesEachSaleWithItsOwnLines()
+    {
+        SalesFixture f;
+        const auto header = [&f](const QString& id, const QString& status, const QString& branch, int itemCount) {
+            f.exec(
+                "INSERT INTO sales_history (id, occurred_at, branch_id, cashier_id, total, item_count, "
+                "payment_method, status) VALUES (?, ?, ?, 'USR-001', 1000, ?, 'Tunai', ?)",
+                {id, kToday, branch, itemCount, status});
+        };
+        const auto line = [&f](const QString& saleId, double quantity, double returned) {
+            f.exec(
+                "INSERT INTO sale_items (sale_id, product_id, quantity, unit_price, returned_quantity) "
+                "VALUES (?, 'SKU-001', ?, 100, ?)",
+                {saleId, quantity, returned});
+        };
+        header("B", "COMPLETED", "BRANCH-001", 9);
+        line("B", 2, 0);
+        header("AA", "COMPLETED", "BRANCH-001", 4);
+        header("AB", "COMPLETED", "BRANCH-001", 3);
+        line("AB", 3, 3);
+        header("A", "PENDING", "BRANCH-001", 5);
+        line("A", 1, 0);
+        line("A", 0.25, 0);
+        header("AA0", "VOIDED", "BRANCH-001", 1);
+        line("AA0", 6, 0);
+        header("BA", "COMPLETED", "BRANCH-002", 1);
+        line("BA", 7, 0);
+        line("C", 8, 0);
+        // 1.25 + 4 (no lines) + 0 (all returned) + 2.
+        QCOMPARE(awaitTask(f.sales.salesSummary("BRANCH-001")),
+                 (SalesSummary{.transactions = 4, .revenue = 4'000, .itemsSold = 7, .todayRevenue = 4'000}));
+    }
+
     void historyListsEverySaleWithRefundsAndNetQuantities()
     {
         SalesFixture f;

@@ -55,8 +55,10 @@ std::shared_ptr<Connection> Connection::open(const QString& path)
         return existing;
 
     sqlite3* handle = nullptr;
+    // No per-call locking: the handle is used by one body at a time on the connection's thread; here, before the
+    // first body, and in close(), after the last one.
     const int opened = sqlite3_open_v2(key.toUtf8().constData(), &handle,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (opened != SQLITE_OK) {
         const SqliteError error(opened, QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(opened)));
         sqlite3_close_v2(handle);

@@ -3,6 +3,7 @@
 #include "core/row.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -42,6 +43,8 @@ public:
     double real(int column) const;
     QString text(int column) const;
     QByteArray blob(int column) const;
+    // The column's bytes without a copy; valid until the next step() or reset().
+    QByteArrayView blobView(int column) const;
     // The current row with its columns in SELECT order.
     Row row() const;
 
