@@ -576,6 +576,26 @@ QCoro::Task<> SyncService::syncProductImages(QList<Json> rows)
     }
 }
 
+QCoro::Task<std::optional<QString>> SyncService::cacheRecordPicture(QString folder, QString base, QString deviceId,
+                                                                    QString prefix, QString recordId, QString address)
+{
+    const std::optional<QUrl> approved = sameOriginPictureUrl(base, address, prefix);
+    const std::optional<QString> segment = serverPathFileSegment(address);
+    if (!approved || !segment)
+        co_return std::nullopt;
+    const QString target = QDir(folder).filePath(safeRecordId(recordId) + QLatin1Char('-') + *segment);
+    if (QFileInfo::exists(target))
+        co_return target;
+    const QPointer<SyncService> self(this);
+    auto downloading = downloadServerPicture(*approved, deviceId, kAssetDownloadTimeout);
+    const std::optional<QByteArray> picture = co_await std::move(downloading);
+    requireAlive(self);
+    if (!picture)
+        co_return std::nullopt;
+    writePictureFile(target, *picture);
+    co_return target;
+}
+
 QCoro::Task<> SyncService::cacheBranchImages(QList<Json> rows)
 {
     const QPointer<SyncService> self(this);
@@ -587,7 +607,7 @@ QCoro::Task<> SyncService::cacheBranchImages(QList<Json> rows)
     auto addressReading = apiBaseUrl();
     const QString base = co_await std::move(addressReading);
     requireAlive(self);
-    const QDir folder(pictureFolder(kBranchFolder));
+    const QString folder = pictureFolder(kBranchFolder);
     BranchStore store(m_database);
 
     for (const Json& row : std::as_const(rows)) {
@@ -595,20 +615,12 @@ QCoro::Task<> SyncService::cacheBranchImages(QList<Json> rows)
         const QString address = jsonTextOrEmpty(jsonMember(row, "image_url"));
         if (id.isEmpty() || !address.startsWith(kBranchAssetPrefix))
             continue;
-        const std::optional<QUrl> approved = sameOriginPictureUrl(base, address, kBranchAssetPrefix);
-        const std::optional<QString> segment = serverPathFileSegment(address);
-        if (!approved || !segment)
+        auto caching = cacheRecordPicture(folder, base, *device, kBranchAssetPrefix, id, address);
+        const std::optional<QString> target = co_await std::move(caching);
+        requireAlive(self);
+        if (!target)
             continue;
-        const QString target = folder.filePath(safeRecordId(id) + QLatin1Char('-') + *segment);
-        if (!QFileInfo::exists(target)) {
-            auto downloading = downloadServerPicture(*approved, *device, kAssetDownloadTimeout);
-            const std::optional<QByteArray> picture = co_await std::move(downloading);
-            requireAlive(self);
-            if (!picture)
-                continue;
-            writePictureFile(target, *picture);
-        }
-        auto updating = store.updateBranchImagePath(id, target);
+        auto updating = store.updateBranchImagePath(id, *target);
         co_await std::move(updating);
         requireAlive(self);
     }
@@ -625,7 +637,7 @@ QCoro::Task<> SyncService::cachePartyImages(QString kind, QList<Json> rows)
     auto addressReading = apiBaseUrl();
     const QString base = co_await std::move(addressReading);
     requireAlive(self);
-    const QDir folder(pictureFolder(kPartyFolder));
+    const QString folder = pictureFolder(kPartyFolder);
     SettingsStore settings(m_database);
 
     for (const Json& row : std::as_const(rows)) {
@@ -640,21 +652,13 @@ QCoro::Task<> SyncService::cachePartyImages(QString kind, QList<Json> rows)
         // A local pick that the server does not hold yet is kept for its upload.
         if (isLocalPickToUpload(photo, isSyncedPartyCopy(kind, id, photo)))
             continue;
-        const std::optional<QUrl> approved = sameOriginPictureUrl(base, address, partyAssetPrefix(kind));
-        const std::optional<QString> segment = serverPathFileSegment(address);
-        if (!approved || !segment)
+        auto caching = cacheRecordPicture(folder, base, *device, partyAssetPrefix(kind), id, address);
+        const std::optional<QString> target = co_await std::move(caching);
+        requireAlive(self);
+        if (!target)
             continue;
-        const QString target = folder.filePath(safeRecordId(id) + QLatin1Char('-') + *segment);
-        if (!QFileInfo::exists(target)) {
-            auto downloading = downloadServerPicture(*approved, *device, kAssetDownloadTimeout);
-            const std::optional<QByteArray> picture = co_await std::move(downloading);
-            requireAlive(self);
-            if (!picture)
-                continue;
-            writePictureFile(target, *picture);
-        }
         for (const auto& [key, value] :
-             {std::pair{keys.photo, target}, std::pair{keys.base, address}, std::pair{keys.conflict, QString()}}) {
+             {std::pair{keys.photo, *target}, std::pair{keys.base, address}, std::pair{keys.conflict, QString()}}) {
             auto storing = settings.saveSetting(key, value);
             co_await std::move(storing);
             requireAlive(self);

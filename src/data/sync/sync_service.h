@@ -233,6 +233,10 @@ private:
     QCoro::Task<> uploadPendingPartyImages();
     QCoro::Task<> uploadPartyPhoto(QString kind, QString id);
     QCoro::Task<std::optional<QString>> remotePartyPhotoUrl(QString kind, QString id);
+    // The cached copy of a branch or party picture below the folder, downloaded when missing; nothing when the
+    // address is not the server's or the download is refused.
+    QCoro::Task<std::optional<QString>> cacheRecordPicture(QString folder, QString base, QString deviceId,
+                                                           QString prefix, QString recordId, QString address);
     QCoro::Task<> cacheBranchImages(QList<Json> rows);
     QCoro::Task<> cachePartyImages(QString kind, QList<Json> rows);
     // The local copy of a company picture, or nothing when the address is not approved or the server refuses it.
