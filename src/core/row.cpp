@@ -2,6 +2,11 @@
 
 #include "core/app_error.h"
 
+#include <QStringView>
+
+#include <algorithm>
+#include <cstring>
+
 namespace tessaly {
 
 namespace {
@@ -17,7 +22,72 @@ const SqlValue& nullValue()
     throw TypeError(QStringLiteral("Kolom %1 harus %2, bukan %3").arg(column, expected, storageClassName(actual)));
 }
 
+// The order of SQLite's storage classes in ORDER BY; integers and reals are compared as numbers.
+int storageRank(const SqlValue& value)
+{
+    static constexpr int ranks[] = {0, 1, 1, 2, 3};
+    return ranks[value.index()];
+}
+
+template <typename T>
+int threeWay(const T& a, const T& b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// UTF-16 code units compared so that the result is the order of the code points, which is the order of their
+// UTF-8 bytes: surrogates (U+D800..U+DFFF, the halves of code points above U+FFFF) move above U+E000..U+FFFF.
+int compareInCodePointOrder(QStringView a, QStringView b)
+{
+    const auto codePointRank = [](char16_t unit) -> int {
+        if (unit < 0xD800)
+            return unit;
+        return unit < 0xE000 ? unit + 0x2000 : unit - 0x800;
+    };
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return threeWay(codePointRank(a[i].unicode()), codePointRank(b[i].unicode()));
+    }
+    return threeWay(a.size(), b.size());
+}
+
+int compareNumbers(const SqlValue& a, const SqlValue& b)
+{
+    const auto* integerA = std::get_if<qint64>(&a);
+    const auto* integerB = std::get_if<qint64>(&b);
+    if (integerA && integerB)
+        return threeWay(*integerA, *integerB);
+    const auto asLongDouble = [](const SqlValue& value) {
+        if (const auto* integer = std::get_if<qint64>(&value))
+            return static_cast<long double>(*integer);
+        return static_cast<long double>(std::get<double>(value));
+    };
+    return threeWay(asLongDouble(a), asLongDouble(b));
+}
+
 }  // namespace
+
+int compareSqlValues(const SqlValue& a, const SqlValue& b)
+{
+    if (const int byClass = threeWay(storageRank(a), storageRank(b)); byClass != 0)
+        return byClass;
+    switch (storageRank(a)) {
+        case 1:
+            return compareNumbers(a, b);
+        case 2:
+            return compareInCodePointOrder(std::get<QString>(a), std::get<QString>(b));
+        case 3: {
+            const QByteArray& bytesA = std::get<QByteArray>(a);
+            const QByteArray& bytesB = std::get<QByteArray>(b);
+            const int common = std::memcmp(bytesA.constData(), bytesB.constData(),
+                                           static_cast<size_t>(std::min(bytesA.size(), bytesB.size())));
+            return common != 0 ? threeWay(common, 0) : threeWay(bytesA.size(), bytesB.size());
+        }
+        default:
+            return 0;
+    }
+}
 
 QString storageClassName(const SqlValue& value)
 {
@@ -25,53 +95,41 @@ QString storageClassName(const SqlValue& value)
     return QString::fromLatin1(names[value.index()]);
 }
 
-Row::Row(std::initializer_list<Entry> entries)
+Row::Row(std::initializer_list<std::pair<QString, SqlValue>> entries)
 {
     for (const auto& [column, value] : entries)
         set(column, value);
 }
 
-bool Row::contains(const QString& column) const
+Row::Row(QStringList columns, QList<SqlValue> values) : m_columns(std::move(columns)), m_values(std::move(values))
 {
-    for (const auto& entry : m_entries) {
-        if (entry.first == column)
-            return true;
-    }
-    return false;
+    Q_ASSERT(m_columns.size() == m_values.size());
 }
 
 const SqlValue& Row::value(const QString& column) const
 {
-    for (const auto& entry : m_entries) {
-        if (entry.first == column)
-            return entry.second;
-    }
-    return nullValue();
+    const qsizetype index = m_columns.indexOf(column);
+    return index < 0 ? nullValue() : m_values.at(index);
 }
 
 void Row::set(const QString& column, SqlValue value)
 {
-    for (auto& entry : m_entries) {
-        if (entry.first == column) {
-            entry.second = std::move(value);
-            return;
-        }
+    const qsizetype index = m_columns.indexOf(column);
+    if (index >= 0) {
+        m_values[index] = std::move(value);
+        return;
     }
-    m_entries.append({column, std::move(value)});
+    m_columns.append(column);
+    m_values.append(std::move(value));
 }
 
 void Row::remove(const QString& column)
 {
-    m_entries.removeIf([&column](const Entry& entry) { return entry.first == column; });
-}
-
-QStringList Row::columns() const
-{
-    QStringList names;
-    names.reserve(m_entries.size());
-    for (const auto& entry : m_entries)
-        names << entry.first;
-    return names;
+    const qsizetype index = m_columns.indexOf(column);
+    if (index >= 0) {
+        m_columns.removeAt(index);
+        m_values.removeAt(index);
+    }
 }
 
 std::optional<qint64> Row::optionalInteger(const QString& column) const

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <utility>
@@ -16,26 +17,32 @@ using SqlValue = std::variant<std::nullptr_t, qint64, double, QString, QByteArra
 // Readable name of a value's storage class, for error texts: "null", "integer", "real", "text", "blob".
 QString storageClassName(const SqlValue& value);
 
+// Orders two values as SQLite's ORDER BY does with the binary collation: NULL first, then numbers by value, then
+// texts by their UTF-8 bytes, then blobs by their bytes. Negative, zero or positive.
+int compareSqlValues(const SqlValue& a, const SqlValue& b);
+
 // A row of a table, or a row form of a record: named values in a fixed order. The order is part of the form
-// (row forms are stored as JSON text elsewhere), so it is the order of insertion, or of the SELECT.
+// (row forms are stored as JSON text elsewhere), so it is the order of insertion, or of the SELECT. The column
+// names are one shared list, so the rows of one result hold their names once.
 class Row {
 public:
-    using Entry = std::pair<QString, SqlValue>;
-
     Row() = default;
-    Row(std::initializer_list<Entry> entries);
+    Row(std::initializer_list<std::pair<QString, SqlValue>> entries);
+    // The values of the given columns, which must differ from one another, in their order.
+    Row(QStringList columns, QList<SqlValue> values);
 
-    bool contains(const QString& column) const;
+    bool contains(const QString& column) const { return m_columns.contains(column); }
     // The value of the column; null when the row has no such column.
     const SqlValue& value(const QString& column) const;
     // Replaces the value in place, or appends the column at the end.
     void set(const QString& column, SqlValue value);
     void remove(const QString& column);
 
-    QStringList columns() const;
-    const QList<Entry>& entries() const { return m_entries; }
-    qsizetype size() const { return m_entries.size(); }
-    bool isEmpty() const { return m_entries.isEmpty(); }
+    const QStringList& columns() const { return m_columns; }
+    // The values in the order of columns().
+    const QList<SqlValue>& values() const { return m_values; }
+    qsizetype size() const { return m_values.size(); }
+    bool isEmpty() const { return m_values.isEmpty(); }
 
     bool isNull(const QString& column) const { return std::holds_alternative<std::nullptr_t>(value(column)); }
 
@@ -48,10 +55,14 @@ public:
     double real(const QString& column) const;
     QString text(const QString& column) const;
 
-    friend bool operator==(const Row& a, const Row& b) { return a.m_entries == b.m_entries; }
+    friend bool operator==(const Row& a, const Row& b)
+    {
+        return a.m_columns == b.m_columns && a.m_values == b.m_values;
+    }
 
 private:
-    QList<Entry> m_entries;
+    QStringList m_columns;
+    QList<SqlValue> m_values;
 };
 
 }  // namespace tessaly

@@ -19,8 +19,8 @@ struct ToJson {
 Json rowToJson(const Row& row)
 {
     Json object = Json::object();
-    for (const auto& [column, value] : row.entries())
-        object[toStdString(column)] = std::visit(ToJson{}, value);
+    for (qsizetype i = 0; i < row.size(); ++i)
+        object[toStdString(row.columns().at(i))] = std::visit(ToJson{}, row.values().at(i));
     return object;
 }
 

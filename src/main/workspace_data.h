@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "core/row.h"
 #include "core/timestamp.h"
 #include "data/database/device_record.h"
 #include "data/database/printer_settings.h"
@@ -27,6 +28,14 @@ struct SaleItemColumns {
     QString quantities;
 
     friend bool operator==(const SaleItemColumns&, const SaleItemColumns&) = default;
+};
+
+// One local sale as the window lists it: its sales history row and its sale item rows.
+struct SaleHistoryRow {
+    Row sale;
+    QList<Row> items;
+
+    friend bool operator==(const SaleHistoryRow&, const SaleHistoryRow&) = default;
 };
 
 // Page-local state of the selling page that other parts of the window change.
@@ -57,8 +66,8 @@ struct WorkspaceData {
     QList<Supplier> supplierList;  // active suppliers
     QList<Purchase> purchaseList;  // purchases of the active branch, newest first
     QList<AuditEntry> auditRecords;
-    // Local sales of the active branch; each row carries its sale item rows under "items".
-    QList<Json> historyRows;
+    // Local sales of the active branch, newest first, each with its sale item rows.
+    QList<SaleHistoryRow> historyRows;
     QHash<QString, SaleItemColumns> historyItemColumns;
     QList<Json> serverHistoryRows;
     QList<Json> serverReceivables;

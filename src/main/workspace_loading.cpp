@@ -1,7 +1,6 @@
 #include "main/workspace.h"
 
 #include "core/async.h"
-#include "core/row_json.h"
 #include "data/database/account_store.h"
 #include "data/database/audit_store.h"
 #include "data/database/branch_store.h"
@@ -71,24 +70,12 @@ void keepSelectedOf(QSet<QString>& selected, const QList<Record>& records)
     selected.intersect(present);
 }
 
-QCoro::Task<QList<Json>> historyRowsWithoutItems(QList<Row> rows)
-{
-    auto converting = runOffThread([rows] {
-        QList<Json> json;
-        json.reserve(rows.size());
-        for (const Row& row : rows)
-            json.append(rowToJson(row));
-        return json;
-    });
-    co_return co_await std::move(converting);
-}
-
 // What a full load replaces. A history of many thousands of sales takes long enough to free that freeing it on the
 // UI thread stalls the window, so it is freed on the pool.
 struct ReplacedLoad {
     std::shared_ptr<const SaleHistorySnapshot> snapshot;
     QList<Product> products;
-    QList<Json> historyRows;
+    QList<SaleHistoryRow> historyRows;
     QHash<QString, SaleItemColumns> itemColumns;
 };
 
@@ -215,20 +202,22 @@ QCoro::Task<bool> Workspace::loadCoreData()
     if (!self)
         co_return false;
 
-    std::optional<QList<Json>> historyRows;
-    std::optional<QHash<QString, SaleItemColumns>> itemColumns;
+    std::optional<SaleHistory> history;
+    bool linesRead = false;
     if (salesRows) {
-        auto itemsReading =
-            guardedRead(QStringLiteral("sale items"),
-                        loadSaleHistory(db, branchId, *salesRows, serverHistoryForReports(), std::nullopt, nullptr));
-        std::optional<SaleHistoryLoad> withItems = co_await std::move(itemsReading);
-        if (withItems) {
-            historyRows = std::move(withItems->history.rows);
-            itemColumns = std::move(withItems->history.itemColumns);
-        } else {
-            auto converting = historyRowsWithoutItems(*salesRows);
-            historyRows = co_await std::move(converting);
-        }
+        auto linesReading = guardedRead(QStringLiteral("sale items"), saleItemsOfBranch(db, branchId));
+        const std::optional<SaleItemsBySale> lines = co_await std::move(linesReading);
+        if (!self)
+            co_return false;
+        linesRead = lines.has_value();
+        auto building = runOffThread([&salesRows, &lines, central = serverHistoryForReports()] {
+            QList<QList<Row>> linesBySale;
+            linesBySale.reserve(salesRows->size());
+            for (const Row& sale : *salesRows)
+                linesBySale.append(lines ? lines->value(sale.text(QStringLiteral("id"))) : QList<Row>());
+            return buildSaleHistory(*salesRows, linesBySale, central);
+        });
+        history = co_await std::move(building);
         if (!self)
             co_return false;
     }
@@ -244,10 +233,11 @@ QCoro::Task<bool> Workspace::loadCoreData()
             data.supplierList = *suppliers;
         if (branches)
             data.branchList = *branches;
-        if (historyRows)
-            data.historyRows = std::move(*historyRows);
-        if (itemColumns)
-            data.historyItemColumns = std::move(*itemColumns);
+        if (history) {
+            data.historyRows = std::move(history->rows);
+            if (linesRead)
+                data.historyItemColumns = std::move(history->itemColumns);
+        }
         if (auditEntries)
             data.auditRecords = *auditEntries;
         if (pendingCount)
@@ -310,7 +300,7 @@ QCoro::Task<> Workspace::loadComplete()
     auto customersTask = parties.customers();
     auto usersTask = accounts.cashiers();
     auto branchesTask = branchStore.branches();
-    auto salesTask = sales.salesHistory(branchId);
+    auto historyTask = loadSaleHistory(db, branchId, serverHistoryForReports(), m_historySnapshot);
     auto pendingTask = outbox.pendingCount();
     auto serverUrlTask = settings.serverUrl();
     auto suppliersTask = parties.suppliers();
@@ -327,14 +317,13 @@ QCoro::Task<> Workspace::loadComplete()
     auto photoCountTask = outbox.pendingPartyPhotoCount();
     auto draftCountTask = outbox.pendingPurchaseOrderDraftCount();
     auto voidsTask = sales.pendingVoidedSales();
-    auto labelsTask = productLabels(db);
 
     std::exception_ptr failure;
     auto productList = co_await settled(productsTask, failure);
     auto customers = co_await settled(customersTask, failure);
     auto users = co_await settled(usersTask, failure);
     auto branches = co_await settled(branchesTask, failure);
-    auto salesRows = co_await settled(salesTask, failure);
+    auto history = co_await settled(historyTask, failure);
     auto pendingCount = co_await settled(pendingTask, failure);
     auto serverAddress = co_await settled(serverUrlTask, failure);
     auto suppliers = co_await settled(suppliersTask, failure);
@@ -351,20 +340,13 @@ QCoro::Task<> Workspace::loadComplete()
     auto photoCount = co_await settled(photoCountTask, failure);
     auto draftCount = co_await settled(draftCountTask, failure);
     auto voids = co_await settled(voidsTask, failure);
-    auto labels = co_await settled(labelsTask, failure);
     if (failure)
         std::rethrow_exception(failure);
     if (!self)
         co_return;
 
-    auto historyLoading =
-        loadSaleHistory(db, branchId, *salesRows, serverHistoryForReports(), *labels, m_historySnapshot);
-    SaleHistoryLoad history = co_await std::move(historyLoading);
-    if (!self)
-        co_return;
-
     ReplacedLoad replaced;
-    replaced.snapshot = std::exchange(m_historySnapshot, history.snapshot);
+    replaced.snapshot = std::exchange(m_historySnapshot, history->snapshot);
     update([&](WorkspaceData& data) {
         replaced.products = std::exchange(data.productList, *productList);
         data.customerList = *customers;
@@ -372,8 +354,8 @@ QCoro::Task<> Workspace::loadComplete()
         const QString role = activeRoleOf(data, session(), m_inputs.user.cashier);
         applyPageFallback(data, [&role](int page) { return roleCanAccessPage(role, page); });
         data.branchList = *branches;
-        replaced.historyRows = std::exchange(data.historyRows, std::move(history.history.rows));
-        replaced.itemColumns = std::exchange(data.historyItemColumns, std::move(history.history.itemColumns));
+        replaced.historyRows = std::exchange(data.historyRows, std::move(history->history.rows));
+        replaced.itemColumns = std::exchange(data.historyItemColumns, std::move(history->history.itemColumns));
         data.pendingOutboxCount = *pendingCount;
         data.serverAddress = *serverAddress;
         data.supplierList = *suppliers;

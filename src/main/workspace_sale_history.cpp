@@ -1,61 +1,60 @@
 #include "main/workspace_sale_history.h"
 
 #include "core/async.h"
-#include "core/row_json.h"
 #include "core/text_format.h"
+#include "data/database/sale_history_read.h"
 #include "domain/json_reading.h"
 
 #include <QSet>
-#include <QStringList>
-#include <QThread>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <exception>
-#include <functional>
-#include <vector>
 
 namespace tessaly {
 
 struct SaleHistorySnapshot {
     QString branchId;
+    SaleChangeMark mark;
     ProductLabels labels;
-    // By sale id: the sales row as read and its lines.
-    QHash<QString, std::pair<Row, QList<Row>>> sales;
+    QList<Json> centralRows;
+    SaleHistory history;
+    // The rowid of each sale of the history, at the same index.
+    QList<qint64> rowIds;
 };
 
 namespace {
 
 const QString kId = QStringLiteral("id");
+const QString kOccurredAt = QStringLiteral("occurred_at");
 const QString kStatus = QStringLiteral("status");
 const QString kProductId = QStringLiteral("product_id");
 const QString kSeparator = QStringLiteral("; ");
 const QString kDash = QStringLiteral("-");
 const QString kVoidedQuantity = QStringLiteral("0.0");
 
-// Runs work(begin, end) over [0, count) in slices on the thread pool and returns when every slice is done.
-QCoro::Task<> inParallelSlices(qsizetype count, std::function<void(qsizetype, qsizetype)> work)
+using CentralRowsById = QHash<QString, const Json*>;
+
+CentralRowsById centralRowsById(const QList<Json>& centralRows)
 {
-    const qsizetype slices = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 16);
-    const qsizetype size = std::max<qsizetype>(1, (count + slices - 1) / slices);
-    std::vector<QCoro::Task<>> running;
-    for (qsizetype begin = 0; begin < count; begin += size) {
-        const qsizetype end = std::min(count, begin + size);
-        running.push_back(runOffThread([work, begin, end] { work(begin, end); }));
-    }
-    // Every slice works on this frame's data: wait for all of them before passing a failure on.
-    std::exception_ptr failure;
-    for (QCoro::Task<>& slice : running) {
-        try {
-            co_await std::move(slice);
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    CentralRowsById byId;
+    for (const Json& central : centralRows)
+        byId.insert(jsonTextOrEmpty(jsonMember(central, "id")), &central);
+    return byId;
+}
+
+SaleItemColumns columnsOf(const SaleHistoryRow& row, const QString& id, const CentralRowsById& centralById)
+{
+    static const Json none;
+    const Json* central = centralById.value(id, &none);
+    return saleItemColumns(row.items, row.sale.optionalText(kStatus) == QStringLiteral("VOIDED"), *central);
+}
+
+// The order of the sales history: newest first, the last stored first at the same time.
+bool listedBefore(const Row& a, qint64 rowIdA, const Row& b, qint64 rowIdB)
+{
+    const int byTime = compareSqlValues(a.value(kOccurredAt), b.value(kOccurredAt));
+    return byTime != 0 ? byTime > 0 : rowIdA > rowIdB;
 }
 
 QSet<QString> productsRelabelled(const ProductLabels& before, const ProductLabels& after)
@@ -79,28 +78,50 @@ bool mentionsAny(const QList<Row>& lines, const QSet<QString>& productIds)
                        [&productIds](const Row& line) { return productIds.contains(line.text(kProductId)); });
 }
 
-// The ids of the sales whose lines cannot be taken from the snapshot.
-QStringList salesToRead(const QList<Row>& salesRows, const SaleHistorySnapshot& previous, const ProductLabels& labels)
+// The earlier history with the sales written since taken out and their new rows put in their places. Lines of
+// relabelled products take the new labels; a sale without lines takes its columns from the new central rows.
+void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous, const SaleHistoryRead& read)
 {
-    const QSet<QString> relabelled = productsRelabelled(previous.labels, labels);
-    QStringList ids;
-    for (const Row& row : salesRows) {
-        const QString id = row.text(kId);
-        const auto cached = previous.sales.constFind(id);
-        if (cached == previous.sales.cend() || !(cached->first == row) || mentionsAny(cached->second, relabelled))
-            ids.append(id);
-    }
-    return ids;
-}
+    const QSet<QString> relabelled = productsRelabelled(previous.labels, read.labels);
+    const bool centralChanged = merged.centralRows != previous.centralRows;
+    const CentralRowsById centralById = centralRowsById(merged.centralRows);
+    const SaleHistory written = buildSaleHistory(read.sales, read.lines, merged.centralRows);
+    const QSet<QString>& changedIds = *read.changedIds;
 
-Json withItems(const Row& row, const QList<Row>& lines)
-{
-    Json json = rowToJson(row);
-    Json items = Json::array();
-    for (const Row& line : lines)
-        items.push_back(rowToJson(line));
-    json["items"] = std::move(items);
-    return json;
+    SaleHistory& history = merged.history;
+    history.itemColumns = previous.history.itemColumns;
+    for (const QString& id : changedIds)
+        history.itemColumns.remove(id);
+    history.itemColumns.insert(written.itemColumns);
+    const qsizetype most = previous.history.rows.size() + written.rows.size();
+    history.rows.reserve(most);
+    merged.rowIds.reserve(most);
+    qsizetype next = 0;
+    const auto takeWrittenBefore = [&](const Row* kept, qint64 keptRowId) {
+        while (next < written.rows.size() &&
+               (!kept || listedBefore(written.rows.at(next).sale, read.rowIds.at(next), *kept, keptRowId))) {
+            history.rows.append(written.rows.at(next));
+            merged.rowIds.append(read.rowIds.at(next));
+            ++next;
+        }
+    };
+    for (qsizetype i = 0; i < previous.history.rows.size(); ++i) {
+        const SaleHistoryRow& kept = previous.history.rows.at(i);
+        const QString id = kept.sale.text(kId);
+        if (changedIds.contains(id))
+            continue;
+        takeWrittenBefore(&kept.sale, previous.rowIds.at(i));
+        history.rows.append(kept);
+        merged.rowIds.append(previous.rowIds.at(i));
+        const bool relabel = !relabelled.isEmpty() && mentionsAny(kept.items, relabelled);
+        if (relabel) {
+            for (Row& line : history.rows.last().items)
+                labelSaleLine(line, read.labels);
+        }
+        if (relabel || (centralChanged && kept.items.isEmpty()))
+            history.itemColumns.insert(id, columnsOf(history.rows.last(), id, centralById));
+    }
+    takeWrittenBefore(nullptr, 0);
 }
 
 }  // namespace
@@ -108,15 +129,18 @@ Json withItems(const Row& row, const QList<Row>& lines)
 SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json& centralRow)
 {
     if (!lines.isEmpty()) {
-        QStringList names;
-        QStringList quantities;
+        SaleItemColumns columns;
         for (const Row& line : lines) {
-            names.append(line.optionalText(QStringLiteral("name")).value_or(line.text(kProductId)));
+            if (&line != &lines.first()) {
+                columns.names += kSeparator;
+                columns.quantities += kSeparator;
+            }
+            columns.names += line.optionalText(QStringLiteral("name")).value_or(line.text(kProductId));
             const double remaining = line.real(QStringLiteral("quantity")) -
                                      line.optionalReal(QStringLiteral("returned_quantity")).value_or(0);
-            quantities.append(voided ? kVoidedQuantity : shortestDecimal(std::max(0.0, remaining)));
+            columns.quantities += voided ? kVoidedQuantity : shortestDecimal(std::max(0.0, remaining));
         }
-        return {names.join(kSeparator), quantities.join(kSeparator)};
+        return columns;
     }
     const QString names = jsonTextOrEmpty(jsonMember(centralRow, "item_names")).trimmed();
     if (!names.isEmpty() && names != kDash) {
@@ -126,73 +150,44 @@ SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json
     return {kDash, kDash};
 }
 
-QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString branchId, QList<Row> salesRows,
-                                             QList<Json> centralRows, std::optional<ProductLabels> labels,
+SaleHistory buildSaleHistory(const QList<Row>& sales, const QList<QList<Row>>& lines, const QList<Json>& centralRows)
+{
+    const CentralRowsById centralById = centralRowsById(centralRows);
+    SaleHistory history;
+    history.rows.reserve(sales.size());
+    history.itemColumns.reserve(sales.size());
+    for (qsizetype i = 0; i < sales.size(); ++i) {
+        const QString id = sales.at(i).text(kId);
+        history.rows.append({sales.at(i), lines.at(i)});
+        history.itemColumns.insert(id, columnsOf(history.rows.last(), id, centralById));
+    }
+    return history;
+}
+
+QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString branchId, QList<Json> centralRows,
                                              std::shared_ptr<const SaleHistorySnapshot> previous)
 {
-    const bool reuse = labels && previous && previous->branchId == branchId;
-    ProductLabels current;
-    if (labels) {
-        current = *labels;
-    } else {
-        auto labelling = productLabels(database);
-        current = co_await std::move(labelling);
-    }
-    SaleItemsBySale read;
-    QSet<QString> readIds;
-    if (reuse) {
-        auto deciding =
-            runOffThread([&salesRows, &previous, &current] { return salesToRead(salesRows, *previous, current); });
-        const QStringList ids = co_await std::move(deciding);
-        readIds = QSet<QString>(ids.cbegin(), ids.cend());
-        auto reading = saleItemsOfSales(database, ids, current);
-        read = co_await std::move(reading);
-    } else {
-        auto reading = saleItemsOfBranch(database, branchId, current);
-        read = co_await std::move(reading);
-    }
-
-    QHash<QString, const Json*> centralById;
-    for (const Json& central : centralRows)
-        centralById.insert(jsonTextOrEmpty(jsonMember(central, "id")), &central);
-    const Json none;
-
-    const qsizetype count = salesRows.size();
-    std::vector<QList<Row>> lines(static_cast<size_t>(count));
-    std::vector<Json> rows(static_cast<size_t>(count));
-    std::vector<SaleItemColumns> columns(static_cast<size_t>(count));
-    auto building = inParallelSlices(count, [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i) {
-            const Row& row = salesRows.at(i);
-            const QString id = row.text(kId);
-            lines[i] = reuse && !readIds.contains(id) ? previous->sales.constFind(id)->second : read.value(id);
-            rows[i] = withItems(row, lines[i]);
-            const Json* central = centralById.value(id, &none);
-            columns[i] = saleItemColumns(lines[i], row.optionalText(kStatus) == QStringLiteral("VOIDED"), *central);
+    const bool sameBranch = previous && previous->branchId == branchId;
+    auto reading = readSaleHistory(database, branchId, sameBranch ? std::optional(previous->mark) : std::nullopt,
+                                   sameBranch ? previous->history.rows.size() : 0);
+    SaleHistoryRead read = co_await std::move(reading);
+    auto building = runOffThread([&read, &previous, &branchId, &centralRows] {
+        auto snapshot = std::make_shared<SaleHistorySnapshot>();
+        snapshot->branchId = branchId;
+        snapshot->mark = read.mark;
+        snapshot->centralRows = centralRows;
+        if (read.changedIds) {
+            mergeInto(*snapshot, *previous, read);
+        } else {
+            snapshot->history = buildSaleHistory(read.sales, read.lines, centralRows);
+            snapshot->rowIds = read.rowIds;
         }
+        snapshot->labels = std::move(read.labels);
+        return snapshot;
     });
-    co_await std::move(building);
-
-    auto assembling = runOffThread([&] {
-        SaleHistoryLoad load;
-        load.history.rows.reserve(count);
-        for (Json& row : rows)
-            load.history.rows.append(std::move(row));
-        load.history.itemColumns.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            load.history.itemColumns.insert(salesRows.at(i).text(kId), columns[i]);
-        if (labels) {
-            auto snapshot = std::make_shared<SaleHistorySnapshot>();
-            snapshot->branchId = branchId;
-            snapshot->labels = *labels;
-            snapshot->sales.reserve(count);
-            for (qsizetype i = 0; i < count; ++i)
-                snapshot->sales.insert(salesRows.at(i).text(kId), {salesRows.at(i), lines[i]});
-            load.snapshot = std::move(snapshot);
-        }
-        return load;
-    });
-    co_return co_await std::move(assembling);
+    std::shared_ptr<SaleHistorySnapshot> snapshot = co_await std::move(building);
+    SaleHistory history = snapshot->history;
+    co_return SaleHistoryLoad{std::move(history), std::move(snapshot)};
 }
 
 }  // namespace tessaly

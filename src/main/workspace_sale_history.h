@@ -12,17 +12,14 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
-#include <optional>
-#include <utility>
 
 namespace tessaly {
 
 class LocalDatabase;
 
-// The local sales history as the window holds it: each sales row with its lines under "items", and the item
-// columns of every sale.
+// The local sales history as the window holds it: the rows with their lines, and the item columns of every sale.
 struct SaleHistory {
-    QList<Json> rows;
+    QList<SaleHistoryRow> rows;
     QHash<QString, SaleItemColumns> itemColumns;
 };
 
@@ -30,21 +27,21 @@ struct SaleHistory {
 // from the central row of the same id (null when there is none), else "-" and "-".
 SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json& centralRow);
 
-// What the last full load read, so that the next one re-reads only the lines that may have changed.
+// The history of the given sales rows (in their order) with the lines at the same index of `lines`.
+SaleHistory buildSaleHistory(const QList<Row>& sales, const QList<QList<Row>>& lines, const QList<Json>& centralRows);
+
+// What a full load built, so that the next one reads only the sales written since.
 struct SaleHistorySnapshot;
 
 struct SaleHistoryLoad {
     SaleHistory history;
-    // Null when the load had no product labels to check reuse against.
     std::shared_ptr<const SaleHistorySnapshot> snapshot;
 };
 
-// Reads the lines the sales rows need and builds the history; the lines show the names and units of the product
-// labels (read here when none are given). With the product labels of the same load and the
-// previous snapshot of the same branch, the lines of a sale whose row is unchanged and none of whose products
-// changed its name or unit are taken from the snapshot; the lines of every other sale are read in one query.
-QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString branchId, QList<Row> salesRows,
-                                             QList<Json> centralRows, std::optional<ProductLabels> labels,
+// Reads the branch's history. With the snapshot of an earlier load of the same branch, only the sales written since
+// are read and merged into it; lines of products whose name or unit changed since are labelled anew. The result is
+// the history a whole read would give.
+QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString branchId, QList<Json> centralRows,
                                              std::shared_ptr<const SaleHistorySnapshot> previous);
 
 }  // namespace tessaly

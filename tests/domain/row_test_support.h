@@ -32,8 +32,8 @@ static inline char* toString(const SqlValue& value)
 static inline char* toString(const Row& row)
 {
     QStringList parts;
-    for (const auto& [column, value] : row.entries())
-        parts << column + QLatin1Char('=') + shownValue(value);
+    for (qsizetype i = 0; i < row.size(); ++i)
+        parts << row.columns().at(i) + QLatin1Char('=') + shownValue(row.values().at(i));
     return qstrdup(parts.join(QStringLiteral(", ")).toUtf8().constData());
 }
 

@@ -28,6 +28,11 @@ const QList<SpeedIndex> kSpeedIndexes = {
                     "ON sales_history(branch_id, status, id, total, item_count, occurred_at)")},
     {QStringLiteral("sale_items"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_items_sale_quantities "
                                                   "ON sale_items(sale_id, quantity, returned_quantity)")},
+    // The window lists a branch's sales newest first without sorting them, with their refunds.
+    {QStringLiteral("sales_history"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_time "
+                                                     "ON sales_history(branch_id, occurred_at)")},
+    {QStringLiteral("sales_returns"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_returns_sale "
+                                                     "ON sales_returns(sale_id, refund_amount)")},
 };
 
 const QString kDiscountApprovalRepairError =

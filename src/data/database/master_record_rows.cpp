@@ -9,21 +9,19 @@ void upsertRow(Connection& connection, const QString& table, const Row& row, con
     QStringList columns;
     QStringList placeholders;
     QStringList updates;
-    QList<SqlValue> values;
-    for (const auto& [column, value] : row.entries()) {
+    for (const QString& column : row.columns()) {
         const QString quoted = quoteIdentifier(column);
         columns.append(quoted);
         placeholders.append(QStringLiteral("?"));
         if (column != keyColumn)
             updates.append(QStringLiteral("%1 = excluded.%1").arg(quoted));
-        values.append(value);
     }
     const QString onConflict = updates.isEmpty() ? QStringLiteral("NOTHING")
                                                  : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
     connection.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(%4) DO %5")
                            .arg(quoteIdentifier(table), columns.join(QStringLiteral(", ")),
                                 placeholders.join(QStringLiteral(", ")), quoteIdentifier(keyColumn), onConflict),
-                       values);
+                       row.values());
 }
 
 void archiveMasterRecord(Connection& connection, const QString& table, const QString& kind, const QString& id,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/row.h"
+#include "data/database/sales_history_query.h"
 
 #include <QHash>
 #include <QList>
@@ -13,23 +14,27 @@
 
 namespace tessaly {
 
+class Connection;
 class LocalDatabase;
 
 // The name and unit of every product row, archived ones included: what the lines of a sale show of a product.
 using ProductLabels = QHash<QString, std::pair<QString, QString>>;
 
-// Sale lines by sale id, each line in the form SalesStore::saleItems gives it (every sale_items column, then the
-// product's `name`, the product id when the product is gone, and its `unit`, empty then), in the order the lines
-// were written. A sale without lines has no entry.
+// Sale lines by sale id, a sale's lines in the order they were written. A sale without lines has no entry.
 using SaleItemsBySale = QHash<QString, QList<Row>>;
 
-// The lines of every sale of the branch, read in one query. Names and units come from the labels of the same load,
-// which spares the query a product lookup per line.
-QCoro::Task<SaleItemsBySale> saleItemsOfBranch(LocalDatabase& database, QString branchId, ProductLabels labels);
+ProductLabels readProductLabels(Connection& connection);
 
-// The lines of the given sales only, read in one query; names and units as above.
-QCoro::Task<SaleItemsBySale> saleItemsOfSales(LocalDatabase& database, QStringList saleIds, ProductLabels labels);
+// Sets the line's `name` and `unit` to those of its product in the labels: its product id and no unit when the
+// product is gone.
+void labelSaleLine(Row& line, const ProductLabels& labels);
 
-QCoro::Task<ProductLabels> productLabels(LocalDatabase& database);
+// The lines of the filter's sales in one query, in the form SalesStore::saleItems gives them (every sale_items
+// column, then the product's `name` and `unit`) with the names and units of the labels. They come in the order of
+// the sales history, a sale's lines in the order they were written.
+QList<Row> readSaleLines(Connection& connection, const SaleHistoryFilter& filter, const ProductLabels& labels);
+
+// The lines of every sale of the branch, labelled with the products as they are now.
+QCoro::Task<SaleItemsBySale> saleItemsOfBranch(LocalDatabase& database, QString branchId);
 
 }  // namespace tessaly

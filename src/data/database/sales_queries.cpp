@@ -1,13 +1,17 @@
 // The read side of the sales ledger: history, lines, the dashboard summary, upload state, card fees and receivables.
 
 #include "core/clock.h"
+#include "core/json.h"
 #include "core/text_format.h"
 #include "data/database/local_database.h"
 #include "data/database/sale_upload_row.h"
+#include "data/database/sales_history_query.h"
 #include "data/database/sales_store.h"
 #include "data/database/sqlite/statement.h"
 
 #include <QByteArrayView>
+
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
@@ -16,8 +20,8 @@ namespace tessaly {
 
 namespace {
 
-// The refunds of each sale that has any; joined rather than summed per sale, because sales_returns has no index
-// on sale_id and a per-sale scan of it grows with sales times returns.
+// The refunds of each sale that has any, added up in one pass over the returns (in sale order, from the open step's
+// index) and joined by sale.
 const QString kRefundsBySale =
     QStringLiteral("(SELECT sale_id, SUM(refund_amount) AS refund_amount FROM sales_returns GROUP BY sale_id)");
 
@@ -107,15 +111,39 @@ QString dayAfter(const QString& end)
 
 }  // namespace
 
+const QString kSaleHistoryOrder = QStringLiteral("s.occurred_at DESC, s.rowid DESC");
+
+SaleHistoryFilter saleHistoryFilter(const QString& branchId, const std::optional<QStringList>& onlyIds)
+{
+    if (!onlyIds)
+        return {QStringLiteral("s.branch_id = ?"), {branchId}};
+    Json ids = Json::array();
+    for (const QString& id : *onlyIds)
+        ids.push_back(toStdString(id));
+    return {QStringLiteral("s.branch_id = ? AND s.id IN (SELECT value FROM json_each(?))"),
+            {branchId, toJsonText(ids)}};
+}
+
+SalesHistoryRows querySalesHistory(Connection& connection, const SaleHistoryFilter& filter)
+{
+    Statement statement(connection,
+                        QStringLiteral("SELECT s.rowid, s.*, COALESCE(r.refund_amount, 0) AS refund_amount, "
+                                       "%1 AS net_item_quantity FROM sales_history s "
+                                       "LEFT JOIN %2 r ON r.sale_id = s.id WHERE %3 ORDER BY %4")
+                            .arg(kNetItemQuantity, kRefundsBySale, filter.condition, kSaleHistoryOrder));
+    statement.bindAll(filter.arguments);
+    SalesHistoryRows sales;
+    while (statement.step()) {
+        sales.rowIds.append(statement.integer(0));
+        sales.rows.append(statement.row(1));
+    }
+    return sales;
+}
+
 QCoro::Task<QList<Row>> SalesStore::salesHistory(QString branchId)
 {
     auto running = m_database.run([branchId](Connection& connection) {
-        return connection.query(QStringLiteral("SELECT s.*, COALESCE(r.refund_amount, 0) AS refund_amount, "
-                                               "%1 AS net_item_quantity FROM sales_history s "
-                                               "LEFT JOIN %2 r ON r.sale_id = s.id "
-                                               "WHERE s.branch_id = ? ORDER BY s.occurred_at DESC")
-                                    .arg(kNetItemQuantity, kRefundsBySale),
-                                {branchId});
+        return querySalesHistory(connection, saleHistoryFilter(branchId, std::nullopt)).rows;
     });
     co_return co_await std::move(running);
 }

@@ -100,7 +100,8 @@ public:
 
     // --- Queries ---
 
-    // Every sale of the branch, voided ones included, newest first, with `refund_amount` and `net_item_quantity`.
+    // Every sale of the branch, voided ones included, newest first (the last stored first at the same time), with
+    // `refund_amount` and `net_item_quantity`.
     QCoro::Task<QList<Row>> salesHistory(QString branchId);
     // The sale's lines with the product's `name` (the product id when it is gone) and `unit` (empty then).
     QCoro::Task<QList<Row>> saleItems(QString saleId);

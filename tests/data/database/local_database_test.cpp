@@ -140,7 +140,8 @@ private Q_SLOTS:
                      (QStringList{"idx_audit_actor", "idx_audit_remote_id", "idx_audit_time", "idx_cash_shifts_active",
                                   "idx_local_sale_splits_sale", "idx_products_barcode", "idx_purchase_returns_item",
                                   "idx_sale_items_sale", "idx_sale_items_sale_quantities",
-                                  "idx_sales_history_branch_summary", "idx_stock_movements_product",
+                                  "idx_sales_history_branch_summary", "idx_sales_history_branch_time",
+                                  "idx_sales_returns_sale", "idx_stock_movements_product",
                                   "idx_sync_queue_status_created"}));
             QCOMPARE(layout.tables.value("products"),
                      (QStringList{"id TEXT 0 NULL 1", "name TEXT 1 NULL 0", "price INTEGER 1 NULL 0",

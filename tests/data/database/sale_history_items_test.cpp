@@ -1,4 +1,6 @@
 #include "data/database/sale_history_items.h"
+#include "data/database/sale_changes.h"
+#include "data/database/sales_history_query.h"
 #include "sales_test_fixture.h"
 #include "support/test_registry.h"
 
@@ -19,6 +21,14 @@ QList<Row> linesOf(SalesFixture& f, const QString& saleId)
     return lines;
 }
 
+QStringList saleIdsOf(const QList<Row>& lines)
+{
+    QStringList ids;
+    for (const Row& line : lines)
+        ids.append(line.text("sale_id"));
+    return ids;
+}
+
 }  // namespace
 
 class SaleHistoryItemsTest : public QObject {
@@ -36,9 +46,8 @@ private Q_SLOTS:
         f.exec("UPDATE sales_history SET branch_id = 'BRANCH-002' WHERE id = 'C'");
         f.exec("UPDATE products SET name = 'Teh Botol', unit = 'btl' WHERE id = 'SKU-001'");
         f.exec("DELETE FROM products WHERE id = 'SKU-003'");
-        const ProductLabels labels = awaitTask(productLabels(f.database));
 
-        const SaleItemsBySale branch = awaitTask(saleItemsOfBranch(f.database, "BRANCH-001", labels));
+        const SaleItemsBySale branch = awaitTask(saleItemsOfBranch(f.database, "BRANCH-001"));
         QCOMPARE(branch.size(), 2);
         for (const QString& sale : {QStringLiteral("A"), QStringLiteral("B")})
             QCOMPARE(branch.value(sale), linesOf(f, sale));
@@ -47,10 +56,71 @@ private Q_SLOTS:
         QCOMPARE(gone.text("unit"), QString());
         QCOMPARE(branch.value("B").last().text("name"), QStringLiteral("Teh Botol"));
 
-        const SaleItemsBySale chosen = awaitTask(saleItemsOfSales(f.database, {"C", "MISSING"}, labels));
-        QCOMPARE(QStringList(chosen.keys()), QStringList{"C"});
-        QCOMPARE(chosen.value("C"), linesOf(f, "C"));
-        QVERIFY(awaitTask(saleItemsOfSales(f.database, {}, labels)).isEmpty());
+        const QList<Row> chosen = f.sql([](Connection& c) {
+            return readSaleLines(c, saleHistoryFilter("BRANCH-002", QStringList{"C", "A", "MISSING"}),
+                                 readProductLabels(c));
+        });
+        QCOMPARE(chosen, linesOf(f, "C"));
+    }
+
+    // Lines come in the order of the history rows (newest first, the last stored first at the same time), so each
+    // sale's lines follow those of the sale listed before it.
+    void linesFollowTheOrderOfTheHistory()
+    {
+        SalesFixture f;
+        f.book("OLD", {{"SKU-001", 1, 12500}});
+        f.clock.advance(std::chrono::minutes(5));
+        f.book("SAME-2", {{"SKU-002", 1, 20000}, {"SKU-001", 1, 12500}});
+        f.book("SAME-1", {{"SKU-003", 1, 8500}});
+        const auto [sales, lines] = f.sql([](Connection& c) {
+            const SaleHistoryFilter filter = saleHistoryFilter("BRANCH-001", std::nullopt);
+            return std::pair(querySalesHistory(c, filter).rows, readSaleLines(c, filter, readProductLabels(c)));
+        });
+        QStringList saleOrder;
+        for (const Row& sale : sales)
+            saleOrder.append(sale.text("id"));
+        QCOMPARE(saleOrder, (QStringList{"SAME-1", "SAME-2", "OLD"}));
+        QCOMPARE(saleIdsOf(lines), (QStringList{"SAME-1", "SAME-2", "SAME-2", "OLD"}));
+    }
+
+    // Every write to a sale's row, its lines or its returns records the sale once more; the record belongs to the
+    // connection and is not part of the file.
+    void writesToASaleAreRecorded()
+    {
+        SalesFixture f;
+        f.book("A", {{"SKU-001", 2, 12500}});
+        f.book("B", {{"SKU-002", 1, 20000}});
+        const SaleChangeMark start = f.sql([](Connection& c) { return trackSaleChanges(c); });
+        QVERIFY(!start.epoch.isEmpty());
+        QCOMPARE(f.sql([](Connection& c) { return trackSaleChanges(c); }), start);
+
+        const auto changedSince = [&f](qint64 revision) {
+            QStringList ids = f.sql([revision](Connection& c) { return salesChangedAfter(c, revision); });
+            ids.sort();
+            return ids;
+        };
+        struct Write {
+            const char* statement;
+            QStringList changed;
+        };
+        const Write writes[] = {
+            {"UPDATE sales_history SET sync_status = 'synced' WHERE id = 'A'", {"A"}},
+            {"UPDATE sale_items SET returned_quantity = 1 WHERE sale_id = 'B'", {"B"}},
+            {"INSERT INTO sales_returns (id, occurred_at, sale_id, product_id, quantity, refund_amount, reason, "
+             "actor_id, branch_id) VALUES ('R-1', '2023-11-15T05:13:20', 'A', 'SKU-001', 1, 12500, 'rusak', "
+             "'USR-001', 'BRANCH-001')",
+             {"A"}},
+            {"UPDATE sales_history SET id = 'A2' WHERE id = 'A'", {"A", "A2"}},
+            {"DELETE FROM sale_items WHERE sale_id = 'B'", {"B"}},
+            {"DELETE FROM sales_history WHERE id = 'B'", {"B"}},
+        };
+        for (const Write& write : writes) {
+            const SaleChangeMark before = f.sql([](Connection& c) { return trackSaleChanges(c); });
+            f.exec(QString::fromLatin1(write.statement));
+            QCOMPARE(changedSince(before.revision), write.changed);
+        }
+        QCOMPARE(changedSince(start.revision), (QStringList{"A", "A2", "B"}));
+        QCOMPARE(f.count("sqlite_master WHERE name LIKE '%sale_change%'"), 0);
     }
 };
 

@@ -1,8 +1,6 @@
-#include "core/row_json.h"
 #include "data/database/audit_store.h"
 #include "data/database/sales_store.h"
 #include "data/database/settings_store.h"
-#include "domain/json_reading.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
 #include "workspace_fixture.h"
@@ -175,7 +173,62 @@ private Q_SLOTS:
         QCOMPARE(columns.value(QStringLiteral("S-2")).names, QStringLiteral("Teh Manis"));
         QCOMPARE(workspace->data().historyItemColumns.value(QStringLiteral("S-1")),
                  (SaleItemColumns{"Kopi; Teh Manis", "1.0; 1.0"}));
-        QCOMPARE(jsonText(workspace->data().historyRows.first().at("id")), QStringLiteral("S-5"));
+        QCOMPARE(workspace->data().historyRows.first().sale.text(QStringLiteral("id")), QStringLiteral("S-5"));
+    }
+
+    // A reload reads only the sales written since the last one; what it shows is what a whole read shows: new
+    // sales among older ones of the same time, voids, returns and refunds, renamed products, sales moved to another
+    // branch or deleted, and a sale without lines whose central row changed.
+    void aReloadShowsWhatAWholeReadShows()
+    {
+        WorkspaceFixture f;
+        f.addProduct(QStringLiteral("P-1"), QStringLiteral("Teh"));
+        f.addProduct(QStringLiteral("P-2"), QStringLiteral("Kopi"));
+        // Enough sales that the few changes below are merged rather than read whole.
+        for (int i = 0; i < 40; ++i) {
+            f.addSale(QStringLiteral("S-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("BRANCH-001"),
+                      {{i % 3 == 0 ? QStringLiteral("P-1") : QStringLiteral("P-2"), 2, 0}}, QStringLiteral("COMPLETED"),
+                      i / 2);
+        }
+        f.addSale(QStringLiteral("S-NO-LINES"), QStringLiteral("BRANCH-001"), {}, QStringLiteral("COMPLETED"), 30);
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        workspace->update([](WorkspaceData& data) {
+            data.serverHistoryRows = {Json{{"id", "S-NO-LINES"}, {"item_names", "Gula"}, {"item_quantity", "1"}}};
+        });
+        awaitTask(workspace->load());
+
+        f.addSale(QStringLiteral("S-NEW-A"), QStringLiteral("BRANCH-001"), {{QStringLiteral("P-1"), 1, 0}},
+                  QStringLiteral("COMPLETED"), 5);
+        f.addSale(QStringLiteral("S-NEW-B"), QStringLiteral("BRANCH-001"), {{QStringLiteral("P-2"), 1, 0}},
+                  QStringLiteral("COMPLETED"), 0);
+        f.addSale(QStringLiteral("S-ELSEWHERE"), QStringLiteral("BRANCH-002"), {{QStringLiteral("P-2"), 1, 0}});
+        f.sql(QStringLiteral("UPDATE sales_history SET status = 'VOIDED' WHERE id = 'S-04'"));
+        f.sql(QStringLiteral("UPDATE sale_items SET returned_quantity = 1 WHERE sale_id = 'S-07'"));
+        f.sql(
+            QStringLiteral("INSERT INTO sales_returns (id, occurred_at, sale_id, product_id, quantity, refund_amount, "
+                           "reason, actor_id, branch_id) VALUES ('R-1', '2023-11-15T05:13:20', 'S-07', 'P-2', 1, 500, "
+                           "'rusak', 'USR-001', 'BRANCH-001')"));
+        f.sql(QStringLiteral("UPDATE sales_history SET branch_id = 'BRANCH-002' WHERE id = 'S-11'"));
+        f.sql(QStringLiteral("DELETE FROM sale_items WHERE sale_id = 'S-12'"));
+        f.sql(QStringLiteral("DELETE FROM sales_history WHERE id = 'S-12'"));
+        f.sql(QStringLiteral("UPDATE products SET name = 'Teh Manis' WHERE id = 'P-1'"));
+        workspace->update([](WorkspaceData& data) {
+            data.serverHistoryRows = {Json{{"id", "S-NO-LINES"}, {"item_names", "Gula Aren"}, {"item_quantity", "2"}}};
+        });
+        awaitTask(workspace->load());
+
+        const auto fresh = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        fresh->update(
+            [&workspace](WorkspaceData& data) { data.serverHistoryRows = workspace->data().serverHistoryRows; });
+        awaitTask(fresh->load());
+        const WorkspaceData& reloaded = workspace->data();
+        QCOMPARE(reloaded.historyRows.size(), 41);
+        QCOMPARE(reloaded.historyRows.first().sale.text(QStringLiteral("id")), QStringLiteral("S-NEW-B"));
+        QVERIFY(reloaded.historyRows == fresh->data().historyRows);
+        QVERIFY(reloaded.historyItemColumns == fresh->data().historyItemColumns);
+        QCOMPARE(reloaded.historyItemColumns.value(QStringLiteral("S-NO-LINES")), (SaleItemColumns{"Gula Aren", "2"}));
+        QCOMPARE(reloaded.historyItemColumns.value(QStringLiteral("S-00")).names, QStringLiteral("Teh Manis"));
+        verifyHistoryMatchesPerSaleReads(f, *workspace);
     }
 
     void aSaleWithoutLinesTakesItsColumnsFromTheCentralRow()
@@ -195,24 +248,20 @@ private Q_SLOTS:
     }
 
 private:
-    // Every row's "items" are exactly what the per-sale read gives for it.
+    // Every row is exactly what the history read gives, with the lines the per-sale read gives for it.
     static void verifyHistoryMatchesPerSaleReads(WorkspaceFixture& f, const Workspace& workspace)
     {
         SalesStore sales(f.database);
         const QList<Row> rows = awaitTask(sales.salesHistory(workspace.data().activeBranchId));
         QCOMPARE(workspace.data().historyRows.size(), rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) {
-            Json expected = rowToJson(rows.at(i));
-            Json items = Json::array();
             // The per-sale read has no order of its own; lines are shown in the order they were written.
             QList<Row> lines = awaitTask(sales.saleItems(rows.at(i).text(QStringLiteral("id"))));
             std::sort(lines.begin(), lines.end(), [](const Row& a, const Row& b) {
                 return a.integer(QStringLiteral("id")) < b.integer(QStringLiteral("id"));
             });
-            for (const Row& line : lines)
-                items.push_back(rowToJson(line));
-            expected["items"] = items;
-            QCOMPARE(toJsonText(workspace.data().historyRows.at(i)), toJsonText(expected));
+            QCOMPARE(workspace.data().historyRows.at(i).sale, rows.at(i));
+            QCOMPARE(workspace.data().historyRows.at(i).items, lines);
         }
     }
 };

@@ -98,6 +98,8 @@ bool Statement::step()
 
 void Statement::reset()
 {
+    // A statement run again may have been prepared anew for a changed schema, so its names are read again.
+    m_rowShape.reset();
     sqlite::check(m_connection.handle(), sqlite3_reset(m_statement));
 }
 
@@ -159,12 +161,54 @@ QByteArrayView Statement::blobView(int column) const
     return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column));
 }
 
-Row Statement::row() const
+const Statement::RowShape& Statement::rowShape(int firstColumn) const
 {
-    Row row;
-    for (int column = 0; column < columnCount(); ++column)
-        row.set(columnName(column), value(column));
-    return row;
+    if (!m_rowShape || m_rowShape->firstColumn != firstColumn) {
+        RowShape shape;
+        shape.firstColumn = firstColumn;
+        for (int column = firstColumn; column < columnCount(); ++column) {
+            const QString name = columnName(column);
+            qsizetype place = shape.names.indexOf(name);
+            if (place < 0) {
+                place = shape.names.size();
+                shape.names.append(name);
+            }
+            shape.places.append(place);
+        }
+        // An empty text reads as an empty, not a null, string.
+        m_lastTexts = QList<QString>(columnCount(), QStringLiteral(""));
+        m_rowShape = std::move(shape);
+    }
+    return *m_rowShape;
+}
+
+QString Statement::repeatedText(int column) const
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    const qsizetype size = sqlite3_column_bytes(m_statement, column);
+    QString& last = m_lastTexts[column];
+    // Only plain ASCII is compared: it has as many UTF-16 units as UTF-8 bytes.
+    bool same = last.size() == size;
+    for (qsizetype i = 0; same && i < size; ++i)
+        same = static_cast<uchar>(bytes[i]) < 0x80 && last.at(i).unicode() == static_cast<uchar>(bytes[i]);
+    if (!same)
+        last = QString::fromUtf8(bytes, size);
+    return last;
+}
+
+Row Statement::row(int firstColumn) const
+{
+    const RowShape& shape = rowShape(firstColumn);
+    QList<SqlValue> values(shape.names.size());
+    for (int i = 0; i < shape.places.size(); ++i) {
+        const int column = firstColumn + i;
+        SqlValue& cell = values[shape.places.at(i)];
+        if (sqlite3_column_type(m_statement, column) == SQLITE_TEXT)
+            cell = repeatedText(column);
+        else
+            cell = value(column);
+    }
+    return Row(shape.names, std::move(values));
 }
 
 }  // namespace tessaly

@@ -1,0 +1,57 @@
+#include "data/database/sale_history_read.h"
+
+#include "core/app_error.h"
+#include "data/database/local_database.h"
+#include "data/database/sales_history_query.h"
+
+namespace tessaly {
+
+namespace {
+
+// Hands each sale its lines. Both lists were read in the order of the sales history within one step, so a sale's
+// lines follow those of the sales listed before it.
+QList<QList<Row>> linesBySale(const QList<Row>& sales, QList<Row> lines)
+{
+    const QString id = QStringLiteral("id");
+    const QString saleId = QStringLiteral("sale_id");
+    QList<QList<Row>> bySale(sales.size());
+    qsizetype sale = 0;
+    for (Row& line : lines) {
+        const SqlValue& lineSale = line.value(saleId);
+        while (sale < sales.size() && sales.at(sale).value(id) != lineSale)
+            ++sale;
+        if (sale == sales.size())
+            throw StateError(QStringLiteral("Baris penjualan tidak sesuai urutan riwayat penjualan"));
+        bySale[sale].append(std::move(line));
+    }
+    return bySale;
+}
+
+}  // namespace
+
+QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString branchId,
+                                             std::optional<SaleChangeMark> since, qsizetype knownSales)
+{
+    auto running = database.run([branchId, since, knownSales](Connection& connection) {
+        SaleHistoryRead read;
+        read.mark = trackSaleChanges(connection);
+        read.labels = readProductLabels(connection);
+        std::optional<QStringList> onlyIds;
+        if (since && since->epoch == read.mark.epoch) {
+            const QStringList changed = salesChangedAfter(connection, since->revision);
+            if (changed.size() <= knownSales / 4) {
+                read.changedIds = QSet<QString>(changed.cbegin(), changed.cend());
+                onlyIds = changed;
+            }
+        }
+        const SaleHistoryFilter filter = saleHistoryFilter(branchId, onlyIds);
+        SalesHistoryRows sales = querySalesHistory(connection, filter);
+        read.sales = std::move(sales.rows);
+        read.rowIds = std::move(sales.rowIds);
+        read.lines = linesBySale(read.sales, readSaleLines(connection, filter, read.labels));
+        return read;
+    });
+    co_return co_await std::move(running);
+}
+
+}  // namespace tessaly

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/row.h"
+#include "data/database/sale_changes.h"
+#include "data/database/sale_history_items.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace tessaly {
+
+class LocalDatabase;
+
+// One consistent read of a branch's sales history: the rows (as SalesStore::salesHistory gives them, in its
+// order), the lines of each and the product labels, all from one moment, with the mark to read the next changes
+// from.
+struct SaleHistoryRead {
+    SaleChangeMark mark;
+    ProductLabels labels;
+    // None: `sales` are every sale of the branch. Otherwise the sales written since the earlier mark, and `sales`
+    // holds those of them that still are sales of the branch.
+    std::optional<QSet<QString>> changedIds;
+    QList<Row> sales;
+    // The rowid of each of `sales` (what orders sales of the same time) and its lines, at the same index.
+    QList<qint64> rowIds;
+    QList<QList<Row>> lines;
+};
+
+// Reads what was written since the mark when the record of changes still holds it and at most `knownSales / 4`
+// sales changed (beyond that one pass over the branch is quicker); otherwise reads the branch's whole history.
+QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString branchId,
+                                             std::optional<SaleChangeMark> since, qsizetype knownSales);
+
+}  // namespace tessaly
