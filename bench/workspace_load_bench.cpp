@@ -145,9 +145,13 @@ void fullLoad(benchmark::State& state)
     qint64 longestPause = 0;
     qsizetype rows = 0;
     for (auto _ : state) {
-        const auto workspace = fixture.window();
+        auto workspace = fixture.window();
         longestPause = std::max(longestPause, loadWatchingTheUiThread(*workspace));
         rows = workspace->data().historyRows.size();
+        // Closing the window is not part of its load.
+        state.PauseTiming();
+        workspace.reset();
+        state.ResumeTiming();
     }
     state.counters["max_ui_gap_ms"] = double(longestPause);
     state.counters["history_rows"] = double(rows);

@@ -4,13 +4,16 @@
 
 #include <QDebug>
 #include <QFuture>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
+#include <vector>
 
 namespace tessaly {
 
@@ -59,6 +62,34 @@ QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
         std::rethrow_exception(*failure);
 }
 
+void releaseOn(std::shared_ptr<void> object)
+{
+    static_cast<void>(QtConcurrent::run([object = std::move(object)]() mutable { object.reset(); }));
+}
+
 }  // namespace detail
+
+QCoro::Task<> inParallelSlices(qsizetype count, std::function<void(qsizetype, qsizetype)> work)
+{
+    const qsizetype slices = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 16);
+    const qsizetype size = std::max<qsizetype>(1, (count + slices - 1) / slices);
+    std::vector<QCoro::Task<>> running;
+    for (qsizetype begin = 0; begin < count; begin += size) {
+        const qsizetype end = std::min(count, begin + size);
+        running.push_back(runOffThread([work, begin, end] { work(begin, end); }));
+    }
+    // Every slice works on the caller's data: wait for all of them before passing a failure on.
+    std::exception_ptr failure;
+    for (QCoro::Task<>& slice : running) {
+        try {
+            co_await std::move(slice);
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 }  // namespace tessaly

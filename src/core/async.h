@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -22,6 +23,8 @@ void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report 
 namespace detail {
 // Runs work on the pool (the global pool when null) and rethrows the exception it ended with.
 QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work);
+// Drops the last reference to the object on the global pool.
+void releaseOn(std::shared_ptr<void> object);
 }  // namespace detail
 
 // Runs CPU-bound work off the UI thread and returns its result; the original exception is rethrown.
@@ -40,5 +43,16 @@ QCoro::Task<std::invoke_result_t<Fn>> runOffThread(Fn fn, QThreadPool* pool = nu
         co_return std::move(*result);
     }
 }
+
+// Destroys the value on the global pool: freeing a large list of small objects would pause the caller's thread.
+template <typename T>
+void releaseOffThread(T value)
+{
+    detail::releaseOn(std::make_shared<T>(std::move(value)));
+}
+
+// Runs work(begin, end) over [0, count) in slices, one per core, on the global pool and returns when every slice is
+// done; the first failure is rethrown then.
+QCoro::Task<> inParallelSlices(qsizetype count, std::function<void(qsizetype begin, qsizetype end)> work);
 
 }  // namespace tessaly

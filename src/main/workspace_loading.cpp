@@ -17,8 +17,6 @@
 #include "main/workspace_sale_history.h"
 #include "main/workspace_support.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <nlohmann/json.hpp>
 
 #include <exception>
@@ -64,6 +62,8 @@ QString chooseActiveBranch(const QString& current, const QList<Branch>& branches
 template <typename Record>
 void keepSelectedOf(QSet<QString>& selected, const QList<Record>& records)
 {
+    if (selected.isEmpty())
+        return;
     QSet<QString> present;
     for (const Record& record : records)
         present.insert(record.id);
@@ -78,12 +78,6 @@ struct ReplacedLoad {
     QList<SaleHistoryRow> historyRows;
     QHash<QString, SaleItemColumns> itemColumns;
 };
-
-void freeOffThread(ReplacedLoad replaced)
-{
-    auto held = std::make_unique<ReplacedLoad>(std::move(replaced));
-    static_cast<void>(QtConcurrent::run([held = std::move(held)]() mutable { held.reset(); }));
-}
 
 // The elements of a stored JSON list that are objects; nothing when the text is not a JSON list.
 std::optional<QList<Json>> objectsOfList(const QString& text)
@@ -210,13 +204,17 @@ QCoro::Task<bool> Workspace::loadCoreData()
         if (!self)
             co_return false;
         linesRead = lines.has_value();
-        auto building = runOffThread([&salesRows, &lines, central = serverHistoryForReports()] {
+        auto matching = runOffThread([&salesRows, &lines] {
             QList<QList<Row>> linesBySale;
             linesBySale.reserve(salesRows->size());
             for (const Row& sale : *salesRows)
                 linesBySale.append(lines ? lines->value(sale.text(QStringLiteral("id"))) : QList<Row>());
-            return buildSaleHistory(*salesRows, linesBySale, central);
+            return linesBySale;
         });
+        QList<QList<Row>> linesBySale = co_await std::move(matching);
+        if (!self)
+            co_return false;
+        auto building = buildSaleHistory(*salesRows, std::move(linesBySale), serverHistoryForReports());
         history = co_await std::move(building);
         if (!self)
             co_return false;
@@ -386,7 +384,7 @@ QCoro::Task<> Workspace::loadComplete()
         }
         data.activeBranchId = chooseActiveBranch(data.activeBranchId, data.branchList);
     });
-    freeOffThread(std::move(replaced));
+    releaseOffThread(std::move(replaced));
 
     const QString newBranchId = m_data.activeBranchId;
     if (newBranchId == branchId) {

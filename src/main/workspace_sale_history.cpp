@@ -43,11 +43,11 @@ CentralRowsById centralRowsById(const QList<Json>& centralRows)
     return byId;
 }
 
-SaleItemColumns columnsOf(const SaleHistoryRow& row, const QString& id, const CentralRowsById& centralById)
+SaleItemColumns columnsOf(const Row& sale, const QList<Row>& lines, const CentralRowsById& centralById)
 {
     static const Json none;
-    const Json* central = centralById.value(id, &none);
-    return saleItemColumns(row.items, row.sale.optionalText(kStatus) == QStringLiteral("VOIDED"), *central);
+    const Json* central = centralById.value(sale.text(kId), &none);
+    return saleItemColumns(lines, sale.optionalText(kStatus) == QStringLiteral("VOIDED"), *central);
 }
 
 // The order of the sales history: newest first, the last stored first at the same time.
@@ -80,12 +80,12 @@ bool mentionsAny(const QList<Row>& lines, const QSet<QString>& productIds)
 
 // The earlier history with the sales written since taken out and their new rows put in their places. Lines of
 // relabelled products take the new labels; a sale without lines takes its columns from the new central rows.
-void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous, const SaleHistoryRead& read)
+void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous, const SaleHistoryRead& read,
+               const SaleHistory& written)
 {
     const QSet<QString> relabelled = productsRelabelled(previous.labels, read.labels);
     const bool centralChanged = merged.centralRows != previous.centralRows;
     const CentralRowsById centralById = centralRowsById(merged.centralRows);
-    const SaleHistory written = buildSaleHistory(read.sales, read.lines, merged.centralRows);
     const QSet<QString>& changedIds = *read.changedIds;
 
     SaleHistory& history = merged.history;
@@ -119,7 +119,7 @@ void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous,
                 labelSaleLine(line, read.labels);
         }
         if (relabel || (centralChanged && kept.items.isEmpty()))
-            history.itemColumns.insert(id, columnsOf(history.rows.last(), id, centralById));
+            history.itemColumns.insert(id, columnsOf(kept.sale, history.rows.last().items, centralById));
     }
     takeWrittenBefore(nullptr, 0);
 }
@@ -150,18 +150,27 @@ SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json
     return {kDash, kDash};
 }
 
-SaleHistory buildSaleHistory(const QList<Row>& sales, const QList<QList<Row>>& lines, const QList<Json>& centralRows)
+QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> lines, QList<Json> centralRows)
 {
     const CentralRowsById centralById = centralRowsById(centralRows);
-    SaleHistory history;
-    history.rows.reserve(sales.size());
-    history.itemColumns.reserve(sales.size());
-    for (qsizetype i = 0; i < sales.size(); ++i) {
-        const QString id = sales.at(i).text(kId);
-        history.rows.append({sales.at(i), lines.at(i)});
-        history.itemColumns.insert(id, columnsOf(history.rows.last(), id, centralById));
-    }
-    return history;
+    QList<SaleItemColumns> columns(sales.size());
+    SaleItemColumns* columnsOfSale = columns.data();
+    auto joining = inParallelSlices(sales.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            columnsOfSale[i] = columnsOf(sales.at(i), lines.at(i), centralById);
+    });
+    co_await std::move(joining);
+    auto assembling = runOffThread([&] {
+        SaleHistory history;
+        history.rows.reserve(sales.size());
+        history.itemColumns.reserve(sales.size());
+        for (qsizetype i = 0; i < sales.size(); ++i) {
+            history.rows.append({sales.at(i), lines.at(i)});
+            history.itemColumns.insert(sales.at(i).text(kId), columns.at(i));
+        }
+        return history;
+    });
+    co_return co_await std::move(assembling);
 }
 
 QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString branchId, QList<Json> centralRows,
@@ -171,21 +180,22 @@ QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString br
     auto reading = readSaleHistory(database, branchId, sameBranch ? std::optional(previous->mark) : std::nullopt,
                                    sameBranch ? previous->history.rows.size() : 0);
     SaleHistoryRead read = co_await std::move(reading);
-    auto building = runOffThread([&read, &previous, &branchId, &centralRows] {
-        auto snapshot = std::make_shared<SaleHistorySnapshot>();
-        snapshot->branchId = branchId;
-        snapshot->mark = read.mark;
-        snapshot->centralRows = centralRows;
-        if (read.changedIds) {
-            mergeInto(*snapshot, *previous, read);
-        } else {
-            snapshot->history = buildSaleHistory(read.sales, read.lines, centralRows);
-            snapshot->rowIds = read.rowIds;
-        }
-        snapshot->labels = std::move(read.labels);
-        return snapshot;
-    });
-    std::shared_ptr<SaleHistorySnapshot> snapshot = co_await std::move(building);
+    // Every sale when the whole history was read, else the few written since.
+    auto building = buildSaleHistory(read.sales, read.lines, centralRows);
+    SaleHistory built = co_await std::move(building);
+
+    auto snapshot = std::make_shared<SaleHistorySnapshot>();
+    snapshot->branchId = branchId;
+    snapshot->mark = read.mark;
+    snapshot->centralRows = centralRows;
+    if (read.changedIds) {
+        auto merging = runOffThread([&] { mergeInto(*snapshot, *previous, read, built); });
+        co_await std::move(merging);
+    } else {
+        snapshot->history = std::move(built);
+        snapshot->rowIds = read.rowIds;
+    }
+    snapshot->labels = std::move(read.labels);
     SaleHistory history = snapshot->history;
     co_return SaleHistoryLoad{std::move(history), std::move(snapshot)};
 }

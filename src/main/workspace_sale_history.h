@@ -28,7 +28,7 @@ struct SaleHistory {
 SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json& centralRow);
 
 // The history of the given sales rows (in their order) with the lines at the same index of `lines`.
-SaleHistory buildSaleHistory(const QList<Row>& sales, const QList<QList<Row>>& lines, const QList<Json>& centralRows);
+QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> lines, QList<Json> centralRows);
 
 // What a full load built, so that the next one reads only the sales written since.
 struct SaleHistorySnapshot;

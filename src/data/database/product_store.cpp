@@ -1,5 +1,6 @@
 #include "data/database/product_store.h"
 
+#include "core/async.h"
 #include "core/row_json.h"
 #include "core/text_format.h"
 #include "data/database/audit_writer.h"
@@ -107,13 +108,19 @@ ProductStore::ProductStore(LocalDatabase& database) : m_database(database) {}
 
 QCoro::Task<QList<Product>> ProductStore::products(std::optional<QString> branchId)
 {
-    auto reading = m_database.run([branchId](Connection& connection) {
-        QList<Product> products;
-        for (const Row& row : catalogueRows(connection, branchId, {}, {}))
-            products.append(Product::fromMap(row));
-        return products;
+    auto reading =
+        m_database.run([branchId](Connection& connection) { return catalogueRows(connection, branchId, {}, {}); });
+    QList<Row> rows = co_await std::move(reading);
+    // A whole catalogue takes a while to turn into records: the database goes on with the next read meanwhile.
+    QList<Product> products(rows.size());
+    Product* converted = products.data();
+    auto converting = inParallelSlices(rows.size(), [&rows, converted](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            converted[i] = Product::fromMap(rows.at(i));
     });
-    co_return co_await std::move(reading);
+    co_await std::move(converting);
+    releaseOffThread(std::move(rows));
+    co_return products;
 }
 
 QCoro::Task<std::optional<Product>> ProductStore::productByBarcode(QString barcode, std::optional<QString> branchId)
