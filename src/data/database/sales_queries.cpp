@@ -133,10 +133,7 @@ SalesHistoryRows querySalesHistory(Connection& connection, const SaleHistoryFilt
                             .arg(kNetItemQuantity, kRefundsBySale, filter.condition, kSaleHistoryOrder));
     statement.bindAll(filter.arguments);
     SalesHistoryRows sales;
-    while (statement.step()) {
-        sales.rowIds.append(statement.integer(0));
-        sales.rows.append(statement.row(1));
-    }
+    sales.rows = statement.remainingRows(1, [&] { sales.rowIds.append(statement.integer(0)); });
     return sales;
 }
 

@@ -105,6 +105,35 @@ private Q_SLOTS:
         QVERIFY(rows[1].isNull("n"));
     }
 
+    // Long results are made a block at a time on other threads: across the blocks they keep their order, every
+    // value and its storage class, and a repeated name keeps its first place and its last value.
+    void longResultsKeepTheirOrderAndValues()
+    {
+        const auto connection = Connection::open(filePath(QStringLiteral("long.db")));
+        constexpr qint64 kRows = 10'000;
+        QList<qint64> leading;
+        const QList<Row> rows = onThread(connection, [&leading](Connection& c) {
+            Statement statement(
+                c, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                  "SELECT -i AS lead, CASE WHEN i % 3 = 0 THEN 'sama' ELSE 'teks-' || i END AS t, "
+                                  "CASE WHEN i % 5 = 0 THEN NULL ELSE i * 0.5 END AS r, 'ü' || (i % 2) AS u, "
+                                  "x'00ff' AS b, i AS t FROM n"));
+            statement.bind(1, qint64(kRows));
+            return statement.remainingRows(1, [&] { leading.append(statement.integer(0)); });
+        });
+        QCOMPARE(rows.size(), kRows);
+        QCOMPARE(leading.size(), kRows);
+        for (qint64 i = 1; i <= kRows; ++i) {
+            const Row& row = rows.at(i - 1);
+            QCOMPARE(leading.at(i - 1), -i);
+            QCOMPARE(row.columns(), (QStringList{"t", "r", "u", "b"}));
+            QCOMPARE(row.value("t"), SqlValue(i));
+            QCOMPARE(row.value("r"), i % 5 == 0 ? SqlValue(nullptr) : SqlValue(i * 0.5));
+            QCOMPARE(row.value("u"), SqlValue(QStringLiteral("ü%1").arg(i % 2)));
+            QCOMPARE(row.value("b"), SqlValue(QByteArray("\x00\xff", 2)));
+        }
+    }
+
     void statementBindsByNameAndReadsTypedColumns()
     {
         const auto connection = Connection::open(filePath(QStringLiteral("named.db")));

@@ -119,10 +119,7 @@ QList<Row> Connection::query(const QString& sql, const QList<SqlValue>& argument
 {
     Statement statement(*this, sql);
     statement.bindAll(arguments);
-    QList<Row> rows;
-    while (statement.step())
-        rows.append(statement.row());
-    return rows;
+    return statement.remainingRows();
 }
 
 int Connection::execute(const QString& sql, const QList<SqlValue>& arguments)

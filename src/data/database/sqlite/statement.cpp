@@ -2,7 +2,11 @@
 
 #include "core/app_error.h"
 #include "data/database/sqlite/connection.h"
+#include "data/database/sqlite/row_block.h"
 #include "data/database/sqlite/sqlite_error.h"
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
 
@@ -175,40 +179,32 @@ const Statement::RowShape& Statement::rowShape(int firstColumn) const
             }
             shape.places.append(place);
         }
-        // An empty text reads as an empty, not a null, string.
-        m_lastTexts = QList<QString>(columnCount(), QStringLiteral(""));
         m_rowShape = std::move(shape);
     }
     return *m_rowShape;
 }
 
-QString Statement::repeatedText(int column) const
+QList<Row> Statement::remainingRows(int firstColumn, const std::function<void()>& onEachRow)
 {
-    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-    const qsizetype size = sqlite3_column_bytes(m_statement, column);
-    QString& last = m_lastTexts[column];
-    // Only plain ASCII is compared: it has as many UTF-16 units as UTF-8 bytes.
-    bool same = last.size() == size;
-    for (qsizetype i = 0; same && i < size; ++i)
-        same = static_cast<uchar>(bytes[i]) < 0x80 && last.at(i).unicode() == static_cast<uchar>(bytes[i]);
-    if (!same)
-        last = QString::fromUtf8(bytes, size);
-    return last;
-}
-
-Row Statement::row(int firstColumn) const
-{
+    // Enough rows that handing a block to the pool costs little beside making it.
+    constexpr qsizetype kBlockRows = 4096;
     const RowShape& shape = rowShape(firstColumn);
-    QList<SqlValue> values(shape.names.size());
-    for (int i = 0; i < shape.places.size(); ++i) {
-        const int column = firstColumn + i;
-        SqlValue& cell = values[shape.places.at(i)];
-        if (sqlite3_column_type(m_statement, column) == SQLITE_TEXT)
-            cell = repeatedText(column);
-        else
-            cell = value(column);
+    const auto newBlock = [&shape, firstColumn] { return RowBlock(shape.names, shape.places, firstColumn); };
+    QList<QFuture<QList<Row>>> madeBlocks;
+    RowBlock block = newBlock();
+    while (step()) {
+        if (onEachRow)
+            onEachRow();
+        block.capture(m_statement);
+        if (block.rowCount() == kBlockRows)
+            madeBlocks.append(QtConcurrent::run([full = std::exchange(block, newBlock())] { return full.rows(); }));
     }
-    return Row(shape.names, std::move(values));
+    QList<Row> rows;
+    rows.reserve(madeBlocks.size() * kBlockRows + block.rowCount());
+    for (QFuture<QList<Row>>& made : madeBlocks)
+        rows.append(made.takeResult());
+    rows.append(block.rows());
+    return rows;
 }
 
 }  // namespace tessaly

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 struct sqlite3_stmt;
@@ -47,10 +48,11 @@ public:
     QByteArray blob(int column) const;
     // The column's bytes without a copy; valid until the next step() or reset().
     QByteArrayView blobView(int column) const;
-    // The current row with its columns in SELECT order, from the given column on; a name the SELECT repeats keeps
-    // its first place and its last value. The names are read once per run and shared by every row, and so is a
-    // column's text while it repeats from row to row (a branch, a status), so long results take little memory.
-    Row row(int firstColumn = 0) const;
+    // Steps through the remaining rows and returns them with their columns in SELECT order, from the given column
+    // on; a name the SELECT repeats keeps its first place and its last value. onEachRow runs at every row before
+    // it is taken (to read the columns before firstColumn). This thread only copies the cells; the rows of a long
+    // result are made on the global pool meanwhile, a block at a time (see RowBlock).
+    QList<Row> remainingRows(int firstColumn = 0, const std::function<void()>& onEachRow = {});
 
 private:
     // The row's distinct column names, and for each result column from `firstColumn` on the place of its name
@@ -61,13 +63,10 @@ private:
         QList<qsizetype> places;
     };
     const RowShape& rowShape(int firstColumn) const;
-    QString repeatedText(int column) const;
 
     Connection& m_connection;
     sqlite3_stmt* m_statement = nullptr;
     mutable std::optional<RowShape> m_rowShape;
-    // The last text of each column read by row().
-    mutable QList<QString> m_lastTexts;
 };
 
 }  // namespace tessaly

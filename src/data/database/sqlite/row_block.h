@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/row.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QStringList>
+
+#include <vector>
+
+struct sqlite3_stmt;
+
+namespace tessaly {
+
+// The cells of some rows of a statement, copied as they are so that the statement can read on, to be made into
+// Rows later, on any thread.
+class RowBlock {
+public:
+    // `names` are the row's distinct column names; `places` gives, for each result column from `firstColumn` on,
+    // the place of its name among them.
+    RowBlock(QStringList names, QList<qsizetype> places, int firstColumn);
+
+    // Copies the cells of the statement's current row.
+    void capture(sqlite3_stmt* statement);
+    qsizetype rowCount() const { return m_rowCount; }
+
+    // The captured rows in order. They share the column names, and a column's text while it repeats from row to
+    // row (a branch, a status), so long results take little memory.
+    QList<Row> rows() const;
+
+private:
+    struct Cell {
+        int storageClass;
+        qint64 integer;
+        double real;
+        // Text and blob bytes within m_bytes.
+        qsizetype offset;
+        qsizetype size;
+    };
+
+    QStringList m_names;
+    QList<qsizetype> m_places;
+    int m_firstColumn;
+    QByteArray m_bytes;
+    std::vector<Cell> m_cells;
+    qsizetype m_rowCount = 0;
+};
+
+}  // namespace tessaly
