@@ -2,6 +2,8 @@
 
 #include "data/database/sqlite/connection.h"
 
+#include <iterator>
+
 namespace tessaly {
 
 namespace {
@@ -17,6 +19,8 @@ constexpr SaleSource kSaleSources[] = {
     {"sale_items", "sale_id"},
     {"sales_returns", "sale_id"},
 };
+
+constexpr const char* kEvents[] = {"INSERT", "UPDATE", "DELETE"};
 
 QString recordStatement(const char* row, const char* saleIdColumn)
 {
@@ -38,16 +42,17 @@ QString recordingTrigger(const SaleSource& source, const char* event)
         .arg(QLatin1String(source.table), QString::fromLatin1(event).toLower(), QLatin1String(event), body);
 }
 
-QString trackingScript()
+// Starts the record over under a new epoch, with every trigger in place.
+QString restartScript()
 {
     QString script = QStringLiteral(
         "CREATE TEMP TABLE IF NOT EXISTS sale_change_epoch (epoch TEXT NOT NULL);"
-        "INSERT INTO sale_change_epoch SELECT lower(hex(randomblob(16))) "
-        "WHERE NOT EXISTS (SELECT 1 FROM sale_change_epoch);"
+        "DELETE FROM sale_change_epoch;"
+        "INSERT INTO sale_change_epoch VALUES (lower(hex(randomblob(16))));"
         "CREATE TEMP TABLE IF NOT EXISTS sale_changes (sale_id TEXT PRIMARY KEY, revision INTEGER NOT NULL);"
         "CREATE INDEX IF NOT EXISTS temp.idx_sale_changes_revision ON sale_changes(revision);");
     for (const SaleSource& source : kSaleSources) {
-        for (const char* event : {"INSERT", "UPDATE", "DELETE"})
+        for (const char* event : kEvents)
             script += recordingTrigger(source, event);
     }
     return script;
@@ -57,8 +62,17 @@ QString trackingScript()
 
 SaleChangeMark trackSaleChanges(Connection& connection)
 {
-    static const QString script = trackingScript();
-    connection.executeScript(script);
+    // A trigger goes with its table: when one is missing (the record has not started, or a table was made anew),
+    // writes may have gone unrecorded, so the record starts over under a new epoch and its readers read everything.
+    const qint64 triggers = connection
+                                .query(QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_temp_master WHERE type = "
+                                                      "'trigger' AND substr(name, 1, 13) = 'sale_changes_'"))
+                                .first()
+                                .integer(QStringLiteral("n"));
+    if (triggers != qint64(std::size(kSaleSources) * std::size(kEvents))) {
+        static const QString restart = restartScript();
+        connection.executeScript(restart);
+    }
     const Row mark = connection
                          .query(QStringLiteral("SELECT (SELECT epoch FROM sale_change_epoch) AS epoch, "
                                                "(SELECT COALESCE(MAX(revision), 0) FROM sale_changes) AS revision"))

@@ -121,6 +121,13 @@ private Q_SLOTS:
         }
         QCOMPARE(changedSince(start.revision), (QStringList{"A", "A2", "B"}));
         QCOMPARE(f.count("sqlite_master WHERE name LIKE '%sale_change%'"), 0);
+
+        // A trigger gone with its table: writes may have gone unrecorded, so readers must read everything anew.
+        f.exec("DROP TRIGGER temp.sale_changes_sale_items_insert");
+        const SaleChangeMark restarted = f.sql([](Connection& c) { return trackSaleChanges(c); });
+        QVERIFY(restarted.epoch != start.epoch);
+        f.exec("UPDATE sale_items SET quantity = 3 WHERE sale_id = 'A'");
+        QCOMPARE(changedSince(restarted.revision), QStringList{"A"});
     }
 };
 
