@@ -40,6 +40,9 @@ Workspace::Workspace(WorkspaceInputs inputs, QObject* parent) : QObject(parent),
 Workspace::~Workspace()
 {
     dispose();
+    // The lists of a large shop take a while to free: the window closes without waiting for that.
+    releaseOffThread(std::move(m_data));
+    releaseOffThread(std::move(m_historySnapshot));
 }
 
 SyncService& Workspace::sync()
