@@ -293,12 +293,13 @@ QCoro::Task<> Workspace::loadComplete()
     PurchaseStore purchasing(db);
     AuditStore audit(db);
 
-    // All reads start here and queue on the database thread together.
+    // All reads start here and queue on the database thread together; the sales history first, as what is made of
+    // it on the pool takes longest.
+    auto historyTask = loadSaleHistory(db, branchId, serverHistoryForReports(), m_historySnapshot);
     auto productsTask = productStore.products(branchId);
     auto customersTask = parties.customers();
     auto usersTask = accounts.cashiers();
     auto branchesTask = branchStore.branches();
-    auto historyTask = loadSaleHistory(db, branchId, serverHistoryForReports(), m_historySnapshot);
     auto pendingTask = outbox.pendingCount();
     auto serverUrlTask = settings.serverUrl();
     auto suppliersTask = parties.suppliers();

@@ -31,26 +31,24 @@ void labelSaleLine(Row& line, const ProductLabels& labels)
     line.set(kUnit, known ? label->second : QString());
 }
 
-QList<Row> readSaleLines(Connection& connection, const SaleHistoryFilter& filter, const ProductLabels& labels)
+QList<Row> readSaleLines(Connection& connection, const SaleHistoryFilter& filter)
 {
     // The name and unit columns are made room for here, so labelling a line only fills them in.
-    QList<Row> lines = connection.query(QStringLiteral("SELECT i.*, i.product_id AS name, '' AS unit FROM "
-                                                       "sales_history s JOIN sale_items i ON i.sale_id = s.id "
-                                                       "WHERE %1 ORDER BY %2, i.id")
-                                            .arg(filter.condition, kSaleHistoryOrder),
-                                        filter.arguments);
-    for (Row& line : lines)
-        labelSaleLine(line, labels);
-    return lines;
+    return connection.query(QStringLiteral("SELECT i.*, i.product_id AS name, '' AS unit FROM sales_history s "
+                                           "JOIN sale_items i ON i.sale_id = s.id WHERE %1 ORDER BY %2, i.id")
+                                .arg(filter.condition, kSaleHistoryOrder),
+                            filter.arguments);
 }
 
 QCoro::Task<SaleItemsBySale> saleItemsOfBranch(LocalDatabase& database, QString branchId)
 {
     auto running = database.run([branchId](Connection& connection) {
+        const ProductLabels labels = readProductLabels(connection);
         SaleItemsBySale bySale;
-        for (Row& line :
-             readSaleLines(connection, saleHistoryFilter(branchId, std::nullopt), readProductLabels(connection)))
+        for (Row& line : readSaleLines(connection, saleHistoryFilter(branchId, std::nullopt))) {
+            labelSaleLine(line, labels);
             bySale[line.text(kSaleId)].append(std::move(line));
+        }
         return bySale;
     });
     co_return co_await std::move(running);

@@ -30,9 +30,9 @@ ProductLabels readProductLabels(Connection& connection);
 void labelSaleLine(Row& line, const ProductLabels& labels);
 
 // The lines of the filter's sales in one query, in the form SalesStore::saleItems gives them (every sale_items
-// column, then the product's `name` and `unit`) with the names and units of the labels. They come in the order of
-// the sales history, a sale's lines in the order they were written.
-QList<Row> readSaleLines(Connection& connection, const SaleHistoryFilter& filter, const ProductLabels& labels);
+// column, then the product's `name` and `unit`), to be labelled with labelSaleLine. They come in the order of the
+// sales history, a sale's lines in the order they were written.
+QList<Row> readSaleLines(Connection& connection, const SaleHistoryFilter& filter);
 
 // The lines of every sale of the branch, labelled with the products as they are now.
 QCoro::Task<SaleItemsBySale> saleItemsOfBranch(LocalDatabase& database, QString branchId);

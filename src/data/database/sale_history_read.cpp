@@ -1,6 +1,7 @@
 #include "data/database/sale_history_read.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
 #include "data/database/local_database.h"
 #include "data/database/sales_history_query.h"
 
@@ -32,7 +33,8 @@ QList<QList<Row>> linesBySale(const QList<Row>& sales, QList<Row> lines)
 QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString branchId,
                                              std::optional<SaleChangeMark> since, qsizetype knownSales)
 {
-    auto running = database.run([branchId, since, knownSales](Connection& connection) {
+    QList<Row> lines;
+    auto running = database.run([branchId, since, knownSales, &lines](Connection& connection) {
         SaleHistoryRead read;
         read.mark = trackSaleChanges(connection);
         read.labels = readProductLabels(connection);
@@ -48,10 +50,20 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
         SalesHistoryRows sales = querySalesHistory(connection, filter);
         read.sales = std::move(sales.rows);
         read.rowIds = std::move(sales.rowIds);
-        read.lines = linesBySale(read.sales, readSaleLines(connection, filter, read.labels));
+        lines = readSaleLines(connection, filter);
         return read;
     });
-    co_return co_await std::move(running);
+    SaleHistoryRead read = co_await std::move(running);
+    // Labelled and handed to their sales on the pool, while the database goes on with the next read.
+    Row* line = lines.data();
+    auto labelling = inParallelSlices(lines.size(), [line, &read](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            labelSaleLine(line[i], read.labels);
+    });
+    co_await std::move(labelling);
+    auto matching = runOffThread([&read, &lines] { return linesBySale(read.sales, std::move(lines)); });
+    read.lines = co_await std::move(matching);
+    co_return read;
 }
 
 }  // namespace tessaly

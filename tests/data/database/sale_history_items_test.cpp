@@ -56,10 +56,12 @@ private Q_SLOTS:
         QCOMPARE(gone.text("unit"), QString());
         QCOMPARE(branch.value("B").last().text("name"), QStringLiteral("Teh Botol"));
 
-        const QList<Row> chosen = f.sql([](Connection& c) {
-            return readSaleLines(c, saleHistoryFilter("BRANCH-002", QStringList{"C", "A", "MISSING"}),
-                                 readProductLabels(c));
+        QList<Row> chosen = f.sql([](Connection& c) {
+            return readSaleLines(c, saleHistoryFilter("BRANCH-002", QStringList{"C", "A", "MISSING"}));
         });
+        const ProductLabels labels = f.sql([](Connection& c) { return readProductLabels(c); });
+        for (Row& line : chosen)
+            labelSaleLine(line, labels);
         QCOMPARE(chosen, linesOf(f, "C"));
     }
 
@@ -74,7 +76,7 @@ private Q_SLOTS:
         f.book("SAME-1", {{"SKU-003", 1, 8500}});
         const auto [sales, lines] = f.sql([](Connection& c) {
             const SaleHistoryFilter filter = saleHistoryFilter("BRANCH-001", std::nullopt);
-            return std::pair(querySalesHistory(c, filter).rows, readSaleLines(c, filter, readProductLabels(c)));
+            return std::pair(querySalesHistory(c, filter).rows, readSaleLines(c, filter));
         });
         QStringList saleOrder;
         for (const Row& sale : sales)
