@@ -102,8 +102,6 @@ bool Statement::step()
 
 void Statement::reset()
 {
-    // A statement run again may have been prepared anew for a changed schema, so its names are read again.
-    m_rowShape.reset();
     sqlite::check(m_connection.handle(), sqlite3_reset(m_statement));
 }
 
@@ -165,40 +163,39 @@ QByteArrayView Statement::blobView(int column) const
     return QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column));
 }
 
-const Statement::RowShape& Statement::rowShape(int firstColumn) const
+Statement::RowShape Statement::rowShape(int firstColumn) const
 {
-    if (!m_rowShape || m_rowShape->firstColumn != firstColumn) {
-        RowShape shape;
-        shape.firstColumn = firstColumn;
-        for (int column = firstColumn; column < columnCount(); ++column) {
-            const QString name = columnName(column);
-            qsizetype place = shape.names.indexOf(name);
-            if (place < 0) {
-                place = shape.names.size();
-                shape.names.append(name);
-            }
-            shape.places.append(place);
+    RowShape shape;
+    for (int column = firstColumn; column < columnCount(); ++column) {
+        const QString name = columnName(column);
+        qsizetype place = shape.names.indexOf(name);
+        if (place < 0) {
+            place = shape.names.size();
+            shape.names.append(name);
         }
-        m_rowShape = std::move(shape);
+        shape.places.append(place);
     }
-    return *m_rowShape;
+    return shape;
 }
 
 QList<Row> Statement::remainingRows(int firstColumn, const std::function<void()>& onEachRow)
 {
     // Enough rows that handing a block to the pool costs little beside making it.
     constexpr qsizetype kBlockRows = 4096;
-    const RowShape& shape = rowShape(firstColumn);
+    if (!step())
+        return {};
+    // Names are read once a row is there: the first step may prepare the statement anew for a changed schema.
+    const RowShape shape = rowShape(firstColumn);
     const auto newBlock = [&shape, firstColumn] { return RowBlock(shape.names, shape.places, firstColumn); };
     QList<QFuture<QList<Row>>> madeBlocks;
     RowBlock block = newBlock();
-    while (step()) {
+    do {
         if (onEachRow)
             onEachRow();
         block.capture(m_statement);
         if (block.rowCount() == kBlockRows)
             madeBlocks.append(QtConcurrent::run([full = std::exchange(block, newBlock())] { return full.rows(); }));
-    }
+    } while (step());
     QList<Row> rows;
     rows.reserve(madeBlocks.size() * kBlockRows + block.rowCount());
     for (QFuture<QList<Row>>& made : madeBlocks)

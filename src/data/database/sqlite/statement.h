@@ -9,7 +9,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
 struct sqlite3_stmt;
 
@@ -58,15 +57,13 @@ private:
     // The row's distinct column names, and for each result column from `firstColumn` on the place of its name
     // among them.
     struct RowShape {
-        int firstColumn = 0;
         QStringList names;
         QList<qsizetype> places;
     };
-    const RowShape& rowShape(int firstColumn) const;
+    RowShape rowShape(int firstColumn) const;
 
     Connection& m_connection;
     sqlite3_stmt* m_statement = nullptr;
-    mutable std::optional<RowShape> m_rowShape;
 };
 
 }  // namespace tessaly
