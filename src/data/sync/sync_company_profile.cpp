@@ -55,17 +55,14 @@ QCoro::Task<std::optional<CompanyProfile>> SyncService::syncCompanyProfile()
         auto localReading = store.companyProfile();
         const std::optional<CompanyProfile> local = co_await std::move(localReading);
         requireAlive(self);
-        auto linking = linkedDeviceId();
-        const std::optional<QString> device = co_await std::move(linking);
+        auto linking = linkedServer();
+        const std::optional<LinkedServer> linked = co_await std::move(linking);
         requireAlive(self);
-        if (!device)
+        if (!linked)
             co_return local;
-
-        auto addressReading = apiBaseUrl();
-        const QString base = co_await std::move(addressReading);
-        requireAlive(self);
-        const CentralRequest request{"GET",           base + kProfilePath,      *device, std::nullopt, false, {}, {},
-                                     kProfileTimeout, TimeoutScope::WholeAnswer};
+        const CentralRequest request{
+            "GET",           linked->base + kProfilePath, linked->deviceId, std::nullopt, false, {}, {},
+            kProfileTimeout, TimeoutScope::WholeAnswer};
         auto sending = sendCentral(*m_network, request);
         const HttpAnswer answer = co_await std::move(sending);
         requireAlive(self);
@@ -130,19 +127,16 @@ QCoro::Task<std::optional<QString>> SyncService::cacheCompanyAsset(QString url, 
     if (url.isEmpty())
         co_return std::nullopt;
     const QPointer<SyncService> self(this);
-    auto linking = linkedDeviceId();
-    const std::optional<QString> device = co_await std::move(linking);
+    auto linking = linkedServer();
+    const std::optional<LinkedServer> server = co_await std::move(linking);
     requireAlive(self);
-    if (!device)
+    if (!server)
         co_return std::nullopt;
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
-    const std::optional<QUrl> approved = sameOriginPictureUrl(base, url, kAssetPrefix);
+    const std::optional<QUrl> approved = sameOriginPictureUrl(server->base, url, kAssetPrefix);
     if (!approved)
         co_return std::nullopt;
 
-    auto downloading = downloadServerPicture(*approved, *device, kAssetDownloadTimeout);
+    auto downloading = downloadServerPicture(*approved, server->deviceId, kAssetDownloadTimeout);
     const std::optional<QByteArray> picture = co_await std::move(downloading);
     requireAlive(self);
     if (!picture)

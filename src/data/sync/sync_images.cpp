@@ -215,6 +215,20 @@ QCoro::Task<std::optional<QString>> SyncService::linkedDeviceId()
     co_return device;
 }
 
+QCoro::Task<std::optional<SyncService::LinkedServer>> SyncService::linkedServer()
+{
+    const QPointer<SyncService> self(this);
+    auto linking = linkedDeviceId();
+    const std::optional<QString> device = co_await std::move(linking);
+    requireAlive(self);
+    if (!device)
+        co_return std::nullopt;
+    auto addressReading = apiBaseUrl();
+    const QString base = co_await std::move(addressReading);
+    requireAlive(self);
+    co_return LinkedServer{*device, base};
+}
+
 QString SyncService::productImageCacheFileName(const QString& productId, const QString& imageUrl)
 {
     const QByteArray digest = QCryptographicHash::hash(imageUrl.toUtf8(), QCryptographicHash::Sha256).toHex();
@@ -529,14 +543,11 @@ QCoro::Task<> SyncService::syncProductImages(QList<Json> rows)
 {
     const QPointer<SyncService> self(this);
     try {
-        auto linking = linkedDeviceId();
-        const std::optional<QString> device = co_await std::move(linking);
+        auto linking = linkedServer();
+        const std::optional<LinkedServer> server = co_await std::move(linking);
         requireAlive(self);
-        if (!device)
+        if (!server)
             co_return;
-        auto addressReading = apiBaseUrl();
-        const QString base = co_await std::move(addressReading);
-        requireAlive(self);
         const QDir folder(pictureFolder(kProductFolder));
         ProductStore store(m_database);
 
@@ -550,13 +561,13 @@ QCoro::Task<> SyncService::syncProductImages(QList<Json> rows)
                 continue;
             const QString imageUrl = fromStdString(address.get<std::string>());
             const QString productId = fromStdString(id.get<std::string>());
-            const std::optional<QUrl> approved = approvedProductImageUri(base, imageUrl);
+            const std::optional<QUrl> approved = approvedProductImageUri(server->base, imageUrl);
             if (!approved)
                 continue;
             try {
                 const QString target = folder.filePath(productImageCacheFileName(productId, imageUrl));
                 if (!QFileInfo::exists(target)) {
-                    auto downloading = downloadServerPicture(*approved, *device, kProductDownloadTimeout);
+                    auto downloading = downloadServerPicture(*approved, server->deviceId, kProductDownloadTimeout);
                     const std::optional<QByteArray> picture = co_await std::move(downloading);
                     requireAlive(self);
                     if (picture)
@@ -599,14 +610,11 @@ QCoro::Task<std::optional<QString>> SyncService::cacheRecordPicture(QString fold
 QCoro::Task<> SyncService::cacheBranchImages(QList<Json> rows)
 {
     const QPointer<SyncService> self(this);
-    auto linking = linkedDeviceId();
-    const std::optional<QString> device = co_await std::move(linking);
+    auto linking = linkedServer();
+    const std::optional<LinkedServer> server = co_await std::move(linking);
     requireAlive(self);
-    if (!device)
+    if (!server)
         co_return;
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
     const QString folder = pictureFolder(kBranchFolder);
     BranchStore store(m_database);
 
@@ -615,7 +623,7 @@ QCoro::Task<> SyncService::cacheBranchImages(QList<Json> rows)
         const QString address = jsonTextOrEmpty(jsonMember(row, "image_url"));
         if (id.isEmpty() || !address.startsWith(kBranchAssetPrefix))
             continue;
-        auto caching = cacheRecordPicture(folder, base, *device, kBranchAssetPrefix, id, address);
+        auto caching = cacheRecordPicture(folder, server->base, server->deviceId, kBranchAssetPrefix, id, address);
         const std::optional<QString> target = co_await std::move(caching);
         requireAlive(self);
         if (!target)
@@ -629,14 +637,11 @@ QCoro::Task<> SyncService::cacheBranchImages(QList<Json> rows)
 QCoro::Task<> SyncService::cachePartyImages(QString kind, QList<Json> rows)
 {
     const QPointer<SyncService> self(this);
-    auto linking = linkedDeviceId();
-    const std::optional<QString> device = co_await std::move(linking);
+    auto linking = linkedServer();
+    const std::optional<LinkedServer> server = co_await std::move(linking);
     requireAlive(self);
-    if (!device)
+    if (!server)
         co_return;
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
     const QString folder = pictureFolder(kPartyFolder);
     SettingsStore settings(m_database);
 
@@ -652,7 +657,7 @@ QCoro::Task<> SyncService::cachePartyImages(QString kind, QList<Json> rows)
         // A local pick that the server does not hold yet is kept for its upload.
         if (isLocalPickToUpload(photo, isSyncedPartyCopy(kind, id, photo)))
             continue;
-        auto caching = cacheRecordPicture(folder, base, *device, partyAssetPrefix(kind), id, address);
+        auto caching = cacheRecordPicture(folder, server->base, server->deviceId, partyAssetPrefix(kind), id, address);
         const std::optional<QString> target = co_await std::move(caching);
         requireAlive(self);
         if (!target)

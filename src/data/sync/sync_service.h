@@ -221,6 +221,12 @@ private:
                                       HttpHeaders additionalHeaders = {});
     // A device identifier is present and the session is signed in; the identifier, or nothing.
     QCoro::Task<std::optional<QString>> linkedDeviceId();
+    // The linked device and the server's address, or nothing when the device is not linked (see linkedDeviceId).
+    struct LinkedServer {
+        QString deviceId;
+        QString base;
+    };
+    QCoro::Task<std::optional<LinkedServer>> linkedServer();
     // The folder below the application-support folder (not created here).
     QString pictureFolder(const QString& name) const;
     QString temporaryFolder() const;
