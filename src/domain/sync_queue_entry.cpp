@@ -1,4 +1,4 @@
-#include "data/sync/sync_queue_entry.h"
+#include "domain/sync_queue_entry.h"
 
 #include "core/row.h"
 

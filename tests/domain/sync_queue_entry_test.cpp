@@ -1,4 +1,4 @@
-#include "data/sync/sync_queue_entry.h"
+#include "domain/sync_queue_entry.h"
 #include "core/app_error.h"
 #include "core/row.h"
 #include "support/test_registry.h"

@@ -3,7 +3,7 @@
 #include "core/json.h"
 #include "core/row.h"
 #include "data/database/sync_queue_health.h"
-#include "data/sync/sync_queue_entry.h"
+#include "domain/sync_queue_entry.h"
 
 #include <QList>
 #include <QString>
