@@ -3,7 +3,7 @@
 #include "host/host_platform.h"
 #include "host/host_plugins.h"
 #include "host/host_window.h"
-#include "main/application_entry.h"
+#include "startup/application_entry.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "pages/pending_page.h"
 
-#include "main/page_titles.h"
+#include "workspace/page_titles.h"
 #include "ui/theme/theme.h"
 
 #include <QEvent>

@@ -1,8 +1,8 @@
-#include "main/bottom_navigation.h"
+#include "shell/bottom_navigation.h"
 
 #include "core/app_locale.h"
-#include "main/menu_entries.h"
-#include "main/shell_icons.h"
+#include "shell/menu_entries.h"
+#include "shell/shell_icons.h"
 #include "ui/theme/theme.h"
 
 #include <QButtonGroup>

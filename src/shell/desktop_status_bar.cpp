@@ -1,8 +1,8 @@
-#include "main/desktop_status_bar.h"
+#include "shell/desktop_status_bar.h"
 
 #include "core/app_locale.h"
-#include "main/shell_icons.h"
-#include "main/workspace_data.h"
+#include "shell/shell_icons.h"
+#include "workspace/workspace_data.h"
 #include "ui/theme/theme.h"
 
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "main/menu_entries.h"
+#include "shell/menu_entries.h"
 
 #include "core/app_locale.h"
 #include "ui/theme/theme.h"

@@ -1,7 +1,7 @@
-#include "main/menu_group_list.h"
+#include "shell/menu_group_list.h"
 
-#include "main/menu_entries.h"
-#include "main/shell_icons.h"
+#include "shell/menu_entries.h"
+#include "shell/shell_icons.h"
 #include "ui/theme/theme.h"
 
 #include <QEvent>

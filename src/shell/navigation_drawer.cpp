@@ -1,11 +1,11 @@
-#include "main/navigation_drawer.h"
+#include "shell/navigation_drawer.h"
 
 #include "core/app_locale.h"
-#include "main/elided_label.h"
-#include "main/menu_group_list.h"
-#include "main/shell_icons.h"
-#include "main/user_avatar.h"
-#include "main/workspace.h"
+#include "ui/elided_label.h"
+#include "shell/menu_group_list.h"
+#include "shell/shell_icons.h"
+#include "shell/user_avatar.h"
+#include "workspace/workspace.h"
 #include "ui/form_widgets.h"
 #include "ui/theme/theme.h"
 

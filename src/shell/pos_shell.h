@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/shell_actions.h"
+#include "workspace/shell_actions.h"
 
 #include <QWidget>
 

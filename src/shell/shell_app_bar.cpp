@@ -1,11 +1,11 @@
-#include "main/shell_app_bar.h"
+#include "shell/shell_app_bar.h"
 
-#include "main/elided_label.h"
-#include "main/page_titles.h"
-#include "main/shell_icons.h"
-#include "main/sync_status_icon.h"
-#include "main/sync_status_pill.h"
-#include "main/workspace.h"
+#include "ui/elided_label.h"
+#include "workspace/page_titles.h"
+#include "shell/shell_icons.h"
+#include "shell/sync_status_icon.h"
+#include "shell/sync_status_pill.h"
+#include "workspace/workspace.h"
 #include "ui/theme/theme.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "main/shell_icons.h"
+#include "shell/shell_icons.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "main/side_menu.h"
+#include "shell/side_menu.h"
 
 #include "domain/master_data.h"
-#include "main/menu_group_list.h"
-#include "main/shell_icons.h"
+#include "shell/menu_group_list.h"
+#include "shell/shell_icons.h"
 #include "ui/form_widgets.h"
 #include "ui/theme/theme.h"
 

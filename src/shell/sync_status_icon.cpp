@@ -1,6 +1,6 @@
-#include "main/sync_status_icon.h"
+#include "shell/sync_status_icon.h"
 
-#include "main/workspace_data.h"
+#include "workspace/workspace_data.h"
 #include "ui/theme/theme.h"
 
 namespace tessaly {

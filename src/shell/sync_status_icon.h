@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/shell_icons.h"
+#include "shell/shell_icons.h"
 
 #include <QColor>
 #include <QString>

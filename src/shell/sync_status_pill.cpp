@@ -1,8 +1,8 @@
-#include "main/sync_status_pill.h"
+#include "shell/sync_status_pill.h"
 
 #include "core/app_locale.h"
-#include "main/shell_icons.h"
-#include "main/workspace_data.h"
+#include "shell/shell_icons.h"
+#include "workspace/workspace_data.h"
 #include "ui/theme/theme.h"
 
 namespace tessaly {

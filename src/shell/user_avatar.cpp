@@ -1,8 +1,8 @@
-#include "main/user_avatar.h"
+#include "shell/user_avatar.h"
 
 #include "core/async.h"
-#include "main/shell_icons.h"
-#include "main/workspace.h"
+#include "shell/shell_icons.h"
+#include "workspace/workspace.h"
 #include "ui/theme/theme.h"
 
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "main/api_base_url.h"
+#include "startup/api_base_url.h"
 
 #include "core/app_error.h"
 

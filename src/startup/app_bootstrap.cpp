@@ -1,15 +1,15 @@
-#include "main/app_bootstrap.h"
+#include "startup/app_bootstrap.h"
 
 #include "core/app_error.h"
 #include "core/async.h"
 #include "data/database/branch_store.h"
 #include "data/database/local_database.h"
 #include "data/database/settings_store.h"
-#include "main/company_setup_wizard.h"
-#include "main/loading_page.h"
-#include "main/login_page.h"
-#include "main/pos_shell.h"
-#include "main/workspace.h"
+#include "startup/company_setup_wizard.h"
+#include "startup/loading_page.h"
+#include "startup/login_page.h"
+#include "shell/pos_shell.h"
+#include "workspace/workspace.h"
 
 #include <QPointer>
 #include <QStackedLayout>

@@ -1,6 +1,6 @@
-#include "main/application_entry.h"
+#include "startup/application_entry.h"
 
-#include "main/pos_app.h"
+#include "startup/pos_app.h"
 #include "ui/theme/theme.h"
 
 #include <QMainWindow>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/api_base_url.h"
+#include "startup/api_base_url.h"
 
 #include <QString>
 

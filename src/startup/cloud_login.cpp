@@ -1,4 +1,4 @@
-#include "main/cloud_login.h"
+#include "startup/cloud_login.h"
 
 #include "core/json.h"
 #include "data/sync/http_exchange.h"

@@ -1,9 +1,9 @@
-#include "main/company_setup_wizard.h"
+#include "startup/company_setup_wizard.h"
 
 #include "core/app_error.h"
 #include "core/app_locale.h"
 #include "core/async.h"
-#include "main/public_information.h"
+#include "startup/public_information.h"
 #include "platform/file_selector.h"
 #include "platform/platform_plugins.h"
 #include "ui/centered_card_page.h"

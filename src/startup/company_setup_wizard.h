@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/new_store.h"
+#include "startup/new_store.h"
 #include "platform/platform_plugins.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "main/loading_page.h"
+#include "startup/loading_page.h"
 
 #include "core/app_locale.h"
 #include "ui/theme/theme.h"

@@ -1,4 +1,4 @@
-#include "main/login_page.h"
+#include "startup/login_page.h"
 
 #include "core/app_error.h"
 #include "core/app_locale.h"
@@ -6,8 +6,8 @@
 #include "data/database/account_store.h"
 #include "data/database/local_database.h"
 #include "data/database/settings_store.h"
-#include "main/cloud_login.h"
-#include "main/sign_in.h"
+#include "startup/cloud_login.h"
+#include "startup/sign_in.h"
 #include "platform/platform_services.h"
 #include "ui/centered_card_page.h"
 #include "ui/form_widgets.h"

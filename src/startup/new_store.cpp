@@ -1,4 +1,4 @@
-#include "main/new_store.h"
+#include "startup/new_store.h"
 
 #include "data/database/account_store.h"
 #include "data/database/branch_store.h"

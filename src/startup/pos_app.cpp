@@ -1,10 +1,10 @@
-#include "main/pos_app.h"
+#include "startup/pos_app.h"
 
 #include "core/app_locale.h"
 #include "core/async.h"
 #include "data/database/local_database.h"
 #include "data/database/settings_store.h"
-#include "main/app_bootstrap.h"
+#include "startup/app_bootstrap.h"
 
 #include <QLocale>
 #include <QPointer>

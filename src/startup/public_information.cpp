@@ -1,4 +1,4 @@
-#include "main/public_information.h"
+#include "startup/public_information.h"
 
 #include "platform/url_launcher.h"
 #include "ui/snack_bar.h"

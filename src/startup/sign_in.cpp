@@ -1,4 +1,4 @@
-#include "main/sign_in.h"
+#include "startup/sign_in.h"
 
 #include "core/clock.h"
 #include "core/json.h"
@@ -6,7 +6,7 @@
 #include "data/database/account_store.h"
 #include "data/database/local_database.h"
 #include "data/database/settings_store.h"
-#include "main/cloud_login.h"
+#include "startup/cloud_login.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/master_data.h"
-#include "main/authenticated_user.h"
+#include "workspace/authenticated_user.h"
 #include "data/database/device_record.h"
 
 #include <QString>

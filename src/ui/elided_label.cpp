@@ -1,4 +1,4 @@
-#include "main/elided_label.h"
+#include "ui/elided_label.h"
 
 #include <QFontMetrics>
 #include <QResizeEvent>

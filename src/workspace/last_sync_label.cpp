@@ -1,4 +1,4 @@
-#include "main/last_sync_label.h"
+#include "workspace/last_sync_label.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "main/page_titles.h"
+#include "workspace/page_titles.h"
 
 #include "core/app_locale.h"
 

@@ -1,4 +1,4 @@
-#include "main/workspace.h"
+#include "workspace/workspace.h"
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -6,8 +6,8 @@
 #include "data/sync/realtime_sync_client.h"
 #include "data/sync/sync_service.h"
 #include "domain/menu_access.h"
-#include "main/workspace_sale_history.h"
-#include "main/workspace_support.h"
+#include "workspace/workspace_sale_history.h"
+#include "workspace/workspace_support.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "domain/cart.h"
-#include "main/authenticated_user.h"
-#include "main/workspace_data.h"
+#include "workspace/authenticated_user.h"
+#include "workspace/workspace_data.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "main/workspace.h"
+#include "workspace/workspace.h"
 
 namespace tessaly {
 

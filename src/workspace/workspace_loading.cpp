@@ -1,4 +1,4 @@
-#include "main/workspace.h"
+#include "workspace/workspace.h"
 
 #include "core/async.h"
 #include "data/database/account_store.h"
@@ -14,8 +14,8 @@
 #include "data/sync/realtime_sync_client.h"
 #include "domain/active_branch.h"
 #include "domain/menu_access.h"
-#include "main/workspace_sale_history.h"
-#include "main/workspace_support.h"
+#include "workspace/workspace_sale_history.h"
+#include "workspace/workspace_support.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "main/workspace_sale_history.h"
+#include "workspace/workspace_sale_history.h"
 
 #include "core/async.h"
 #include "core/text_format.h"

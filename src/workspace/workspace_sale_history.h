@@ -3,7 +3,7 @@
 #include "core/json.h"
 #include "core/row.h"
 #include "data/database/sale_history_items.h"
-#include "main/workspace_data.h"
+#include "workspace/workspace_data.h"
 
 #include <QHash>
 #include <QList>

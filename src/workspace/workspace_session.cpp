@@ -1,4 +1,4 @@
-#include "main/workspace.h"
+#include "workspace/workspace.h"
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -7,7 +7,7 @@
 #include "data/sync/realtime_sync_client.h"
 #include "data/sync/sync_service.h"
 #include "domain/menu_access.h"
-#include "main/workspace_support.h"
+#include "workspace/workspace_support.h"
 
 #include <QPointer>
 

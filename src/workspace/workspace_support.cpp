@@ -1,4 +1,4 @@
-#include "main/workspace_support.h"
+#include "workspace/workspace_support.h"
 
 #include "data/database/settings_store.h"
 

@@ -4,7 +4,7 @@
 #include "data/database/account_store.h"
 #include "data/database/device_record.h"
 #include "data/sync/cloud_session.h"
-#include "main/workspace.h"
+#include "workspace/workspace.h"
 #include "support/await_task.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
-#include "main/pos_shell.h"
+#include "shell/pos_shell.h"
 #include "support/temp_data_folder.h"
 
 #include <QSize>

@@ -1,6 +1,6 @@
 #include "shell_fixture.h"
 
-#include "main/workspace.h"
+#include "workspace/workspace.h"
 #include "support/test_registry.h"
 #include "ui/theme/theme.h"
 

@@ -1,8 +1,8 @@
 #include "shell_fixture.h"
 
 #include "core/app_locale.h"
-#include "main/menu_group_list.h"
-#include "main/workspace.h"
+#include "shell/menu_group_list.h"
+#include "workspace/workspace.h"
 #include "support/test_registry.h"
 #include "ui/snack_bar.h"
 #include "ui/theme/theme.h"

@@ -1,5 +1,5 @@
-#include "main/sign_in.h"
-#include "main/cloud_login.h"
+#include "startup/sign_in.h"
+#include "startup/cloud_login.h"
 #include "startup_fixture.h"
 
 #include "data/database/account_store.h"

@@ -3,7 +3,7 @@
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
 #include "data/sync/cloud_session.h"
-#include "main/workspace.h"
+#include "workspace/workspace.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
 
