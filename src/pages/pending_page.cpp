@@ -1,7 +1,7 @@
 #include "pages/pending_page.h"
 
-#include "workspace/page_titles.h"
 #include "ui/theme/theme.h"
+#include "workspace/page_titles.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/app_locale.h"
 #include "shell/menu_entries.h"
-#include "shell/shell_icons.h"
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
 #include <QButtonGroup>
@@ -41,7 +41,7 @@ BottomNavigation::BottomNavigation(QWidget* parent)
     m_layout->setSpacing(4);
     m_group->setExclusive(true);
     m_more = destinationButton(QStringLiteral("bottomMore"));
-    m_more->setIcon(shellIcon(ShellIcon::Menu, theme::kMutedText, 24));
+    m_more->setIcon(iconNamed(QStringLiteral("menu"), theme::kMutedText));
     // "Lainnya" opens the drawer and keeps showing where the user is.
     connect(m_more, &QToolButton::clicked, this, [this] {
         restyle();
@@ -117,9 +117,9 @@ void BottomNavigation::restyle()
     for (const Destination& destination : std::as_const(m_destinations)) {
         const bool isSelected = destination.button == selected;
         destination.button->setIcon(
-            letterTile(destination.button->text(), menuGroupColour(destination.page), isSelected, 24));
+            iconTile(menuIcon(destination.page), menuGroupColour(destination.page), isSelected));
     }
-    m_more->setIcon(shellIcon(ShellIcon::Menu, selected == m_more ? theme::kPrimary : theme::kMutedText, 24));
+    m_more->setIcon(iconNamed(QStringLiteral("menu"), selected == m_more ? theme::kPrimary : theme::kMutedText));
 }
 
 }  // namespace tessaly

@@ -1,9 +1,9 @@
 #include "shell/desktop_status_bar.h"
 
 #include "core/app_locale.h"
-#include "shell/shell_icons.h"
-#include "workspace/workspace_data.h"
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
+#include "workspace/workspace_data.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -49,7 +49,7 @@ DesktopStatusBar::DesktopStatusBar(QWidget* parent) : QFrame(parent)
     layout->setSpacing(theme::kGrid);
 
     m_aboutButton = barButton("statusAboutButton", true);
-    m_aboutButton->setIcon(shellIcon(ShellIcon::Info, theme::kMutedText, 16));
+    m_aboutButton->setIcon(iconNamed(QStringLiteral("info"), theme::kMutedText));
     connect(m_aboutButton, &QToolButton::clicked, this, &DesktopStatusBar::aboutRequested);
     layout->addWidget(m_aboutButton);
     layout->addWidget(verticalDivider());
@@ -57,12 +57,12 @@ DesktopStatusBar::DesktopStatusBar(QWidget* parent) : QFrame(parent)
     layout->addWidget(m_serverState);
     layout->addStretch(1);
     m_savedOnDevice = barButton("statusSavedOnDevice", false);
-    m_savedOnDevice->setIcon(shellIcon(ShellIcon::Storage, theme::kMutedText, 16));
+    m_savedOnDevice->setIcon(iconNamed(QStringLiteral("save"), theme::kMutedText));
     // Tooltips need mouse events; the label stays inert all the same.
     m_savedOnDevice->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     layout->addWidget(m_savedOnDevice);
     m_queueClear = barButton("statusQueueClear", false);
-    m_queueClear->setIcon(shellIcon(ShellIcon::Tick, theme::kHealthyQuiet, 16));
+    m_queueClear->setIcon(iconNamed(QStringLiteral("check_circle"), theme::kHealthyQuiet));
     m_queueClear->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kHealthyQuiet.name()));
     layout->addWidget(m_queueClear);
     m_queueButton = barButton("statusQueueButton", true);
@@ -109,8 +109,8 @@ void DesktopStatusBar::retranslate()
     const QString state = m_serverReachable ? tx(QStringLiteral("Terhubung"), QStringLiteral("Connected"))
                                             : tx(QStringLiteral("Perlu koneksi"), QStringLiteral("Connection needed"));
     m_serverState->setText(isNarrow ? state : QStringLiteral("Server: ") + state);
-    m_serverState->setIcon(m_serverReachable ? shellIcon(ShellIcon::CloudDone, theme::kHealthyQuiet, 16)
-                                             : shellIcon(ShellIcon::CloudOff, theme::kMutedText, 16));
+    m_serverState->setIcon(m_serverReachable ? iconNamed(QStringLiteral("cloud_done"), theme::kHealthyQuiet)
+                                             : iconNamed(QStringLiteral("cloud_off"), theme::kMutedText));
     m_serverState->setToolTip(
         m_serverReachable
             ? tx(QStringLiteral("Server dapat dihubungi. Periksa antrean untuk status pengiriman data."),
@@ -126,7 +126,7 @@ void DesktopStatusBar::retranslate()
     m_queueClear->setVisible(m_queueTotal < 1);
     m_queueClear->setText(tx(QStringLiteral("Tidak ada antrean"), QStringLiteral("Queue is clear")));
     m_queueButton->setVisible(m_queueTotal >= 1);
-    m_queueButton->setIcon(shellIcon(ShellIcon::SyncProblem, theme::kWaiting, 16));
+    m_queueButton->setIcon(iconNamed(QStringLiteral("sync_problem"), theme::kWaiting));
     m_queueButton->setText(QString::number(m_queueTotal) +
                            (m_voidsPending
                                 ? tx(QStringLiteral(" perlu perhatian"), QStringLiteral(" need attention"))

@@ -54,6 +54,18 @@ QColor menuGroupColour(int page)
     return theme::kPrimary;
 }
 
+QString menuIcon(int page)
+{
+    static const QStringList icons{QStringLiteral("point_of_sale"), QStringLiteral("inventory_2"),
+                                   QStringLiteral("people"),        QStringLiteral("manage_accounts"),
+                                   QStringLiteral("store"),         QStringLiteral("local_shipping"),
+                                   QStringLiteral("shopping_cart"), QStringLiteral("assessment"),
+                                   QStringLiteral("fact_check"),    QStringLiteral("settings"),
+                                   QStringLiteral("info"),          QStringLiteral("insights"),
+                                   QStringLiteral("loyalty"),       QStringLiteral("account_balance_wallet")};
+    return icons.value(page, QStringLiteral("menu"));
+}
+
 QString menuLabel(const QString& label)
 {
     static const QHash<QString, QString> english{

@@ -29,6 +29,9 @@ const QList<MenuGroup>& menuGroups();
 // The colour of the group that holds the page.
 QColor menuGroupColour(int page);
 
+// The name of the page's icon in the program's icon set.
+QString menuIcon(int page);
+
 // The label in the interface language: its English twin from the menu's fixed table when the interface is
 // English, else the label itself (so "Audit" stays "Audit").
 QString menuLabel(const QString& label);

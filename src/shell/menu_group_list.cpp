@@ -1,7 +1,7 @@
 #include "shell/menu_group_list.h"
 
 #include "shell/menu_entries.h"
-#include "shell/shell_icons.h"
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
 #include <QEvent>
@@ -118,7 +118,7 @@ void MenuGroupList::restyle()
                                     .arg(colour.name())
                               : QString(),
                      background.name(QColor::HexArgb), QString::number(entryHeight)));
-        entry.button->setIcon(letterTile(menuLabel(entry.label), colour, selected, 28));
+        entry.button->setIcon(iconTile(menuIcon(entry.page), colour, selected));
         QFont font = entry.button->font();
         font.setBold(selected);
         entry.button->setFont(font);

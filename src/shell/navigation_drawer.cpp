@@ -1,13 +1,13 @@
 #include "shell/navigation_drawer.h"
 
 #include "core/app_locale.h"
-#include "ui/elided_label.h"
 #include "shell/menu_group_list.h"
-#include "shell/shell_icons.h"
 #include "shell/user_avatar.h"
-#include "workspace/workspace.h"
+#include "ui/elided_label.h"
 #include "ui/form_widgets.h"
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
+#include "workspace/workspace.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -99,7 +99,7 @@ NavigationDrawer::NavigationDrawer(Workspace& workspace, QWidget* parent) : QWid
     layout->addWidget(divider());
     m_signOut = new QPushButton;
     m_signOut->setObjectName(QStringLiteral("drawerSignOut"));
-    m_signOut->setIcon(shellIcon(ShellIcon::SignOut, theme::kError, 20));
+    m_signOut->setIcon(iconNamed(QStringLiteral("logout"), theme::kError));
     m_signOut->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 0;"
                                             " background: transparent; color: %1; padding: 0 16px; }"
                                             " QPushButton:hover { background: %2; }")

@@ -3,19 +3,19 @@
 #include "core/app_locale.h"
 #include "core/async.h"
 #include "domain/user_notice.h"
+#include "pages/page_factory.h"
 #include "shell/bottom_navigation.h"
 #include "shell/desktop_status_bar.h"
 #include "shell/menu_group_list.h"
 #include "shell/navigation_drawer.h"
-#include "workspace/page_titles.h"
 #include "shell/shell_app_bar.h"
 #include "shell/side_menu.h"
-#include "workspace/workspace.h"
-#include "pages/page_factory.h"
 #include "ui/form_dialog.h"
 #include "ui/reason_dialog.h"
 #include "ui/snack_bar.h"
 #include "ui/theme/theme.h"
+#include "workspace/page_titles.h"
+#include "workspace/workspace.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

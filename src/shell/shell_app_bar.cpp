@@ -1,12 +1,12 @@
 #include "shell/shell_app_bar.h"
 
-#include "ui/elided_label.h"
-#include "workspace/page_titles.h"
-#include "shell/shell_icons.h"
 #include "shell/sync_status_icon.h"
 #include "shell/sync_status_pill.h"
-#include "workspace/workspace.h"
+#include "ui/elided_label.h"
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
+#include "workspace/page_titles.h"
+#include "workspace/workspace.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -19,14 +19,14 @@ namespace tessaly {
 
 namespace {
 
-QToolButton* iconButton(const char* objectName, ShellIcon icon)
+QToolButton* iconButton(const char* objectName, const QString& iconName)
 {
     auto* button = new QToolButton;
     button->setObjectName(QString::fromLatin1(objectName));
     button->setAutoRaise(true);
     button->setIconSize(QSize(22, 22));
     button->setFixedSize(40, 40);
-    button->setIcon(shellIcon(icon, theme::kText, 22));
+    button->setIcon(iconNamed(iconName, theme::kText));
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -58,7 +58,7 @@ ShellAppBar::ShellAppBar(QWidget* parent) : QFrame(parent)
     layout->setContentsMargins(2 * theme::kGrid, 0, 2 * theme::kGrid, 0);
     layout->setSpacing(theme::kGrid);
 
-    m_menuButton = iconButton("menuButton", ShellIcon::Menu);
+    m_menuButton = iconButton("menuButton", QStringLiteral("menu"));
     connect(m_menuButton, &QToolButton::clicked, this, &ShellAppBar::menuRequested);
     layout->addWidget(m_menuButton);
 
@@ -85,7 +85,7 @@ ShellAppBar::ShellAppBar(QWidget* parent) : QFrame(parent)
     connect(m_userSelector, &QComboBox::activated, this,
             [this](int index) { Q_EMIT userChosen(m_userSelector->itemData(index).toString()); });
     layout->addWidget(m_userSelector);
-    m_signOutButton = iconButton("signOutButton", ShellIcon::SignOut);
+    m_signOutButton = iconButton("signOutButton", QStringLiteral("logout"));
     connect(m_signOutButton, &QToolButton::clicked, this, &ShellAppBar::signOutRequested);
     layout->addWidget(m_signOutButton);
 
@@ -96,7 +96,7 @@ ShellAppBar::ShellAppBar(QWidget* parent) : QFrame(parent)
     connect(m_statusIcon, &SyncStatusIcon::clicked, this, &ShellAppBar::syncDetailsRequested);
     layout->addWidget(m_statusIcon);
 
-    m_syncButton = iconButton("syncButton", ShellIcon::Sync);
+    m_syncButton = iconButton("syncButton", QStringLiteral("sync"));
     connect(m_syncButton, &QToolButton::clicked, this, &ShellAppBar::syncRequested);
     layout->addWidget(m_syncButton);
     m_syncBadge = new QLabel(m_syncButton);
@@ -145,7 +145,8 @@ void ShellAppBar::refresh(const Workspace& workspace)
     m_pill->refresh(data);
     m_statusIcon->refresh(data);
     m_syncButton->setEnabled(!data.busy);
-    m_syncButton->setIcon(shellIcon(data.busy ? ShellIcon::Progress : ShellIcon::Sync, theme::kText, 22));
+    m_syncButton->setIcon(
+        iconNamed(data.busy ? QStringLiteral("hourglass_top") : QStringLiteral("sync"), theme::kText));
     m_syncButton->setToolTip(data.pendingOutboxCount != 0
                                  ? QString::number(data.pendingOutboxCount) +
                                        QStringLiteral(" data tertunda dan tarik pembaruan server")

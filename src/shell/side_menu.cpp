@@ -2,8 +2,8 @@
 
 #include "domain/master_data.h"
 #include "shell/menu_group_list.h"
-#include "shell/shell_icons.h"
 #include "ui/form_widgets.h"
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
 #include <QFileInfo>
@@ -70,7 +70,7 @@ void SideMenu::setCompany(const CompanyProfile& company)
         m_logo->setStyleSheet(QString());
         return;
     }
-    m_logo->setPixmap(shellIcon(ShellIcon::Shop, theme::kPrimary, 22).pixmap(22, 22));
+    m_logo->setPixmap(iconNamed(QStringLiteral("storefront"), theme::kPrimary).pixmap(22, 22));
     m_logo->setAlignment(Qt::AlignCenter);
     m_logo->setStyleSheet(QStringLiteral("background: #E3EAF7; border-radius: 8px;"));
 }

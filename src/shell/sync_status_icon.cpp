@@ -1,7 +1,8 @@
 #include "shell/sync_status_icon.h"
 
-#include "workspace/workspace_data.h"
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
+#include "workspace/workspace_data.h"
 
 namespace tessaly {
 
@@ -9,10 +10,10 @@ SyncIconState syncIconState(const WorkspaceData& data)
 {
     const bool hasErrorText = !data.lastAuditSyncError.isEmpty() || !data.lastPhotoSyncError.isEmpty();
     if (data.queueHealth.failed > 0 || hasErrorText)
-        return {QStringLiteral("Sinkronisasi perlu tindakan"), ShellIcon::SyncProblem, theme::kError};
+        return {QStringLiteral("Sinkronisasi perlu tindakan"), QStringLiteral("sync_problem"), theme::kError};
     const bool anythingPending = data.pendingOutboxCount > 0 || data.unsyncedAuditCount > 0 ||
                                  data.pendingPhotoCount > 0 || data.pendingDraftCount > 0 || data.pendingVoidCount > 0;
-    const ShellIcon cloud = data.serverReachable ? ShellIcon::CloudDone : ShellIcon::CloudOff;
+    const QString cloud = data.serverReachable ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off");
     if (anythingPending)
         return {QStringLiteral("Data menunggu sinkronisasi"), cloud, theme::kWaitingQuiet};
     if (data.serverReachable)
@@ -32,7 +33,7 @@ void SyncStatusIcon::refresh(const WorkspaceData& data)
 {
     const SyncIconState state = syncIconState(data);
     setToolTip(state.toolTip);
-    setIcon(shellIcon(state.icon, state.colour, 22));
+    setIcon(iconNamed(state.iconName, state.colour));
 }
 
 }  // namespace tessaly

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "shell/shell_icons.h"
-
 #include <QColor>
 #include <QString>
 #include <QToolButton>
@@ -13,7 +11,7 @@ struct WorkspaceData;
 // The sync state as one icon, for application bars too narrow for the pill. Its texts are Indonesian only.
 struct SyncIconState {
     QString toolTip;
-    ShellIcon icon = ShellIcon::CloudOff;
+    QString iconName;
     QColor colour;
 };
 

@@ -1,9 +1,9 @@
 #include "shell/sync_status_pill.h"
 
 #include "core/app_locale.h"
-#include "shell/shell_icons.h"
-#include "workspace/workspace_data.h"
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
+#include "workspace/workspace_data.h"
 
 namespace tessaly {
 
@@ -88,7 +88,7 @@ void SyncStatusPill::refresh(const WorkspaceData& data)
                                  " border-radius: 16px; min-height: 32px; max-height: 32px; padding: 0 12px;"
                                  " font-weight: 600; }")
                       .arg(state.colour.name(), tint.name(QColor::HexArgb), state.colour.lighter(170).name()));
-    setIcon(shellIcon(state.healthy ? ShellIcon::CloudDone : ShellIcon::SyncProblem, state.colour, 16));
+    setIcon(iconNamed(state.healthy ? QStringLiteral("cloud_done") : QStringLiteral("sync_problem"), state.colour));
     setText(state.text);
     setToolTip(state.toolTip);
     // The new style changes the width the text needs.

@@ -1,9 +1,9 @@
 #include "shell/user_avatar.h"
 
 #include "core/async.h"
-#include "shell/shell_icons.h"
-#include "workspace/workspace.h"
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
+#include "workspace/workspace.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -32,7 +32,7 @@ void UserAvatar::showPersonIcon()
     painter.drawEllipse(0, 0, diameter, diameter);
     const int iconSize = diameter * 3 / 5;
     painter.drawPixmap((diameter - iconSize) / 2, (diameter - iconSize) / 2,
-                       shellIcon(ShellIcon::Person, theme::kPrimary, iconSize).pixmap(iconSize, iconSize));
+                       iconNamed(QStringLiteral("person"), theme::kPrimary).pixmap(iconSize, iconSize));
     painter.end();
     setPixmap(pixmap);
 }

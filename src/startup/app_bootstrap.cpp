@@ -5,10 +5,10 @@
 #include "data/database/branch_store.h"
 #include "data/database/local_database.h"
 #include "data/database/settings_store.h"
+#include "shell/pos_shell.h"
 #include "startup/company_setup_wizard.h"
 #include "startup/loading_page.h"
 #include "startup/login_page.h"
-#include "shell/pos_shell.h"
 #include "workspace/workspace.h"
 
 #include <QPointer>

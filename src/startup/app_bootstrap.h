@@ -1,10 +1,10 @@
 #pragma once
 
-#include "domain/master_data.h"
-#include "workspace/authenticated_user.h"
-#include "data/sync/cloud_session_store.h"
 #include "data/database/device_record.h"
+#include "data/sync/cloud_session_store.h"
+#include "domain/master_data.h"
 #include "platform/platform_plugins.h"
+#include "workspace/authenticated_user.h"
 
 #include <QWidget>
 

@@ -3,11 +3,12 @@
 #include "core/app_error.h"
 #include "core/app_locale.h"
 #include "core/async.h"
-#include "startup/public_information.h"
 #include "platform/file_selector.h"
 #include "platform/platform_plugins.h"
+#include "startup/public_information.h"
 #include "ui/centered_card_page.h"
 #include "ui/form_widgets.h"
+#include "ui/icons/icon.h"
 #include "ui/snack_bar.h"
 #include "ui/theme/theme.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tessaly {
@@ -80,9 +82,11 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
     contacts->setSpacing(theme::kGrid);
     auto* whatsApp = new QPushButton(QStringLiteral("WhatsApp ") + public_information::kSupportWhatsAppNumber);
     whatsApp->setObjectName(QStringLiteral("whatsAppButton"));
+    whatsApp->setIcon(iconNamed(QStringLiteral("chat"), theme::kPrimary));
     connect(whatsApp, &QPushButton::clicked, this, [this] { openLink(public_information::supportWhatsAppUri()); });
     auto* email = new QPushButton(QStringLiteral("Email: ") + public_information::kSupportEmail);
     email->setObjectName(QStringLiteral("emailButton"));
+    email->setIcon(iconNamed(QStringLiteral("mail"), theme::kPrimary));
     connect(email, &QPushButton::clicked, this, [this] { openLink(public_information::supportEmailUri()); });
     contacts->addWidget(whatsApp, 1);
     contacts->addWidget(email, 1);
@@ -134,6 +138,7 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
     connect(m_nextButton, &QPushButton::clicked, this, &CompanySetupWizard::nextStep);
     m_finishButton = new QPushButton;
     m_finishButton->setObjectName(QStringLiteral("finishButton"));
+    m_finishButton->setIcon(iconNamed(QStringLiteral("check"), Qt::white));
     theme::setRole(m_finishButton, "primary");
     connect(m_finishButton, &QPushButton::clicked, this, [this] {
         if (!m_busy)
@@ -195,9 +200,13 @@ QWidget* CompanySetupWizard::buildBranchStep()
 {
     m_logo = field(QStringLiteral("logoField"));
     m_logo->setReadOnly(true);
-    auto* pick = new QPushButton(QStringLiteral("Pilih gambar"));
+    auto* pick = new QToolButton;
     pick->setObjectName(QStringLiteral("pickLogoButton"));
-    connect(pick, &QPushButton::clicked, this,
+    pick->setIcon(iconNamed(QStringLiteral("image_search"), theme::kPrimary));
+    pick->setIconSize(QSize(24, 24));
+    pick->setToolTip(QStringLiteral("Pilih gambar"));
+    pick->setMinimumSize(theme::kButtonHeight, theme::kButtonHeight);
+    connect(pick, &QToolButton::clicked, this,
             [this] { runAction(QStringLiteral("pick the company logo"), pickLogo()); });
     auto* logoRow = new QWidget;
     auto* logoLayout = new QHBoxLayout(logoRow);
@@ -240,8 +249,7 @@ void CompanySetupWizard::retranslate()
     m_backButton->setText(tx(QStringLiteral("Kembali"), QStringLiteral("Back")));
     m_nextButton->setText(tx(QStringLiteral("Lanjut"), QStringLiteral("Continue")));
     m_finishButton->setText(m_busy ? QStringLiteral("…")
-                                   : QStringLiteral("✓  ") +
-                                         tx(QStringLiteral("Mulai gunakan toko"), QStringLiteral("Start Using Store")));
+                                   : tx(QStringLiteral("Mulai gunakan toko"), QStringLiteral("Start Using Store")));
 }
 
 void CompanySetupWizard::showStep()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "startup/new_store.h"
 #include "platform/platform_plugins.h"
+#include "startup/new_store.h"
 
 #include <QWidget>
 

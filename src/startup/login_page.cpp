@@ -6,11 +6,12 @@
 #include "data/database/account_store.h"
 #include "data/database/local_database.h"
 #include "data/database/settings_store.h"
+#include "platform/platform_services.h"
 #include "startup/cloud_login.h"
 #include "startup/sign_in.h"
-#include "platform/platform_services.h"
 #include "ui/centered_card_page.h"
 #include "ui/form_widgets.h"
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
 #include <QComboBox>
@@ -144,16 +145,22 @@ LoginPage::LoginPage(CompanyProfile company, LocalDatabase& database, DeviceReco
 
     m_signInButton = new QPushButton;
     m_signInButton->setObjectName(QStringLiteral("signInButton"));
+    m_signInButton->setIcon(iconNamed(QStringLiteral("login"), Qt::white));
     theme::setRole(m_signInButton, "primary");
     connect(m_signInButton, &QPushButton::clicked, this, &LoginPage::startLogin);
     card->addWidget(m_signInButton);
     card->addSpacing(theme::kGrid);
 
     auto* offline = new QLabel(QStringLiteral("Data toko tetap tersedia saat koneksi terputus."));
-    offline->setAlignment(Qt::AlignHCenter);
     offline->setWordWrap(true);
     theme::setRole(offline, "note");
-    card->addWidget(offline);
+    auto* offlineLine = new QHBoxLayout;
+    offlineLine->setSpacing(theme::kGrid / 2);
+    offlineLine->addStretch(1);
+    offlineLine->addWidget(iconLabel(QStringLiteral("lock"), theme::kMutedText, 16));
+    offlineLine->addWidget(offline);
+    offlineLine->addStretch(1);
+    card->addLayout(offlineLine);
     m_footer = new QLabel(QStringLiteral("Tessaly POS"));
     m_footer->setObjectName(QStringLiteral("versionLabel"));
     m_footer->setAlignment(Qt::AlignHCenter);
@@ -255,7 +262,7 @@ void LoginPage::refreshControls()
     m_chooser->setVisible(!m_accounts.isEmpty());
     m_signInButton->setEnabled(!m_busy &&
                                (m_selected || (m_device.linked && !m_accountIdField->text().trimmed().isEmpty())));
-    m_signInButton->setText(m_busy ? QStringLiteral("Memeriksa akses...") : QStringLiteral("Masuk  →"));
+    m_signInButton->setText(m_busy ? QStringLiteral("Memeriksa akses...") : QStringLiteral("Masuk"));
 }
 
 void LoginPage::setMessage(const QString& message)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/database/device_record.h"
 #include "domain/master_data.h"
 #include "workspace/authenticated_user.h"
-#include "data/database/device_record.h"
 
 #include <QString>
 

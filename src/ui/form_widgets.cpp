@@ -1,7 +1,9 @@
 #include "ui/form_widgets.h"
 
+#include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,21 +36,18 @@ QWidget* captionedField(const QString& caption, QWidget* input, const QString& n
 
 QLabel* shopAvatar(int diameter)
 {
-    QPixmap pixmap(diameter, diameter);
+    const qreal ratio = qApp->devicePixelRatio();
+    QPixmap pixmap(QSize(diameter, diameter) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0xE3, 0xEA, 0xF7));
-    painter.drawEllipse(0, 0, diameter, diameter);
-
-    const qreal unit = diameter / 12.0;
-    painter.setBrush(theme::kPrimary);
-    // Awning, shop body and door.
-    painter.drawRoundedRect(QRectF(3 * unit, 3.4 * unit, 6 * unit, 1.6 * unit), unit * 0.3, unit * 0.3);
-    painter.drawRect(QRectF(3.5 * unit, 5 * unit, 5 * unit, 3.8 * unit));
-    painter.setBrush(QColor(0xE3, 0xEA, 0xF7));
-    painter.drawRect(QRectF(5.3 * unit, 6.4 * unit, 1.4 * unit, 2.4 * unit));
+    painter.drawEllipse(QRectF(0, 0, diameter, diameter));
+    const int glyph = diameter / 2;
+    iconNamed(QStringLiteral("storefront"), theme::kPrimary)
+        .paint(&painter, QRect((diameter - glyph) / 2, (diameter - glyph) / 2, glyph, glyph));
     painter.end();
 
     auto* label = new QLabel;

@@ -4,8 +4,8 @@
 #include "data/database/account_store.h"
 #include "data/database/device_record.h"
 #include "data/sync/cloud_session.h"
-#include "workspace/workspace.h"
 #include "support/await_task.h"
+#include "workspace/workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "shell_fixture.h"
 
-#include "workspace/workspace.h"
 #include "support/test_registry.h"
 #include "ui/theme/theme.h"
+#include "workspace/workspace.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -2,10 +2,10 @@
 
 #include "core/app_locale.h"
 #include "shell/menu_group_list.h"
-#include "workspace/workspace.h"
 #include "support/test_registry.h"
 #include "ui/snack_bar.h"
 #include "ui/theme/theme.h"
+#include "workspace/workspace.h"
 
 #include <QLabel>
 #include <QPushButton>

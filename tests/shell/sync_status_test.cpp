@@ -1,12 +1,12 @@
 #include "core/app_locale.h"
 #include "core/timestamp.h"
-#include "workspace/last_sync_label.h"
-#include "workspace/page_titles.h"
 #include "shell/sync_status_icon.h"
 #include "shell/sync_status_pill.h"
-#include "workspace/workspace_data.h"
 #include "support/test_registry.h"
 #include "ui/theme/theme.h"
+#include "workspace/last_sync_label.h"
+#include "workspace/page_titles.h"
+#include "workspace/workspace_data.h"
 
 #include <QTest>
 
@@ -121,35 +121,35 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("toolTip");
-        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("iconName");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("failed") << "reachable failed=1"
-                                << "Sinkronisasi perlu tindakan" << int(ShellIcon::SyncProblem) << theme::kError;
+                                << "Sinkronisasi perlu tindakan" << QStringLiteral("sync_problem") << theme::kError;
         QTest::newRow("error text") << "auditError"
-                                    << "Sinkronisasi perlu tindakan" << int(ShellIcon::SyncProblem) << theme::kError;
+                                    << "Sinkronisasi perlu tindakan" << QStringLiteral("sync_problem") << theme::kError;
         QTest::newRow("pending, reachable")
             << "reachable void=1"
-            << "Data menunggu sinkronisasi" << int(ShellIcon::CloudDone) << QColor(0xA3, 0x5A, 0x00);
+            << "Data menunggu sinkronisasi" << QStringLiteral("cloud_done") << QColor(0xA3, 0x5A, 0x00);
         QTest::newRow("pending, unreachable")
             << "draft=1"
-            << "Data menunggu sinkronisasi" << int(ShellIcon::CloudOff) << QColor(0xA3, 0x5A, 0x00);
+            << "Data menunggu sinkronisasi" << QStringLiteral("cloud_off") << QColor(0xA3, 0x5A, 0x00);
         QTest::newRow("healthy") << "reachable closings=3"
-                                 << "Sinkronisasi aman" << int(ShellIcon::CloudDone) << QColor(0x08, 0x7F, 0x5B);
+                                 << "Sinkronisasi aman" << QStringLiteral("cloud_done") << QColor(0x08, 0x7F, 0x5B);
         QTest::newRow("unreachable, nothing pending")
             << ""
-            << "Periksa status server" << int(ShellIcon::CloudOff) << QColor(0x08, 0x7F, 0x5B);
+            << "Periksa status server" << QStringLiteral("cloud_off") << QColor(0x08, 0x7F, 0x5B);
     }
 
     void theStatusIconSpeaksIndonesianOnly()
     {
         QFETCH(QString, state);
         QFETCH(QString, toolTip);
-        QFETCH(int, icon);
+        QFETCH(QString, iconName);
         QFETCH(QColor, colour);
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
         const SyncIconState shown = syncIconState(stateOf(state));
         QCOMPARE(shown.toolTip, toolTip);
-        QCOMPARE(int(shown.icon), icon);
+        QCOMPARE(shown.iconName, iconName);
         QCOMPARE(shown.colour, colour);
     }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/fake_clock.h"
-#include "data/database/local_database.h"
 #include "data/database/device_record.h"
+#include "data/database/local_database.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
 

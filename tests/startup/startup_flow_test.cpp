@@ -5,11 +5,11 @@
 #include "data/database/account_store.h"
 #include "data/database/branch_store.h"
 #include "data/database/settings_store.h"
+#include "shell/pos_shell.h"
 #include "startup/app_bootstrap.h"
 #include "startup/application_entry.h"
 #include "startup/company_setup_wizard.h"
 #include "startup/login_page.h"
-#include "shell/pos_shell.h"
 #include "startup/pos_app.h"
 #include "startup/public_information.h"
 #include "support/await_task.h"
@@ -51,7 +51,7 @@ void typeInto(QWidget* root, const char* name, const QString& text)
 
 void click(QWidget* root, const char* name)
 {
-    QTest::mouseClick(child<QPushButton>(root, name), Qt::LeftButton);
+    QTest::mouseClick(child<QAbstractButton>(root, name), Qt::LeftButton);
 }
 
 // The application in a window of the given size, started on the fixture's folder.

@@ -3,9 +3,9 @@
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
 #include "data/sync/cloud_session.h"
-#include "workspace/workspace.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
+#include "workspace/workspace.h"
 
 #include <QList>
 #include <QString>
