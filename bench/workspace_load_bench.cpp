@@ -8,9 +8,9 @@
 #include "data/database/sqlite/statement.h"
 #include "data/database/sqlite/transaction.h"
 #include "data/sync/cloud_session.h"
-#include "workspace/workspace.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
+#include "workspace/workspace.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
