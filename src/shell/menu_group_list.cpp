@@ -5,6 +5,7 @@
 #include "ui/theme/theme.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,6 +53,8 @@ void MenuGroupList::setAllowedPages(const std::function<bool(int)>& canAccessPag
             button->setObjectName(QStringLiteral("menuEntry%1").arg(entry.page));
             button->setIconSize(QSize(28, 28));
             button->setCursor(Qt::PointingHandCursor);
+            button->setFocusPolicy(Qt::StrongFocus);
+            button->installEventFilter(this);
             const int page = entry.page;
             connect(button, &QPushButton::clicked, this, [this, page] { Q_EMIT pageChosen(page); });
             m_layout->addWidget(button);
@@ -98,6 +101,20 @@ void MenuGroupList::retranslate()
     restyle();
 }
 
+bool MenuGroupList::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter opens the focused entry, as Space does.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MenuGroupList::restyle()
 {
     const int entryHeight = m_style == Style::Drawer ? 48 : 43;
@@ -110,14 +127,15 @@ void MenuGroupList::restyle()
         entry.button->setStyleSheet(
             QStringLiteral("QPushButton { text-align: left; border: none; border-radius: 10px; min-height: %6px;"
                            " max-height: %6px; padding: 0 8px; color: %1; font-weight: %2; background: %3; %4 }"
-                           " QPushButton:hover { background: %5; }")
+                           " QPushButton:hover { background: %5; }"
+                           " QPushButton:focus { border: 2px solid %7; border-radius: 10px; padding: 0 6px; }")
                 .arg(theme::kText.name(), selected ? QStringLiteral("700") : QStringLiteral("400"),
                      selected ? background.name(QColor::HexArgb) : QStringLiteral("transparent"),
                      selected ? QStringLiteral("border-left: 3px solid %1; border-top-left-radius: 0;"
                                                " border-bottom-left-radius: 0; padding-left: 5px;")
                                     .arg(colour.name())
                               : QString(),
-                     background.name(QColor::HexArgb), QString::number(entryHeight)));
+                     background.name(QColor::HexArgb), QString::number(entryHeight), colour.name()));
         entry.button->setIcon(iconTile(menuIcon(entry.page), colour, selected));
         QFont font = entry.button->font();
         font.setBold(selected);

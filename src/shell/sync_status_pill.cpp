@@ -86,7 +86,8 @@ void SyncStatusPill::refresh(const WorkspaceData& data)
     tint.setAlpha(28);
     setStyleSheet(QStringLiteral("QPushButton#syncStatusPill { color: %1; background: %2; border: 1px solid %3;"
                                  " border-radius: 16px; min-height: 32px; max-height: 32px; padding: 0 12px;"
-                                 " font-weight: 600; }")
+                                 " font-weight: 600; outline: none; }"
+                                 " QPushButton#syncStatusPill:focus { border: 2px solid %1; padding: 0 11px; }")
                       .arg(state.colour.name(), tint.name(QColor::HexArgb), state.colour.lighter(170).name()));
     setIcon(iconNamed(state.healthy ? QStringLiteral("cloud_done") : QStringLiteral("sync_problem"), state.colour));
     setText(state.text);

@@ -6,6 +6,7 @@
 #include "platform/file_selector.h"
 #include "platform/platform_plugins.h"
 #include "startup/public_information.h"
+#include "ui/breakpoint_row.h"
 #include "ui/centered_card_page.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"
@@ -28,6 +29,9 @@
 namespace tessaly {
 
 namespace {
+
+// Below this width of the card's content, paired fields and buttons stand one above the other.
+constexpr int kSideBySideWidth = 500;
 
 QString errorMessage(const std::exception& error)
 {
@@ -55,11 +59,11 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
     : QWidget(parent), m_database(database), m_onCompleted(std::move(onCompleted)), m_plugins(plugins)
 {
     setObjectName(QStringLiteral("companySetupWizard"));
-    auto* page = new CenteredCardPage(720, this);
+    m_page = new CenteredCardPage(720, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(page);
-    QVBoxLayout* card = page->cardLayout();
+    outer->addWidget(m_page);
+    QVBoxLayout* card = m_page->cardLayout();
 
     card->addWidget(shopAvatar(72), 0, Qt::AlignHCenter);
     auto* headline = new QLabel(QStringLiteral("Siapkan toko Anda"));
@@ -78,8 +82,6 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
     connect(m_privacyButton, &QPushButton::clicked, this, [this] { openLink(public_information::privacyPolicyUri()); });
     card->addWidget(m_privacyButton, 0, Qt::AlignHCenter);
 
-    auto* contacts = new QHBoxLayout;
-    contacts->setSpacing(theme::kGrid);
     auto* whatsApp = new QPushButton(QStringLiteral("WhatsApp ") + public_information::kSupportWhatsAppNumber);
     whatsApp->setObjectName(QStringLiteral("whatsAppButton"));
     whatsApp->setIcon(iconNamed(QStringLiteral("chat"), theme::kPrimary));
@@ -88,9 +90,7 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
     email->setObjectName(QStringLiteral("emailButton"));
     email->setIcon(iconNamed(QStringLiteral("mail"), theme::kPrimary));
     connect(email, &QPushButton::clicked, this, [this] { openLink(public_information::supportEmailUri()); });
-    contacts->addWidget(whatsApp, 1);
-    contacts->addWidget(email, 1);
-    card->addLayout(contacts);
+    card->addWidget(new BreakpointRow(kSideBySideWidth, {whatsApp, email}));
     card->addSpacing(theme::kGrid);
 
     auto* divider = new QFrame;
@@ -125,7 +125,6 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
     theme::setRole(m_message, "error");
     m_message->hide();
     card->addWidget(m_message);
-    card->addSpacing(theme::kGrid);
 
     auto* navigation = new QHBoxLayout;
     m_backButton = new QPushButton;
@@ -148,7 +147,7 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
     navigation->addStretch(1);
     navigation->addWidget(m_nextButton);
     navigation->addWidget(m_finishButton);
-    card->addLayout(navigation);
+    m_page->footerLayout()->addLayout(navigation);
 
     const QList<QLineEdit*> fields{m_companyName,   m_legalName,      m_taxId,   m_phone,
                                    m_email,         m_companyAddress, m_logo,    m_branchName,
@@ -184,12 +183,9 @@ QWidget* CompanySetupWizard::buildCompanyStep()
     m_email = field(QStringLiteral("emailField"));
     m_companyAddress = field(QStringLiteral("companyAddressField"));
 
-    auto* contact = new QWidget;
-    auto* contactRow = new QHBoxLayout(contact);
-    contactRow->setContentsMargins(0, 0, 0, 0);
-    contactRow->setSpacing(2 * theme::kGrid);
-    contactRow->addWidget(captionedField(QStringLiteral("Telepon"), m_phone), 1);
-    contactRow->addWidget(captionedField(QStringLiteral("Email"), m_email), 1);
+    auto* contact = new BreakpointRow(kSideBySideWidth, {captionedField(QStringLiteral("Telepon"), m_phone),
+                                                         captionedField(QStringLiteral("Email"), m_email)});
+    contact->setObjectName(QStringLiteral("contactRow"));
     return column({captionedField(QStringLiteral("Nama perusahaan *"), m_companyName),
                    captionedField(QStringLiteral("Nama badan hukum"), m_legalName),
                    captionedField(QStringLiteral("NPWP / Nomor pajak"), m_taxId), contact,
@@ -260,15 +256,36 @@ void CompanySetupWizard::showStep()
     m_stepLabel->setText(QStringLiteral("Langkah %1 dari 3").arg(m_step));
     m_stepProgress->setValue(m_step);
     m_steps->setCurrentIndex(m_step - 1);
+    // The card is as tall as the step shown, so the step's message sits right under its fields.
+    for (int index = 0; index < m_steps->count(); ++index) {
+        const auto policy = index == m_step - 1 ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        m_steps->widget(index)->setSizePolicy(policy, policy);
+    }
     m_backButton->setVisible(m_step > 1);
     m_nextButton->setVisible(m_step < 3);
     m_finishButton->setVisible(m_step == 3);
     m_nextButton->setEnabled(!m_busy);
     m_finishButton->setEnabled(!m_busy);
     retranslate();
+    focusFirstField();
+}
+
+void CompanySetupWizard::focusFirstField()
+{
     static const QList<QLineEdit * CompanySetupWizard::*> firstFields{
         &CompanySetupWizard::m_companyName, &CompanySetupWizard::m_branchName, &CompanySetupWizard::m_adminName};
-    (this->*firstFields.at(m_step - 1))->setFocus();
+    QLineEdit* first = this->*firstFields.at(m_step - 1);
+    // The router focuses the page it shows; the proxy hands that on to the step's first field.
+    setFocusProxy(first);
+    // Once the store is saved the router has moved on: a hidden wizard must not take the focus from the next page.
+    if (isVisible())
+        first->setFocus();
+}
+
+void CompanySetupWizard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    focusFirstField();
 }
 
 NewStoreEntries CompanySetupWizard::entries() const
@@ -282,6 +299,8 @@ void CompanySetupWizard::setMessage(const QString& message)
 {
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
+    if (!message.isEmpty())
+        m_page->reveal(m_message);
 }
 
 void CompanySetupWizard::nextStep()

@@ -17,6 +17,8 @@ class QStackedWidget;
 
 namespace tessaly {
 
+class CenteredCardPage;
+
 class LocalDatabase;
 
 // The first-run set-up of a new store in three steps: the company, the main branch with the logo, and the first
@@ -35,6 +37,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     LocalDatabase& m_database;
@@ -48,6 +51,7 @@ private:
     QLabel* m_stepLabel;
     QProgressBar* m_stepProgress;
     QStackedWidget* m_steps;
+    CenteredCardPage* m_page;
     QLabel* m_message;
     QPushButton* m_backButton;
     QPushButton* m_nextButton;
@@ -71,6 +75,7 @@ private:
     QLineEdit* field(const QString& objectName, const QString& initialText = {});
     void retranslate();
     void showStep();
+    void focusFirstField();
     NewStoreEntries entries() const;
     void setMessage(const QString& message);
     void nextStep();

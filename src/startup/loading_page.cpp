@@ -7,9 +7,22 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace tessaly {
+
+namespace {
+
+// A message that names a folder may hold a long path without blanks; a zero-width space after each separator
+// lets the label wrap it there instead of cutting it off.
+QString wrappableAtSeparators(QString text)
+{
+    static const QRegularExpression separator(QStringLiteral("([/\\\\])"));
+    return text.replace(separator, QStringLiteral("\\1") + QChar(0x200B));
+}
+
+}  // namespace
 
 LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent)
 {
@@ -57,7 +70,7 @@ void LoadingPage::showLoading()
 void LoadingPage::showFailure(const QString& error)
 {
     m_progress->hide();
-    m_error->setText(error);
+    m_error->setText(wrappableAtSeparators(error));
     m_title->show();
     m_error->show();
     m_retryButton->show();

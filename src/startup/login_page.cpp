@@ -10,6 +10,7 @@
 #include "startup/cloud_login.h"
 #include "startup/sign_in.h"
 #include "ui/centered_card_page.h"
+#include "ui/elided_label.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
@@ -79,10 +80,11 @@ LoginPage::LoginPage(CompanyProfile company, LocalDatabase& database, DeviceReco
     card->addWidget(logo, 0, Qt::AlignHCenter);
     card->addSpacing(theme::kGrid);
 
-    auto* name = new QLabel(m_company.name);
+    auto* name = new ElidedLabel;
     name->setObjectName(QStringLiteral("companyName"));
     name->setAlignment(Qt::AlignHCenter);
-    name->setWordWrap(true);
+    name->setMaximumLines(2);
+    name->setFullText(m_company.name);
     theme::setRole(name, "headline");
     card->addWidget(name);
     m_subtitle = new QLabel;
@@ -152,7 +154,6 @@ LoginPage::LoginPage(CompanyProfile company, LocalDatabase& database, DeviceReco
     card->addSpacing(theme::kGrid);
 
     auto* offline = new QLabel(QStringLiteral("Data toko tetap tersedia saat koneksi terputus."));
-    offline->setWordWrap(true);
     theme::setRole(offline, "note");
     auto* offlineLine = new QHBoxLayout;
     offlineLine->setSpacing(theme::kGrid / 2);
@@ -263,6 +264,12 @@ void LoginPage::refreshControls()
     m_signInButton->setEnabled(!m_busy &&
                                (m_selected || (m_device.linked && !m_accountIdField->text().trimmed().isEmpty())));
     m_signInButton->setText(m_busy ? QStringLiteral("Memeriksa akses...") : QStringLiteral("Masuk"));
+}
+
+void LoginPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    m_pinField->setFocus();
 }
 
 void LoginPage::setMessage(const QString& message)

@@ -5,6 +5,7 @@
 #include "data/database/local_database.h"
 #include "data/database/settings_store.h"
 #include "startup/app_bootstrap.h"
+#include "ui/qt_dialog_translator.h"
 
 #include <QLocale>
 #include <QPointer>
@@ -50,6 +51,7 @@ void PosApp::applyLocale()
                          QLocale::Indonesia);
     QLocale::setDefault(locale);
     setLocale(locale);
+    installQtTranslations(AppLocale::instance().languageCode());
 }
 
 }  // namespace tessaly

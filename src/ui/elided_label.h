@@ -5,7 +5,8 @@
 
 namespace tessaly {
 
-// A one-line label that cuts its text with an ellipsis when it is too wide; the full text is kept.
+// A label that wraps its text onto at most `maximumLines` lines (one by default) and cuts what does not fit with
+// an ellipsis; the full text is kept.
 class ElidedLabel final : public QLabel {
     Q_OBJECT
 
@@ -14,6 +15,7 @@ public:
 
     void setFullText(const QString& text);
     QString fullText() const { return m_fullText; }
+    void setMaximumLines(int lines);
 
     QSize minimumSizeHint() const override;
 
@@ -22,6 +24,7 @@ protected:
 
 private:
     QString m_fullText;
+    int m_maximumLines = 1;
 
     void elide();
 };

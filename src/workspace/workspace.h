@@ -110,6 +110,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The first full load of the signed-in period is applied.
+    void loaded();
     // A short notice for the window to show.
     void noticeRequested(const QString& text);
 

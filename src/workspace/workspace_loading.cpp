@@ -106,6 +106,7 @@ QCoro::Task<> Workspace::initializeWorkspace()
     co_await std::move(full);
     if (!self)
         co_return;
+    Q_EMIT loaded();
     runAction(QStringLiteral("load list preferences"), loadListPreferences());
     runAction(QStringLiteral("make the automatic safety backup"), automaticSafetyBackup());
     if (m_realtimeClient)

@@ -1,3 +1,4 @@
+#include "support/eventually.h"
 #include "support/fake_central_server.h"
 #include "support/test_registry.h"
 
@@ -195,7 +196,7 @@ private Q_SLOTS:
         QSignalSpy arrived(stream.get(), &QNetworkReply::readyRead);
         QSignalSpy finished(stream.get(), &QNetworkReply::finished);
 
-        QTRY_COMPARE(m_server->openEventStreams(), 1);
+        EVENTUALLY_COMPARE(m_server->openEventStreams(), 1);
         m_server->sendEvent("changed", R"({"table":"items"})");
         QVERIFY(arrived.wait(5000));
         QCOMPARE(stream->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/event-stream"));
@@ -203,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(stream->readAll(), QByteArray("event: changed\ndata: {\"table\":\"items\"}\n\n"));
 
         m_server->sendEvent("note", "two\nlines");
-        QTRY_VERIFY(stream->bytesAvailable() > 0);
+        EVENTUALLY_VERIFY(stream->bytesAvailable() > 0);
         QCOMPARE(stream->readAll(), QByteArray("event: note\ndata: two\ndata: lines\n\n"));
         QVERIFY(!stream->isFinished());
 
@@ -218,9 +219,9 @@ private Q_SLOTS:
     {
         m_server->script("GET", QStringLiteral("/v1/events"), FakeAnswer::eventStream());
         std::unique_ptr<QNetworkReply> stream(m_network->get(requestFor(QStringLiteral("/v1/events"))));
-        QTRY_COMPARE(m_server->openEventStreams(), 1);
+        EVENTUALLY_COMPARE(m_server->openEventStreams(), 1);
         stream->abort();
-        QTRY_COMPARE(m_server->openEventStreams(), 0);
+        EVENTUALLY_COMPARE(m_server->openEventStreams(), 0);
         m_server->sendEvent("changed", "{}");
     }
 

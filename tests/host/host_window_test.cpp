@@ -2,6 +2,7 @@
 #include "host/host_platform.h"
 #include "host/portable_host_platform.h"
 #include "host/window_geometry.h"
+#include "support/eventually.h"
 #include "support/test_registry.h"
 
 #include <QApplication>
@@ -125,7 +126,7 @@ private Q_SLOTS:
         platform.dark = true;
         QApplication::setPalette(paletteWithWindow(QColor(0x20, 0x20, 0x24)));
         QCOMPARE(platform.appliedThemes.first(), false);
-        QTRY_COMPARE(platform.appliedThemes.last(), true);
+        EVENTUALLY_COMPARE(platform.appliedThemes.last(), true);
         QCOMPARE(portable.systemUsesDarkTheme(), std::optional<bool>(true));
 
         QApplication::setPalette(paletteWithWindow(QColor(0xf0, 0xf0, 0xf0)));

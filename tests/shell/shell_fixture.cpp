@@ -36,11 +36,12 @@ PosShell& ShellFixture::open(const QString& role, QSize size)
     shell = std::make_unique<PosShell>(WorkspaceInputs{database, company, awaitTask(readDeviceRecord(database)),
                                                        AuthenticatedUser{user, session}, clock,
                                                        folder.platform().services, [this] { ++signOuts; }, [] {}});
+    QSignalSpy loaded(&workspace(), &Workspace::loaded);
     shell->resize(size);
     shell->show();
-    // The first loads read the account saved above.
-    if (!QTest::qWaitFor([this] { return !workspace().data().userList.isEmpty(); }, 10000))
-        qFatal("the workspace did not load");
+    // Waits as long as the first full load takes, so that it never overwrites what a test sets afterwards.
+    while (loaded.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     settle();
     return *shell;
 }

@@ -2,6 +2,7 @@
 
 #include "core/app_locale.h"
 #include "shell/menu_group_list.h"
+#include "support/eventually.h"
 #include "support/test_registry.h"
 #include "ui/snack_bar.h"
 #include "ui/theme/theme.h"
@@ -153,6 +154,28 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Jejak Audit"));
     }
 
+    void menuEntriesOpenFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+
+    void menuEntriesOpenFromTheKeyboard()
+    {
+        QFETCH(int, key);
+        ShellFixture f;
+        PosShell& shell = f.open(QStringLiteral("Supervisor"));
+        shell.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shell));
+        auto* entry = child<QPushButton>(child<QWidget>(&shell, "sideMenuEntries"), "menuEntry7");
+        QCOMPARE(entry->focusPolicy(), Qt::StrongFocus);
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key(key));
+        QCOMPARE(f.workspace().data().pageIndex, 7);
+    }
+
     void theBottomBarOfAWarehouseUser()
     {
         ShellFixture f;
@@ -182,8 +205,8 @@ private Q_SLOTS:
         ShellFixture f;
         PosShell& shell = f.open(QStringLiteral("Admin"), {900, 700});
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
-        QTRY_COMPARE(headings(child<QWidget>(&shell, "sideMenuEntries")),
-                     (QStringList{"OPERATIONS", "INVENTORY", "FINANCE & REPORTS", "SETTINGS"}));
+        EVENTUALLY_COMPARE(headings(child<QWidget>(&shell, "sideMenuEntries")),
+                           (QStringList{"OPERATIONS", "INVENTORY", "FINANCE & REPORTS", "SETTINGS"}));
         QCOMPARE(headings(child<QWidget>(&shell, "drawerMenuEntries")),
                  (QStringList{"OPERATIONS", "INVENTORY", "FINANCE & REPORTS", "SETTINGS"}));
         QWidget* side = child<QWidget>(&shell, "sideMenuEntries");
@@ -201,7 +224,7 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Products"));
 
         AppLocale::instance().setLanguageCode(QStringLiteral("id"));
-        QTRY_COMPARE(buttonText(drawer, "menuEntry12"), QStringLiteral("Loyalitas, Promosi & Batch"));
+        EVENTUALLY_COMPARE(buttonText(drawer, "menuEntry12"), QStringLiteral("Loyalitas, Promosi & Batch"));
         QCOMPARE(child<QLabel>(&shell, "drawerSubtitle")->text(), QStringLiteral("Menu Tessaly POS"));
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Produk"));
     }
@@ -216,7 +239,7 @@ private Q_SLOTS:
         QCOMPARE(queuedSnackBars(&shell), QStringList{QStringLiteral("Cabang aktif: Pusat")});
         Q_EMIT f.workspace().noticeRequested(QStringLiteral("Sebagian data belum dimuat."));
         QCOMPARE(queuedSnackBars(&shell).size(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(shownNotice(&shell), QStringLiteral("Cabang aktif: Pusat"), 6000);
+        EVENTUALLY_COMPARE(shownNotice(&shell), QStringLiteral("Cabang aktif: Pusat"));
         QCOMPARE(queuedSnackBars(&shell), QStringList{QStringLiteral("Sebagian data belum dimuat.")});
     }
 };

@@ -4,6 +4,7 @@
 
 #include "data/database/account_store.h"
 #include "support/await_task.h"
+#include "support/eventually.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -184,13 +185,13 @@ private Q_SLOTS:
         settleInto(
             signIn(f.attempt(kKasir, pinMatches ? kKasirPin : QStringLiteral("999999")), f.database, f.client, f.clock),
             pending);
-        QTRY_COMPARE(f.server.requestsTo(kLogin).size(), 1);
+        EVENTUALLY_COMPARE(f.server.requestsTo(kLogin).size(), 1);
 
         f.clock.advance(std::chrono::milliseconds(limitMs - 1));
         QTest::qWait(50);
         QVERIFY(!pending.done);
         f.clock.advance(1ms);
-        QTRY_VERIFY(pending.done);
+        EVENTUALLY_VERIFY(pending.done);
         if (pinMatches) {
             QCOMPARE(pending.result->message, QString());
             QCOMPARE(pending.result->user->session->accessToken(), QString());

@@ -7,8 +7,11 @@
 #include "data/database/settings_store.h"
 #include "support/await_task.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QWidget>
 
 #include <nlohmann/json.hpp>
@@ -78,6 +81,39 @@ void saveScreenshot(QWidget* widget, const QString& name)
     QDir folder(QCoreApplication::applicationDirPath());
     folder.mkpath(QStringLiteral("screenshots"));
     widget->grab().save(folder.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png")));
+}
+
+RunningApp::RunningApp(StartupFixture& f, QSize size) : app(f.folder.platform().plugins(), f.clock)
+{
+    app.resize(size);
+    app.show();
+    app.activateWindow();
+}
+
+void typeInto(QWidget* root, const char* name, const QString& text)
+{
+    auto* field = child<QLineEdit>(root, name);
+    field->clear();
+    QTest::keyClicks(field, text);
+}
+
+void click(QWidget* root, const char* name)
+{
+    QTest::mouseClick(child<QAbstractButton>(root, name), Qt::LeftButton);
+}
+
+bool isWhollyVisible(QWidget* widget)
+{
+    if (!widget->isVisible())
+        return false;
+    // Every ancestor clips: the widget's rectangle must lie inside each of theirs, up to the window.
+    QRect shown(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    for (QWidget* ancestor = widget->parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        const QRect area(ancestor->mapTo(widget->window(), QPoint(0, 0)), ancestor->size());
+        if (!area.contains(shown))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace tessaly::testing

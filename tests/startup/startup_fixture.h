@@ -3,14 +3,16 @@
 #include "core/fake_clock.h"
 #include "data/database/device_record.h"
 #include "data/database/local_database.h"
+#include "startup/app_bootstrap.h"
+#include "startup/pos_app.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
 
+#include <QLabel>
 #include <QString>
+#include <QWidget>
 
 #include <optional>
-
-class QWidget;
 
 namespace tessaly::testing {
 
@@ -39,5 +41,33 @@ struct StartupFixture {
 
 // Saves the widget's picture as <build>/screenshots/<name>.png.
 void saveScreenshot(QWidget* widget, const QString& name);
+
+// The application in an active window of the given size, started on the fixture's folder.
+struct RunningApp {
+    PosApp app;
+
+    explicit RunningApp(StartupFixture& f, QSize size = {1366, 768});
+
+    AppBootstrap& router() { return app.bootstrap(); }
+    QWidget* page() { return router().currentPage(); }
+};
+
+template <typename T = QWidget>
+T* child(QWidget* root, const char* name)
+{
+    T* found = root->findChild<T*>(QString::fromLatin1(name));
+    Q_ASSERT_X(found, "child", name);
+    return found;
+}
+
+inline QString labelText(QWidget* root, const char* name)
+{
+    return child<QLabel>(root, name)->text();
+}
+
+void typeInto(QWidget* root, const char* name, const QString& text);
+void click(QWidget* root, const char* name);
+// Whether the widget is shown whole inside the window, not cut off or scrolled away.
+bool isWhollyVisible(QWidget* widget);
 
 }  // namespace tessaly::testing

@@ -13,9 +13,11 @@
 #include "startup/pos_app.h"
 #include "startup/public_information.h"
 #include "support/await_task.h"
+#include "support/eventually.h"
 #include "support/test_registry.h"
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -27,49 +29,6 @@
 using namespace tessaly;
 using namespace tessaly::testing;
 
-namespace {
-
-template <typename T = QWidget>
-T* child(QWidget* root, const char* name)
-{
-    T* found = root->findChild<T*>(QString::fromLatin1(name));
-    Q_ASSERT_X(found, "child", name);
-    return found;
-}
-
-QString labelText(QWidget* root, const char* name)
-{
-    return child<QLabel>(root, name)->text();
-}
-
-void typeInto(QWidget* root, const char* name, const QString& text)
-{
-    auto* field = child<QLineEdit>(root, name);
-    field->clear();
-    QTest::keyClicks(field, text);
-}
-
-void click(QWidget* root, const char* name)
-{
-    QTest::mouseClick(child<QAbstractButton>(root, name), Qt::LeftButton);
-}
-
-// The application in a window of the given size, started on the fixture's folder.
-struct RunningApp {
-    PosApp app;
-
-    RunningApp(StartupFixture& f, QSize size = {1366, 768}) : app(f.folder.platform().plugins(), f.clock)
-    {
-        app.resize(size);
-        app.show();
-    }
-
-    AppBootstrap& router() { return app.bootstrap(); }
-    QWidget* page() { return router().currentPage(); }
-};
-
-}  // namespace
-
 class StartupFlowTest : public QObject {
     Q_OBJECT
 
@@ -80,8 +39,9 @@ private Q_SLOTS:
     {
         StartupFixture f;
         RunningApp running(f);
-        QTRY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
         QWidget* wizard = running.page();
+        EVENTUALLY_COMPARE(QApplication::focusWidget(), child(wizard, "companyNameField"));
         saveScreenshot(&running.app, QStringLiteral("wizard-1-company"));
 
         click(wizard, "nextButton");
@@ -99,11 +59,12 @@ private Q_SLOTS:
         QTest::keyClick(child(wizard, "emailField"), Qt::Key_Return);  // Enter moves on
         QCOMPARE(labelText(wizard, "stepLabel"), QStringLiteral("Langkah 2 dari 3"));
         QCOMPARE(labelText(wizard, "stepTitle"), QStringLiteral("2. Cabang dan logo"));
+        QCOMPARE(QApplication::focusWidget(), child(wizard, "branchNameField"));
         saveScreenshot(&running.app, QStringLiteral("wizard-2-branch"));
 
         f.folder.platform().fileSelector.answers = {QStringLiteral("/tmp/gone/logo.png")};
         click(wizard, "pickLogoButton");
-        QTRY_COMPARE(child<QLineEdit>(wizard, "logoField")->text(), QStringLiteral("/tmp/gone/logo.png"));
+        EVENTUALLY_COMPARE(child<QLineEdit>(wizard, "logoField")->text(), QStringLiteral("/tmp/gone/logo.png"));
         typeInto(wizard, "branchNameField", QStringLiteral("  "));
         click(wizard, "nextButton");
         QCOMPARE(labelText(wizard, "wizardMessage"), QStringLiteral("Isi nama cabang utama untuk melanjutkan."));
@@ -111,6 +72,7 @@ private Q_SLOTS:
         typeInto(wizard, "branchAddressField", QStringLiteral("Jl. Merdeka 1"));
         click(wizard, "nextButton");
         QCOMPARE(labelText(wizard, "stepTitle"), QStringLiteral("3. Akun pengelola"));
+        QCOMPARE(QApplication::focusWidget(), child(wizard, "adminNameField"));
         QCOMPARE(child<QLineEdit>(wizard, "adminNameField")->text(), QStringLiteral("Administrator"));
 
         for (const QString& weak : {QStringLiteral("12345"), QStringLiteral("123456"), QStringLiteral("654321"),
@@ -125,7 +87,7 @@ private Q_SLOTS:
         QCOMPARE(child<QLineEdit>(wizard, "adminPinField")->text(), QStringLiteral("482916"));
         saveScreenshot(&running.app, QStringLiteral("wizard-3-administrator"));
         click(wizard, "finishButton");
-        QTRY_COMPARE(running.router().route(), AppBootstrap::Route::SignIn);
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::SignIn);
 
         const CompanyProfile profile = *awaitTask(BranchStore(f.database).companyProfile());
         QCOMPARE(profile.name, QStringLiteral("Toko Sinar Jaya"));
@@ -151,8 +113,10 @@ private Q_SLOTS:
 
         // The sign-in page: the new administrator is preselected; the logo that is gone shows the avatar.
         QWidget* login = running.page();
-        QTRY_COMPARE(child<QComboBox>(login, "accountChooser")->currentText(), QStringLiteral("Administrator · Admin"));
+        EVENTUALLY_COMPARE(child<QComboBox>(login, "accountChooser")->currentText(),
+                           QStringLiteral("Administrator · Admin"));
         QCOMPARE(labelText(login, "companyName"), QStringLiteral("Toko Sinar Jaya"));
+        EVENTUALLY_COMPARE(QApplication::focusWidget(), child(login, "pinField"));
         QVERIFY(!child<QWidget>(login, "accountIdField")->isVisible());
         QVERIFY(!child<QWidget>(login, "otherAccountButton")->isVisible());  // not linked
         QVERIFY(child<QPushButton>(login, "signInButton")->isEnabled());
@@ -163,14 +127,14 @@ private Q_SLOTS:
 
         typeInto(login, "pinField", QStringLiteral("111222"));
         QTest::keyClick(child(login, "pinField"), Qt::Key_Return);
-        QTRY_COMPARE(labelText(login, "loginMessage"), QStringLiteral("PIN tidak sesuai"));
-        QTRY_VERIFY(!static_cast<LoginPage*>(login)->isBusy());
+        EVENTUALLY_COMPARE(labelText(login, "loginMessage"), QStringLiteral("PIN tidak sesuai"));
+        EVENTUALLY_VERIFY(!static_cast<LoginPage*>(login)->isBusy());
         QCOMPARE(child<QLineEdit>(login, "pinField")->text(), QStringLiteral("111222"));
         saveScreenshot(&running.app, QStringLiteral("login-refused"));
 
         typeInto(login, "pinField", QStringLiteral("482916"));
         QTest::keyClick(child(login, "pinField"), Qt::Key_Return);
-        QTRY_COMPARE(running.router().route(), AppBootstrap::Route::Main);
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Main);
         QCOMPARE(running.router().user()->cashier.id, QStringLiteral("USR-001"));
         QVERIFY(qobject_cast<PosShell*>(running.page()));
         QCOMPARE(running.router().user()->session->accessToken(), QString());
@@ -193,11 +157,11 @@ private Q_SLOTS:
                      QStringLiteral("975310"));
         awaitTask(SettingsStore(f.database).saveSetting(QStringLiteral("last_cashier_id"), QStringLiteral("GONE")));
         RunningApp running(f);
-        QTRY_COMPARE(running.router().route(), AppBootstrap::Route::SignIn);
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::SignIn);
         // The remembered account no longer exists: the first active account by name (the new file's
         // administrator) is preselected, and the chooser offers every active account.
         auto* chooser = child<QComboBox>(running.page(), "accountChooser");
-        QTRY_COMPARE(chooser->count(), 2);
+        EVENTUALLY_COMPARE(chooser->count(), 2);
         QCOMPARE(chooser->currentText(), QStringLiteral("Administrator · Admin"));
         QCOMPARE(chooser->itemText(1), QStringLiteral("Ani · Kasir"));
         QCOMPARE(child<QLineEdit>(running.page(), "accountIdField")->text(), QStringLiteral("USR-001"));
@@ -220,10 +184,10 @@ private Q_SLOTS:
         StartupFixture f;
         awaitTask(SettingsStore(f.database).saveSetting(QStringLiteral("app_locale"), stored));
         RunningApp running(f);
-        QTRY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
         QWidget* wizard = running.page();
-        QTRY_COMPARE(child<QPushButton>(wizard, "nextButton")->text(),
-                     english ? QStringLiteral("Continue") : QStringLiteral("Lanjut"));
+        EVENTUALLY_COMPARE(child<QPushButton>(wizard, "nextButton")->text(),
+                           english ? QStringLiteral("Continue") : QStringLiteral("Lanjut"));
         QTest::qWait(50);
         QCOMPARE(AppLocale::instance().isEnglish(), english);
         QCOMPARE(child<QPushButton>(wizard, "privacyButton")->text(),
@@ -236,7 +200,7 @@ private Q_SLOTS:
         // Switching back rebuilds the texts in place, keeping what was typed.
         typeInto(wizard, "companyNameField", QStringLiteral("Toko"));
         AppLocale::instance().setLanguageCode(QStringLiteral("id"));
-        QTRY_COMPARE(child<QPushButton>(wizard, "nextButton")->text(), QStringLiteral("Lanjut"));
+        EVENTUALLY_COMPARE(child<QPushButton>(wizard, "nextButton")->text(), QStringLiteral("Lanjut"));
         QCOMPARE(running.page(), wizard);
         QCOMPARE(child<QLineEdit>(wizard, "companyNameField")->text(), QStringLiteral("Toko"));
     }
@@ -248,11 +212,11 @@ private Q_SLOTS:
         f.addCompany();
         awaitTask(SettingsStore(f.database).saveSetting(QStringLiteral("app_locale"), QStringLiteral("en")));
         RunningApp running(f);
-        QTRY_COMPARE(running.router().route(), AppBootstrap::Route::SignIn);
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::SignIn);
         QWidget* login = running.page();
-        QTRY_COMPARE(child<QPushButton>(login, "otherAccountButton")->text(),
-                     QStringLiteral("Sign in with another account"));
-        QTRY_VERIFY(child<QPushButton>(login, "otherAccountButton")->isVisible());
+        EVENTUALLY_COMPARE(child<QPushButton>(login, "otherAccountButton")->text(),
+                           QStringLiteral("Sign in with another account"));
+        EVENTUALLY_VERIFY(child<QPushButton>(login, "otherAccountButton")->isVisible());
         saveScreenshot(&running.app, QStringLiteral("login-english-linked"));
 
         click(login, "otherAccountButton");
@@ -268,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         RunningApp running(f);
-        QTRY_VERIFY(child<QWidget>(running.page(), "retryButton")->isVisible());
+        EVENTUALLY_VERIFY(child<QWidget>(running.page(), "retryButton")->isVisible());
         QVERIFY(
             labelText(running.page(), "loadingError").contains(QStringLiteral("Folder database tidak dapat dibuat")));
         QCOMPARE(running.router().route(), AppBootstrap::Route::Loading);
@@ -276,7 +240,7 @@ private Q_SLOTS:
 
         QVERIFY(blocker.remove());
         click(running.page(), "retryButton");
-        QTRY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
     }
 
     void onlyAnHttpsServerAddressStarts()

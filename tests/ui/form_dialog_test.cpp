@@ -5,6 +5,7 @@
 #include "core/app_error.h"
 #include "core/app_locale.h"
 #include "support/await_task.h"
+#include "support/eventually.h"
 #include "support/test_registry.h"
 #include "ui/form_field.h"
 
@@ -182,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(!form.closed());
 
         gate.settle(QStringLiteral("Nama produk sudah dipakai"));
-        QTRY_VERIFY(!form.checking());
+        EVENTUALLY_VERIFY(!form.checking());
         QVERIFY(!form.closed());
         QCOMPARE(form.save()->text(), QStringLiteral("Simpan"));
         QVERIFY(form.message()->isVisibleTo(form.dialog()));
@@ -195,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(!form.message()->isVisibleTo(form.dialog()));
 
         gate.settle(std::nullopt);
-        QTRY_VERIFY(form.closed());
+        EVENTUALLY_VERIFY(form.closed());
         QVERIFY(form.outcome());
         QCOMPARE(form.name->text(), QStringLiteral("Kopi"));
     }
@@ -261,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(form.closed());
         if (afterDeletion) {
             QVERIFY(!form.outcome());
-            QTRY_VERIFY(!dialog);
+            EVENTUALLY_VERIFY(!dialog);
         }
         gate.settle(outcome);
         // Runs the late outcome; the closed dialog is deleted only on a later pass.
@@ -274,17 +275,17 @@ private Q_SLOTS:
             QVERIFY(!form.outcome());
         }
         QCOMPARE(form.name->parent(), nullptr);
-        QTRY_VERIFY(!dialog);
+        EVENTUALLY_VERIFY(!dialog);
     }
 
     void buttonsFollowTheLanguageWhileOpen()
     {
         OpenForm form;
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
-        QTRY_COMPARE(form.cancel()->text(), QStringLiteral("Cancel"));
+        EVENTUALLY_COMPARE(form.cancel()->text(), QStringLiteral("Cancel"));
         QCOMPARE(form.save()->text(), QStringLiteral("Simpan"));
         AppLocale::instance().setLanguageCode(QStringLiteral("id"));
-        QTRY_COMPARE(form.cancel()->text(), QStringLiteral("Batal"));
+        EVENTUALLY_COMPARE(form.cancel()->text(), QStringLiteral("Batal"));
     }
 
     void contentTakesAShareOfTheWindowHeight_data()

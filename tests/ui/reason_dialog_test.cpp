@@ -4,6 +4,7 @@
 
 #include "core/app_locale.h"
 #include "support/await_task.h"
+#include "support/eventually.h"
 #include "support/test_registry.h"
 
 #include <QPlainTextEdit>
@@ -89,10 +90,10 @@ private Q_SLOTS:
     {
         OpenReason reason;
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
-        QTRY_COMPARE(reason.proceed()->text(), QStringLiteral("Continue"));
+        EVENTUALLY_COMPARE(reason.proceed()->text(), QStringLiteral("Continue"));
         QCOMPARE(reason.cancel()->text(), QStringLiteral("Cancel"));
         AppLocale::instance().setLanguageCode(QStringLiteral("id"));
-        QTRY_COMPARE(reason.proceed()->text(), QStringLiteral("Lanjutkan"));
+        EVENTUALLY_COMPARE(reason.proceed()->text(), QStringLiteral("Lanjutkan"));
         reason.cancel()->click();
         QCOMPARE(reason.outcome(), std::nullopt);
     }

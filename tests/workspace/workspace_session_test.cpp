@@ -1,4 +1,5 @@
 #include "data/database/account_store.h"
+#include "support/eventually.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
 #include "workspace_fixture.h"
@@ -48,7 +49,7 @@ private Q_SLOTS:
         WorkspaceFixture f;
         const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"), true);
         workspace->start();
-        QTRY_VERIFY(!workspace->data().productList.isEmpty());
+        EVENTUALLY_VERIFY(!workspace->data().productList.isEmpty());
         f.clock.advance(300s);
         f.clock.advance(300s);
         QTest::qWait(50);
@@ -64,7 +65,7 @@ private Q_SLOTS:
         f.signInOnServer();
         const auto workspace = f.open(QStringLiteral("USR-007"), QStringLiteral("Kasir"));
         workspace->start();
-        QTRY_COMPARE(workspace->data().userList.size(), 2);
+        EVENTUALLY_COMPARE(workspace->data().userList.size(), 2);
         f.server.script(
             "POST", QStringLiteral("/api/v1/auth/refresh"),
             FakeAnswer::json(200, toJsonBytes(Json{{"token", "access-2"},

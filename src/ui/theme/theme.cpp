@@ -1,10 +1,14 @@
 #include "ui/theme/theme.h"
 
+#include "ui/icons/icon.h"
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QWidget>
 
 namespace tessaly::theme {
@@ -14,6 +18,16 @@ namespace {
 QString hex(const QColor& color)
 {
     return color.name(QColor::HexRgb);
+}
+
+// Style sheets take pictures only from files: the drop-down cue is drawn once per run from the icon set.
+QString dropDownArrowFile()
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("expand_more.png"));
+    if (!QFileInfo::exists(path))
+        iconNamed(QStringLiteral("expand_more"), kMutedText).pixmap(QSize(20, 20), 3.0).save(path);
+    return path;
 }
 
 }  // namespace
@@ -44,9 +58,13 @@ QLineEdit, QComboBox {
 QLineEdit:focus, QComboBox:focus { border: 2px solid @primary; padding: 0 11px; }
 QLineEdit[readOnly="true"] { background: @page; }
 QLineEdit[invalid="true"] { border: 2px solid @error; padding: 0 11px; }
+QComboBox { combobox-popup: 0; }
 QComboBox::drop-down { border: none; width: 32px; }
+QComboBox::down-arrow { image: url(@dropDownArrow); width: 20px; height: 20px; }
 QComboBox QAbstractItemView { background: @surface; border: 1px solid @border; selection-background-color: #E3EAF7;
     selection-color: @text; outline: none; }
+QComboBox QAbstractItemView::item { min-height: 36px; padding: 0 8px; color: @text; }
+QComboBox QAbstractItemView::item:hover { background: #EEF2FA; }
 QPushButton {
     min-height: 44px; padding: 0 24px; border-radius: 22px; border: 1px solid @border; background: @surface;
     color: @primary; font-weight: 600;
@@ -72,7 +90,8 @@ QLabel#snackBar { background: #2B2F36; color: white; border-radius: 8px; padding
         .replace(QLatin1String("@text"), hex(kText))
         .replace(QLatin1String("@muted"), hex(kMutedText))
         .replace(QLatin1String("@error"), hex(kError))
-        .replace(QLatin1String("@primary"), hex(kPrimary));
+        .replace(QLatin1String("@primary"), hex(kPrimary))
+        .replace(QLatin1String("@dropDownArrow"), dropDownArrowFile());
     return sheet;
 }
 

@@ -1,0 +1,142 @@
+#include "startup_fixture.h"
+
+#include "core/app_locale.h"
+#include "startup/company_setup_wizard.h"
+#include "startup/loading_page.h"
+#include "support/eventually.h"
+#include "support/test_registry.h"
+#include "ui/breakpoint_row.h"
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+
+namespace {
+
+// A layout change travels up one widget per posted event: a few rounds bring it to the window.
+void settleLayout()
+{
+    for (int round = 0; round < 8; ++round)
+        QApplication::processEvents();
+}
+
+}  // namespace
+
+class StartupLayoutTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { theme::applyTheme(); }
+
+    void everyWizardStepFitsTheWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("language");
+        for (const QString& language : {QStringLiteral("id"), QStringLiteral("en")}) {
+            QTest::newRow(qPrintable(QStringLiteral("1366x768 ") + language)) << QSize(1366, 768) << language;
+            QTest::newRow(qPrintable(QStringLiteral("540x720 ") + language)) << QSize(540, 720) << language;
+        }
+    }
+
+    void everyWizardStepFitsTheWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, language);
+        StartupFixture f;
+        AppLocale::instance().setLanguageCode(language);
+        RunningApp running(f, size);
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
+        auto* wizard = static_cast<CompanySetupWizard*>(running.page());
+        const QString name = QStringLiteral("wizard-%1x%2-%3-step").arg(size.width()).arg(size.height()).arg(language);
+
+        const QList<std::pair<const char*, const char*>> steps{
+            {"companyNameField", "nextButton"}, {"branchNameField", "nextButton"}, {"adminNameField", "finishButton"}};
+        for (int step = 1; step <= 3; ++step) {
+            QCOMPARE(wizard->step(), step);
+            settleLayout();
+            QCOMPARE(QApplication::focusWidget(), child(wizard, steps[step - 1].first));
+            QVERIFY2(isWhollyVisible(child(wizard, steps[step - 1].second)), "the step's button is cut off");
+            QVERIFY(wizard->findChild<QFrame*>()->width() <= size.width());
+            saveScreenshot(&running.app, name + QString::number(step));
+            if (step == 1) {
+                auto* contact = child<BreakpointRow>(wizard, "contactRow");
+                QCOMPARE(contact->isSideBySide(), contact->width() >= 500);
+                QCOMPARE(contact->isSideBySide(), size.width() > 1000);
+                typeInto(wizard, "companyNameField", QStringLiteral("Toko Sinar Jaya"));
+            }
+            if (step < 3)
+                click(wizard, "nextButton");
+        }
+        // The refusal of the last step sits by its fields, and the button stays in view.
+        click(wizard, "finishButton");
+        EVENTUALLY_VERIFY(isWhollyVisible(child(wizard, "wizardMessage")));
+        QVERIFY(isWhollyVisible(child(wizard, "finishButton")));
+        settleLayout();
+        QVERIFY(isWhollyVisible(child(wizard, "adminPinField")));
+        saveScreenshot(&running.app, name + QStringLiteral("3-refused"));
+    }
+
+    void theCardIsAsTallAsItsStep()
+    {
+        StartupFixture f;
+        RunningApp running(f, {1366, 1200});
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
+        QWidget* wizard = running.page();
+        auto* card = wizard->findChild<QFrame*>();
+        settleLayout();
+        const int companyStep = card->height();
+        typeInto(wizard, "companyNameField", QStringLiteral("Toko"));
+        click(wizard, "nextButton");
+        settleLayout();
+        // The branch step has two fields fewer than the company step.
+        QVERIFY2(card->height() < companyStep - 80, qPrintable(QString::number(card->height())));
+        QCOMPARE(card->height(), card->sizeHint().height());
+    }
+
+    void aLongCompanyNameKeepsTheSignInInView()
+    {
+        StartupFixture f;
+        f.addCompany(
+            QStringLiteral("Koperasi Serba Usaha Karyawan Perusahaan Perkebunan Nusantara Sejahtera "
+                           "Bersama Makmur Abadi Cabang Kabupaten Kepulauan Seribu"));
+        RunningApp running(f, {1280, 720});
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::SignIn);
+        QWidget* login = running.page();
+        settleLayout();
+        const QString shown = labelText(login, "companyName");
+        QCOMPARE(shown.count(QLatin1Char('\n')), 1);
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(isWhollyVisible(child(login, "pinField")));
+        QVERIFY(isWhollyVisible(child(login, "signInButton")));
+        saveScreenshot(&running.app, QStringLiteral("login-long-name-1280x720"));
+    }
+
+    void theErrorPageWrapsALongFolderPath()
+    {
+        LoadingPage page;
+        page.resize(420, 600);
+        const QString folder = QStringLiteral(
+            "/srv/tessaly-pos-data/cabang-kabupaten-kepulauan-seribu/"
+            "perangkat-kasir-nomor-tiga/databases");
+        page.showFailure(QStringLiteral("Folder database tidak dapat dibuat: ") + folder);
+        page.show();
+        settleLayout();
+        auto* error = child<QLabel>(&page, "loadingError");
+        QVERIFY(error->width() <= page.width());
+        const int line = error->fontMetrics().lineSpacing();
+        QVERIFY(error->heightForWidth(error->width()) >= 2 * line);
+        // Nothing of the path is lost: only invisible break points were added.
+        QCOMPARE(QString(error->text()).remove(QChar(0x200B)),
+                 QStringLiteral("Folder database tidak dapat dibuat: ") + folder);
+    }
+};
+
+TESSALY_TEST(StartupLayoutTest)
+
+#include "startup_layout_test.moc"
