@@ -169,6 +169,51 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(f.sync->checkConnection()));
     }
 
+    void aTimeOutCoversTheWholeAnswer_data()
+    {
+        QTest::addColumn<FakeAnswer>("answer");
+        QTest::newRow("a body that stops")
+            << FakeAnswer::json(200, "{\"ok\": true}").withTrickle(5).withBodyStalledAfter(5);
+        QTest::newRow("a trickled body") << FakeAnswer::json(200, QByteArray(100'000, ' ') + "{}").withTrickle(5);
+    }
+
+    void aTimeOutCoversTheWholeAnswer()
+    {
+        QFETCH(FakeAnswer, answer);
+        SyncFixture f;
+        f.server.script("POST", QStringLiteral("/api/v1/slow"), answer);
+        auto call = f.sync->authenticatedMap("POST", QStringLiteral("/api/v1/slow"), Json::object());
+        // The answer's headers are in and its body is under way.
+        QTRY_VERIFY(f.server.bodyBytesWritten() >= 5);
+        f.clock.advance(14'999ms);
+        QVERIFY(!call.isReady());
+        f.clock.advance(1ms);
+        QTRY_VERIFY(call.isReady());
+        try {
+            awaitTask(std::move(call));
+            QFAIL("no time-out");
+        } catch (const NetworkError& error) {
+            QVERIFY2(error.message().contains(QLatin1String("timeout")), qPrintable(error.message()));
+        }
+    }
+
+    void destroyingTheServiceCancelsItsRequests()
+    {
+        SyncFixture f;
+        f.server.script("GET", QStringLiteral("/api/v1/slow"), FakeAnswer::stall());
+        auto call = f.sync->authenticatedMap("GET", QStringLiteral("/api/v1/slow"));
+        QTRY_COMPARE(f.server.requestsTo(QStringLiteral("/api/v1/slow")).size(), 1);
+        f.sync.reset();
+        try {
+            awaitTask(std::move(call));
+            QFAIL("no failure");
+        } catch (const NetworkError& error) {
+            QVERIFY2(error.message().contains(QLatin1String("cancelled")), qPrintable(error.message()));
+            // The caller is gone: nothing may be queued for later on its behalf.
+            QVERIFY(!SyncService::isRetryableOfflineError(error));
+        }
+    }
+
     void aRenewedSessionResendsWithTheSameKey()
     {
         SyncFixture f;
