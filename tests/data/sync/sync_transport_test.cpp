@@ -108,6 +108,14 @@ private Q_SLOTS:
                                  << QStringLiteral("Server menolak permintaan (HTTP 429): slow") << true;
         QTest::newRow("428 map") << QByteArray("POST") << 428 << QByteArray("otp")
                                  << QStringLiteral("Verifikasi keamanan diperlukan (HTTP 428): otp") << false;
+        QTest::newRow("long 500 map") << QByteArray("POST") << 500 << QString(3000, QChar(0xE9)).toUtf8()
+                                      << QStringLiteral("Server menolak permintaan (HTTP 500): ") +
+                                             QString(2000, QChar(0xE9))
+                                      << true;
+        // The text is never cut inside a character.
+        QTest::newRow("long 500 map in pairs")
+            << QByteArray("POST") << 500 << (QStringLiteral("a") + QStringLiteral("😀").repeated(1500)).toUtf8()
+            << QStringLiteral("Server menolak permintaan (HTTP 500): a") + QStringLiteral("😀").repeated(999) << true;
         QTest::newRow("204 list") << QByteArray("LIST") << 204 << QByteArray()
                                   << QStringLiteral("Server menolak permintaan (HTTP 204)") << false;
         QTest::newRow("object list") << QByteArray("LIST") << 200 << QByteArray("{}")
