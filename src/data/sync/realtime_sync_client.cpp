@@ -34,9 +34,10 @@ public:
     {
         const char* next = bytes.constBegin();
         const char* const end = bytes.constEnd();
-        if (m_afterCarriageReturn && next != end && *next == '\n')
+        if (next == end)
+            return true;
+        if (std::exchange(m_afterCarriageReturn, false) && *next == '\n')
             ++next;
-        m_afterCarriageReturn = false;
         while (next != end) {
             const char* const lineEnd = std::find_if(next, end, [](char c) { return c == '\n' || c == '\r'; });
             m_line.append(next, lineEnd - next);
