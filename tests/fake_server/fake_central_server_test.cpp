@@ -186,6 +186,22 @@ private Q_SLOTS:
         QCOMPARE(retried->readAll(), QByteArray("[]"));
     }
 
+    void tricklesABodyAndCanStopItHalfWay()
+    {
+        m_server->script("GET", QStringLiteral("/v1/slow"),
+                         {FakeAnswer::reply(200, "0123456789").withTrickle(5),
+                          FakeAnswer::reply(200, "0123456789").withBodyStalledAfter(4)});
+        const auto trickled = get(QStringLiteral("/v1/slow"));
+        QCOMPARE(trickled->readAll(), QByteArray("0123456789"));
+        QCOMPARE(m_server->bodyBytesWritten(), 10);
+
+        const std::unique_ptr<QNetworkReply> stalled(m_network->get(requestFor(QStringLiteral("/v1/slow"))));
+        QTRY_COMPARE(stalled->bytesAvailable(), 4);
+        QCOMPARE(stalled->readAll(), QByteArray("0123"));
+        QVERIFY(!stalled->isFinished());
+        QCOMPARE(m_server->bodyBytesWritten(), 14);
+    }
+
     void streamsServerSentEventsAsTheyAreSent()
     {
         m_server->script("GET", QStringLiteral("/v1/events"), FakeAnswer::eventStream());
@@ -202,6 +218,10 @@ private Q_SLOTS:
         QCOMPARE(stream->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/event-stream"));
         QCOMPARE(statusOf(*stream), 200);
         QCOMPARE(stream->readAll(), QByteArray("event: changed\ndata: {\"table\":\"items\"}\n\n"));
+
+        m_server->sendStreamText("as it is\r");
+        QTRY_VERIFY(stream->bytesAvailable() > 0);
+        QCOMPARE(stream->readAll(), QByteArray("as it is\r"));
 
         m_server->sendEvent("note", "two\nlines");
         EVENTUALLY_VERIFY(stream->bytesAvailable() > 0);

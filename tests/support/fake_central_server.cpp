@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 namespace tessaly::testing {
@@ -184,6 +186,20 @@ FakeAnswer FakeAnswer::withDelay(int milliseconds) const
     return answer;
 }
 
+FakeAnswer FakeAnswer::withTrickle(int intervalMs) const
+{
+    FakeAnswer answer = *this;
+    answer.trickleIntervalMs = intervalMs;
+    return answer;
+}
+
+FakeAnswer FakeAnswer::withBodyStalledAfter(qsizetype bytes) const
+{
+    FakeAnswer answer = *this;
+    answer.bodyStallAt = bytes;
+    return answer;
+}
+
 FakeCentralServer::FakeCentralServer(QObject* parent) : QObject(parent), m_server(new QSslServer(this))
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -253,7 +269,11 @@ void FakeCentralServer::sendEvent(const QByteArray& event, const QByteArray& dat
     QByteArray text = "event: " + event + "\n";
     for (const QByteArray& line : data.split('\n'))
         text += "data: " + line + "\n";
-    text += "\n";
+    sendStreamText(text + "\n");
+}
+
+void FakeCentralServer::sendStreamText(const QByteArray& text)
+{
     for (QSslSocket* socket : std::as_const(m_eventStreams))
         socket->write(chunk(text));
 }
@@ -346,8 +366,47 @@ void FakeCentralServer::deliver(QSslSocket* socket, const FakeAnswer& answer)
         headers.append(Header{"Content-Length", QByteArray::number(answer.body.size())});
     if (connection->closeAfterAnswer)
         headers.append(Header{"Connection", "close"});
+    if (answer.trickleIntervalMs > 0 || answer.bodyStallAt >= 0) {
+        socket->write(responseHead(answer.status, headers));
+        writeBodyInPieces(socket, answer);
+        return;
+    }
     socket->write(responseHead(answer.status, headers) + answer.body);
+    m_bodyBytesWritten += answer.body.size();
     finishAnswer(socket);
+}
+
+void FakeCentralServer::writeBodyInPieces(QSslSocket* socket, const FakeAnswer& answer)
+{
+    const qsizetype end =
+        answer.bodyStallAt >= 0 ? std::min(answer.bodyStallAt, answer.body.size()) : answer.body.size();
+    const bool complete = end == answer.body.size();
+    if (answer.trickleIntervalMs <= 0) {
+        socket->write(answer.body.left(end));
+        m_bodyBytesWritten += end;
+        if (complete)
+            finishAnswer(socket);
+        return;
+    }
+    // The timer lives on the socket, so a connection the client drops ends the trickle.
+    auto* timer = new QTimer(socket);
+    auto written = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [this, socket, timer, written, answer, end, complete] {
+        if (*written < end) {
+            socket->write(answer.body.mid(*written, 1));
+            ++*written;
+            ++m_bodyBytesWritten;
+        }
+        if (*written < end)
+            return;
+        timer->deleteLater();
+        timer->stop();
+        if (complete) {
+            finishAnswer(socket);
+            serve(socket);
+        }
+    });
+    timer->start(answer.trickleIntervalMs);
 }
 
 void FakeCentralServer::finishAnswer(QSslSocket* socket)

@@ -8,6 +8,8 @@
 //   server.script("GET", "/v1/items?page=2", {FakeAnswer::stall(), FakeAnswer::json(200, "[]")});
 //   server.script("GET", "/v1/ping", FakeAnswer::reply(503).withDelay(1500).withHeader("Retry-After", "1"));
 //   server.script("GET", "/v1/events", FakeAnswer::eventStream());
+//   server.script("GET", "/v1/slow", FakeAnswer::json(200, body).withTrickle(20));          // a byte every 20 ms
+//   server.script("GET", "/v1/cut", FakeAnswer::json(200, body).withBodyStalledAfter(10));  // then nothing
 //   ... point the code under test at server.baseUrl() and run it ...
 //   QTRY_COMPARE(server.openEventStreams(), 1);
 //   server.sendEvent("changed", R"({"table":"items"})");
@@ -23,6 +25,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -66,6 +69,10 @@ struct FakeAnswer {
     HeaderList headers;
     QByteArray body;
     int delayMs = 0;
+    // The body goes out one byte per interval (0: at once with the headers).
+    int trickleIntervalMs = 0;
+    // The body stops after this many bytes and the connection is held open (-1: the whole body is sent).
+    qsizetype bodyStallAt = -1;
 
     static FakeAnswer reply(int status, const QByteArray& body = {}, const QByteArray& contentType = "text/plain");
     static FakeAnswer json(int status, const QByteArray& jsonText);
@@ -74,6 +81,8 @@ struct FakeAnswer {
 
     FakeAnswer withHeader(const QByteArray& name, const QByteArray& value) const;
     FakeAnswer withDelay(int milliseconds) const;
+    FakeAnswer withTrickle(int intervalMs) const;
+    FakeAnswer withBodyStalledAfter(qsizetype bytes) const;
 };
 
 class FakeCentralServer : public QObject {
@@ -98,10 +107,14 @@ public:
     // Requests whose target matches the path as a route would.
     QList<FakeRequest> requestsTo(const QString& path) const;
     void clearRequests() { m_requests.clear(); }
+    // Bytes of answer bodies written so far, over all connections.
+    qint64 bodyBytesWritten() const { return m_bodyBytesWritten; }
 
     int openEventStreams() const { return int(m_eventStreams.size()); }
     // Writes "event: <event>\ndata: <data>\n\n" to every open event stream (one data line per line of data).
     void sendEvent(const QByteArray& event, const QByteArray& data);
+    // Writes the text as it is to every open event stream.
+    void sendStreamText(const QByteArray& text);
     // Ends every open event stream; their connections stay usable.
     void closeEventStreams();
 
@@ -119,11 +132,14 @@ private:
     QList<FakeRequest> m_requests;
     std::map<QSslSocket*, std::unique_ptr<Connection>> m_connections;
     QList<QSslSocket*> m_eventStreams;
+    qint64 m_bodyBytesWritten = 0;
 
     void accept();
     void serve(QSslSocket* socket);
     void handle(QSslSocket* socket, const FakeRequest& request);
     void deliver(QSslSocket* socket, const FakeAnswer& answer);
+    // Writes the body of a trickled or stalled answer; finishes the answer once all of it is out.
+    void writeBodyInPieces(QSslSocket* socket, const FakeAnswer& answer);
     void finishAnswer(QSslSocket* socket);
     void drop(QSslSocket* socket);
     FakeAnswer nextAnswer(const FakeRequest& request);
@@ -131,3 +147,5 @@ private:
 };
 
 }  // namespace tessaly::testing
+
+Q_DECLARE_METATYPE(tessaly::testing::FakeAnswer)

@@ -3,10 +3,10 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 
+#include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 #include <coroutine>
 #include <memory>
@@ -15,18 +15,6 @@
 namespace tessaly {
 
 namespace {
-
-struct DeleteLater {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (reply != nullptr) {
-            reply->disconnect();
-            if (!reply->isFinished())
-                reply->abort();
-            reply->deleteLater();
-        }
-    }
-};
 
 bool eventHappened(const QNetworkReply& reply, int events)
 {
@@ -66,7 +54,10 @@ struct ReplyAwaiter {
         };
         QNetworkReply* target = reply;
         QObject::connect(target, &QNetworkReply::finished, state->context, fire);
-        QObject::connect(target, &QObject::destroyed, state->context, fire);
+        // The reply is being destroyed, with its network manager and maybe the manager's owner: the waiting code
+        // goes on once that destruction is over, from the event loop.
+        QObject::connect(target, &QObject::destroyed, state->context,
+                         [state, fire] { QMetaObject::invokeMethod(state->context, fire, Qt::QueuedConnection); });
         if ((events & ReplyHeaders) != 0)
             QObject::connect(target, &QNetworkReply::metaDataChanged, state->context, [target, fire] {
                 if (hasHttpStatus(*target))
@@ -81,8 +72,32 @@ struct ReplyAwaiter {
 
 }  // namespace
 
+QString serverTextForError(const QString& text)
+{
+    if (text.size() <= kMaxServerTextInError)
+        return text;
+    const qsizetype cut =
+        text.at(kMaxServerTextInError - 1).isHighSurrogate() ? kMaxServerTextInError - 1 : kMaxServerTextInError;
+    return text.left(cut);
+}
+
+QByteArray HttpAnswer::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QString HttpAnswer::bodyForError() const
+{
+    // Four bytes of UTF-8 make at least one character: decoding this much is enough, however long the body.
+    return serverTextForError(QString::fromUtf8(body.left(4 * kMaxServerTextInError)));
+}
+
 struct ReplyTimeout::State {
-    QNetworkReply* reply = nullptr;
+    QPointer<QNetworkReply> reply;
     bool expired = false;
 };
 
@@ -90,10 +105,11 @@ ReplyTimeout::ReplyTimeout(Clock& clock, QNetworkReply* reply, std::chrono::mill
     : m_state(std::make_shared<State>(State{reply, false}))
 {
     m_timer = clock.startTimer(timeout, [state = m_state] {
-        QNetworkReply* target = std::exchange(state->reply, nullptr);
+        const QPointer<QNetworkReply> target = std::exchange(state->reply, nullptr);
+        if (target == nullptr || target->isFinished())
+            return;
         state->expired = true;
-        if (target != nullptr)
-            target->abort();
+        target->abort();
     });
 }
 
@@ -113,13 +129,21 @@ void ReplyTimeout::disarm()
     m_timer.reset();
 }
 
-QByteArray HttpAnswer::header(const QByteArray& name) const
+ReplyHandle::ReplyHandle(QNetworkReply* reply) : m_reply(reply) {}
+
+ReplyHandle::~ReplyHandle()
 {
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
+    if (m_reply == nullptr)
+        return;
+    // Its signals stay connected: an aborting reply frees its connection through a signal of its own.
+    if (!m_reply->isFinished())
+        m_reply->abort();
+    m_reply->deleteLater();
+}
+
+QNetworkReply* ReplyHandle::get() const
+{
+    return m_reply.data();
 }
 
 bool hasHttpStatus(const QNetworkReply& reply)
@@ -154,32 +178,27 @@ void throwTimeout(std::chrono::milliseconds timeout)
         QStringLiteral("Server tidak menjawab dalam %1 detik (timeout)").arg(double(timeout.count()) / 1000.0));
 }
 
-QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, HttpRequest request,
-                                 std::chrono::milliseconds timeout, TimeoutScope scope)
+void throwCancelled()
 {
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(startHttp(network, request));
-    const QPointer<QNetworkReply> watched(reply.get());
-    ReplyTimeout limit(clock, reply.get(), timeout);
+    throw NetworkError(QStringLiteral("Permintaan ke server dibatalkan (request cancelled)"));
+}
 
-    auto firstPart =
-        waitForReply(reply.get(), scope == TimeoutScope::UntilHeaders ? ReplyFinished | ReplyHeaders : ReplyFinished);
-    co_await std::move(firstPart);
-    limit.disarm();
+QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, HttpRequest request,
+                                 std::chrono::milliseconds timeout)
+{
+    const ReplyHandle reply(startHttp(network, request));
+    const ReplyTimeout limit(clock, reply.get(), timeout);
+    auto finishing = waitForReply(reply.get(), ReplyFinished);
+    co_await std::move(finishing);
     if (limit.expired())
         throwTimeout(timeout);
-    if (!watched)
-        throw NetworkError(QStringLiteral("Koneksi ke server terputus (connection closed)"));
-    if (!reply->isFinished()) {
-        auto rest = waitForReply(reply.get(), ReplyFinished);
-        co_await std::move(rest);
-        if (!watched)
-            throw NetworkError(QStringLiteral("Koneksi ke server terputus (connection closed)"));
-    }
-    if (!hasHttpStatus(*reply))
-        throwTransportFailure(*reply);
+    if (!reply)
+        throwCancelled();
+    if (!hasHttpStatus(*reply.get()))
+        throwTransportFailure(*reply.get());
     // An answer whose body broke off is not an answer.
     if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
-        throwTransportFailure(*reply);
+        throwTransportFailure(*reply.get());
 
     HttpAnswer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -187,6 +206,12 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, H
         answer.headers.append({name, value});
     answer.body = reply->readAll();
     co_return answer;
+}
+
+QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, HttpRequest request,
+                                 std::chrono::milliseconds timeout, TimeoutScope /*scope*/)
+{
+    return sendHttp(network, clock, std::move(request), timeout);
 }
 
 }  // namespace tessaly

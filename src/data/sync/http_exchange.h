@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
+#include <QString>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +31,11 @@ struct HttpRequest {
     QByteArray body;
 };
 
+// The most of a server's text that goes into an error: errors are stored (an outbox row's last error, ...).
+constexpr qsizetype kMaxServerTextInError = 2000;
+// The first kMaxServerTextInError characters of the text.
+QString serverTextForError(const QString& text);
+
 struct HttpAnswer {
     int status = 0;
     HttpHeaders headers;
@@ -36,32 +43,53 @@ struct HttpAnswer {
 
     // The first header of that name, compared without regard to case; empty when there is none.
     QByteArray header(const QByteArray& name) const;
+    // The body decoded as UTF-8, cut as serverTextForError cuts it: the form an error text quotes.
+    QString bodyForError() const;
 };
 
-// What a time-out of a request covers.
-enum class TimeoutScope {
-    UntilHeaders,  // the wait for the status and headers; the body is then read without a limit
-    WholeAnswer,   // the whole answer, body included
-};
+// Sends one request and returns the server's answer, whatever its status. The time-out runs on the clock and
+// covers the whole exchange, body included: a request that outlasts it is aborted at once, freeing its
+// connection, and fails with a NetworkError containing "timeout". A connection that cannot be made, is refused or
+// breaks fails with a NetworkError containing "connection"; a request whose network manager is destroyed (its
+// owner went) fails with a NetworkError containing "cancelled". Nothing is retried.
+QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, HttpRequest request,
+                                 std::chrono::milliseconds timeout);
 
-// Sends one request and returns the server's answer, whatever its status. The time-out runs on the clock, so
-// a request that outlasts it fails with a NetworkError containing "timeout"; a connection that cannot be made,
-// is refused or breaks fails with a NetworkError containing "connection". Nothing is retried.
+// Callers that still name what the time-out covers: it is always the whole answer.
+enum class TimeoutScope { WholeAnswer };
 QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, HttpRequest request,
                                  std::chrono::milliseconds timeout, TimeoutScope scope);
 
 // Starts a request on the network manager with the headers in their order.
 QNetworkReply* startHttp(QNetworkAccessManager& network, const HttpRequest& request);
 
+// A reply in flight, owned by the code that waits for it. Destroying the handle aborts a reply that has not
+// finished and deletes it later; a reply that its network manager has already destroyed is left alone.
+class ReplyHandle {
+public:
+    explicit ReplyHandle(QNetworkReply* reply);
+    ~ReplyHandle();
+    ReplyHandle(const ReplyHandle&) = delete;
+    ReplyHandle& operator=(const ReplyHandle&) = delete;
+
+    // Null once the reply has been destroyed.
+    QNetworkReply* get() const;
+    QNetworkReply* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+
+private:
+    QPointer<QNetworkReply> m_reply;
+};
+
 // The events of a reply a coroutine can wait for.
 enum ReplyEvent { ReplyFinished = 1, ReplyHeaders = 2, ReplyData = 4 };
 
-// Completes as soon as one of the asked events has happened (at once when it already has), or when the reply
-// is destroyed.
+// Completes as soon as one of the asked events has happened (at once when it already has), or, from the event
+// loop, after the reply has been destroyed.
 QCoro::Task<> waitForReply(QNetworkReply* reply, int events);
 
-// Aborts a reply when its time-out passes on the clock, and remembers that it did. Destroying the guard (before
-// the reply) disarms it.
+// Aborts a reply that has not finished when its time-out passes on the clock, and remembers that it did.
+// Destroying the guard disarms it.
 class ReplyTimeout {
 public:
     ReplyTimeout(Clock& clock, QNetworkReply* reply, std::chrono::milliseconds timeout);
@@ -82,6 +110,8 @@ private:
 // The NetworkError for a reply that ended without an answer from the server.
 [[noreturn]] void throwTransportFailure(const QNetworkReply& reply);
 [[noreturn]] void throwTimeout(std::chrono::milliseconds timeout);
+// The NetworkError for a reply that its network manager destroyed.
+[[noreturn]] void throwCancelled();
 
 // True when the reply carries an HTTP status.
 bool hasHttpStatus(const QNetworkReply& reply);

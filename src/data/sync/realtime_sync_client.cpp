@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaly {
 
@@ -19,18 +20,61 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kConnectTimeout = 15s;
+// A longer line is no event the feed sends: the connection is dropped.
+constexpr qsizetype kMaxLineBytes = 1024 * 1024;
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const
+// Cuts the stream's bytes into lines, each ending at a line feed, a carriage return or both, and looks at every
+// byte once however the stream is chunked.
+class StreamLines {
+public:
+    // Hands every line the bytes complete to take, while take returns true; false when take stopped it. Fails
+    // when the unfinished line grows past kMaxLineBytes.
+    template <typename Take>
+    bool feed(const QByteArray& bytes, Take&& take)
     {
-        if (reply != nullptr) {
-            reply->disconnect();
-            if (!reply->isFinished())
-                reply->abort();
-            reply->deleteLater();
+        const char* next = bytes.constBegin();
+        const char* const end = bytes.constEnd();
+        if (next == end)
+            return true;
+        if (std::exchange(m_afterCarriageReturn, false) && *next == '\n')
+            ++next;
+        while (next != end) {
+            const char* const lineEnd = std::find_if(next, end, [](char c) { return c == '\n' || c == '\r'; });
+            m_line.append(next, lineEnd - next);
+            if (m_line.size() > kMaxLineBytes)
+                throw FormatError(QStringLiteral("Realtime mengirim baris yang terlalu panjang"));
+            if (lineEnd == end)
+                break;
+            next = lineEnd + 1;
+            if (*lineEnd == '\r') {
+                if (next == end)
+                    m_afterCarriageReturn = true;
+                else if (*next == '\n')
+                    ++next;
+            }
+            const QByteArray line = std::exchange(m_line, {});
+            if (!take(line))
+                return false;
         }
+        return true;
     }
+
+    // The last line, when the stream ended without its line break.
+    const QByteArray& unfinished() const { return m_line; }
+
+private:
+    QByteArray m_line;
+    bool m_afterCarriageReturn = false;
 };
+
+QString decodeLine(const QByteArray& line)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(line);
+    if (decoder.hasError())
+        throw FormatError(QStringLiteral("Realtime mengirim teks UTF-8 yang rusak"));
+    return text;
+}
 
 }  // namespace
 
@@ -141,7 +185,7 @@ QCoro::Task<RealtimeSyncClient::RoundEnd> RealtimeSyncClient::connectAndRead(QNe
     const QString sentToken = m_session.accessToken();
     const HttpRequest request{
         "GET", QUrl(base + QStringLiteral("/api/v1/realtime/events")), m_session.headers(m_deviceId), {}};
-    const std::unique_ptr<QNetworkReply, ReplyDeleter> reply(startHttp(client, request));
+    const ReplyHandle reply(startHttp(client, request));
     m_reply = reply.get();
     ReplyTimeout limit(m_clock, reply.get(), kConnectTimeout);
     auto waiting = waitForReply(reply.get(), ReplyFinished | ReplyHeaders);
@@ -151,10 +195,12 @@ QCoro::Task<RealtimeSyncClient::RoundEnd> RealtimeSyncClient::connectAndRead(QNe
     limit.disarm();
     if (limit.expired())
         throwTimeout(kConnectTimeout);
-    if (!hasHttpStatus(*reply)) {
+    if (!reply)
+        throwCancelled();
+    if (!hasHttpStatus(*reply.get())) {
         if (m_stopped)
             co_return RoundEnd::Closed;
-        throwTransportFailure(*reply);
+        throwTransportFailure(*reply.get());
     }
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -186,43 +232,26 @@ QCoro::Task<> RealtimeSyncClient::readStream(QNetworkReply* reply)
 {
     const QPointer<RealtimeSyncClient> self(this);
     const QPointer<QNetworkReply> watched(reply);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString pending;
-    bool skipLineFeed = false;
+    StreamLines lines;
+    // onChange may stop or even destroy this client.
+    const auto take = [this, &self](const QByteArray& line) {
+        handleLine(decodeLine(line));
+        return self && !m_stopped;
+    };
     while (!m_stopped) {
-        const QByteArray bytes = reply->readAll();
-        pending += decoder.decode(bytes);
-        if (decoder.hasError())
-            throw FormatError(QStringLiteral("Realtime mengirim teks UTF-8 yang rusak"));
-        qsizetype start = 0;
-        for (qsizetype i = 0; i < pending.size() && !m_stopped; ++i) {
-            const QChar c = pending.at(i);
-            if (c == QLatin1Char('\n') && skipLineFeed && i == start) {
-                skipLineFeed = false;
-                start = i + 1;
-                continue;
-            }
-            skipLineFeed = false;
-            if (c != QLatin1Char('\n') && c != QLatin1Char('\r'))
-                continue;
-            handleLine(pending.mid(start, i - start));
-            if (!self)
-                co_return;
-            skipLineFeed = c == QLatin1Char('\r');
-            start = i + 1;
-        }
-        pending.remove(0, start);
-        if (m_stopped || (reply->isFinished() && reply->bytesAvailable() == 0))
+        if (!lines.feed(reply->readAll(), take))
+            break;
+        if (reply->isFinished() && reply->bytesAvailable() == 0)
             break;
         auto waiting = waitForReply(reply, ReplyData | ReplyFinished);
         co_await std::move(waiting);
         if (!self || !watched)
             co_return;
     }
-    if (m_stopped)
+    if (!self || m_stopped)
         co_return;
-    if (!pending.isEmpty())
-        handleLine(pending);
+    if (!lines.unfinished().isEmpty())
+        handleLine(decodeLine(lines.unfinished()));
     if (reply->error() != QNetworkReply::NoError)
         throwTransportFailure(*reply);
 }

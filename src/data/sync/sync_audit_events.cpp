@@ -162,7 +162,7 @@ QCoro::Task<bool> SyncService::uploadAuditBulk(QString base, QString deviceId, Q
     respectRateLimit(answer);
     throw StateError(QStringLiteral("Sinkronisasi audit ditolak server (HTTP %1): %2")
                          .arg(answer.status)
-                         .arg(QString::fromUtf8(answer.body)));
+                         .arg(answer.bodyForError()));
 }
 
 QCoro::Task<> SyncService::uploadAuditSingly(QList<AuditUpload> events)

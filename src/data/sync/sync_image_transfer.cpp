@@ -7,27 +7,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QSaveFile>
 #include <QUuid>
-
-#include <memory>
 
 namespace tessaly {
 
 namespace {
-
-struct AbortAndDeleteLater {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (reply == nullptr)
-            return;
-        reply->disconnect();
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
 
 // Quotes and line breaks in a part's name or file name, encoded as browsers do.
 QByteArray dispositionText(const QString& text)
@@ -66,17 +51,18 @@ QCoro::Task<std::optional<QByteArray>> downloadPicture(QNetworkAccessManager& ne
         target.setRawHeader(name, value);
     // A redirect could lead to another host: it counts as a refusal.
     target.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    const std::unique_ptr<QNetworkReply, AbortAndDeleteLater> reply(network.get(target));
-    const QPointer<QNetworkReply> watched(reply.get());
-    ReplyTimeout limit(clock, reply.get(), timeout);
+    const ReplyHandle reply(network.get(target));
+    const ReplyTimeout limit(clock, reply.get(), timeout);
 
     QByteArray body;
     bool tooLarge = false;
     while (true) {
         auto waiting = waitForReply(reply.get(), ReplyFinished | ReplyData);
         co_await std::move(waiting);
-        if (!watched)
-            throw NetworkError(QStringLiteral("Koneksi ke server terputus (connection closed)"));
+        if (limit.expired())
+            throwTimeout(timeout);
+        if (!reply)
+            throwCancelled();
         body += reply->readAll();
         if (body.size() > maxBytes) {
             tooLarge = true;
@@ -85,15 +71,12 @@ QCoro::Task<std::optional<QByteArray>> downloadPicture(QNetworkAccessManager& ne
         if (reply->isFinished())
             break;
     }
-    limit.disarm();
-    if (limit.expired())
-        throwTimeout(timeout);
     if (tooLarge)
         co_return std::nullopt;
-    if (!hasHttpStatus(*reply))
-        throwTransportFailure(*reply);
+    if (!hasHttpStatus(*reply.get()))
+        throwTransportFailure(*reply.get());
     if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
-        throwTransportFailure(*reply);
+        throwTransportFailure(*reply.get());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200 || body.isEmpty())
         co_return std::nullopt;

@@ -173,7 +173,7 @@ QString uploadFailureText(const HttpAnswer& answer)
     }
     if (message.isEmpty())
         return QStringLiteral("Unggah gagal (HTTP %1)").arg(answer.status);
-    return QStringLiteral("%1 (HTTP %2)").arg(message).arg(answer.status);
+    return QStringLiteral("%1 (HTTP %2)").arg(serverTextForError(message)).arg(answer.status);
 }
 
 QByteArray readUploadFile(const QString& path)
@@ -269,7 +269,7 @@ QCoro::Task<Json> SyncService::uploadMultipart(FormFields fields, QString filePa
         headers.prepend({"Content-Type", body.contentType});
         headers.append(additionalHeaders);
         return sendHttp(*m_network, m_clock, HttpRequest{"POST", QUrl(base + endpoint), headers, body.bytes},
-                        kUploadTimeout, TimeoutScope::UntilHeaders);
+                        kUploadTimeout, TimeoutScope::WholeAnswer);
     };
 
     const QString sentToken = m_session.accessToken();

@@ -175,7 +175,7 @@ QCoro::Task<std::optional<int>> SyncService::pushCustomersInBulk(PushRun& run, Q
         respectRateLimit(answer);
         throw StateError(QStringLiteral("Sinkronisasi pelanggan ditolak server (HTTP %1): %2")
                              .arg(answer.status)
-                             .arg(QString::fromUtf8(answer.body)));
+                             .arg(answer.bodyForError()));
     }
     OutboxStore outbox(m_database);
     for (const QString& id : std::as_const(ids)) {
@@ -259,7 +259,7 @@ QCoro::Task<SyncService::RowOutcome> SyncService::sendRow(PushRun& run, Row row)
                                  {},
                                  method == QLatin1String("DELETE") ? QByteArray() : body.toUtf8(),
                                  kRowTimeout,
-                                 TimeoutScope::UntilHeaders};
+                                 TimeoutScope::WholeAnswer};
 
     const QString sentToken = m_session.accessToken();
     auto sending = sendCentral(*run.network, request);
@@ -295,7 +295,7 @@ QCoro::Task<SyncService::RowOutcome> SyncService::sendRow(PushRun& run, Row row)
                              std::nullopt};
     if (answer.status < 200 || answer.status > 299)
         co_return RowOutcome{false, false,
-                             QStringLiteral("HTTP %1: %2").arg(answer.status).arg(QString::fromUtf8(answer.body)),
+                             QStringLiteral("HTTP %1: %2").arg(answer.status).arg(answer.bodyForError()),
                              std::nullopt};
 
     std::optional<QString> cardFeeId;

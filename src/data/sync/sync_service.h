@@ -68,8 +68,8 @@ public:
     HttpHeaders cloudHeaders(const QString& deviceId, const std::optional<QString>& idempotencyKey = std::nullopt,
                              bool json = false, const QString& sensitiveActionToken = {}) const;
 
-    // A JSON object from the server: every non-GET request carries the given key or a new UUID v4; 15 s until
-    // the headers arrive; a 401 is repaired once.
+    // A JSON object from the server: every non-GET request carries the given key or a new UUID v4; 15 s for the
+    // whole answer; a 401 is repaired once.
     QCoro::Task<Json> authenticatedMap(QByteArray method, QString path);
     QCoro::Task<Json> authenticatedMap(QByteArray method, QString path, Json body, QString idempotencyKey = {},
                                        QString sensitiveActionToken = {});
@@ -215,7 +215,7 @@ private:
     // ---- pictures ----
 
     using FormFields = QList<std::pair<QString, QString>>;
-    // One multipart POST of the fields and the file to the endpoint (30 s until the answer's headers; a 401
+    // One multipart POST of the fields and the file to the endpoint (30 s for the whole answer; a 401
     // renewed once, each attempt with a new idempotency key). The answer object, or null for an empty answer.
     QCoro::Task<Json> uploadMultipart(FormFields fields, QString filePath, QString endpoint,
                                       HttpHeaders additionalHeaders = {});

@@ -26,11 +26,6 @@ constexpr qint64 kMaxRetryAfterSeconds = 120;
 
 const QString kMfaAuthorizePath = QStringLiteral("/api/v1/security/mfa/authorize");
 
-QString bodyText(const HttpAnswer& answer)
-{
-    return QString::fromUtf8(answer.body);
-}
-
 }  // namespace
 
 SyncService::SyncService(LocalDatabase& database, CloudSession& session, DeviceIdSource deviceId, Clock& clock,
@@ -183,7 +178,7 @@ QCoro::Task<Json> SyncService::mapCall(QByteArray method, QString path, std::opt
                                  sensitiveActionToken,
                                  body ? toJsonBytes(*body) : QByteArray(),
                                  kMapAndListTimeout,
-                                 TimeoutScope::UntilHeaders};
+                                 TimeoutScope::WholeAnswer};
     const bool authorize = path == kMfaAuthorizePath;
     auto sending = authorize ? authorizeWithProbe(base, device, request)
                              : sendWithSession(base, device, senderFor(*m_network, request));
@@ -202,9 +197,9 @@ QCoro::Task<Json> SyncService::mapCall(QByteArray method, QString path, std::opt
         throw StateError(
             QStringLiteral("Kode Authenticator tidak valid. Periksa waktu perangkat dan masukkan kode terbaru."));
     if (answer.status == 428)
-        throw StateError(QStringLiteral("Verifikasi keamanan diperlukan (HTTP 428): %1").arg(bodyText(answer)));
+        throw StateError(QStringLiteral("Verifikasi keamanan diperlukan (HTTP 428): %1").arg(answer.bodyForError()));
     throw StateError(
-        QStringLiteral("Server menolak permintaan (HTTP %1): %2").arg(answer.status).arg(bodyText(answer)));
+        QStringLiteral("Server menolak permintaan (HTTP %1): %2").arg(answer.status).arg(answer.bodyForError()));
 }
 
 QCoro::Task<HttpAnswer> SyncService::authorizeWithProbe(QString base, QString deviceId, CentralRequest request)
@@ -225,7 +220,7 @@ QCoro::Task<HttpAnswer> SyncService::authorizeWithProbe(QString base, QString de
                                {},
                                {},
                                kMapAndListTimeout,
-                               TimeoutScope::UntilHeaders};
+                               TimeoutScope::WholeAnswer};
     auto probing = sendWithSession(base, deviceId, senderFor(*m_network, probe));
     const HttpAnswer probeAnswer = co_await std::move(probing);
     requireAlive(self);

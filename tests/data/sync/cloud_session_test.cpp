@@ -94,6 +94,17 @@ private Q_SLOTS:
         QCOMPARE(f.session->role(), std::nullopt);
     }
 
+    void destroyingTheSessionCancelsItsRenewal()
+    {
+        SyncFixture f;
+        f.server.script("POST", kRefresh, FakeAnswer::stall());
+        auto renewing = f.session->refresh(f.baseUrl(), f.deviceId);
+        QTRY_COMPARE(f.server.requestsTo(kRefresh).size(), 1);
+        f.sync.reset();
+        f.session.reset();
+        QVERIFY(failureOf(std::move(renewing)).contains(QLatin1String("cancelled")));
+    }
+
     void theAutomaticRenewalRunsBeforeExpiryAndRetriesAMinuteLater()
     {
         SyncFixture f;

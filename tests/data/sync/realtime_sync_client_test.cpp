@@ -80,6 +80,27 @@ private Q_SLOTS:
         QCOMPARE(f.states.last(), false);
     }
 
+    void aLineOverOneMebibyteDropsTheStreamAndReconnectsAfterItsPause()
+    {
+        FeedFixture f;
+        f.server.script("GET", kEvents, FakeAnswer::eventStream());
+        f.client.start();
+        QTRY_COMPARE(f.server.openEventStreams(), 1);
+        f.server.sendStreamText("data: " + QByteArray(1024 * 1024 - 6, 'x') + "\nevent: change\n");
+        QTRY_COMPARE(f.changes, 1);
+        QCOMPARE(f.states, QList<bool>{true});
+
+        f.server.sendStreamText("data: " + QByteArray(1024 * 1024 - 5, 'y'));
+        QTRY_COMPARE(f.states, (QList<bool>{true, false}));
+        QTRY_COMPARE(f.server.openEventStreams(), 0);
+        f.clock.advance(2s - 1ms);
+        QCOMPARE(f.attempts, 1);
+        f.clock.advance(1ms);
+        QTRY_COMPARE(f.server.openEventStreams(), 1);
+        QCOMPARE(f.changes, 1);
+        f.client.stop();
+    }
+
     void reconnectDelaysGrowToThirtySeconds()
     {
         QCOMPARE(RealtimeSyncClient::reconnectDelay(0), 1s);

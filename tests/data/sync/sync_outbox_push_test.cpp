@@ -123,6 +123,55 @@ private Q_SLOTS:
         QCOMPARE(f.outboxState(QStringLiteral("FAST")).status, QStringLiteral("synced"));
     }
 
+    void sevenTimeOutsInOnePushLeaveTheRestOfItUnhindered_data()
+    {
+        QTest::addColumn<FakeAnswer>("silence");
+        QTest::newRow("no answer") << FakeAnswer::stall();
+        QTest::newRow("a body that stops") << FakeAnswer::json(200, QByteArray(100, ' ')).withBodyStalledAfter(10);
+        QTest::newRow("a trickled body") << FakeAnswer::json(200, QByteArray(100'000, ' ')).withTrickle(5);
+    }
+
+    void sevenTimeOutsInOnePushLeaveTheRestOfItUnhindered()
+    {
+        QFETCH(FakeAnswer, silence);
+        SyncFixture f;
+        for (int i = 1; i <= 10; ++i)
+            f.insertOutboxRow(QStringLiteral("ROW-%1").arg(i), kProducts, productPayload(i), QStringLiteral("POST"), i);
+        f.server.script("POST", kProducts, QList<FakeAnswer>(7, silence) << FakeAnswer::json(200, "{}"));
+
+        auto pushing = f.sync->syncPending();
+        for (int i = 1; i <= 7; ++i) {
+            QTRY_COMPARE(f.server.requestsTo(kProducts).size(), i);
+            f.clock.advance(10s - 1ms);
+            QVERIFY(!pushing.isReady());
+            f.clock.advance(1ms);
+        }
+        QTRY_VERIFY(pushing.isReady());
+        QCOMPARE(awaitTask(std::move(pushing)), 3);
+        for (int i = 1; i <= 7; ++i) {
+            const QString error = f.outboxState(QStringLiteral("ROW-%1").arg(i)).lastError;
+            QVERIFY2(error.contains(QLatin1String("timeout")), qPrintable(error));
+        }
+        for (int i = 8; i <= 10; ++i)
+            QCOMPARE(f.outboxState(QStringLiteral("ROW-%1").arg(i)).status, QStringLiteral("synced"));
+    }
+
+    void aHugeErrorBodyIsStoredOnlyInPart()
+    {
+        SyncFixture f;
+        for (int i = 1; i <= 3; ++i)
+            f.insertOutboxRow(QStringLiteral("ROW-%1").arg(i), kProducts, productPayload(i), QStringLiteral("POST"), i);
+        QByteArray body(50 * 1024 * 1024, 'x');
+        body.replace(0, 5, "awal:");
+        f.server.script("POST", kProducts, FakeAnswer::reply(500, body));
+
+        QCOMPARE(awaitTask(f.sync->syncPending()), 0);
+        for (int i = 1; i <= 3; ++i) {
+            const QString error = f.outboxState(QStringLiteral("ROW-%1").arg(i)).lastError;
+            QCOMPARE(error, QStringLiteral("HTTP 500: ") + QString::fromLatin1(body.left(2000)));
+        }
+    }
+
     void a401IsRepairedOnceForTheRow()
     {
         SyncFixture f;

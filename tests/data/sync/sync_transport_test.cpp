@@ -108,6 +108,14 @@ private Q_SLOTS:
                                  << QStringLiteral("Server menolak permintaan (HTTP 429): slow") << true;
         QTest::newRow("428 map") << QByteArray("POST") << 428 << QByteArray("otp")
                                  << QStringLiteral("Verifikasi keamanan diperlukan (HTTP 428): otp") << false;
+        QTest::newRow("long 500 map") << QByteArray("POST") << 500 << QString(3000, QChar(0xE9)).toUtf8()
+                                      << QStringLiteral("Server menolak permintaan (HTTP 500): ") +
+                                             QString(2000, QChar(0xE9))
+                                      << true;
+        // The text is never cut inside a character.
+        QTest::newRow("long 500 map in pairs")
+            << QByteArray("POST") << 500 << (QStringLiteral("a") + QStringLiteral("😀").repeated(1500)).toUtf8()
+            << QStringLiteral("Server menolak permintaan (HTTP 500): a") + QStringLiteral("😀").repeated(999) << true;
         QTest::newRow("204 list") << QByteArray("LIST") << 204 << QByteArray()
                                   << QStringLiteral("Server menolak permintaan (HTTP 204)") << false;
         QTest::newRow("object list") << QByteArray("LIST") << 200 << QByteArray("{}")
@@ -167,6 +175,51 @@ private Q_SLOTS:
             QVERIFY(SyncService::isRetryableOfflineError(error));
         }
         QVERIFY(!awaitTask(f.sync->checkConnection()));
+    }
+
+    void aTimeOutCoversTheWholeAnswer_data()
+    {
+        QTest::addColumn<FakeAnswer>("answer");
+        QTest::newRow("a body that stops")
+            << FakeAnswer::json(200, "{\"ok\": true}").withTrickle(5).withBodyStalledAfter(5);
+        QTest::newRow("a trickled body") << FakeAnswer::json(200, QByteArray(100'000, ' ') + "{}").withTrickle(5);
+    }
+
+    void aTimeOutCoversTheWholeAnswer()
+    {
+        QFETCH(FakeAnswer, answer);
+        SyncFixture f;
+        f.server.script("POST", QStringLiteral("/api/v1/slow"), answer);
+        auto call = f.sync->authenticatedMap("POST", QStringLiteral("/api/v1/slow"), Json::object());
+        // The answer's headers are in and its body is under way.
+        QTRY_VERIFY(f.server.bodyBytesWritten() >= 5);
+        f.clock.advance(14'999ms);
+        QVERIFY(!call.isReady());
+        f.clock.advance(1ms);
+        QTRY_VERIFY(call.isReady());
+        try {
+            awaitTask(std::move(call));
+            QFAIL("no time-out");
+        } catch (const NetworkError& error) {
+            QVERIFY2(error.message().contains(QLatin1String("timeout")), qPrintable(error.message()));
+        }
+    }
+
+    void destroyingTheServiceCancelsItsRequests()
+    {
+        SyncFixture f;
+        f.server.script("GET", QStringLiteral("/api/v1/slow"), FakeAnswer::stall());
+        auto call = f.sync->authenticatedMap("GET", QStringLiteral("/api/v1/slow"));
+        QTRY_COMPARE(f.server.requestsTo(QStringLiteral("/api/v1/slow")).size(), 1);
+        f.sync.reset();
+        try {
+            awaitTask(std::move(call));
+            QFAIL("no failure");
+        } catch (const NetworkError& error) {
+            QVERIFY2(error.message().contains(QLatin1String("cancelled")), qPrintable(error.message()));
+            // The caller is gone: nothing may be queued for later on its behalf.
+            QVERIFY(!SyncService::isRetryableOfflineError(error));
+        }
     }
 
     void aRenewedSessionResendsWithTheSameKey()
