@@ -1,3 +1,4 @@
+#include "core/app_error.h"
 #include "data/database/sales_store.h"
 #include "data/database/server_master_data.h"
 #include "database_test_support.h"
@@ -69,7 +70,7 @@ private Q_SLOTS:
 
         QCOMPARE(receivableOf(f, kSaleId), row({{"amount", 30'000}, {"paid", paid}, {"status", "closed"}}));
         QCOMPARE(receivableOf(f, "SALE-2"), row({{"amount", 5'000}, {"paid", 0}, {"status", "open"}}));
-        QVERIFY(awaitTask(f.sales.openReceivables()).size() == 1);
+        QCOMPARE(awaitTask(f.sales.openReceivables()).size(), 1);
     }
 
     void aReturnLowersWhatTheReceivableStillAsks_data()

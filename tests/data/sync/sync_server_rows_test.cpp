@@ -167,6 +167,32 @@ private Q_SLOTS:
         QCOMPARE(query(f, QStringLiteral("SELECT id, active FROM products ORDER BY id")), before);
     }
 
+    void picturesOfRowsWithoutAUsableIdAreNotFetched()
+    {
+        SyncFixture f;
+        scriptMasterData(f, R"([{"id":"P1","name":"Teh","price":5000,"active":true}])", "[]");
+        f.server.script("GET", QStringLiteral("/api/v1/admin/customers"),
+                        FakeAnswer::json(200, R"([{"id":["C1"],"name":"A",)"
+                                              R"("image_url":"/api/v1/admin/party-assets/customer_c1.jpg"},)"
+                                              R"({"id":"C2","name":"B",)"
+                                              R"("image_url":"/api/v1/admin/party-assets/customer_c2.jpg"}])"));
+        f.server.script(
+            "GET", QStringLiteral("/api/v1/admin/branches"),
+            FakeAnswer::json(200, R"([{"id":{},"name":"X","image_url":"/api/v1/admin/branch-assets/x.jpg"},)"
+                                  R"({"id":"BRANCH-001","name":"Pusat","active":true}])"));
+        for (const char* picture : {"/api/v1/admin/party-assets/customer_c1.jpg",
+                                    "/api/v1/admin/party-assets/customer_c2.jpg", "/api/v1/admin/branch-assets/x.jpg"})
+            f.server.script("GET", QString::fromLatin1(picture), FakeAnswer::reply(200, "jpeg", "image/jpeg"));
+        QTest::ignoreMessage(QtWarningMsg, "Server customers row 1 skipped: no usable id");
+        QTest::ignoreMessage(QtWarningMsg, "Server branches row 1 skipped: no usable id");
+        pull(f);
+
+        QCOMPARE(f.server.requestsTo(QStringLiteral("/api/v1/admin/party-assets/customer_c2.jpg")).size(), 1);
+        QVERIFY(f.server.requestsTo(QStringLiteral("/api/v1/admin/party-assets/customer_c1.jpg")).isEmpty());
+        QVERIFY(f.server.requestsTo(QStringLiteral("/api/v1/admin/branch-assets/x.jpg")).isEmpty());
+        QVERIFY(query(f, QStringLiteral("SELECT key FROM settings WHERE key LIKE '%[%' OR key LIKE '%{%'")).isEmpty());
+    }
+
     void aPurchaseWhoseDateDoesNotReadIsLeftOut()
     {
         SyncFixture f;
