@@ -193,6 +193,28 @@ private Q_SLOTS:
         QVERIFY(query(f, QStringLiteral("SELECT key FROM settings WHERE key LIKE '%[%' OR key LIKE '%{%'")).isEmpty());
     }
 
+    void pointsOfAVoidedSaleComeBackWithTheCustomerList()
+    {
+        SyncFixture f;
+        awaitTask(f.database.run([](Connection& connection) {
+            connection.execute(QStringLiteral("INSERT INTO customers (id, name, points) VALUES ('C1', 'Budi', 7)"));
+        }));
+        SalesStore sales(f.database);
+        SaleCheckoutDetails details = cash(25'000);
+        details.customerId = QStringLiteral("C1");
+        awaitTask(sales.recordSale(saleOf(QStringLiteral("SALE-1"), {{QStringLiteral("SKU-001"), 2, 12500}}), details));
+        awaitTask(sales.voidSale(QStringLiteral("USR-001"), QStringLiteral("salah input"), QStringLiteral("SALE-1")));
+        // The void gives the stock back; the two points it earned stay until the server's list says otherwise.
+        QCOMPARE(query(f, QStringLiteral("SELECT points FROM customers WHERE id = 'C1'")).first().integer("points"), 9);
+
+        f.server.script("POST", QStringLiteral("/api/v1/sync/sales"), FakeAnswer::json(200, "{}"));
+        scriptMasterData(f, R"([{"id":"SKU-001","name":"Teh","price":12500,"active":true}])", "[]");
+        f.server.script("GET", QStringLiteral("/api/v1/admin/customers"),
+                        FakeAnswer::json(200, R"([{"id":"C1","name":"Budi","points":7}])"));
+        pull(f);
+        QCOMPARE(query(f, QStringLiteral("SELECT points FROM customers WHERE id = 'C1'")).first().integer("points"), 7);
+    }
+
     void aPurchaseWhoseDateDoesNotReadIsLeftOut()
     {
         SyncFixture f;
