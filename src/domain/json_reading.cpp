@@ -59,6 +59,16 @@ QString jsonTextOrEmpty(const Json& value)
     return value.is_null() ? QString() : jsonText(value);
 }
 
+std::optional<QString> jsonIdText(const Json& value)
+{
+    if (value.is_null() || value.is_array() || value.is_object())
+        return std::nullopt;
+    const QString text = jsonText(value);
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 qint64 wholeNumberReading(const Json& value)
 {
     // Readings are bounded by 2^53, the whole numbers a real number holds exactly, so that rounding stays defined

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string_view>
 
 namespace tessaly {
@@ -21,6 +22,9 @@ const Json& jsonMemberOr(const Json& object, std::string_view key, std::string_v
 QString jsonText(const Json& value);
 // As jsonText, but the empty text for null.
 QString jsonTextOrEmpty(const Json& value);
+
+// The text of a value that names a record: nothing when it is missing, null, a blank text, a list or an object.
+std::optional<QString> jsonIdText(const Json& value);
 
 // A number rounded half away from zero, or a text parsed as a decimal number and rounded; 0 for anything else.
 qint64 wholeNumberReading(const Json& value);

@@ -1,6 +1,6 @@
 #include "domain/offline_sale.h"
 
-#include "domain/line_amount.h"
+#include "domain/rupiah_amount.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +17,7 @@ Json textOrNull(const std::optional<QString>& text)
 
 qint64 SaleLine::amount() const
 {
-    return lineAmount(quantity, unitPrice);
+    return checkedRupiah(quantity * double(unitPrice));
 }
 
 Json SaleLine::toJson() const
@@ -33,13 +33,13 @@ qint64 OfflineSale::total() const
 {
     qint64 sum = 0;
     for (const SaleLine& line : items)
-        sum += line.amount();
+        sum = checkedRupiahSum({double(sum), double(line.amount())});
     return sum;
 }
 
 qint64 OfflineSale::checkoutTotal() const
 {
-    return total() + tax - discount;
+    return checkedRupiahSum({double(total()), double(tax), -double(discount)});
 }
 
 Json OfflineSale::toJson() const

@@ -16,6 +16,8 @@ struct SaleLine {
     double quantity = 0;
     qint64 unitPrice = 0;  // after price resolution, before the sale's discount
 
+    // quantity × unit price rounded half away from zero. This and the sale's sums below refuse a figure beyond
+    // what a rupiah amount can be with an ArgumentError (rupiah_amount.h).
     qint64 amount() const;
     // {"productId", "quantity" (always a real: 2.0), "unitPrice"}.
     Json toJson() const;

@@ -11,7 +11,7 @@ Purchase Purchase::fromMap(const Row& row)
     purchase.id = row.text(QStringLiteral("id"));
     purchase.supplierId = row.text(QStringLiteral("supplier_id"));
     purchase.branchId = row.text(QStringLiteral("branch_id"));
-    purchase.date = parseIso(row.text(QStringLiteral("date")));
+    purchase.date = tryParseIso(row.text(QStringLiteral("date")));
     purchase.total = row.integer(QStringLiteral("total"));
     purchase.paid = row.integer(QStringLiteral("paid"));
     purchase.status = row.text(QStringLiteral("status"));

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tessaly {
 
 // A purchase of goods from a supplier, as read from the purchases table.
@@ -13,13 +15,14 @@ struct Purchase {
     QString id;
     QString supplierId;
     QString branchId;
-    Timestamp date;
+    std::optional<Timestamp> date;  // empty when the stored text does not read as a date
     qint64 total = 0;
     qint64 paid = 0;
     QString status;  // payment status as stored: "Lunas", "Sebagian" or "Tempo"
     QString note;
 
-    // A date without a zone is local time; a malformed date is a FormatError, a value of the wrong kind a TypeError.
+    // A date without a zone is local time, and a malformed one is left empty so that one bad row never hides the
+    // others; a value of the wrong kind is a TypeError.
     static Purchase fromMap(const Row& row);
 
     friend bool operator==(const Purchase&, const Purchase&) = default;

@@ -1,10 +1,15 @@
 #include "domain/offline_sale.h"
+#include "core/app_error.h"
 #include "core/json.h"
+#include "domain/rupiah_amount.h"
 #include "support/test_registry.h"
 
 #include <QTest>
 
 #include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
 
 using namespace tessaly;
 
@@ -52,6 +57,56 @@ private Q_SLOTS:
         halves.tax = 0;
         QCOMPARE(halves.total(), 4);
         QCOMPARE(halves.checkoutTotal(), 4);
+    }
+
+    void figuresBeyondARupiahAmountAreRefused_data()
+    {
+        constexpr qint64 largest = std::numeric_limits<qint64>::max();
+        QTest::addColumn<QList<SaleLine>>("items");
+        QTest::addColumn<qint64>("discount");
+        QTest::addColumn<qint64>("tax");
+        QTest::newRow("two lines at the largest integer")
+            << QList<SaleLine>{{QStringLiteral("A"), 1, largest}, {QStringLiteral("B"), 1, largest}} << qint64(0)
+            << qint64(0);
+        QTest::newRow("one line beyond the limit")
+            << QList<SaleLine>{{QStringLiteral("A"), 2, kRupiahAmountLimit / 2 + 1}} << qint64(0) << qint64(0);
+        QTest::newRow("a sum of lines beyond the limit")
+            << QList<SaleLine>{{QStringLiteral("A"), 1, kRupiahAmountLimit}, {QStringLiteral("B"), 1, 1}} << qint64(0)
+            << qint64(0);
+        QTest::newRow("a huge quantity") << QList<SaleLine>{{QStringLiteral("A"), 1e300, 1}} << qint64(0) << qint64(0);
+        QTest::newRow("a quantity that is no number")
+            << QList<SaleLine>{{QStringLiteral("A"), std::nan(""), 1}} << qint64(0) << qint64(0);
+        QTest::newRow("the smallest discount")
+            << QList<SaleLine>{{QStringLiteral("A"), 1, 1}} << std::numeric_limits<qint64>::min() << qint64(0);
+        QTest::newRow("a discount and a tax that would cancel out")
+            << QList<SaleLine>{{QStringLiteral("A"), 1, 1}} << largest << largest;
+    }
+
+    void figuresBeyondARupiahAmountAreRefused()
+    {
+        QFETCH(QList<SaleLine>, items);
+        QFETCH(qint64, discount);
+        QFETCH(qint64, tax);
+        OfflineSale sale = cashSale();
+        sale.items = items;
+        sale.discount = discount;
+        sale.tax = tax;
+        try {
+            (void)sale.toJson();
+            QFAIL("the figures were accepted");
+        } catch (const ArgumentError& error) {
+            QCOMPARE(error.message(), QStringLiteral("Nilai transaksi melebihi batas yang dapat dicatat"));
+        }
+    }
+
+    void figuresAtTheLimitAreKept()
+    {
+        OfflineSale sale = cashSale();
+        sale.items = {{QStringLiteral("A"), 1, kRupiahAmountLimit - 1}, {QStringLiteral("B"), 0.5, 2}};
+        sale.discount = kRupiahAmountLimit;
+        sale.tax = kRupiahAmountLimit;
+        QCOMPARE(sale.total(), kRupiahAmountLimit);
+        QCOMPARE(sale.checkoutTotal(), kRupiahAmountLimit);
     }
 
     void uploadFormOfACashSale()

@@ -45,7 +45,7 @@ private Q_SLOTS:
         QCOMPARE(purchase.id, "PO-1");
         QCOMPARE(purchase.supplierId, "S1");
         QCOMPARE(purchase.branchId, "B1");
-        QCOMPARE(toIsoLocal(purchase.date), "2024-03-05T14:07:00.000");
+        QCOMPARE(toIsoLocal(purchase.date.value()), "2024-03-05T14:07:00.000");
         QCOMPARE(purchase.total, 150000);
         QCOMPARE(purchase.paid, 50000);
         QCOMPARE(purchase.status, "Sebagian");
@@ -73,32 +73,41 @@ private Q_SLOTS:
         QFETCH(QString, utc);
         Row row = purchaseRow;
         row.set("date", stored);
-        QCOMPARE(toIsoUtc(Purchase::fromMap(row).date), utc);
+        QCOMPARE(toIsoUtc(Purchase::fromMap(row).date.value()), utc);
     }
 
     void refusesBadPurchaseRows_data()
     {
         QTest::addColumn<QString>("column");
         QTest::addColumn<SqlValue>("stored");
-        QTest::addColumn<bool>("formatError");
-        QTest::newRow("total as real") << "total" << SqlValue(1000.0) << false;
-        QTest::newRow("paid null") << "paid" << SqlValue(nullptr) << false;
-        QTest::newRow("status null") << "status" << SqlValue(nullptr) << false;
-        QTest::newRow("date as integer") << "date" << SqlValue(qint64(20240305)) << false;
-        QTest::newRow("date malformed") << "date" << SqlValue(QStringLiteral("05/03/2024")) << true;
-        QTest::newRow("date empty") << "date" << SqlValue(QStringLiteral("")) << true;
+        QTest::newRow("total as real") << "total" << SqlValue(1000.0);
+        QTest::newRow("paid null") << "paid" << SqlValue(nullptr);
+        QTest::newRow("status null") << "status" << SqlValue(nullptr);
+        QTest::newRow("date as integer") << "date" << SqlValue(qint64(20240305));
     }
     void refusesBadPurchaseRows()
     {
         QFETCH(QString, column);
         QFETCH(SqlValue, stored);
-        QFETCH(bool, formatError);
         Row row = purchaseRow;
         row.set(column, stored);
-        if (formatError)
-            QVERIFY_THROWS_EXCEPTION(FormatError, Purchase::fromMap(row));
-        else
-            QVERIFY_THROWS_EXCEPTION(TypeError, Purchase::fromMap(row));
+        QVERIFY_THROWS_EXCEPTION(TypeError, Purchase::fromMap(row));
+    }
+
+    void aDateThatDoesNotReadIsEmpty_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("malformed") << "05/03/2024";
+        QTest::newRow("empty") << "";
+    }
+    void aDateThatDoesNotReadIsEmpty()
+    {
+        QFETCH(QString, stored);
+        Row row = purchaseRow;
+        row.set("date", stored);
+        const Purchase purchase = Purchase::fromMap(row);
+        QCOMPARE(purchase.date, std::nullopt);
+        QCOMPARE(purchase.id, "PO-1");
     }
 
     void draftSubtotalRoundsHalfAwayFromZero_data()

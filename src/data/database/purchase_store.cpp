@@ -12,7 +12,9 @@
 #include "domain/json_reading.h"
 #include "domain/line_amount.h"
 #include "domain/row_fields.h"
+#include "domain/rupiah_amount.h"
 
+#include <QDebug>
 #include <QSet>
 #include <QUuid>
 
@@ -84,8 +86,8 @@ QList<PurchaseLine> checkedLines(const QList<Row>& lines)
 
 QList<PurchaseLine> checkedPurchase(const QList<Row>& lines, const Purchase& purchase)
 {
-    if (purchase.supplierId.trimmed().isEmpty() || purchase.branchId.trimmed().isEmpty() || lines.isEmpty() ||
-        purchase.total < 0 || purchase.paid < 0 || purchase.paid > purchase.total)
+    if (!purchase.date || purchase.supplierId.trimmed().isEmpty() || purchase.branchId.trimmed().isEmpty() ||
+        lines.isEmpty() || purchase.total < 0 || purchase.paid < 0 || purchase.paid > purchase.total)
         throw ArgumentError(QStringLiteral("Data pembelian tidak valid"));
     const QList<PurchaseLine> checked = checkedLines(lines);
     qint64 total = 0;
@@ -111,7 +113,7 @@ Json purchaseUpload(const Purchase& purchase, const QList<PurchaseLine>& lines)
         {"id", toStdString(purchase.id)},
         {"supplierId", toStdString(purchase.supplierId)},
         {"branchId", toStdString(purchase.branchId)},
-        {"purchasedAt", toStdString(toIsoUtc(purchase.date))},
+        {"purchasedAt", toStdString(toIsoUtc(*purchase.date))},
         {"paid", purchase.paid},
         {"note", toStdString(purchase.note)},
         {"items", std::move(items)},
@@ -121,7 +123,7 @@ Json purchaseUpload(const Purchase& purchase, const QList<PurchaseLine>& lines)
 void recordPurchase(Connection& connection, const Clock& clock, const QString& actorId,
                     const QList<PurchaseLine>& lines, const Purchase& purchase)
 {
-    const QString date = toIsoLocal(purchase.date);
+    const QString date = toIsoLocal(*purchase.date);
     Transaction transaction(connection);
     connection.execute(QStringLiteral("INSERT INTO purchases (id, supplier_id, branch_id, date, total, paid, status, "
                                       "note) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -288,10 +290,36 @@ bool hasUnsentUpload(Connection& connection, const QString& purchaseId)
                 .isEmpty();
 }
 
-void applyRemotePurchase(Connection& connection, const QString& now, const Json& purchase)
+// Why a server purchase cannot be stored: no usable id, a date that does not read, or an amount that no rupiah
+// amount can be. Empty when it can be stored.
+QString purchaseFault(const Json& purchase)
 {
+    if (!jsonIdText(jsonMember(purchase, "id")))
+        return QStringLiteral("no usable id");
+    const Json& date = jsonMember(purchase, "purchased_at");
+    if (!date.is_null() && !tryParseIso(jsonText(date)))
+        return QStringLiteral("purchased_at does not read as a date");
+    QList<const Json*> amounts = {&jsonMember(purchase, "total"), &jsonMember(purchase, "paid")};
+    const Json& items = jsonMember(purchase, "items");
+    if (items.is_array()) {
+        for (const Json& item : items)
+            amounts.append(&jsonMember(item, "unit_cost"));
+    }
+    for (const Json* amount : amounts) {
+        if (!isRupiahAmount(double(wholeNumberReading(*amount))))
+            return QStringLiteral("an amount beyond a rupiah amount");
+    }
+    return {};
+}
+
+void applyRemotePurchase(Connection& connection, const QString& now, const Json& purchase, qsizetype index)
+{
+    if (const QString fault = purchaseFault(purchase); !fault.isEmpty()) {
+        qWarning().noquote() << QStringLiteral("Server purchase %1 skipped: %2").arg(index + 1).arg(fault);
+        return;
+    }
     const QString id = serverText(purchase, "id");
-    if (id.isEmpty() || hasUnsentUpload(connection, id))
+    if (hasUnsentUpload(connection, id))
         return;
     const Json& status = jsonMember(purchase, "status");
     const Json& date = jsonMember(purchase, "purchased_at");
@@ -372,8 +400,8 @@ QCoro::Task<> PurchaseStore::applyRemotePurchases(QList<Json> purchases)
     auto applying = m_database.run([&clock = m_database.clock(), purchases](Connection& connection) {
         const QString now = toIsoLocal(clock.now());
         Transaction transaction(connection);
-        for (const Json& purchase : purchases)
-            applyRemotePurchase(connection, now, purchase);
+        for (qsizetype index = 0; index < purchases.size(); ++index)
+            applyRemotePurchase(connection, now, purchases.at(index), index);
         transaction.commit();
     });
     co_await std::move(applying);

@@ -39,7 +39,7 @@ public:
     // database's constraint error.
     QCoro::Task<> savePurchase(QString actorId, QList<Row> lines, Purchase purchase);
 
-    // The branch's purchases, newest date first.
+    // The branch's purchases, newest date first. A stored date that does not read lists as an empty date.
     QCoro::Task<QList<Purchase>> purchases(QString branchId);
     // The purchase's lines whose product still exists: every purchase_items column, then the product's name, its
     // stock in the purchase's branch, its unit and the returned_quantity so far.
@@ -51,7 +51,8 @@ public:
     QCoro::Task<> returnPurchaseItem(PurchaseReturnRequest request);
 
     // Takes the server's purchases (objects with snake_case keys and their items) into the local tables, in one
-    // transaction. A purchase whose local upload has not been sent keeps its local version.
+    // transaction. A purchase whose local upload has not been sent keeps its local version. A purchase without a
+    // usable id, with a date that does not read or with an amount beyond a rupiah amount is logged and left out.
     QCoro::Task<> applyRemotePurchases(QList<Json> purchases);
 
 private:

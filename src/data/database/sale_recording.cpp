@@ -10,6 +10,7 @@
 #include "data/database/sale_upload_row.h"
 #include "data/database/sales_store.h"
 #include "data/database/sqlite/transaction.h"
+#include "domain/rupiah_amount.h"
 
 #include <QHash>
 #include <QUuid>
@@ -97,7 +98,7 @@ SaleFigures saleFigures(const OfflineSale& sale, const SaleCheckoutDetails& deta
 {
     SaleFigures figures;
     figures.subtotal = sale.total();
-    figures.total = figures.subtotal - details.discount + details.tax;
+    figures.total = checkedRupiahSum({double(figures.subtotal), -double(details.discount), double(details.tax)});
     if (details.customerId) {
         // Points are earned on the goods after discount; tax earns none.
         const qint64 earning = std::max<qint64>(0, std::min(figures.subtotal - details.discount, figures.subtotal));

@@ -6,6 +6,7 @@
 #include "data/database/audit_writer.h"
 #include "data/database/branch_stock.h"
 #include "data/database/local_database.h"
+#include "data/database/sale_receivable.h"
 #include "data/database/sales_store.h"
 #include "data/database/sqlite/transaction.h"
 #include "domain/row_fields.h"
@@ -103,6 +104,7 @@ void recordReturn(Connection& connection, const Clock& clock, const SaleReturnRe
                         .actorId = request.actorId,
                         .id = request.returnId},
                        balance);
+    lowerSaleReceivable(connection, request.saleId, request.refundAmount);
     writeAudit(connection,
                {.occurredAt = now,
                 .actorId = request.actorId,

@@ -5,6 +5,7 @@
 #include "data/database/audit_writer.h"
 #include "data/database/branch_stock.h"
 #include "data/database/local_database.h"
+#include "data/database/sale_receivable.h"
 #include "data/database/sale_upload_row.h"
 #include "data/database/sales_store.h"
 #include "data/database/sqlite/transaction.h"
@@ -59,6 +60,7 @@ void voidLocally(Connection& connection, const Clock& clock, const QString& acto
     connection.execute(QStringLiteral("UPDATE sales_history SET status = 'VOIDED', voided_at = ?, voided_by = ?, "
                                       "void_reason = ? WHERE id = ?"),
                        {voidedAt, actorId, trimmedReason, saleId});
+    closeSaleReceivable(connection, saleId);
     writeAudit(connection, {.occurredAt = voidedAt,
                             .actorId = actorId,
                             .branchId = branchId,

@@ -150,7 +150,8 @@ QCoro::Task<QList<Row>> SalesStore::saleItems(QString saleId)
     auto running = m_database.run([saleId](Connection& connection) {
         return connection.query(QStringLiteral("SELECT i.*, COALESCE(p.name, i.product_id) AS name, "
                                                "COALESCE(p.unit, '') AS unit FROM sale_items i "
-                                               "LEFT JOIN products p ON p.id = i.product_id WHERE i.sale_id = ?"),
+                                               "LEFT JOIN products p ON p.id = i.product_id WHERE i.sale_id = ? "
+                                               "ORDER BY i.id"),
                                 {saleId});
     });
     co_return co_await std::move(running);

@@ -83,7 +83,9 @@ public:
 
     // --- Voids (the central server has voided the sale already) ---
 
-    // Gives the stock of every line back and marks the sale VOIDED and synced. A sale with any return is refused.
+    // Gives the stock of every line back, closes the sale's open receivable and marks the sale VOIDED and synced. A
+    // sale with any return is refused. Loyalty points are not taken back here: the server's customer list brings
+    // them with the next pull.
     QCoro::Task<> voidSale(QString actorId, QString reason, QString saleId);
     // The server confirmed a pending local void. Fails with "Pembatalan lokal tidak ditemukan" unless the sale is
     // voided.
@@ -96,6 +98,7 @@ public:
 
     // --- Returns (the central server has accepted the return already) ---
 
+    // Gives the goods back to stock and lowers the sale's open receivable by the refund.
     QCoro::Task<> returnSaleItem(SaleReturnRequest request);
 
     // --- Queries ---
@@ -103,7 +106,8 @@ public:
     // Every sale of the branch, voided ones included, newest first (the last stored first at the same time), with
     // `refund_amount` and `net_item_quantity`.
     QCoro::Task<QList<Row>> salesHistory(QString branchId);
-    // The sale's lines with the product's `name` (the product id when it is gone) and `unit` (empty then).
+    // The sale's lines in the order they were stored, with the product's `name` (the product id when it is gone) and
+    // `unit` (empty then).
     QCoro::Task<QList<Row>> saleItems(QString saleId);
     QCoro::Task<SalesSummary> salesSummary(QString branchId);
     // The sale's pending upload row, or nothing.

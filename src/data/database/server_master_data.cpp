@@ -9,7 +9,9 @@
 #include "data/database/sqlite/statement.h"
 #include "data/database/sqlite/transaction.h"
 #include "domain/json_reading.h"
+#include "domain/rupiah_amount.h"
 
+#include <QDebug>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -17,8 +19,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace tessaly {
@@ -38,14 +42,16 @@ QString textOr(const Json& row, std::string_view key, const QString& whenEmpty)
     return text.isEmpty() ? whenEmpty : text;
 }
 
-// A number cut toward zero, or a text of decimal digits with an optional sign; 0 for anything else.
+// A number cut toward zero, or a text of decimal digits with an optional sign; 0 for anything else. Beyond what a
+// qint64 holds it gives the largest or smallest qint64.
 qint64 wholeNumberOf(const Json& row, std::string_view key)
 {
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 smallest = std::numeric_limits<qint64>::min();
     const Json& value = jsonMember(row, key);
     if (value.is_number_unsigned()) {
         const auto number = value.get<quint64>();
-        return number > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
-                                                                    : qint64(number);
+        return number > quint64(largest) ? largest : qint64(number);
     }
     if (value.is_number_integer())
         return value.get<qint64>();
@@ -54,19 +60,30 @@ qint64 wholeNumberOf(const Json& row, std::string_view key)
         // 2^63: the first whole number a qint64 cannot hold.
         constexpr double limit = 9223372036854775808.0;
         if (cut >= limit)
-            return std::numeric_limits<qint64>::max();
+            return largest;
         if (cut < -limit)
-            return std::numeric_limits<qint64>::min();
+            return smallest;
         return qint64(cut);
     }
     if (value.is_string()) {
         static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
         const QString text = jsonText(value).trimmed();
+        if (!digits.match(text).hasMatch())
+            return 0;
         bool ok = false;
-        const qint64 number = digits.match(text).hasMatch() ? text.toLongLong(&ok) : 0;
-        return ok ? number : 0;
+        const qint64 number = text.toLongLong(&ok);
+        if (ok)
+            return number;
+        return text.startsWith(QLatin1Char('-')) ? smallest : largest;
     }
     return 0;
+}
+
+// A number, or a text that reads as a decimal number; 0 for anything else.
+double realNumberOf(const Json& row, std::string_view key)
+{
+    const double value = realReading(jsonMember(row, key));
+    return std::isfinite(value) ? value : 0.0;
 }
 
 // 1 for true, the number 1 and the texts "1" and "true"; 0 for any other present value.
@@ -86,15 +103,51 @@ qint64 flagOf(const Json& row, std::string_view key, qint64 whenMissing)
     return 0;
 }
 
+// --- Rows that cannot be stored ---
+
+// Why a server row cannot be stored: an id key that names no record, or an amount that no rupiah amount can be.
+// Empty when it can be stored.
+QString faultOf(const Json& row, std::initializer_list<std::string_view> idKeys,
+                std::initializer_list<std::string_view> amountKeys)
+{
+    for (const std::string_view key : idKeys) {
+        if (!jsonIdText(jsonMember(row, key)))
+            return QStringLiteral("no usable %1").arg(QLatin1String(key));
+    }
+    for (const std::string_view key : amountKeys) {
+        if (!isRupiahAmount(double(wholeNumberOf(row, key))))
+            return QStringLiteral("%1 beyond a rupiah amount").arg(QLatin1String(key));
+    }
+    return {};
+}
+
+// The rows of one server list that can be stored, in list order; the others are logged and left out.
+QList<const Json*> storableRows(const QList<Json>& list, const QString& name,
+                                std::initializer_list<std::string_view> idKeys,
+                                std::initializer_list<std::string_view> amountKeys = {})
+{
+    QList<const Json*> rows;
+    rows.reserve(list.size());
+    for (qsizetype index = 0; index < list.size(); ++index) {
+        const QString fault = faultOf(list.at(index), idKeys, amountKeys);
+        if (fault.isEmpty())
+            rows.append(&list.at(index));
+        else
+            qWarning().noquote() << QStringLiteral("Server %1 row %2 skipped: %3").arg(name).arg(index + 1).arg(fault);
+    }
+    return rows;
+}
+
 // --- Guard ---
 
-void refuseEmptyListOverActiveRows(Connection& connection, const QList<Json>& list, const QString& table)
+// A list without a storable row counts as empty.
+void refuseEmptyListOverActiveRows(Connection& connection, const QList<const Json*>& rows, const QString& table)
 {
-    if (!list.isEmpty())
+    if (!rows.isEmpty())
         return;
-    const QList<Row> rows =
+    const QList<Row> active =
         connection.query(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE active = 1").arg(quoteIdentifier(table)));
-    if (rows.first().integer(QStringLiteral("n")) > 0) {
+    if (active.first().integer(QStringLiteral("n")) > 0) {
         throw StateError(QStringLiteral("Daftar ") + table +
                          QStringLiteral(" dari server kosong; data lokal dipertahankan. Periksa akun dan koneksi "
                                         "sinkronisasi."));
@@ -232,7 +285,7 @@ public:
         m_product.run({id, textOf(product, "name"), wholeNumberOf(product, "price"), barcode, 0.0,
                        textOr(product, "category", QStringLiteral("Umum")), textOf(product, "image_url"),
                        wholeNumberOf(product, "cost"), textOr(product, "unit", QStringLiteral("pcs")),
-                       double(wholeNumberOf(product, "min_stock")), flagOf(product, "active", 0)});
+                       realNumberOf(product, "min_stock"), flagOf(product, "active", 0)});
     }
 
     void writeCustomer(const Json& customer)
@@ -273,12 +326,10 @@ public:
     void writeInventory(const Json& stock)
     {
         const QString branchId = textOf(stock, "branch_id");
-        if (branchId.isEmpty())
-            return;
         const QString productId = textOf(stock, "product_id");
         if (isWaiting(QStringLiteral("MASTER-INVENTORY-%1-%2").arg(branchId, productId)))
             return;
-        m_stock.run({branchId, productId, double(wholeNumberOf(stock, "quantity")), m_now});
+        m_stock.run({branchId, productId, realNumberOf(stock, "quantity"), m_now});
     }
 
 private:
@@ -318,28 +369,34 @@ ServerMasterData::ServerMasterData(LocalDatabase& database) : m_database(databas
 QCoro::Task<> ServerMasterData::applyRemoteMasterData(ServerMasterDataLists lists)
 {
     auto applying = m_database.run([&clock = m_database.clock(), lists = std::move(lists)](Connection& connection) {
-        refuseEmptyListOverActiveRows(connection, lists.products, QStringLiteral("products"));
-        refuseEmptyListOverActiveRows(connection, lists.customers, QStringLiteral("customers"));
-        refuseEmptyListOverActiveRows(connection, lists.branches, QStringLiteral("branches"));
-        refuseEmptyListOverActiveRows(connection, lists.suppliers, QStringLiteral("suppliers"));
-        refuseEmptyListOverActiveRows(connection, lists.cashiers, QStringLiteral("cashiers"));
+        const auto products = storableRows(lists.products, QStringLiteral("products"), {"id"}, {"price", "cost"});
+        const auto customers = storableRows(lists.customers, QStringLiteral("customers"), {"id"});
+        const auto branches = storableRows(lists.branches, QStringLiteral("branches"), {"id"});
+        const auto suppliers = storableRows(lists.suppliers, QStringLiteral("suppliers"), {"id"});
+        const auto cashiers = storableRows(lists.cashiers, QStringLiteral("cashiers"), {"id"});
+        const auto inventory = storableRows(lists.inventory, QStringLiteral("inventory"), {"branch_id", "product_id"});
+        refuseEmptyListOverActiveRows(connection, products, QStringLiteral("products"));
+        refuseEmptyListOverActiveRows(connection, customers, QStringLiteral("customers"));
+        refuseEmptyListOverActiveRows(connection, branches, QStringLiteral("branches"));
+        refuseEmptyListOverActiveRows(connection, suppliers, QStringLiteral("suppliers"));
+        refuseEmptyListOverActiveRows(connection, cashiers, QStringLiteral("cashiers"));
 
         Transaction transaction(connection);
         const QSet<QString> waiting = pendingMasterUploads(connection);
         archiveAll(connection);
         ServerRowWriter writer(connection, waiting, toIsoLocal(clock.now()));
-        for (const Json& product : lists.products)
-            writer.writeProduct(product);
-        for (const Json& customer : lists.customers)
-            writer.writeCustomer(customer);
-        for (const Json& branch : lists.branches)
-            writer.writeBranch(branch);
-        for (const Json& supplier : lists.suppliers)
-            writer.writeSupplier(supplier);
-        for (const Json& cashier : lists.cashiers)
-            writer.writeCashier(cashier);
-        for (const Json& stock : lists.inventory)
-            writer.writeInventory(stock);
+        for (const Json* product : products)
+            writer.writeProduct(*product);
+        for (const Json* customer : customers)
+            writer.writeCustomer(*customer);
+        for (const Json* branch : branches)
+            writer.writeBranch(*branch);
+        for (const Json* supplier : suppliers)
+            writer.writeSupplier(*supplier);
+        for (const Json* cashier : cashiers)
+            writer.writeCashier(*cashier);
+        for (const Json* stock : inventory)
+            writer.writeInventory(*stock);
         transaction.commit();
     });
     co_await std::move(applying);

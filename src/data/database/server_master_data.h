@@ -27,9 +27,11 @@ public:
     explicit ServerMasterData(LocalDatabase& database);
 
     // Archives every local record, then writes the server's rows over them and replaces the branch stock, in one
-    // transaction. Local PINs survive. An empty server list over a table that still has active rows fails with a
-    // StateError and changes nothing. A record whose MASTER- upload is still pending keeps its local row: the
-    // server does not know that change yet.
+    // transaction. Local PINs survive; stock and minimum stock are real numbers. A row without a usable id (or
+    // branch and product id), or a product whose price or cost is beyond a rupiah amount, is logged and left out.
+    // A server list without a storable row over a table that still has active rows fails with a StateError and
+    // changes nothing. A record whose MASTER- upload is still pending keeps its local row: the server does not know
+    // that change yet.
     QCoro::Task<> applyRemoteMasterData(ServerMasterDataLists lists);
 
 private:

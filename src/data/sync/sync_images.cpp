@@ -619,7 +619,7 @@ QCoro::Task<> SyncService::cacheBranchImages(QList<Json> rows)
     BranchStore store(m_database);
 
     for (const Json& row : std::as_const(rows)) {
-        const QString id = jsonTextOrEmpty(jsonMember(row, "id"));
+        const QString id = jsonIdText(jsonMember(row, "id")).value_or(QString());
         const QString address = jsonTextOrEmpty(jsonMember(row, "image_url"));
         if (id.isEmpty() || !address.startsWith(kBranchAssetPrefix))
             continue;
@@ -646,7 +646,7 @@ QCoro::Task<> SyncService::cachePartyImages(QString kind, QList<Json> rows)
     SettingsStore settings(m_database);
 
     for (const Json& row : std::as_const(rows)) {
-        const QString id = jsonTextOrEmpty(jsonMember(row, "id"));
+        const QString id = jsonIdText(jsonMember(row, "id")).value_or(QString());
         const QString address = jsonTextOrEmpty(jsonMember(row, "image_url"));
         if (id.isEmpty() || !address.startsWith(partyAssetPrefix(kind)))
             continue;

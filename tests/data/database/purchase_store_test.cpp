@@ -252,6 +252,7 @@ private Q_SLOTS:
              changed([](Purchase& p) { p.supplierId = QStringLiteral("  "); }),
              invalidPurchase},
             {"blank branch", {one}, changed([](Purchase& p) { p.branchId = QString(); }), invalidPurchase},
+            {"no date", {one}, changed([](Purchase& p) { p.date.reset(); }), invalidPurchase},
             {"no lines", {}, valid, invalidPurchase},
             {"negative total", {one}, changed([](Purchase& p) { p.total = -1; }), invalidPurchase},
             {"negative paid", {one}, changed([](Purchase& p) { p.paid = -1; }), invalidPurchase},
@@ -467,6 +468,7 @@ private Q_SLOTS:
         f.exec(QStringLiteral("UPDATE sync_queue SET status = 'synced' WHERE transaction_id = 'PUR-1'"));
 
         Json bare = Json{{"id", "PUR-3"}};
+        QTest::ignoreMessage(QtWarningMsg, "Server purchase 3 skipped: no usable id");
         awaitTask(f.store.applyRemotePurchases(
             {serverPurchase("PUR-1"), serverPurchase("PUR-2"), Json{{"id", ""}, {"total", 5}}, bare}));
 
@@ -500,6 +502,72 @@ private Q_SLOTS:
         QCOMPARE(f.firstRow(QStringLiteral("SELECT cost FROM products WHERE id = 'SKU-003'")).integer("cost"), 0);
         QCOMPARE(f.count(QStringLiteral("stock_movements")), 4);
         QCOMPARE(f.count(QStringLiteral("sync_queue")), 2);
+    }
+
+    void aServerPurchaseThatCannotBeReadIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("fault");
+        const QString noId = QStringLiteral("no usable id");
+        const QString noDate = QStringLiteral("purchased_at does not read as a date");
+        const QString amount = QStringLiteral("an amount beyond a rupiah amount");
+        QTest::newRow("id missing") << ""
+                                    << "" << noId;
+        QTest::newRow("id null") << "id"
+                                 << "null" << noId;
+        QTest::newRow("id blank") << "id"
+                                  << R"("  ")" << noId;
+        QTest::newRow("id a list") << "id"
+                                   << R"(["PUR-9"])" << noId;
+        QTest::newRow("id an object") << "id"
+                                      << R"({"id":"PUR-9"})" << noId;
+        QTest::newRow("date in another form") << "purchased_at"
+                                              << R"("05/04/2024")" << noDate;
+        QTest::newRow("date a number") << "purchased_at"
+                                       << "20240405" << noDate;
+        QTest::newRow("total of 1e300") << "total"
+                                        << "1e300" << amount;
+        QTest::newRow("paid beyond the limit") << "paid"
+                                               << "-10000000000001" << amount;
+        QTest::newRow("unit cost beyond the limit")
+            << "items"
+            << R"([{"product_id":"SKU-003","quantity":1,"unit_cost":"20000000000000"}])" << amount;
+    }
+
+    void aServerPurchaseThatCannotBeReadIsLeftOut()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, value);
+        QFETCH(QString, fault);
+        PurchaseFixture f;
+        Json bad = serverPurchase("PUR-9");
+        if (value.isEmpty())
+            bad.erase(toStdString(member.isEmpty() ? QStringLiteral("id") : member));
+        else
+            bad[toStdString(member)] = parseJson(value);
+
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Server purchase 2 skipped: ") + fault));
+        awaitTask(f.store.applyRemotePurchases({serverPurchase("PUR-1"), bad, serverPurchase("PUR-2")}));
+        QCOMPARE(f.rows(QStringLiteral("SELECT id FROM purchases ORDER BY id")),
+                 QList<Row>({row({{"id", "PUR-1"}}), row({{"id", "PUR-2"}})}));
+        QCOMPARE(f.count(QStringLiteral("purchase_items")), 2);
+    }
+
+    void aStoredDateThatDoesNotReadListsAsEmpty()
+    {
+        PurchaseFixture f;
+        awaitTask(f.store.savePurchase(kActor, twoLines(), purchase(QStringLiteral("PUR-1"), 2502, 2502)));
+        f.exec(QStringLiteral("INSERT INTO purchases (id, supplier_id, branch_id, date, total, paid, status, note) "
+                              "VALUES ('PUR-OLD', 'SUP-1', ?, 'kemarin', 10, 0, 'Tempo', '')"),
+               {kMain});
+
+        const QList<Purchase> listed = awaitTask(f.store.purchases(kMain));
+        QCOMPARE(listed.size(), 2);
+        QCOMPARE(listed.at(0).id, QStringLiteral("PUR-OLD"));
+        QCOMPARE(listed.at(0).date, std::nullopt);
+        QCOMPARE(listed.at(0).total, 10);
+        QCOMPARE(listed.at(1), purchase(QStringLiteral("PUR-1"), 2502, 2502));
     }
 
     void aServerLineWithATextQuantityAppliesNothing()

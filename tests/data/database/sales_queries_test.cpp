@@ -133,6 +133,16 @@ private Q_SLOTS:
         }
     }
 
+    void saleItemsComeInTheOrderTheyWereStored()
+    {
+        SalesFixture f;
+        f.book("A", {{"SKU-002", 3, 20000}, {"SKU-001", 1, 12500}, {"SKU-003", 2, 8500}});
+        QStringList products;
+        for (const Row& item : awaitTask(f.sales.saleItems("A")))
+            products.append(item.text("product_id"));
+        QCOMPARE(products, QStringList({"SKU-002", "SKU-001", "SKU-003"}));
+    }
+
     void uploadStateOfOneSale()
     {
         SalesFixture f;

@@ -1,12 +1,15 @@
 #include "core/app_error.h"
 #include "data/database/sales_store.h"
 #include "database_test_support.h"
+#include "domain/rupiah_amount.h"
 #include "sales_test_fixture.h"
 #include "support/test_registry.h"
 
 #include <QTest>
 
 #include <nlohmann/json.hpp>
+
+#include <limits>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -322,6 +325,43 @@ private Q_SLOTS:
             QCOMPARE(error.message(), message);
         } catch (const std::exception&) {
             QVERIFY(message.isEmpty());
+        }
+        QCOMPARE(footprint(f), before);
+    }
+
+    void figuresNoRupiahAmountCanBeAreRefused_data()
+    {
+        constexpr qint64 largest = std::numeric_limits<qint64>::max();
+        QTest::addColumn<qint64>("unitPrice");
+        QTest::addColumn<qint64>("discount");
+        QTest::addColumn<qint64>("tax");
+        // Two lines at the largest integer: their sum once overflowed inside the booking.
+        QTest::newRow("price at the largest integer") << largest << qint64(0) << qint64(0);
+        QTest::newRow("sum beyond the limit") << kRupiahAmountLimit / 2 + 1 << qint64(0) << qint64(0);
+        QTest::newRow("discount at the smallest integer")
+            << qint64(12'500) << std::numeric_limits<qint64>::min() << qint64(0);
+        QTest::newRow("tax at the largest integer") << qint64(12'500) << qint64(0) << largest;
+    }
+
+    void figuresNoRupiahAmountCanBeAreRefused()
+    {
+        QFETCH(qint64, unitPrice);
+        QFETCH(qint64, discount);
+        QFETCH(qint64, tax);
+        SalesFixture f;
+        f.addCustomer("C1", "Budi");
+        const QList<qint64> before = footprint(f);
+        SaleCheckoutDetails details = SalesFixture::cash(0);
+        details.paymentMethod = "Kredit";
+        details.customerId = "C1";
+        details.discount = discount;
+        details.tax = tax;
+        const OfflineSale sale = f.sale(kSaleId, {{"SKU-001", 1, unitPrice}, {"SKU-002", 1, unitPrice}});
+        try {
+            awaitTask(f.sales.recordSale(sale, details));
+            QFAIL("the sale was booked");
+        } catch (const ArgumentError& error) {
+            QCOMPARE(error.message(), QStringLiteral("Nilai transaksi melebihi batas yang dapat dicatat"));
         }
         QCOMPARE(footprint(f), before);
     }

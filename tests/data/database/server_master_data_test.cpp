@@ -4,6 +4,7 @@
 #include "master_data_fixture.h"
 #include "support/test_registry.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -102,6 +103,7 @@ private Q_SLOTS:
                                R"({"branch_id":"","product_id":"SRV-2","quantity":5},)"
                                R"({"branch_id":"B2","product_id":"SRV-2","quantity":7.5},)"
                                R"({"branch_id":"B2","product_id":"SRV-2","quantity":9}])");
+        QTest::ignoreMessage(QtWarningMsg, "Server inventory row 2 skipped: no usable branch_id");
         f.apply(lists);
 
         QCOMPARE(f.product(QStringLiteral("SKU-001")), row({{"id", "SKU-001"},
@@ -113,7 +115,7 @@ private Q_SLOTS:
                                                             {"image_path", "cdn/t.png"},
                                                             {"cost", 800},
                                                             {"unit", "pcs"},
-                                                            {"min_stock", 2.0},
+                                                            {"min_stock", 2.5},
                                                             {"active", 1}}));
         QCOMPARE(f.product(QStringLiteral("SRV-2")).integer("price"), 5000);
         QCOMPARE(f.product(QStringLiteral("SRV-2")).integer("active"), 1);
@@ -173,24 +175,24 @@ private Q_SLOTS:
         QCOMPARE(f.count(QStringLiteral("audit_log")), 0);
     }
 
-    void readsWholeNumbers_data()
+    void readsStockAsRealNumbers_data()
     {
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<double>("stored");
-        QTest::newRow("text 7") << "\"7\"" << 7.0;
-        QTest::newRow("text 7.5") << "\"7.5\"" << 0.0;
-        QTest::newRow("text with sign and blanks") << "\" -12 \"" << -12.0;
-        QTest::newRow("text with plus") << "\"+4\"" << 4.0;
-        QTest::newRow("number 7.5") << "7.5" << 7.0;
-        QTest::newRow("number -2.5") << "-2.5" << -2.0;
+        QTest::newRow("number 2.5") << "2.5" << 2.5;
+        QTest::newRow("number 0.75") << "0.75" << 0.75;
+        QTest::newRow("number -2.5") << "-2.5" << -2.5;
         QTest::newRow("integer") << "12" << 12.0;
+        QTest::newRow("text 7") << "\"7\"" << 7.0;
+        QTest::newRow("text 2.5") << "\"2.5\"" << 2.5;
+        QTest::newRow("text with sign and blanks") << "\" -12.25 \"" << -12.25;
         QTest::newRow("boolean") << "true" << 0.0;
         QTest::newRow("null") << "null" << 0.0;
         QTest::newRow("letters") << "\"abc\"" << 0.0;
-        QTest::newRow("huge") << "1e300" << 9223372036854775807.0;
+        QTest::newRow("huge") << "1e300" << 1e300;
     }
 
-    void readsWholeNumbers()
+    void readsStockAsRealNumbers()
     {
         QFETCH(QString, quantity);
         QFETCH(double, stored);
@@ -198,8 +200,121 @@ private Q_SLOTS:
         ServerMasterDataLists lists = minimalLists();
         lists.inventory = {
             parseJson(QStringLiteral(R"({"branch_id":"BRANCH-001","product_id":"P1","quantity":%1})").arg(quantity))};
+        lists.products = {
+            parseJson(QStringLiteral(R"({"id":"P1","name":"Teh","price":5000,"min_stock":%1})").arg(quantity))};
         f.apply(lists);
         QCOMPARE(f.inventory().first().real("quantity"), stored);
+        QCOMPARE(f.product(QStringLiteral("P1")).real("min_stock"), stored);
+    }
+
+    void readsAmountsAsWholeNumbers_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<qint64>("stored");
+        QTest::newRow("number 12.9") << "12.9" << qint64(12);
+        QTest::newRow("number -2.5") << "-2.5" << qint64(-2);
+        QTest::newRow("text 5000") << "\" 5000 \"" << qint64(5000);
+        QTest::newRow("text 12.5") << "\"12.5\"" << qint64(0);
+        QTest::newRow("letters") << "\"abc\"" << qint64(0);
+        QTest::newRow("the limit") << "10000000000000" << qint64(10'000'000'000'000);
+        QTest::newRow("the negative limit as text") << "\"-10000000000000\"" << qint64(-10'000'000'000'000);
+    }
+
+    void readsAmountsAsWholeNumbers()
+    {
+        QFETCH(QString, price);
+        QFETCH(qint64, stored);
+        ServerDataFixture f;
+        ServerMasterDataLists lists = minimalLists();
+        lists.products = {parseJson(QStringLiteral(R"({"id":"P1","name":"Teh","price":%1,"cost":%1})").arg(price))};
+        f.apply(lists);
+        QCOMPARE(f.product(QStringLiteral("P1")).integer("price"), stored);
+        QCOMPARE(f.product(QStringLiteral("P1")).integer("cost"), stored);
+    }
+
+    void aProductWithAnAmountNoRupiahAmountCanBeIsLeftOut_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("price 1e300") << R"("price":1e300)"
+                                     << "price beyond a rupiah amount";
+        QTest::newRow("price one above the limit") << R"("price":10000000000001)"
+                                                   << "price beyond a rupiah amount";
+        QTest::newRow("price of twenty digits") << R"("price":"99999999999999999999")"
+                                                << "price beyond a rupiah amount";
+        QTest::newRow("negative cost") << R"("price":1,"cost":-1e14)"
+                                       << "cost beyond a rupiah amount";
+        QTest::newRow("cost beyond any integer") << R"("price":1,"cost":18446744073709551615)"
+                                                 << "cost beyond a rupiah amount";
+    }
+
+    void aProductWithAnAmountNoRupiahAmountCanBeIsLeftOut()
+    {
+        QFETCH(QString, member);
+        QFETCH(QString, fault);
+        ServerDataFixture f;
+        ServerMasterDataLists lists = minimalLists();
+        lists.products.prepend(
+            parseJson(QStringLiteral(R"({"id":"HUGE","name":"Mahal","active":true,%1})").arg(member)));
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Server products row 1 skipped: ") + fault));
+        f.apply(lists);
+        QCOMPARE(f.count(QStringLiteral("products"), QStringLiteral("id = 'HUGE'")), 0);
+        QCOMPARE(f.product(QStringLiteral("P1")).integer("active"), 1);
+    }
+
+    void rowsWithoutAUsableIdAreLeftOut_data()
+    {
+        QTest::addColumn<QString>("member");
+        QTest::newRow("missing") << "";
+        QTest::newRow("null") << R"("id":null,)";
+        QTest::newRow("empty") << R"("id":"",)";
+        QTest::newRow("blank") << R"("id":"  ",)";
+        QTest::newRow("a list") << R"("id":["P9"],)";
+        QTest::newRow("an object") << R"("id":{"id":"P9"},)";
+    }
+
+    void rowsWithoutAUsableIdAreLeftOut()
+    {
+        QFETCH(QString, member);
+        ServerDataFixture f;
+        ServerMasterDataLists lists = minimalLists();
+        const Json unusable = parseJson(QStringLiteral(R"({%1"name":"Tanpa id","active":true})").arg(member));
+        for (QList<Json>* list :
+             {&lists.products, &lists.customers, &lists.branches, &lists.suppliers, &lists.cashiers})
+            list->prepend(unusable);
+        Json stock = parseJson(QStringLiteral(R"({"branch_id":"BRANCH-001","quantity":1})"));
+        if (!member.isEmpty())
+            stock["product_id"] = unusable.at("id");
+        lists.inventory.append(stock);
+        for (const char* list : {"products", "customers", "branches", "suppliers", "cashiers"})
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                qPrintable(QStringLiteral("Server %1 row 1 skipped: no usable id").arg(QLatin1String(list))));
+        QTest::ignoreMessage(QtWarningMsg, "Server inventory row 2 skipped: no usable product_id");
+        f.apply(lists);
+
+        for (const char* table : {"products", "customers", "branches", "suppliers", "cashiers"}) {
+            QCOMPARE(f.count(QLatin1String(table), QStringLiteral("name = 'Tanpa id'")), 0);
+            QCOMPARE(f.count(QLatin1String(table), QStringLiteral("active = 1")), 1);
+        }
+        QCOMPARE(f.inventory(),
+                 QList<Row>({row({{"branch_id", "BRANCH-001"}, {"product_id", "P1"}, {"quantity", 3.0}})}));
+    }
+
+    void aListOfOnlyUnusableRowsCountsAsEmpty()
+    {
+        ServerDataFixture f;
+        ServerMasterDataLists lists = minimalLists();
+        lists.products = list(R"([{"name":"A"},{"id":null},{"id":""},{"id":[1]},{"id":{}},{"id":"P2","price":1e300}])");
+        const QList<Row> before = f.snapshot();
+        for (int skipped = 0; skipped < 6; ++skipped)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^Server products row [1-6] skipped: ")));
+
+        QCOMPARE(failureOf(f.store.applyRemoteMasterData(lists)),
+                 QStringLiteral("Daftar products dari server kosong; data lokal dipertahankan. Periksa akun dan "
+                                "koneksi sinkronisasi."));
+        QCOMPARE(f.snapshot(), before);
     }
 
     void readsActiveFlags_data()
