@@ -1,13 +1,13 @@
 #include "data/sync/sync_image_transfer.h"
 
 #include "core/app_error.h"
+#include "data/sync/capped_download.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QSaveFile>
 #include <QUuid>
 
@@ -16,18 +16,6 @@
 namespace tessaly {
 
 namespace {
-
-struct AbortAndDeleteLater {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (reply == nullptr)
-            return;
-        reply->disconnect();
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
 
 // Quotes and line breaks in a part's name or file name, encoded as browsers do.
 QByteArray dispositionText(const QString& text)
@@ -67,37 +55,11 @@ QCoro::Task<std::optional<QByteArray>> downloadPicture(QNetworkAccessManager& ne
     // A redirect could lead to another host: it counts as a refusal.
     target.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const std::unique_ptr<QNetworkReply, AbortAndDeleteLater> reply(network.get(target));
-    const QPointer<QNetworkReply> watched(reply.get());
-    ReplyTimeout limit(clock, reply.get(), timeout);
-
-    QByteArray body;
-    bool tooLarge = false;
-    while (true) {
-        auto waiting = waitForReply(reply.get(), ReplyFinished | ReplyData);
-        co_await std::move(waiting);
-        if (!watched)
-            throw NetworkError(QStringLiteral("Koneksi ke server terputus (connection closed)"));
-        body += reply->readAll();
-        if (body.size() > maxBytes) {
-            tooLarge = true;
-            break;
-        }
-        if (reply->isFinished())
-            break;
-    }
-    limit.disarm();
-    if (limit.expired())
-        throwTimeout(timeout);
-    if (tooLarge)
+    auto reading = readCappedAnswer(reply.get(), clock, timeout, maxBytes);
+    const std::optional<HttpAnswer> answer = co_await std::move(reading);
+    if (!answer || answer->status != 200 || answer->body.isEmpty())
         co_return std::nullopt;
-    if (!hasHttpStatus(*reply))
-        throwTransportFailure(*reply);
-    if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
-        throwTransportFailure(*reply);
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200 || body.isEmpty())
-        co_return std::nullopt;
-    co_return body;
+    co_return answer->body;
 }
 
 void writePictureFile(const QString& path, const QByteArray& bytes)

@@ -12,6 +12,7 @@
 #include "data/sync/photo_asset.h"
 #include "data/sync/sync_image_names.h"
 #include "data/sync/sync_image_transfer.h"
+#include "data/sync/sync_paths.h"
 #include "domain/json_reading.h"
 #include "platform/platform_services.h"
 
@@ -63,11 +64,6 @@ private:
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QString encodedComponent(const QString& text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, "!*'()"));
 }
 
 // The settings keys of a party photo.

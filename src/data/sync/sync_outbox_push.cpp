@@ -7,6 +7,7 @@
 #include "data/database/purchase_draft_store.h"
 #include "data/database/sales_store.h"
 #include "data/sync/cloud_session.h"
+#include "domain/json_reading.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -318,33 +319,18 @@ QCoro::Task<QList<Json>> SyncService::purchaseOrders()
 QCoro::Task<bool> SyncService::purchaseOrderAlreadyReceived(QString payload)
 {
     const std::optional<Json> order = objectOrNothing(payload);
-    if (!order || !order->contains("id"))
+    if (!order)
         co_return false;
-    const QString id = textForm(order->at("id"));
-    if (id.isEmpty())
-        co_return false;
-    const auto fieldText = [](const Json& object, const char* key) {
-        return object.contains(key) ? std::optional<QString>(textForm(object.at(key))) : std::nullopt;
-    };
     const QPointer<SyncService> self(this);
-    bool received = false;
-    try {
-        auto listing = purchaseOrders();
-        const QList<Json> serverOrders = co_await std::move(listing);
-        for (const Json& serverOrder : serverOrders) {
-            if (fieldText(serverOrder, "id") == id &&
-                fieldText(serverOrder, "supplier_id") == fieldText(*order, "supplierId") &&
-                fieldText(serverOrder, "branch_id") == fieldText(*order, "branchId")) {
-                received = true;
-                break;
-            }
-        }
-        if (received && self) {
-            auto marking = markLocalPurchaseOrderDraftSent(id);
+    auto checking = serverHoldsPurchaseOrder(*order);
+    bool received = co_await std::move(checking);
+    if (received && self) {
+        try {
+            auto marking = markLocalPurchaseOrderDraftSent(jsonTextOrEmpty(jsonMember(*order, "id")));
             co_await std::move(marking);
+        } catch (...) {
+            received = false;
         }
-    } catch (...) {
-        co_return false;
     }
     co_return received;
 }
