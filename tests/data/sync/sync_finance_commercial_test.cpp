@@ -198,6 +198,23 @@ private Q_SLOTS:
         QVERIFY(f.outboxRows().isEmpty());
     }
 
+    void pricingRulesAreDecidedAndReservationsReleasedByTheirEncodedId()
+    {
+        SyncFixture f;
+        f.server.script("POST", QStringLiteral("/api/v1/pricing/rules/R%2F1/decision"), FakeAnswer::json(200, "{}"));
+        f.server.script("POST", QStringLiteral("/api/v1/commercial/promotions/reservations/RS%201/release"),
+                        FakeAnswer::reply(204));
+
+        awaitTask(f.sync->decidePricingRule(QStringLiteral("R/1"), QStringLiteral("APPROVED"), QStringLiteral("ok"),
+                                            QStringLiteral("otp-1")));
+        awaitTask(f.sync->releasePromotionReservation(QStringLiteral("RS 1"), QStringLiteral("batal")));
+        const auto requests = f.server.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).bodyJson().dump(), std::string(R"({"decision":"APPROVED","note":"ok"})"));
+        QCOMPARE(requests.at(0).header("x-sensitive-action-token"), QByteArray("otp-1"));
+        QCOMPARE(requests.at(1).bodyJson().dump(), std::string(R"({"reason":"batal"})"));
+    }
+
     void notificationsAreAcknowledgedAndAssignedByTheirId()
     {
         SyncFixture f;

@@ -132,6 +132,37 @@ private Q_SLOTS:
                  std::string(R"({"approvedSignatureAssetId":"A1","companyStampAssetId":"A2"})"));
     }
 
+    void deskActionsSendTheirMethodPathAndBody()
+    {
+        SyncFixture f;
+        const QString order = kPurchaseOrders + QStringLiteral("/PO-1");
+        for (const QString& action : {QStringLiteral("/submit"), QStringLiteral("/send"), QStringLiteral("/receive"),
+                                      QStringLiteral("/revision")})
+            f.server.script("POST", order + action, FakeAnswer::json(200, R"({"documentNumber":"PO-1-R1"})"));
+        f.server.script("PUT", order + QStringLiteral("/signatories"), FakeAnswer::reply(204));
+        f.server.script("POST", QStringLiteral("/api/v1/purchasing/approval-rules"), FakeAnswer::json(200, "{}"));
+
+        awaitTask(f.sync->submitPurchaseOrder(QStringLiteral("PO-1")));
+        awaitTask(f.sync->sendPurchaseOrder(QStringLiteral("PO-1")));
+        awaitTask(f.sync->receivePurchaseOrder(QStringLiteral("PO-1"), Json{{"requestId", "RQ-1"}}));
+        QCOMPARE(awaitTask(f.sync->revisePurchaseOrder(QStringLiteral("PO-1"), QStringLiteral("Harga naik"),
+                                                       QStringLiteral("RQ-2")))
+                     .dump(),
+                 std::string(R"({"documentNumber":"PO-1-R1"})"));
+        awaitTask(f.sync->updatePurchaseOrderSignatories(QStringLiteral("PO-1"), Json{{"approvedName", "Budi"}}));
+        awaitTask(f.sync->savePurchaseApprovalRule(Json{{"sequenceNo", 1}}, QStringLiteral("otp-1")));
+
+        const auto requests = f.server.requests();
+        QCOMPARE(requests.size(), 6);
+        QVERIFY(requests.at(0).body.isEmpty());
+        QCOMPARE(requests.at(2).bodyJson().dump(), std::string(R"({"requestId":"RQ-1"})"));
+        QCOMPARE(requests.at(3).bodyJson().dump(), std::string(R"({"reason":"Harga naik","requestId":"RQ-2"})"));
+        QCOMPARE(requests.at(4).method, QByteArray("PUT"));
+        QCOMPARE(requests.at(5).header("x-sensitive-action-token"), QByteArray("otp-1"));
+        for (const FakeRequest& request : requests)
+            QVERIFY(!request.header("idempotency-key").isEmpty());
+    }
+
     void recommendationsAskForFixedDays()
     {
         SyncFixture f;

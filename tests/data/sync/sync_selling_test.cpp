@@ -281,12 +281,16 @@ private Q_SLOTS:
     {
         SyncFixture f;
         const QString path = QStringLiteral("/api/v1/sync/sales/voucher-quote");
-        f.server.script("POST", path, {FakeAnswer::json(200, R"({"discount":1500.9})"), FakeAnswer::json(200, "{}")});
+        f.server.script("POST", path,
+                        {FakeAnswer::json(200, R"({"discount":1500.9})"), FakeAnswer::json(200, "{}"),
+                         FakeAnswer::json(200, R"({"discount":"1500"})")});
 
         QCOMPARE(awaitTask(f.sync->quoteSaleVoucher(QStringLiteral("C1"), QStringLiteral("HEMAT10"), 20000)),
                  qint64(1500));
         QCOMPARE(f.server.requestsTo(path).at(0).bodyJson().dump(),
                  std::string(R"({"customerId":"C1","code":"HEMAT10","subtotal":20000})"));
+        QCOMPARE(failureText(f.sync->quoteSaleVoucher(QStringLiteral("C1"), QStringLiteral("X"), 1)),
+                 QStringLiteral("Format respons server tidak valid"));
         QCOMPARE(failureText(f.sync->quoteSaleVoucher(QStringLiteral("C1"), QStringLiteral("X"), 1)),
                  QStringLiteral("Format respons server tidak valid"));
     }
