@@ -114,7 +114,8 @@ QCoro::Task<Json> SyncService::writeOrQueue(QString path, Json body, QString sen
             throw;
     }
     requireAlive(self);
-    auto queueing = OutboxStore(m_database).queueOfflineOperation(withoutQuery(path), body);
+    OutboxStore outbox(m_database);
+    auto queueing = outbox.queueOfflineOperation(withoutQuery(path), body);
     co_await std::move(queueing);
     co_return offlineAnswer();
 }
@@ -168,7 +169,8 @@ QCoro::Task<bool> SyncService::financialAction(QString path, QueryParameters que
     Json parameters = Json::object();
     for (const auto& [name, value] : query)
         parameters[toStdString(name)] = toStdString(value);
-    auto queueing = OutboxStore(m_database).queueOfflineOperation(fullPath, std::move(parameters));
+    OutboxStore outbox(m_database);
+    auto queueing = outbox.queueOfflineOperation(fullPath, std::move(parameters));
     co_await std::move(queueing);
     co_return false;
 }

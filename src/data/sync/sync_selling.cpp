@@ -92,8 +92,8 @@ QCoro::Task<> SyncService::reserveSaleVoucher(OfflineSale sale, QString cashierI
 {
     const QPointer<SyncService> self(this);
     // The release is parked first, so a reservation whose answer is lost can still be released later.
-    auto parking =
-        m_database.sales().deferVoucherRelease(sale.transactionId, voucherReleaseEndpoint(sale.transactionId));
+    SalesStore sales = m_database.sales();
+    auto parking = sales.deferVoucherRelease(sale.transactionId, voucherReleaseEndpoint(sale.transactionId));
     co_await std::move(parking);
     requireAlive(self);
     auto reserving = authenticatedMap("POST", kVoucherReservations, saleReservationBody(sale, cashierId));
@@ -130,8 +130,8 @@ QCoro::Task<bool> SyncService::cancelSaleVoucher(QString transactionId)
     const bool requeued = co_await std::move(requeueing);
     requireAlive(self);
     if (!requeued) {
-        auto queueing =
-            OutboxStore(m_database).queueOfflineOperation(endpoint, Json::object(), QStringLiteral("DELETE"));
+        OutboxStore outbox(m_database);
+        auto queueing = outbox.queueOfflineOperation(endpoint, Json::object(), QStringLiteral("DELETE"));
         co_await std::move(queueing);
     }
     co_return false;
