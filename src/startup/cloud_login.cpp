@@ -41,7 +41,7 @@ QCoro::Task<AuthReply> CloudLoginClient::post(QString url, QString deviceId, QBy
                         std::move(body)};
     AuthReply reply;
     try {
-        auto sending = sendHttp(*m_network, m_clock, std::move(request), timeout, TimeoutScope::WholeAnswer);
+        auto sending = sendHttp(*m_network, m_clock, std::move(request), timeout);
         const HttpAnswer answer = co_await std::move(sending);
         reply.status = answer.status;
         reply.body = answer.body;

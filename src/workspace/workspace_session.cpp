@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 
 namespace tessaly {
 
@@ -153,14 +154,22 @@ QCoro::Task<> Workspace::realtimeSync()
     }
     if (!self)
         co_return;
+    std::exception_ptr reloadFailure;
     if (backlog || failed) {
-        auto reloading = load();
-        co_await std::move(reloading);
+        try {
+            auto reloading = load();
+            co_await std::move(reloading);
+        } catch (...) {
+            reloadFailure = std::current_exception();
+        }
         if (!self)
             co_return;
         update([backlog](WorkspaceData& data) { data.serverReachable = backlog; });
     }
+    // The sync button comes back whatever happened, so a later sync can always run.
     update([](WorkspaceData& data) { data.busy = false; });
+    if (reloadFailure)
+        std::rethrow_exception(reloadFailure);
 }
 
 }  // namespace tessaly

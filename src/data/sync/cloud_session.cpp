@@ -109,7 +109,7 @@ QCoro::Task<> CloudSession::renewalRequest(QString serverAddress, QString device
                         QUrl(serverAddress + QStringLiteral("/api/v1/auth/refresh")),
                         {{"Content-Type", "application/json"}, {"X-Tessaly-Device", deviceId.toUtf8()}},
                         toJsonBytes(Json{{"refreshToken", toStdString(m_refreshToken)}})};
-    auto sending = sendHttp(network(), m_clock, std::move(request), kRenewalTimeout, TimeoutScope::WholeAnswer);
+    auto sending = sendHttp(network(), m_clock, std::move(request), kRenewalTimeout);
     const HttpAnswer answer = co_await std::move(sending);
     if (!self)
         throw StateError(QStringLiteral("Sesi pengguna sudah ditutup"));
@@ -227,7 +227,7 @@ QCoro::Task<> CloudSession::reauthenticate(QString serverAddress, QString device
                             QUrl(serverAddress + QStringLiteral("/api/v1/auth/login")),
                             {{"Content-Type", "application/json"}, {"X-Tessaly-Device", deviceId.toUtf8()}},
                             toJsonBytes(Json{{"userId", toStdString(userId)}, {"pin", toStdString(pin)}})};
-        auto sending = sendHttp(network(), m_clock, std::move(request), kSignInTimeout, TimeoutScope::WholeAnswer);
+        auto sending = sendHttp(network(), m_clock, std::move(request), kSignInTimeout);
         const HttpAnswer answer = co_await std::move(sending);
         if (!self)
             throw StateError(QStringLiteral("Sesi pengguna sudah ditutup"));

@@ -208,10 +208,4 @@ QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, H
     co_return answer;
 }
 
-QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, HttpRequest request,
-                                 std::chrono::milliseconds timeout, TimeoutScope /*scope*/)
-{
-    return sendHttp(network, clock, std::move(request), timeout);
-}
-
 }  // namespace tessaly

@@ -55,11 +55,6 @@ struct HttpAnswer {
 QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, HttpRequest request,
                                  std::chrono::milliseconds timeout);
 
-// Callers that still name what the time-out covers: it is always the whole answer.
-enum class TimeoutScope { WholeAnswer };
-QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager& network, Clock& clock, HttpRequest request,
-                                 std::chrono::milliseconds timeout, TimeoutScope scope);
-
 // Starts a request on the network manager with the headers in their order.
 QNetworkReply* startHttp(QNetworkAccessManager& network, const HttpRequest& request);
 

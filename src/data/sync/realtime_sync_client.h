@@ -27,8 +27,8 @@ class RealtimeSyncClient : public QObject {
 
 public:
     RealtimeSyncClient(ServerAddressSource serverAddress, QString deviceId, CloudSession& session,
-                       std::function<void()> onChange, std::function<void(bool)> onConnectionChanged,
-                       Clock& clock, QObject* parent = nullptr);
+                       std::function<void()> onChange, std::function<void(bool)> onConnectionChanged, Clock& clock,
+                       QObject* parent = nullptr);
     ~RealtimeSyncClient() override;
 
     // Runs the connection loop in the background until stop() or until the session has no access token.

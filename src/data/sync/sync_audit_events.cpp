@@ -135,15 +135,8 @@ QCoro::Task<bool> SyncService::uploadAuditBulk(QString base, QString deviceId, Q
     const QString body = toJsonText(array);
     // The same events in the same order always carry the same key, so a repeated bulk is harmless.
     const QString key = stableSyncKey(QStringLiteral("BULK-AUDIT\n") + body);
-    const CentralRequest request{"POST",
-                                 base + QStringLiteral("/api/v1/audit/bulk"),
-                                 deviceId,
-                                 key,
-                                 true,
-                                 {},
-                                 body.toUtf8(),
-                                 kBulkTimeout,
-                                 TimeoutScope::WholeAnswer};
+    const CentralRequest request{
+        "POST", base + QStringLiteral("/api/v1/audit/bulk"), deviceId, key, true, {}, body.toUtf8(), kBulkTimeout};
     auto sending = sendWithSession(base, deviceId, senderFor(*m_network, request));
     const HttpAnswer answer = co_await std::move(sending);
     requireAlive(self);

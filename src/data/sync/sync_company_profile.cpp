@@ -61,8 +61,7 @@ QCoro::Task<std::optional<CompanyProfile>> SyncService::syncCompanyProfile()
         if (!linked)
             co_return local;
         const CentralRequest request{
-            "GET",           linked->base + kProfilePath, linked->deviceId, std::nullopt, false, {}, {},
-            kProfileTimeout, TimeoutScope::WholeAnswer};
+            "GET", linked->base + kProfilePath, linked->deviceId, std::nullopt, false, {}, {}, kProfileTimeout};
         auto sending = sendCentral(*m_network, request);
         const HttpAnswer answer = co_await std::move(sending);
         requireAlive(self);

@@ -1,6 +1,7 @@
 #include "data/sync/sync_image_transfer.h"
 
 #include "core/app_error.h"
+#include "data/sync/capped_download.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,35 +53,11 @@ QCoro::Task<std::optional<QByteArray>> downloadPicture(QNetworkAccessManager& ne
     // A redirect could lead to another host: it counts as a refusal.
     target.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const ReplyHandle reply(network.get(target));
-    const ReplyTimeout limit(clock, reply.get(), timeout);
-
-    QByteArray body;
-    bool tooLarge = false;
-    while (true) {
-        auto waiting = waitForReply(reply.get(), ReplyFinished | ReplyData);
-        co_await std::move(waiting);
-        if (limit.expired())
-            throwTimeout(timeout);
-        if (!reply)
-            throwCancelled();
-        body += reply->readAll();
-        if (body.size() > maxBytes) {
-            tooLarge = true;
-            break;
-        }
-        if (reply->isFinished())
-            break;
-    }
-    if (tooLarge)
+    auto reading = readCappedAnswer(reply.get(), clock, timeout, maxBytes);
+    const std::optional<HttpAnswer> answer = co_await std::move(reading);
+    if (!answer || answer->status != 200 || answer->body.isEmpty())
         co_return std::nullopt;
-    if (!hasHttpStatus(*reply.get()))
-        throwTransportFailure(*reply.get());
-    if (reply->error() != QNetworkReply::NoError && reply->error() < QNetworkReply::ContentAccessDenied)
-        throwTransportFailure(*reply.get());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200 || body.isEmpty())
-        co_return std::nullopt;
-    co_return body;
+    co_return answer->body;
 }
 
 void writePictureFile(const QString& path, const QByteArray& bytes)

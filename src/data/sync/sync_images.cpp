@@ -12,6 +12,7 @@
 #include "data/sync/photo_asset.h"
 #include "data/sync/sync_image_names.h"
 #include "data/sync/sync_image_transfer.h"
+#include "data/sync/sync_paths.h"
 #include "domain/json_reading.h"
 #include "platform/platform_services.h"
 
@@ -63,11 +64,6 @@ private:
 QString newUuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-QString encodedComponent(const QString& text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, "!*'()"));
 }
 
 // The settings keys of a party photo.
@@ -269,7 +265,7 @@ QCoro::Task<Json> SyncService::uploadMultipart(FormFields fields, QString filePa
         headers.prepend({"Content-Type", body.contentType});
         headers.append(additionalHeaders);
         return sendHttp(*m_network, m_clock, HttpRequest{"POST", QUrl(base + endpoint), headers, body.bytes},
-                        kUploadTimeout, TimeoutScope::WholeAnswer);
+                        kUploadTimeout);
     };
 
     const QString sentToken = m_session.accessToken();
@@ -508,8 +504,7 @@ QCoro::Task<std::optional<QString>> SyncService::remotePartyPhotoUrl(QString kin
     auto deviceReading = deviceId();
     const QString device = co_await std::move(deviceReading);
     requireAlive(self);
-    const CentralRequest request{
-        "GET", base + path, device, std::nullopt, false, {}, {}, kPartyLookupTimeout, TimeoutScope::WholeAnswer};
+    const CentralRequest request{"GET", base + path, device, std::nullopt, false, {}, {}, kPartyLookupTimeout};
     const QString sentToken = m_session.accessToken();
     auto sending = sendCentral(*m_network, request);
     HttpAnswer answer = co_await std::move(sending);

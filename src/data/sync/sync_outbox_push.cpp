@@ -7,6 +7,7 @@
 #include "data/database/purchase_draft_store.h"
 #include "data/database/sales_store.h"
 #include "data/sync/cloud_session.h"
+#include "domain/json_reading.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -157,15 +158,9 @@ QCoro::Task<std::optional<int>> SyncService::pushCustomersInBulk(PushRun& run, Q
     const QByteArray body = toJsonBytes(customers);
     const QString key = stableSyncKey(QStringLiteral("BULK-CUSTOMERS\n") + ids.join(QLatin1Char('\n')) +
                                       QLatin1Char('\n') + QString::fromUtf8(body));
-    const CentralRequest request{"POST",
-                                 run.base + kCustomersEndpoint + QStringLiteral("/bulk"),
-                                 run.deviceId,
-                                 key,
-                                 true,
-                                 {},
-                                 body,
-                                 kBulkTimeout,
-                                 TimeoutScope::WholeAnswer};
+    const CentralRequest request{
+        "POST",      run.base + kCustomersEndpoint + QStringLiteral("/bulk"), run.deviceId, key, true, {}, body,
+        kBulkTimeout};
     auto sending = sendWithSession(run.base, run.deviceId, senderFor(*run.network, request));
     const HttpAnswer answer = co_await std::move(sending);
     requireAlive(self);
@@ -258,8 +253,7 @@ QCoro::Task<SyncService::RowOutcome> SyncService::sendRow(PushRun& run, Row row)
                                  true,
                                  {},
                                  method == QLatin1String("DELETE") ? QByteArray() : body.toUtf8(),
-                                 kRowTimeout,
-                                 TimeoutScope::WholeAnswer};
+                                 kRowTimeout};
 
     const QString sentToken = m_session.accessToken();
     auto sending = sendCentral(*run.network, request);
@@ -294,8 +288,7 @@ QCoro::Task<SyncService::RowOutcome> SyncService::sendRow(PushRun& run, Row row)
                                             "lagi."),
                              std::nullopt};
     if (answer.status < 200 || answer.status > 299)
-        co_return RowOutcome{false, false,
-                             QStringLiteral("HTTP %1: %2").arg(answer.status).arg(answer.bodyForError()),
+        co_return RowOutcome{false, false, QStringLiteral("HTTP %1: %2").arg(answer.status).arg(answer.bodyForError()),
                              std::nullopt};
 
     std::optional<QString> cardFeeId;
@@ -318,33 +311,18 @@ QCoro::Task<QList<Json>> SyncService::purchaseOrders()
 QCoro::Task<bool> SyncService::purchaseOrderAlreadyReceived(QString payload)
 {
     const std::optional<Json> order = objectOrNothing(payload);
-    if (!order || !order->contains("id"))
+    if (!order)
         co_return false;
-    const QString id = textForm(order->at("id"));
-    if (id.isEmpty())
-        co_return false;
-    const auto fieldText = [](const Json& object, const char* key) {
-        return object.contains(key) ? std::optional<QString>(textForm(object.at(key))) : std::nullopt;
-    };
     const QPointer<SyncService> self(this);
-    bool received = false;
-    try {
-        auto listing = purchaseOrders();
-        const QList<Json> serverOrders = co_await std::move(listing);
-        for (const Json& serverOrder : serverOrders) {
-            if (fieldText(serverOrder, "id") == id &&
-                fieldText(serverOrder, "supplier_id") == fieldText(*order, "supplierId") &&
-                fieldText(serverOrder, "branch_id") == fieldText(*order, "branchId")) {
-                received = true;
-                break;
-            }
-        }
-        if (received && self) {
-            auto marking = markLocalPurchaseOrderDraftSent(id);
+    auto checking = serverHoldsPurchaseOrder(*order);
+    bool received = co_await std::move(checking);
+    if (received && self) {
+        try {
+            auto marking = markLocalPurchaseOrderDraftSent(jsonTextOrEmpty(jsonMember(*order, "id")));
             co_await std::move(marking);
+        } catch (...) {
+            received = false;
         }
-    } catch (...) {
-        co_return false;
     }
     co_return received;
 }

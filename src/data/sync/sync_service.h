@@ -5,12 +5,14 @@
 #include "core/row.h"
 #include "core/timestamp.h"
 #include "data/sync/http_exchange.h"
+#include "data/sync/sync_paths.h"
 #include "domain/master_data.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <utility>
 
+class QDate;
 class QNetworkAccessManager;
 
 namespace tessaly {
@@ -29,6 +32,7 @@ namespace tessaly {
 class Clock;
 class CloudSession;
 class LocalDatabase;
+struct OfflineSale;
 struct ServerMasterDataLists;
 
 // A two-way sync sent part of the outbox but changes stay queued, so nothing was pulled.
@@ -135,6 +139,122 @@ public:
     // The server's purchase orders.
     QCoro::Task<QList<Json>> purchaseOrders();
 
+    // ---- selling (central operations of the checkout and the history) ----
+
+    // The price the server's rules give a line, in whole rupiah (halves away from zero). Fails with "Harga dari
+    // server tidak valid" for a missing, non-numeric or negative price.
+    QCoro::Task<qint64> resolveCheckoutPrice(QString productId, QString branchId, std::optional<QString> customerId,
+                                             double quantity);
+    // Claims the sale's promotion; a repeated claim of the same sale carries the same key.
+    QCoro::Task<> reserveSalePromotion(OfflineSale sale, QString cashierId);
+    QCoro::Task<> cancelSalePromotionReservation(QString transactionId);
+    // Claims the sale's voucher, after parking its release in the outbox (kept when the claim fails).
+    QCoro::Task<> reserveSaleVoucher(OfflineSale sale, QString cashierId);
+    // True when the voucher was released, or belongs to a sale recorded here and stays claimed; false when the
+    // server could not be reached and the release waits in the outbox.
+    QCoro::Task<bool> cancelSaleVoucher(QString transactionId);
+    // The voucher's discount in whole rupiah (fraction cut off).
+    QCoro::Task<qint64> quoteSaleVoucher(QString customerId, QString code, qint64 subtotal);
+    // body: transactionId, approverId, approverPin, discountAmount, subtotal, reason (trimmed).
+    QCoro::Task<Json> approveSaleDiscount(Json body);
+    QCoro::Task<Json> voidCentralSale(QString saleId, QString actorId, QString reason, QString sensitiveActionToken);
+    QCoro::Task<Json> centralSaleStatus(QString saleId);
+    QCoro::Task<QList<Json>> pendingProviderRefunds();
+    QCoro::Task<Json> settleProviderRefund(QString returnId, QString providerReference, QString sensitiveActionToken);
+    // Every central sale, 200 a page (by offset until the server gives a cursor, then by cursor), all or nothing.
+    // Only with a cloud link.
+    QCoro::Task<QList<Json>> serverSales();
+
+    // ---- finance, operations and commercial ----
+
+    // Generic readers and writers below /api/v1/financial, /api/v1/operations and /api/v1/commercial; the
+    // sub-path is appended unchanged, its ids and query already encoded by the caller. A write that may wait for
+    // the server is queued in the outbox when the server cannot be reached; the writers then answer
+    // {"status":"pending","offline":true} and financialAction false.
+    QCoro::Task<Json> financialMap(QString path);
+    QCoro::Task<QList<Json>> financialList(QString path);
+    // A POST without a body, the parameters as its query. True when done, false when queued.
+    QCoro::Task<bool> financialAction(QString path, QueryParameters query = {});
+    QCoro::Task<Json> financialWrite(QString path, Json body, QString sensitiveActionToken = {});
+    QCoro::Task<Json> operationsMap(QString path);
+    QCoro::Task<QList<Json>> operationsList(QString path);
+    // Never queued.
+    QCoro::Task<Json> operationsWrite(QString path, Json body, QString idempotencyKey = {},
+                                      QString sensitiveActionToken = {});
+    QCoro::Task<QList<Json>> commercialList(QString path);
+    QCoro::Task<Json> commercialWrite(QString path, Json body);
+
+    QCoro::Task<QList<Json>> notifications();
+    QCoro::Task<Json> acknowledgeNotification(QString notificationId);
+    QCoro::Task<Json> assignNotification(QString notificationId, QString assignedTo);
+    QCoro::Task<QList<Json>> pricingRules();
+    QCoro::Task<Json> createPricingRule(Json rule, QString sensitiveActionToken = {});
+    QCoro::Task<Json> decidePricingRule(QString ruleId, QString decision, QString note, QString sensitiveActionToken);
+    QCoro::Task<> releasePromotionReservation(QString reservationId, QString reason);
+
+    // Report filters by name, each with its values, in the order they are sent.
+    using ReportFilters = QList<std::pair<QString, QStringList>>;
+    // The bytes of a central report (at most 50 MiB). language is the interface's language code.
+    QCoro::Task<QByteArray> downloadOperationsReport(QString report, QString format, QString branchId,
+                                                     ReportFilters filters, QDate startDate, QDate endDate,
+                                                     QString language, QString partyId = {});
+    QCoro::Task<QByteArray> downloadClosingReceipt(QString closingId, QString language);
+    QCoro::Task<QByteArray> downloadSalesReportReceipt(QDate startDate, QDate endDate, QString language);
+    // The stored receipt's path on the server.
+    QCoro::Task<QString> uploadExpenseReceipt(QString filePath);
+    // The receipt's bytes; only paths of stored expense receipts are fetched.
+    QCoro::Task<QByteArray> downloadExpenseReceipt(QString receiptPath);
+
+    // ---- purchasing and stock ----
+
+    // Refused before any request when the order's value exceeds its approvalLimit. An answer lost on the way
+    // counts as done when the server's order list holds the order.
+    QCoro::Task<> createPurchaseOrder(Json order);
+    QCoro::Task<QList<Json>> purchaseOrderItems(QString orderId);
+    QCoro::Task<> submitPurchaseOrder(QString orderId);
+    QCoro::Task<> approvePurchaseOrder(QString orderId, qint64 expectedSequenceNo);
+    QCoro::Task<> sendPurchaseOrder(QString orderId);
+    QCoro::Task<> receivePurchaseOrder(QString orderId, Json receipt);
+    QCoro::Task<Json> revisePurchaseOrder(QString orderId, QString reason, QString requestId);
+    QCoro::Task<Json> purchaseOrderMatching(QString orderId);
+    QCoro::Task<Json> createSupplierApprovalLink(QString orderId);
+    QCoro::Task<> updatePurchaseOrderSignatories(QString orderId, Json signatories);
+    QCoro::Task<> assignPurchaseSecureAssets(QString orderId, QString approvedSignatureAssetId,
+                                             QString companyStampAssetId);
+    QCoro::Task<QList<Json>> purchaseSecureAssets();
+    // kind: SIGNATURE or STAMP (any case). The answer object, empty for an empty answer.
+    QCoro::Task<Json> uploadPurchaseSecureAsset(QString kind, QString filePath);
+    // The asset's bytes (at most 10 MiB); nothing for an empty id or "null".
+    QCoro::Task<std::optional<QByteArray>> purchaseSecureAssetBytes(QString assetId);
+    QCoro::Task<QList<Json>> purchaseRecommendations(QString branchId);
+    QCoro::Task<QList<Json>> purchaseApprovalRules();
+    QCoro::Task<> savePurchaseApprovalRule(Json rule, QString sensitiveActionToken);
+
+    // Stock transfers, variances and stock counts go directly (10 s, no session renewal) and report their own
+    // texts.
+    QCoro::Task<QList<Json>> stockTransfers(QString branchId);
+    QCoro::Task<> submitStockTransfer(Json transfer);
+    // action: approve, dispatch, receive or reject; without a body {} is sent.
+    QCoro::Task<> updateStockTransfer(QString transferId, QString action);
+    QCoro::Task<> updateStockTransfer(QString transferId, QString action, Json body);
+    QCoro::Task<QList<Json>> inventoryVariances(QString branchId);
+    QCoro::Task<> resolveInventoryVariance(QString varianceId, QString note);
+    QCoro::Task<QList<Json>> stockReconciliations(QString branchId);
+
+    // ---- account administration (decided by the server at once, never queued) ----
+
+    // Creates or changes the account on the server (an empty PIN keeps it). A sensitive-action token goes in
+    // X-Tessaly-MFA.
+    QCoro::Task<> saveCashierAccount(Cashier account, QString pin, QString sensitiveActionToken = {});
+    QCoro::Task<> deactivateCashierAccount(QString accountId);
+    // The server's answer (hasHistory); an account the server no longer has gives hasHistory false and
+    // alreadyDeleted true.
+    QCoro::Task<Json> cashierDeletionEligibility(QString accountId);
+    QCoro::Task<> archiveBranch(QString branchId);
+    QCoro::Task<> archiveCustomer(QString customerId);
+    QCoro::Task<> archiveSupplier(QString supplierId);
+    QCoro::Task<> confirmBranchTimeZoneChange(Branch branch);
+
     // The sale upload with its total, checkout total, paid and change re-derived from its lines; the same text
     // when the payload does not have the expected form. A discount, tax or paid that is not a number fails.
     static QString normalizeSalePayload(const QString& payload);
@@ -159,7 +279,6 @@ private:
         QString sensitiveActionToken;
         QByteArray body;
         std::chrono::milliseconds timeout{};
-        TimeoutScope scope = TimeoutScope::WholeAnswer;
     };
     struct PushRun;
 
@@ -211,6 +330,35 @@ private:
     QCoro::Task<> cacheServerPicturesStep(const ServerMasterDataLists& lists);
     QCoro::Task<> syncCompanyProfileStep();
     QCoro::Task<> uploadPendingPartyImagesStep();
+
+    // ---- central operations ----
+
+    // Sends; after a 401 renews the session and sends once more, taking the second answer as it is.
+    QCoro::Task<HttpAnswer> sendRepairingOnce(QString base, QString deviceId, Sender send);
+    // Sends the request with its headers built at that moment, reading at most maxBytes of the answer.
+    Sender cappedSenderFor(CentralRequest request, qint64 maxBytes);
+    // The server holds an order with the same id, supplier and branch; false when its list cannot be read.
+    QCoro::Task<bool> serverHoldsPurchaseOrder(Json order);
+    // The sale reservation body: the sale's upload form and cashierId.
+    static Json saleReservationBody(const OfflineSale& sale, const QString& cashierId);
+    // A page of central sales, decoded and checked.
+    QCoro::Task<Json> serverSalesPage(QString base, QString deviceId, QString query);
+    // Which failures of a write let it wait in the outbox.
+    enum class OfflineQueueing { Never, WhenUnreachable, WhenUnreachableOrSignedOut };
+    // A POST map call, queued as an offline operation (the offline answer) on a failure the rule accepts.
+    QCoro::Task<Json> writeOrQueue(QString path, Json body, QString sensitiveActionToken, OfflineQueueing queueing);
+    // A request of the stock pages sent directly: 10 s, no session renewal, JSON body when given.
+    QCoro::Task<HttpAnswer> sendStockRequest(QByteArray method, QString path, std::optional<Json> body,
+                                             std::optional<QString> idempotencyKey);
+    // A direct read of stock transfers, variances or stock counts: the objects of a 200 array answer.
+    QCoro::Task<QList<Json>> directStockList(QString path, QString formatText, QString refusalText);
+    QCoro::Task<> stockTransferRequest(QString path, Json body);
+    static QString transferKey(const QString& path, const Json& body);
+    // How a request deals with a 401: not at all, one renewal and one resend, or the transport's repair.
+    enum class SessionRepair { None, Once, Transport };
+    // A GET of the server address + path (with query) for a file, reading at most maxBytes of the answer.
+    QCoro::Task<HttpAnswer> downloadBytes(QString path, std::chrono::milliseconds timeout, qint64 maxBytes,
+                                          SessionRepair repair);
 
     // ---- pictures ----
 

@@ -85,7 +85,7 @@ QCoro::Task<HttpAnswer> SyncService::sendCentral(QNetworkAccessManager& network,
     HttpRequest http{request.method, QUrl(request.url),
                      cloudHeaders(request.deviceId, request.idempotencyKey, request.json, request.sensitiveActionToken),
                      request.body};
-    auto sending = sendHttp(network, m_clock, std::move(http), request.timeout, request.scope);
+    auto sending = sendHttp(network, m_clock, std::move(http), request.timeout);
     co_return co_await std::move(sending);
 }
 
@@ -177,8 +177,7 @@ QCoro::Task<Json> SyncService::mapCall(QByteArray method, QString path, std::opt
                                  body.has_value(),
                                  sensitiveActionToken,
                                  body ? toJsonBytes(*body) : QByteArray(),
-                                 kMapAndListTimeout,
-                                 TimeoutScope::WholeAnswer};
+                                 kMapAndListTimeout};
     const bool authorize = path == kMfaAuthorizePath;
     auto sending = authorize ? authorizeWithProbe(base, device, request)
                              : sendWithSession(base, device, senderFor(*m_network, request));
@@ -212,15 +211,10 @@ QCoro::Task<HttpAnswer> SyncService::authorizeWithProbe(QString base, QString de
         co_return answer;
 
     const QString notedToken = m_session.accessToken();
-    const CentralRequest probe{"GET",
-                               base + QStringLiteral("/api/v1/security/mfa/status"),
-                               deviceId,
-                               std::nullopt,
-                               false,
-                               {},
-                               {},
-                               kMapAndListTimeout,
-                               TimeoutScope::WholeAnswer};
+    const CentralRequest probe{"GET",    base + QStringLiteral("/api/v1/security/mfa/status"),
+                               deviceId, std::nullopt,
+                               false,    {},
+                               {},       kMapAndListTimeout};
     auto probing = sendWithSession(base, deviceId, senderFor(*m_network, probe));
     const HttpAnswer probeAnswer = co_await std::move(probing);
     requireAlive(self);
@@ -244,8 +238,7 @@ QCoro::Task<QList<Json>> SyncService::authenticatedList(QString path)
     const QString base = co_await std::move(addressReading);
     requireAlive(self);
 
-    const CentralRequest request{
-        "GET", base + path, device, std::nullopt, false, {}, {}, kMapAndListTimeout, TimeoutScope::WholeAnswer};
+    const CentralRequest request{"GET", base + path, device, std::nullopt, false, {}, {}, kMapAndListTimeout};
     auto sending = sendWithSession(base, device, senderFor(*m_network, request));
     const HttpAnswer answer = co_await std::move(sending);
     requireAlive(self);
@@ -314,7 +307,7 @@ QCoro::Task<bool> SyncService::checkConnection()
         const QString base = co_await std::move(addressReading);
         requireAlive(self);
         HttpRequest request{"GET", QUrl(base + QStringLiteral("/actuator/health")), {}, {}};
-        auto sending = sendHttp(*m_network, m_clock, std::move(request), kHealthTimeout, TimeoutScope::WholeAnswer);
+        auto sending = sendHttp(*m_network, m_clock, std::move(request), kHealthTimeout);
         const HttpAnswer answer = co_await std::move(sending);
         if (answer.status != 200)
             co_return false;

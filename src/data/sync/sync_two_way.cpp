@@ -194,8 +194,7 @@ QCoro::Task<> SyncService::pullRemotePurchases(QString base, QString deviceId)
 QCoro::Task<QList<Json>> SyncService::fetchServerList(QString base, QString deviceId, QString path)
 {
     const QPointer<SyncService> self(this);
-    const CentralRequest request{
-        "GET", base + path, deviceId, std::nullopt, false, {}, {}, kListTimeout, TimeoutScope::WholeAnswer};
+    const CentralRequest request{"GET", base + path, deviceId, std::nullopt, false, {}, {}, kListTimeout};
     auto sending = sendWithSession(base, deviceId, senderFor(*m_network, request));
     const HttpAnswer answer = co_await std::move(sending);
     requireAlive(self);

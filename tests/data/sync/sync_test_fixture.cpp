@@ -78,6 +78,21 @@ SyncFixture::OutboxState SyncFixture::outboxState(const QString& id)
             rows.first().text(QStringLiteral("last_error"))};
 }
 
+QList<Row> SyncFixture::outboxRows()
+{
+    return awaitTask(database.run([](Connection& connection) {
+        return connection.query(
+            QStringLiteral("SELECT transaction_id, endpoint, method, status, payload "
+                           "FROM sync_queue ORDER BY rowid"));
+    }));
+}
+
+void SyncFixture::goOffline()
+{
+    SettingsStore settings(database);
+    awaitTask(settings.saveServerUrl(QStringLiteral("https://127.0.0.1:%1").arg(closedPort())));
+}
+
 quint16 closedPort()
 {
     QTcpServer probe;

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/app_error.h"
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
 #include "data/sync/cloud_session.h"
 #include "data/sync/sync_service.h"
+#include "support/await_task.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
 
@@ -45,7 +47,23 @@ struct SyncFixture {
         QString lastError;
     };
     OutboxState outboxState(const QString& id);
+    // Every outbox row: transaction_id, endpoint, method, status and payload, in insertion order.
+    QList<Row> outboxRows();
+    // Points the service at a port where nothing listens: every request fails with a connection error.
+    void goOffline();
 };
+
+// The message of the task's failure, or "<no failure>".
+template <typename T>
+QString failureText(QCoro::Task<T> task)
+{
+    try {
+        awaitTask(std::move(task));
+    } catch (const AppError& error) {
+        return error.message();
+    }
+    return QStringLiteral("<no failure>");
+}
 
 // A port on 127.0.0.1 where nothing listens.
 quint16 closedPort();
