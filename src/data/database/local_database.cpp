@@ -14,6 +14,9 @@
 #include "data/database/settings_store.h"
 #include "data/database/shift_store.h"
 #include "data/database/stock_store.h"
+#include "data/database/closing_store.h"
+#include "data/database/commercial_cache.h"
+#include "data/database/finance_store.h"
 
 #include "core/async.h"
 #include "core/clock.h"
@@ -208,6 +211,21 @@ ShiftStore LocalDatabase::shifts()
 StockStore LocalDatabase::stock()
 {
     return StockStore(*this);
+}
+
+CommercialCache LocalDatabase::commercialCache()
+{
+    return CommercialCache(*this);
+}
+
+FinanceStore LocalDatabase::finance()
+{
+    return FinanceStore(*this);
+}
+
+ClosingStore LocalDatabase::closings()
+{
+    return ClosingStore(*this);
 }
 
 }  // namespace tessaly
