@@ -85,12 +85,13 @@ QList<Assignment> syncedAssignments(const QString& documentNumber, const QString
 SyncQueueEntry closingEntry(const Row& closing)
 {
     const QString error = closing.optionalText(QStringLiteral("sync_error")).value_or(QString());
-    return {.transactionId = closing.text(QStringLiteral("id")),
-            .endpoint = kClosingsEndpoint,
-            .attempts = 0,
-            .createdAt = tryParseIso(closing.optionalText(QStringLiteral("created_at")).value_or(QString()))
-                             .value_or(Timestamp{}),
-            .lastError = error.isEmpty() ? std::nullopt : std::optional<QString>(error)};
+    return {
+        .transactionId = closing.text(QStringLiteral("id")),
+        .endpoint = kClosingsEndpoint,
+        .attempts = 0,
+        .createdAt =
+            tryParseIso(closing.optionalText(QStringLiteral("created_at")).value_or(QString())).value_or(Timestamp{}),
+        .lastError = error.isEmpty() ? std::nullopt : std::optional<QString>(error)};
 }
 
 }  // namespace
@@ -101,13 +102,13 @@ QCoro::Task<bool> ClosingStore::createLocalClosing(Row closing)
 {
     auto creating = m_database.run([closing = std::move(closing)](Connection& connection) {
         Transaction transaction(connection);
-        const bool exists = !connection
-                                 .query(QStringLiteral("SELECT 1 FROM closings WHERE branch_id = ? AND period_type = ? "
-                                                       "AND period_start = ? LIMIT 1"),
-                                        {closing.value(QStringLiteral("branch_id")),
-                                         closing.value(QStringLiteral("period_type")),
-                                         closing.value(QStringLiteral("period_start"))})
-                                 .isEmpty();
+        const bool exists =
+            !connection
+                 .query(QStringLiteral("SELECT 1 FROM closings WHERE branch_id = ? AND period_type = ? "
+                                       "AND period_start = ? LIMIT 1"),
+                        {closing.value(QStringLiteral("branch_id")), closing.value(QStringLiteral("period_type")),
+                         closing.value(QStringLiteral("period_start"))})
+                 .isEmpty();
         if (exists)
             return false;
         QStringList columns;

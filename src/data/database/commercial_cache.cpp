@@ -67,9 +67,8 @@ enum class UsageCountKeys { SnakeCase, EitherCase };
 void writePromotion(Connection& connection, const Json& promotion, const QString& syncStatus, UsageCountKeys usage)
 {
     const Json& active = jsonMember(promotion, "active");
-    const Json& usageCount = usage == UsageCountKeys::EitherCase
-                                 ? jsonMemberOr(promotion, "usage_count", "usageCount")
-                                 : jsonMember(promotion, "usage_count");
+    const Json& usageCount = usage == UsageCountKeys::EitherCase ? jsonMemberOr(promotion, "usage_count", "usageCount")
+                                                                 : jsonMember(promotion, "usage_count");
     connection.execute(
         QStringLiteral("INSERT OR REPLACE INTO promotions (id, name, description, active, start_at, end_at, "
                        "usage_limit, usage_count, rule_json, sync_status) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
@@ -161,8 +160,8 @@ Json recordObject(const QString& dataJson, const QString& syncStatus)
 
 QList<Json> recordsOf(Connection& connection, const QString& table, const QString& condition = {})
 {
-    const QList<Row> rows = connection.query(
-        QStringLiteral("SELECT data_json, sync_status FROM %1%2").arg(table, condition));
+    const QList<Row> rows =
+        connection.query(QStringLiteral("SELECT data_json, sync_status FROM %1%2").arg(table, condition));
     QList<Json> records;
     records.reserve(rows.size());
     for (const Row& row : rows) {
@@ -282,8 +281,8 @@ QCoro::Task<> CommercialCache::cachePromotions(QList<Json> promotions)
     auto caching = m_database.run([promotions = std::move(promotions)](Connection& connection) {
         Transaction transaction(connection);
         QHash<QString, Json> pending;
-        for (const Row& row : connection.query(QStringLiteral("SELECT * FROM promotions WHERE sync_status = ?"),
-                                               {kPending}))
+        for (const Row& row :
+             connection.query(QStringLiteral("SELECT * FROM promotions WHERE sync_status = ?"), {kPending}))
             pending.insert(row.text(QStringLiteral("id")), rowToJson(row));
         connection.execute(QStringLiteral("DELETE FROM promotions WHERE sync_status = ?"), {kSynced});
         for (const Json& promotion : promotions) {

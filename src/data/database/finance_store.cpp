@@ -38,8 +38,8 @@ const DefaultAccount kDefaultAccounts[] = {
 // Accounts made on the terminal; they give way to the server's chart.
 const QString kLocalAccountPrefix = QStringLiteral("local-ledger-");
 
-const QStringList kExpenseStatuses = {QStringLiteral("PENDING"), QStringLiteral("APPROVED"),
-                                      QStringLiteral("REJECTED"), QStringLiteral("PAID")};
+const QStringList kExpenseStatuses = {QStringLiteral("PENDING"), QStringLiteral("APPROVED"), QStringLiteral("REJECTED"),
+                                      QStringLiteral("PAID")};
 
 QList<Row> activeAccounts(Connection& connection)
 {
@@ -241,8 +241,7 @@ QCoro::Task<> FinanceStore::saveOfflineBudget(OfflineBudget budget)
                                           "0, 'PENDING', ?, 'pending')"),
                            {budget.id, budget.branchId, budget.categoryName, budget.periodStart, budget.periodEnd,
                             budget.amount, budget.actorId});
-        queueSync(connection, clock, QStringLiteral("/api/v1/financial/budgets"), budget.id,
-                  budgetUploadBody(budget));
+        queueSync(connection, clock, QStringLiteral("/api/v1/financial/budgets"), budget.id, budgetUploadBody(budget));
         transaction.commit();
     });
     co_await std::move(saving);
@@ -261,8 +260,7 @@ QCoro::Task<qint64> FinanceStore::localApprovedExpenseTotal(QString branchId, QS
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<std::optional<qint64>> FinanceStore::localFinanceCostOfGoods(QString branchId, QString end,
-                                                                          QString start)
+QCoro::Task<std::optional<qint64>> FinanceStore::localFinanceCostOfGoods(QString branchId, QString end, QString start)
 {
     auto reading = m_database.run([branchId, end, start](Connection& connection) {
         return periodCostOfGoods(connection, branchId, start, inclusiveEndBound(end));

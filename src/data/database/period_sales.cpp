@@ -13,17 +13,17 @@ QString inclusiveEndBound(const QString& end)
 std::optional<qint64> periodCostOfGoods(Connection& connection, const QString& branchId, const QString& start,
                                         const QString& endBound)
 {
-    const Row totals = connection
-                           .query(QStringLiteral(
-                                      "SELECT COALESCE(SUM(ROUND(MAX(i.quantity - i.returned_quantity, 0) * "
-                                      "i.unit_cost_at_sale)), 0) AS cost, "
-                                      "COALESCE(SUM(i.id IS NULL OR (i.unit_cost_at_sale IS NULL AND "
-                                      "i.quantity - i.returned_quantity > 0)), 0) AS missing "
-                                      "FROM sales_history s LEFT JOIN sale_items i ON i.sale_id = s.id "
-                                      "WHERE s.branch_id = ? AND s.status <> 'VOIDED' AND s.occurred_at >= ? "
-                                      "AND s.occurred_at < ?"),
-                                  {branchId, start, endBound})
-                           .first();
+    const Row totals =
+        connection
+            .query(QStringLiteral("SELECT COALESCE(SUM(ROUND(MAX(i.quantity - i.returned_quantity, 0) * "
+                                  "i.unit_cost_at_sale)), 0) AS cost, "
+                                  "COALESCE(SUM(i.id IS NULL OR (i.unit_cost_at_sale IS NULL AND "
+                                  "i.quantity - i.returned_quantity > 0)), 0) AS missing "
+                                  "FROM sales_history s LEFT JOIN sale_items i ON i.sale_id = s.id "
+                                  "WHERE s.branch_id = ? AND s.status <> 'VOIDED' AND s.occurred_at >= ? "
+                                  "AND s.occurred_at < ?"),
+                   {branchId, start, endBound})
+            .first();
     if (totals.integer(QStringLiteral("missing")) > 0)
         return std::nullopt;
     const std::optional<double> cost = totals.optionalReal(QStringLiteral("cost"));

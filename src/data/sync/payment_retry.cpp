@@ -34,8 +34,7 @@ std::optional<qint64> wholeNumberMember(const Json& object, const char* key)
     const auto found = object.find(key);
     if (found == object.end() || !found->is_number_integer())
         return std::nullopt;
-    if (found->is_number_unsigned() &&
-        found->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+    if (found->is_number_unsigned() && found->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
         return std::nullopt;
     return found->get<qint64>();
 }

@@ -1,6 +1,7 @@
 #include "data/database/commercial_cache.h"
 #include "core/app_error.h"
 #include "data/database/sqlite/sqlite_error.h"
+#include "database_test_support.h"
 #include "sales_test_fixture.h"
 #include "support/test_registry.h"
 
@@ -37,19 +38,23 @@ struct CommercialFixture : SalesFixture {
     }
 };
 
+const char* const kPendingRuleText = R"({"type":"PERCENTAGE","discountPercent":10})";
+
 // A local pending promotion as its row reads back, and the server's copy of it.
 Json pendingPromotion()
 {
-    return json(R"({"id":"PROMO-1","name":"Diskon Akhir Tahun","description":"","active":1,
-        "start_at":"2025-01-01T00:00:00","end_at":null,"usage_limit":null,"usage_count":0,
-        "rule_json":"{\"type\":\"PERCENTAGE\",\"discountPercent\":10}","sync_status":"pending"})");
+    Json promotion = json(R"({"id":"PROMO-1","name":"Diskon Akhir Tahun","description":"","active":1,)"
+                          R"("start_at":"2025-01-01T00:00:00","end_at":null,"usage_limit":null,"usage_count":0})");
+    promotion["rule_json"] = kPendingRuleText;
+    promotion["sync_status"] = "pending";
+    return promotion;
 }
 
 Json serverPromotion()
 {
-    return json(R"({"id":"PROMO-1","name":"Diskon Akhir Tahun","description":"","active":true,
-        "startAt":"2024-12-31T17:00:00.000Z","usageCount":4,
-        "ruleJson":{"discountPercent":10,"type":"PERCENTAGE"}})");
+    return json(R"({"id":"PROMO-1","name":"Diskon Akhir Tahun","description":"","active":true,)"
+                R"("startAt":"2024-12-31T17:00:00.000Z","usageCount":4,)"
+                R"("ruleJson":{"discountPercent":10,"type":"PERCENTAGE"}})");
 }
 
 Json pricingRule(const char* id, const Json& unitPrice, const char* productId = "SKU-001",
@@ -67,8 +72,8 @@ Json pricingRule(const char* id, const Json& unitPrice, const char* productId = 
 
 Json batch(const char* id, const char* batchNumber, const char* branchId = "BRANCH-001")
 {
-    return Json{{"id", id}, {"branchId", branchId}, {"productId", "SKU-001"}, {"batchNumber", batchNumber},
-                {"quantity", 10}};
+    return Json{
+        {"id", id}, {"branchId", branchId}, {"productId", "SKU-001"}, {"batchNumber", batchNumber}, {"quantity", 10}};
 }
 
 }  // namespace
@@ -82,23 +87,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("serverValue");
         QTest::addColumn<bool>("matches");
-        // The server's copy with one member set to the given JSON value (or removed when empty).
+        // The server's copy with one member set to the given JSON value; "ruleJsonText" sets ruleJson to the text.
         QTest::newRow("same rule, members reordered, instant in UTC") << QString() << QString() << true;
-        QTest::newRow("rule with 10.0") << "ruleJson" << R"({"type":"PERCENTAGE","discountPercent":10.0})" << false;
-        QTest::newRow("rule as text holding JSON")
-            << "ruleJson" << R"("{\"discountPercent\":10,\"type\":\"PERCENTAGE\"}")" << true;
+        QTest::newRow("rule with 10.0") << "ruleJson"
+                                        << R"({"type":"PERCENTAGE","discountPercent":10.0})" << false;
+        QTest::newRow("rule as text holding JSON") << "ruleJsonText"
+                                                   << R"({"discountPercent":10,"type":"PERCENTAGE"})" << true;
         QTest::newRow("rule with a text holding the number")
-            << "ruleJson" << R"({"type":"PERCENTAGE","discountPercent":"10"})" << true;
-        QTest::newRow("start a millisecond later") << "startAt" << R"("2024-12-31T17:00:00.001Z")" << false;
-        QTest::newRow("start below a millisecond later") << "startAt" << R"("2024-12-31T17:00:00.000900Z")" << true;
-        QTest::newRow("start with an offset") << "startAt" << R"("2025-01-01T00:00:00+07:00")" << true;
-        QTest::newRow("empty usage limit against a missing one") << "usageLimit" << R"("")" << false;
-        QTest::newRow("active as the text true") << "active" << R"("true")" << false;
-        QTest::newRow("active as the text 1") << "active" << R"("1")" << true;
-        QTest::newRow("name in another case") << "name" << R"("diskon akhir tahun")" << false;
-        QTest::newRow("name with blanks") << "name" << R"(" Diskon Akhir Tahun ")" << true;
-        QTest::newRow("end given") << "endAt" << R"("2025-02-01T00:00:00Z")" << false;
-        QTest::newRow("end empty like the missing one") << "endAt" << R"("")" << true;
+            << "ruleJson"
+            << R"({"type":"PERCENTAGE","discountPercent":"10"})" << true;
+        QTest::newRow("start a millisecond later") << "startAt"
+                                                   << R"("2024-12-31T17:00:00.001Z")" << false;
+        QTest::newRow("start below a millisecond later") << "startAt"
+                                                         << R"("2024-12-31T17:00:00.000900Z")" << true;
+        QTest::newRow("start with an offset") << "startAt"
+                                              << R"("2025-01-01T00:00:00+07:00")" << true;
+        QTest::newRow("empty usage limit against a missing one") << "usageLimit"
+                                                                 << R"("")" << false;
+        QTest::newRow("active as the text true") << "active"
+                                                 << R"("true")" << false;
+        QTest::newRow("active as the text 1") << "active"
+                                              << R"("1")" << true;
+        QTest::newRow("name in another case") << "name"
+                                              << R"("diskon akhir tahun")" << false;
+        QTest::newRow("name with blanks") << "name"
+                                          << R"(" Diskon Akhir Tahun ")" << true;
+        QTest::newRow("end given") << "endAt"
+                                   << R"("2025-02-01T00:00:00Z")" << false;
+        QTest::newRow("end empty like the missing one") << "endAt"
+                                                        << R"("")" << true;
     }
 
     void promotionRecordsMatch()
@@ -107,7 +124,9 @@ private Q_SLOTS:
         QFETCH(QString, serverValue);
         QFETCH(bool, matches);
         Json server = serverPromotion();
-        if (!member.isEmpty())
+        if (member == QStringLiteral("ruleJsonText"))
+            server["ruleJson"] = toStdString(serverValue);
+        else if (!member.isEmpty())
             server[toStdString(member)] = parseJson(serverValue);
         QCOMPARE(CommercialCache::promotionRecordsMatch(pendingPromotion(), server), matches);
     }
@@ -127,13 +146,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("object") << R"({"b":1,"a":2.0})" << R"({"b":1,"a":2.0})";
-        QTest::newRow("list") << R"([1,"x"])" << R"([1,"x"])";
-        QTest::newRow("text unchanged") << R"("not json")" << "not json";
-        QTest::newRow("null") << "null" << "{}";
-        QTest::newRow("number") << "12" << "12";
-        QTest::newRow("real") << "12.0" << "12.0";
-        QTest::newRow("boolean") << "true" << "true";
+        QTest::newRow("object") << R"({"b":1,"a":2.0})"
+                                << R"({"b":1,"a":2.0})";
+        QTest::newRow("list") << R"([1,"x"])"
+                              << R"([1,"x"])";
+        QTest::newRow("text unchanged") << R"("not json")"
+                                        << "not json";
+        QTest::newRow("null") << "null"
+                              << "{}";
+        QTest::newRow("number") << "12"
+                                << "12";
+        QTest::newRow("real") << "12.0"
+                              << "12.0";
+        QTest::newRow("boolean") << "true"
+                                 << "true";
     }
 
     void promotionRuleJson()
@@ -146,19 +172,19 @@ private Q_SLOTS:
     void cachePromotionsReplacesMatchedPendingRowsAndKeepsTheOthers()
     {
         CommercialFixture f;
-        awaitTask(f.cache.saveLocalPromotion(json(R"({"id":"PROMO-1","name":"Diskon Akhir Tahun",
-            "start_at":"2025-01-01T00:00:00","rule_json":"{\"type\":\"PERCENTAGE\",\"discountPercent\":10}"})"),
-                                             QStringLiteral("pending")));
+        Json firstPending = json(R"({"id":"PROMO-1","name":"Diskon Akhir Tahun","start_at":"2025-01-01T00:00:00"})");
+        firstPending["rule_json"] = kPendingRuleText;
+        awaitTask(f.cache.saveLocalPromotion(firstPending, QStringLiteral("pending")));
         awaitTask(f.cache.saveLocalPromotion(json(R"({"id":"PROMO-2","name":"Belum di server"})"),
                                              QStringLiteral("pending")));
         awaitTask(f.cache.saveLocalPromotion(json(R"({"id":"PROMO-3","name":"Baru","rule_json":{"x":1}})"),
                                              QStringLiteral("pending")));
         Json changedOnServer = json(R"({"id":"PROMO-3","name":"Baru","rule_json":{"x":2}})");
 
-        awaitTask(f.cache.cachePromotions({serverPromotion(), changedOnServer, json("[1]"), json(R"("text")"),
-                                           json(R"({"id":" ","name":"tanpa id"})"),
-                                           json(R"({"id":"PROMO-4","name":" "})"),
-                                           json(R"({"id":"PROMO-5","name":7,"active":false,"usage_count":"x"})")}));
+        awaitTask(
+            f.cache.cachePromotions({serverPromotion(), changedOnServer, json("[1]"), json(R"("text")"),
+                                     json(R"({"id":" ","name":"tanpa id"})"), json(R"({"id":"PROMO-4","name":" "})"),
+                                     json(R"({"id":"PROMO-5","name":7,"active":false,"usage_count":"x"})")}));
 
         const QList<Row> rows = f.promotions();
         QStringList summary;
@@ -168,7 +194,8 @@ private Q_SLOTS:
         const Row& matched = rows.first();
         QCOMPARE(matched.text(QStringLiteral("start_at")), QStringLiteral("2024-12-31T17:00:00.000Z"));
         QCOMPARE(matched.integer(QStringLiteral("usage_count")), 4);
-        QCOMPARE(matched.text(QStringLiteral("rule_json")), QStringLiteral(R"({"discountPercent":10,"type":"PERCENTAGE"})"));
+        QCOMPARE(matched.text(QStringLiteral("rule_json")),
+                 QStringLiteral(R"({"discountPercent":10,"type":"PERCENTAGE"})"));
         QCOMPARE(rows.at(2).text(QStringLiteral("rule_json")), QStringLiteral(R"({"x":1})"));
         QCOMPARE(rows.at(1).text(QStringLiteral("name")), QStringLiteral("7"));
         QCOMPARE(rows.at(1).integer(QStringLiteral("active")), 0);
@@ -190,19 +217,19 @@ private Q_SLOTS:
     void saveLocalPromotionMapsTheRow()
     {
         CommercialFixture f;
-        awaitTask(f.cache.saveLocalPromotion(json(R"({" id":0,"id":" P-1 ","name":" Promo ","usageCount":5,
-            "startAt":"2025-01-01","usage_limit":"","usageLimit":9})"),
+        awaitTask(f.cache.saveLocalPromotion(json(R"({" id":0,"id":" P-1 ","name":" Promo ","usageCount":5,)"
+                                                  R"("startAt":"2025-01-01","usage_limit":"","usageLimit":9})"),
                                              QStringLiteral("synced")));
         QCOMPARE(f.promotions(), QList<Row>({row({{"id", "P-1"},
-                                                   {"name", "Promo"},
-                                                   {"description", ""},
-                                                   {"active", 1},
-                                                   {"start_at", "2025-01-01"},
-                                                   {"end_at", nullptr},
-                                                   {"usage_limit", ""},
-                                                   {"usage_count", 0},
-                                                   {"rule_json", "{}"},
-                                                   {"sync_status", "synced"}})}));
+                                                  {"name", "Promo"},
+                                                  {"description", ""},
+                                                  {"active", 1},
+                                                  {"start_at", "2025-01-01"},
+                                                  {"end_at", nullptr},
+                                                  {"usage_limit", ""},
+                                                  {"usage_count", 0},
+                                                  {"rule_json", "{}"},
+                                                  {"sync_status", "synced"}})}));
     }
 
     void saveLocalPromotionRefusesAnEmptyIdOrName_data()
@@ -240,7 +267,8 @@ private Q_SLOTS:
         QFETCH(QString, serverUnitPrice);
         QFETCH(bool, dropped);
         CommercialFixture f;
-        awaitTask(f.cache.saveLocalPricingRule(pricingRule("LOCAL-1", "5000", " sku-001  "), QStringLiteral("pending")));
+        awaitTask(
+            f.cache.saveLocalPricingRule(pricingRule("LOCAL-1", "5000", " sku-001  "), QStringLiteral("pending")));
 
         const QList<Json> rules = awaitTask(f.cache.cachePricingRules(
             {pricingRule("SRV-9", parseJson(serverUnitPrice), "SKU-001", "2025-02-28T17:00:00Z")}));
@@ -255,14 +283,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("serverValue");
         QTest::addColumn<bool>("dropped");
-        QTest::newRow("another branch") << "branch_id" << R"("BRANCH-002")" << false;
-        QTest::newRow("branch in camelCase") << "branchId" << R"("branch-001")" << true;
-        QTest::newRow("another tier") << "customer_tier" << R"("SILVER")" << false;
-        QTest::newRow("minimum quantity as text") << "minimum_quantity" << R"(" 2 ")" << true;
-        QTest::newRow("minimum quantity 2.0") << "minimum_quantity" << "2.0" << false;
-        QTest::newRow("valid-from another instant") << "valid_from" << R"("2025-03-01T00:00:00Z")" << false;
-        QTest::newRow("valid-from no time") << "valid_from" << R"("besok")" << false;
-        QTest::newRow("another valid-until") << "valid_until" << R"("2030-01-01")" << true;
+        QTest::newRow("another branch") << "branch_id"
+                                        << R"("BRANCH-002")" << false;
+        QTest::newRow("branch in camelCase") << "branchId"
+                                             << R"("branch-001")" << true;
+        QTest::newRow("another tier") << "customer_tier"
+                                      << R"("SILVER")" << false;
+        QTest::newRow("minimum quantity as text") << "minimum_quantity"
+                                                  << R"(" 2 ")" << true;
+        QTest::newRow("minimum quantity 2.0") << "minimum_quantity"
+                                              << "2.0" << false;
+        QTest::newRow("valid-from another instant") << "valid_from"
+                                                    << R"("2025-03-01T00:00:00Z")" << false;
+        QTest::newRow("valid-from no time") << "valid_from"
+                                            << R"("besok")" << false;
+        QTest::newRow("another valid-until") << "valid_until"
+                                             << R"("2030-01-01")" << true;
     }
 
     void pendingPriceRuleComparesEachKey()
@@ -305,10 +341,10 @@ private Q_SLOTS:
         const QList<Json> rulesBefore = awaitTask(f.cache.localPricingRules());
         const QList<Json> batchesBefore = awaitTask(f.cache.localInventoryBatches());
 
-        QVERIFY_THROWS_EXCEPTION(SqliteError, awaitTask(f.cache.cachePricingRules(
-                                                  {pricingRule("R-2", 1), pricingRule(" R-2", 2)})));
-        QVERIFY_THROWS_EXCEPTION(SqliteError, awaitTask(f.cache.cacheInventoryBatches(
-                                                  {batch("B-2", "LOT-2"), batch("B-2", "LOT-3")})));
+        QVERIFY_THROWS_EXCEPTION(SqliteError,
+                                 awaitTask(f.cache.cachePricingRules({pricingRule("R-2", 1), pricingRule(" R-2", 2)})));
+        QVERIFY_THROWS_EXCEPTION(
+            SqliteError, awaitTask(f.cache.cacheInventoryBatches({batch("B-2", "LOT-2"), batch("B-2", "LOT-3")})));
 
         QCOMPARE(awaitTask(f.cache.localPricingRules()), rulesBefore);
         QCOMPARE(awaitTask(f.cache.localInventoryBatches()), batchesBefore);
@@ -326,8 +362,9 @@ private Q_SLOTS:
     void readFormOfAStoredTextThatIsNoObject()
     {
         CommercialFixture f;
-        f.exec(QStringLiteral("INSERT INTO pricing_rules (id, data_json, sync_status) VALUES ('X', '[1]', 'synced'), "
-                              "('Y', 'kacau', 'pending')"));
+        f.exec(
+            QStringLiteral("INSERT INTO pricing_rules (id, data_json, sync_status) VALUES ('X', '[1]', 'synced'), "
+                           "('Y', 'kacau', 'pending')"));
         QCOMPARE(awaitTask(f.cache.localPricingRules()),
                  QList<Json>({json(R"({"sync_status":"synced"})"), json(R"({"sync_status":"pending"})")}));
     }
@@ -354,16 +391,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("serverBatches");
         QTest::addColumn<bool>("dropped");
-        QTest::newRow("one twin in both") << R"([{"id":"B-1","branchId":"BRANCH-001","productId":"SKU-001",
-            "batchNumber":"LOT-1"}])" << true;
-        QTest::newRow("id twin with another batch number") << R"([{"id":"B-1","branchId":"BRANCH-001",
-            "productId":"SKU-001","batchNumber":"LOT-9"}])" << false;
-        QTest::newRow("content twin under another id") << R"([{"id":"B-7","branch_id":"BRANCH-001",
-            "product_id":"SKU-001","batch_number":"LOT-1"}])" << false;
-        QTest::newRow("twins in two batches") << R"([{"id":"B-7","branchId":"BRANCH-001","productId":"SKU-001",
-            "batchNumber":"LOT-1"},{"id":"B-1","batchNumber":"LOT-9"}])" << true;
-        QTest::newRow("batch number in another case") << R"([{"id":"B-1","branchId":"BRANCH-001",
-            "productId":"SKU-001","batchNumber":"lot-1"}])" << false;
+        QTest::newRow("one twin in both") << R"([{"id":"B-1","branchId":"BRANCH-001","productId":"SKU-001",)"
+                                             R"("batchNumber":"LOT-1"}])"
+                                          << true;
+        QTest::newRow("id twin with another batch number") << R"([{"id":"B-1","branchId":"BRANCH-001",)"
+                                                              R"("productId":"SKU-001","batchNumber":"LOT-9"}])"
+                                                           << false;
+        QTest::newRow("content twin under another id") << R"([{"id":"B-7","branch_id":"BRANCH-001",)"
+                                                          R"("product_id":"SKU-001","batch_number":"LOT-1"}])"
+                                                       << false;
+        QTest::newRow("twins in two batches") << R"([{"id":"B-7","branchId":"BRANCH-001","productId":"SKU-001",)"
+                                                 R"("batchNumber":"LOT-1"},{"id":"B-1","batchNumber":"LOT-9"}])"
+                                              << true;
+        QTest::newRow("batch number in another case") << R"([{"id":"B-1","branchId":"BRANCH-001",)"
+                                                         R"("productId":"SKU-001","batchNumber":"lot-1"}])"
+                                                      << false;
         QTest::newRow("elements that are no object") << R"([1,"B-1",null])" << false;
     }
 

@@ -14,7 +14,8 @@ PaymentRetry cashPayment()
             .reference = QStringLiteral("INV 7"),
             .actorId = QStringLiteral("USR-001"),
             .method = QStringLiteral("TUNAI"),
-            .drawerId = QStringLiteral("DRAWER-1")};
+            .drawerId = QStringLiteral("DRAWER-1"),
+            .bankAccountId = std::nullopt};
 }
 
 }  // namespace
