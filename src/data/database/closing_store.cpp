@@ -129,16 +129,16 @@ QCoro::Task<bool> ClosingStore::createLocalClosing(Row closing)
 QCoro::Task<QList<Row>> ClosingStore::localClosingItemRows(QString branchId, QString end, QString start)
 {
     auto reading = m_database.run([branchId, end, start](Connection& connection) {
+        // Summed per product first, so each product's name is looked up once.
         return connection.query(
-            QStringLiteral("SELECT COALESCE(p.name, i.product_id) AS name, "
-                           "SUM(i.quantity - i.returned_quantity) AS qty, "
-                           "SUM((i.quantity - i.returned_quantity) * i.unit_price) AS subtotal, "
-                           "SUM((i.quantity - i.returned_quantity) * COALESCE(i.unit_cost_at_sale, 0)) AS hpp "
-                           "FROM sales_history s JOIN sale_items i ON i.sale_id = s.id "
-                           "LEFT JOIN products p ON p.id = i.product_id "
-                           "WHERE s.branch_id = ? AND s.status <> 'VOIDED' AND s.occurred_at >= ? "
-                           "AND s.occurred_at < ? GROUP BY i.product_id, p.name ORDER BY subtotal DESC"),
-            {branchId, start, end});
+            kPeriodSalesClause +
+                QStringLiteral("SELECT COALESCE(p.name, g.product_id) AS name, g.qty, g.subtotal, g.hpp FROM "
+                               "(SELECT i.product_id, SUM(i.quantity - i.returned_quantity) AS qty, "
+                               "SUM((i.quantity - i.returned_quantity) * i.unit_price) AS subtotal, "
+                               "SUM((i.quantity - i.returned_quantity) * COALESCE(i.unit_cost_at_sale, 0)) AS hpp "
+                               "FROM period_sales s JOIN sale_items i ON i.sale_id = s.id GROUP BY i.product_id) g "
+                               "LEFT JOIN products p ON p.id = g.product_id ORDER BY g.subtotal DESC"),
+            {start, end, branchId});
     });
     co_return co_await std::move(reading);
 }
