@@ -33,6 +33,12 @@ const QList<SpeedIndex> kSpeedIndexes = {
                                                      "ON sales_history(branch_id, occurred_at)")},
     {QStringLiteral("sales_returns"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_returns_sale "
                                                      "ON sales_returns(sale_id, refund_amount)")},
+    // The finance and closing figures of a period read every line of its sales (cost, price, product) from this
+    // alone. It holds every column, so it serves each look-up of a sale's lines: the id right after the sale keeps
+    // them in the order they were written.
+    {QStringLiteral("sale_items"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_items_sale_costs ON "
+                                                  "sale_items(sale_id, id, quantity, returned_quantity, "
+                                                  "unit_cost_at_sale, unit_price, product_id)")},
 };
 
 const QString kDiscountApprovalRepairError =

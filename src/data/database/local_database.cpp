@@ -3,6 +3,9 @@
 #include "data/database/account_store.h"
 #include "data/database/audit_store.h"
 #include "data/database/branch_store.h"
+#include "data/database/closing_store.h"
+#include "data/database/commercial_cache.h"
+#include "data/database/finance_store.h"
 #include "data/database/master_data_import.h"
 #include "data/database/outbox_store.h"
 #include "data/database/party_store.h"
@@ -208,6 +211,21 @@ ShiftStore LocalDatabase::shifts()
 StockStore LocalDatabase::stock()
 {
     return StockStore(*this);
+}
+
+CommercialCache LocalDatabase::commercialCache()
+{
+    return CommercialCache(*this);
+}
+
+FinanceStore LocalDatabase::finance()
+{
+    return FinanceStore(*this);
+}
+
+ClosingStore LocalDatabase::closings()
+{
+    return ClosingStore(*this);
 }
 
 }  // namespace tessaly

@@ -16,6 +16,9 @@ class PlatformServices;
 class AccountStore;
 class AuditStore;
 class BranchStore;
+class ClosingStore;
+class CommercialCache;
+class FinanceStore;
 class MasterDataImport;
 class OutboxStore;
 class PartyStore;
@@ -58,6 +61,9 @@ public:
     SettingsStore settings();
     ShiftStore shifts();
     StockStore stock();
+    CommercialCache commercialCache();
+    FinanceStore finance();
+    ClosingStore closings();
 
     // The open connection. The first call opens the file; calls that arrive meanwhile share that one open and
     // its result or error. After a failure the next call tries again.
