@@ -120,3 +120,5 @@ void BulkSelectionBar::retranslate()
 }
 
 }  // namespace tessaly
+
+#include "moc_bulk_selection_bar.cpp"

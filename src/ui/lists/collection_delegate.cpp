@@ -270,3 +270,5 @@ QString CollectionDelegate::checkBoxToolTip(const QModelIndex& index)
 }
 
 }  // namespace tessaly
+
+#include "moc_collection_delegate.cpp"

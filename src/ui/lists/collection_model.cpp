@@ -6,7 +6,7 @@ CollectionModel::CollectionModel(QObject* parent) : QAbstractListModel(parent) {
 
 void CollectionModel::setItems(QList<ListEntry> entries, CollectionRowSource rowOf)
 {
-    m_entries = std::move(entries);
+    m_index = ListIndex(std::move(entries));
     m_rowOf = std::move(rowOf);
     refilter();
 }
@@ -55,15 +55,15 @@ QVariant CollectionModel::data(const QModelIndex& index, int role) const
     const qsizetype position = m_visible.at(index.row());
     switch (role) {
     case ItemIdRole:
-        return m_entries.at(position).id;
+        return m_index.entries().at(position).id;
     case Qt::DisplayRole:
-        return m_rowOf ? m_rowOf(position).title : m_entries.at(position).id;
+        return m_rowOf ? m_rowOf(position).title : m_index.entries().at(position).id;
     case RowRole:
         return m_rowOf ? QVariant::fromValue(m_rowOf(position)) : QVariant();
     case Qt::CheckStateRole:
         if (!m_checkable)
             return {};
-        return m_selection.contains(m_entries.at(position).id) ? Qt::Checked : Qt::Unchecked;
+        return m_selection.contains(m_index.entries().at(position).id) ? Qt::Checked : Qt::Unchecked;
     default:
         return {};
     }
@@ -74,7 +74,7 @@ bool CollectionModel::setData(const QModelIndex& index, const QVariant& value, i
     if (role != Qt::CheckStateRole || !m_checkable ||
         !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return false;
-    const QString& id = m_entries.at(m_visible.at(index.row())).id;
+    const QString& id = m_index.entries().at(m_visible.at(index.row())).id;
     const bool selected = value.value<Qt::CheckState>() == Qt::Checked;
     if (selected)
         m_selection.insert(id);
@@ -106,11 +106,11 @@ QHash<int, QByteArray> CollectionModel::roleNames() const
 void CollectionModel::refilter()
 {
     beginResetModel();
-    m_visible = visibleEntries(m_entries, m_query, m_sortCode);
+    m_visible = m_index.visible(m_query, m_sortCode);
     m_visibleIds.clear();
     m_visibleIds.reserve(m_visible.size());
     for (const qsizetype position : m_visible)
-        m_visibleIds.append(m_entries.at(position).id);
+        m_visibleIds.append(m_index.entries().at(position).id);
     endResetModel();
 }
 
@@ -121,3 +121,5 @@ void CollectionModel::announceChecks()
 }
 
 }  // namespace tessaly
+
+#include "moc_collection_model.cpp"

@@ -50,7 +50,7 @@ public:
     void setCheckable(bool checkable);
 
     QString query() const { return m_query; }
-    qsizetype totalCount() const { return m_entries.size(); }
+    qsizetype totalCount() const { return m_index.size(); }
     // The ids of the rows shown, in their order.
     const QStringList& visibleIds() const { return m_visibleIds; }
     const QSet<QString>& selection() const { return m_selection; }
@@ -67,7 +67,7 @@ Q_SIGNALS:
     void selectionToggled(const QString& itemId, bool selected);
 
 private:
-    QList<ListEntry> m_entries;
+    ListIndex m_index;
     CollectionRowSource m_rowOf;
     QString m_query;
     QString m_sortCode = kDefaultSortCode;

@@ -47,3 +47,5 @@ void CollectionView::relayout()
 }
 
 }  // namespace tessaly
+
+#include "moc_collection_view.cpp"

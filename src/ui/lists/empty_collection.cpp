@@ -68,3 +68,5 @@ void EmptyCollection::setContent(const QString& title, const QString& message, c
 }
 
 }  // namespace tessaly
+
+#include "moc_empty_collection.cpp"

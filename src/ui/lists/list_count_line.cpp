@@ -161,3 +161,5 @@ void ListCountLine::retranslate()
 }
 
 }  // namespace tessaly
+
+#include "moc_list_count_line.cpp"

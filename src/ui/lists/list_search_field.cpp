@@ -45,3 +45,5 @@ void ListSearchField::keyPressEvent(QKeyEvent* event)
 }
 
 }  // namespace tessaly
+
+#include "moc_list_search_field.cpp"

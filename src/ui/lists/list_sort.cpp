@@ -5,19 +5,28 @@
 #include <QStringView>
 
 #include <algorithm>
-#include <numeric>
+#include <utility>
+#include <vector>
 
 namespace tessaly {
 
 namespace {
 
+// Ascending by the key of each position; the keys are viewed in place so that a comparison reads the texts directly.
 template <typename KeyOf>
-void sortByKey(QList<qsizetype>& positions, KeyOf keyOf, bool descending)
+QList<qsizetype> ascendingPositions(qsizetype count, KeyOf keyOf)
 {
-    std::sort(positions.begin(), positions.end(), [&keyOf, descending](qsizetype left, qsizetype right) {
-        const int order = QStringView(keyOf(left)).compare(QStringView(keyOf(right)));
-        return descending ? order > 0 : order < 0;
-    });
+    std::vector<std::pair<QStringView, qsizetype>> keyed;
+    keyed.reserve(size_t(count));
+    for (qsizetype position = 0; position < count; ++position)
+        keyed.emplace_back(QStringView(keyOf(position)), position);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& left, const auto& right) { return left.first.compare(right.first) < 0; });
+    QList<qsizetype> positions;
+    positions.reserve(count);
+    for (const auto& each : keyed)
+        positions.append(each.second);
+    return positions;
 }
 
 bool sortsDescending(const QString& sortCode)
@@ -62,30 +71,46 @@ ListEntry listEntry(const QString& id, const QString& name, const QStringList& s
 
 QList<qsizetype> sortedPositions(const QList<QString>& lowerKeys, const QString& sortCode)
 {
-    QList<qsizetype> positions(lowerKeys.size());
-    std::iota(positions.begin(), positions.end(), qsizetype(0));
-    sortByKey(positions, [&lowerKeys](qsizetype position) -> const QString& { return lowerKeys.at(position); },
-              sortsDescending(sortCode));
+    QList<qsizetype> positions =
+        ascendingPositions(lowerKeys.size(), [&lowerKeys](qsizetype position) -> const QString& {
+            return lowerKeys.at(position);
+        });
+    if (sortsDescending(sortCode))
+        std::reverse(positions.begin(), positions.end());
     return positions;
 }
 
-QList<qsizetype> visibleEntries(const QList<ListEntry>& entries, const QString& query, const QString& sortCode)
+ListIndex::ListIndex(QList<ListEntry> entries) : m_entries(std::move(entries)) {}
+
+QList<qsizetype> ListIndex::visible(const QString& query, const QString& sortCode)
 {
-    const QStringList terms = searchTerms(query);
-    QList<qsizetype> positions;
-    positions.reserve(entries.size());
-    for (qsizetype position = 0; position < entries.size(); ++position) {
-        if (containsAllTerms(entries.at(position).searchText, terms))
-            positions.append(position);
-    }
     const bool byId = sortsById(sortCode);
-    sortByKey(
-        positions,
-        [&entries, byId](qsizetype position) -> const QString& {
-            const ListEntry& entry = entries.at(position);
+    std::optional<QList<qsizetype>>& order = byId ? m_byId : m_byName;
+    if (!order) {
+        order = ascendingPositions(m_entries.size(), [this, byId](qsizetype position) -> const QString& {
+            const ListEntry& entry = m_entries.at(position);
             return byId ? entry.lowerId : entry.lowerName;
-        },
-        sortsDescending(sortCode));
+        });
+    }
+    // Matching reads the entries in their stored order, which is far quicker than hopping through them in
+    // sorted order; the sorted walk then only looks up the marks.
+    const QStringList terms = searchTerms(query);
+    std::vector<char> matches;
+    if (!terms.isEmpty()) {
+        matches.resize(size_t(m_entries.size()));
+        for (qsizetype position = 0; position < m_entries.size(); ++position)
+            matches[size_t(position)] = containsAllTerms(m_entries.at(position).searchText, terms) ? 1 : 0;
+    }
+    QList<qsizetype> positions;
+    positions.reserve(terms.isEmpty() ? order->size() : 0);
+    const auto keepMatching = [&](qsizetype position) {
+        if (matches.empty() || matches[size_t(position)])
+            positions.append(position);
+    };
+    if (sortsDescending(sortCode))
+        std::for_each(order->crbegin(), order->crend(), keepMatching);
+    else
+        std::for_each(order->cbegin(), order->cend(), keepMatching);
     return positions;
 }
 

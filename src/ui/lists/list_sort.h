@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tessaly {
 
 // The orders a list can be shown in. Codes as stored in the settings: "name_asc", "name_desc", "id_asc",
@@ -26,8 +28,25 @@ struct ListEntry {
 };
 ListEntry listEntry(const QString& id, const QString& name, const QStringList& searchFields);
 
-// The positions of the entries that match the query, in the order of the sort code.
-QList<qsizetype> visibleEntries(const QList<ListEntry>& entries, const QString& query, const QString& sortCode);
+// The entries of a list, made once per reload, with the orders they have been asked for.
+class ListIndex {
+public:
+    ListIndex() = default;
+    explicit ListIndex(QList<ListEntry> entries);
+
+    const QList<ListEntry>& entries() const { return m_entries; }
+    qsizetype size() const { return m_entries.size(); }
+
+    // The positions of the entries that match the query, in the order of the sort code. The entries are sorted by
+    // a key the first time it is asked for; after that a search only filters.
+    QList<qsizetype> visible(const QString& query, const QString& sortCode);
+
+private:
+    QList<ListEntry> m_entries;
+    // Positions by ascending name and by ascending id, made on first use.
+    std::optional<QList<qsizetype>> m_byName;
+    std::optional<QList<qsizetype>> m_byId;
+};
 
 // The positions 0..keys.size()-1 ordered by their lower-cased keys compared by character code, reversed for a
 // code ending in "desc". Positions with equal keys keep no defined order.

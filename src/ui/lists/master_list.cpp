@@ -11,6 +11,8 @@
 #include "ui/theme/theme.h"
 
 #include <QBoxLayout>
+#include <QEvent>
+#include <QScrollBar>
 #include <QStackedWidget>
 
 namespace tessaly {
@@ -71,8 +73,19 @@ MasterList::MasterList(MasterListSetup setup, QWidget* parent)
     connect(m_model, &CollectionModel::selectionToggled, this, &MasterList::selectionToggled);
     connect(m_view, &CollectionView::menuRequested, this, &MasterList::rowMenuRequested);
 
+    m_view->verticalScrollBar()->installEventFilter(this);
+
     setListMode(false);
     refresh();
+}
+
+bool MasterList::eventFilter(QObject* watched, QEvent* event)
+{
+    // The column labels stay over their cells whether or not the rows' scroll bar takes room.
+    QScrollBar* scrollBar = m_view->verticalScrollBar();
+    if (watched == scrollBar && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_columnHeader->setContentsMargins(0, 0, event->type() == QEvent::Show ? scrollBar->sizeHint().width() : 0, 0);
+    return QWidget::eventFilter(watched, event);
 }
 
 void MasterList::setItems(QList<ListEntry> entries, CollectionRowSource rowOf)
@@ -128,3 +141,5 @@ void MasterList::refresh()
 }
 
 }  // namespace tessaly
+
+#include "moc_master_list.cpp"

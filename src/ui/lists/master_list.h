@@ -84,6 +84,9 @@ Q_SIGNALS:
     void bulkActionRequested(const QString& action);
     void rowMenuRequested(const QString& itemId, const QPoint& globalPosition);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     MasterListSetup m_setup;
     CollectionModel* m_model;

@@ -43,6 +43,13 @@ MasterListHeader::MasterListHeader(const QString& page, QWidget* parent)
         theme::setRole(label, "columnLabel");
 }
 
+void MasterListHeader::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::ContentsRectChange)
+        arrange();
+}
+
 bool MasterListHeader::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_watchedWindow && event->type() == QEvent::Resize)
@@ -72,7 +79,8 @@ void MasterListHeader::showEvent(QShowEvent* event)
 void MasterListHeader::arrange()
 {
     const bool shows = showsMasterColumns(m_page, width(), window()->width());
-    const QRect band(0, 0, width(), kHeight - 1);
+    // The right margin is the rows' scroll bar, which the cells do not reach over.
+    const QRect band(0, 0, contentsRect().right() + 1, kHeight - 1);
     const QList<QRect> cells = masterColumnCells(masterColumns(m_page), masterColumnsArea(band));
     for (qsizetype index = 0; index < m_columnLabels.size(); ++index) {
         m_columnLabels.at(index)->setVisible(shows);
@@ -82,7 +90,8 @@ void MasterListHeader::arrange()
     m_status->setVisible(!shows);
     const QRect area = masterColumnsArea(band);
     m_status->setGeometry(area.right() + 1 - kStatusWidth, 0, kStatusWidth, band.height());
-    m_summary->setGeometry(kSummaryIndent, 0, std::max(0, m_status->x() - kSummaryIndent - 8), band.height());
+    m_summary->setGeometry(kSummaryIndent, 0, std::max(0, m_status->x() - kSummaryIndent - theme::kGrid),
+                           band.height());
     if (shows != m_showsColumns) {
         m_showsColumns = shows;
         Q_EMIT showsColumnsChanged(shows);
@@ -90,3 +99,5 @@ void MasterListHeader::arrange()
 }
 
 }  // namespace tessaly
+
+#include "moc_master_list_header.cpp"

@@ -28,6 +28,7 @@ Q_SIGNALS:
     void showsColumnsChanged(bool showsColumns);
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

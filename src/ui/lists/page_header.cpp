@@ -98,3 +98,5 @@ void PageHeader::retranslate()
 }
 
 }  // namespace tessaly
+
+#include "moc_page_header.cpp"
