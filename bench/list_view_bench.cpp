@@ -4,8 +4,9 @@
 // searchable texts are id, name, barcode and category.
 // searchSortedIndex: a keystroke on the page's path, over the index made once per reload (lower-cased search texts and
 // sort keys, sorted once by the key in use): filter in that order. modelQuery: two searches through the list model, as
-// the view sees them (rows and their ids replaced), the first matching nothing. reloadIndex: what a reload pays once (entries made and sorted).
-// matchesAndSortedItems: matchesSearch on each product's texts, then sortedItems on the matches, nothing made before.
+// the view sees them (rows and their ids replaced), the first matching nothing. reloadIndex: what a reload pays once
+// (entries made and sorted). matchesAndSortedItems: matchesSearch on each product's texts, then sortedItems on the
+// matches, nothing made before.
 
 #include "domain/master_data.h"
 #include "ui/lists/collection_model.h"
@@ -28,10 +29,10 @@ constexpr int kProducts = 100'000;
 const QList<Product>& products()
 {
     static const QList<Product> list = [] {
-        const QStringList first{"Kopi", "Teh", "Susu", "Roti", "Mie", "Beras", "Gula", "Minyak", "Sabun", "Sampo",
-                                "Air", "Keripik", "Biskuit", "Cokelat", "Saus", "Kecap"};
-        const QStringList second{"Susu", "Hitam", "Manis", "Pedas", "Original", "Premium", "Gula Aren", "Jahe",
-                                 "Melati", "Goreng", "Kuah", "Wangi", "Pandan", "Keju", "Vanila", "Ayam"};
+        const QStringList first{"Kopi",  "Teh",   "Susu", "Roti",    "Mie",     "Beras",   "Gula", "Minyak",
+                                "Sabun", "Sampo", "Air",  "Keripik", "Biskuit", "Cokelat", "Saus", "Kecap"};
+        const QStringList second{"Susu",   "Hitam",  "Manis", "Pedas", "Original", "Premium", "Gula Aren", "Jahe",
+                                 "Melati", "Goreng", "Kuah",  "Wangi", "Pandan",   "Keju",    "Vanila",    "Ayam"};
         const QStringList size{"250 ml", "1 L", "500 g", "1 kg", "5 kg", "75 g", "sachet", "pack isi 10"};
         const QStringList categories{"Minuman", "Makanan", "Sembako", "Kebersihan", "Camilan", "Bumbu",
                                      "Susu",    "Roti",    "Mie",     "Perawatan",  "Rokok",   "Umum"};
@@ -47,8 +48,8 @@ const QList<Product>& products()
             product.name = first.at(int(random.bounded(first.size()))) + QLatin1Char(' ') +
                            second.at(int(random.bounded(second.size()))) + QLatin1Char(' ') +
                            size.at(int(random.bounded(size.size())));
-            product.barcode = QStringLiteral("899%1").arg(qint64(random.bounded(1'000'000'000)) * 10 + i % 10, 10,
-                                                          10, QLatin1Char('0'));
+            product.barcode = QStringLiteral("899%1").arg(qint64(random.bounded(1'000'000'000)) * 10 + i % 10, 10, 10,
+                                                          QLatin1Char('0'));
             product.category = categories.at(int(random.bounded(categories.size())));
             made.append(product);
         }

@@ -59,8 +59,8 @@ void Workspace::setListView(const QString& page, bool listMode)
             data.listViewPages.remove(page);
     });
     SettingsStore settings(database());
-    runAction(QStringLiteral("save the list view"),
-              settings.saveSetting(listViewKey(m_data.signedInUserId, page), listMode ? kListModeValue : kCardModeValue));
+    runAction(QStringLiteral("save the list view"), settings.saveSetting(listViewKey(m_data.signedInUserId, page),
+                                                                         listMode ? kListModeValue : kCardModeValue));
 }
 
 void Workspace::setListSort(const QString& page, const QString& sortCode)

@@ -94,14 +94,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("role");
         QTest::addColumn<QString>("page");
         QTest::addColumn<bool>("enabled");
-        QTest::newRow("products, supervisor") << "Supervisor" << "products" << true;
-        QTest::newRow("products, gudang") << "Gudang" << "products" << true;
-        QTest::newRow("products, kasir") << "Kasir" << "products" << false;
-        QTest::newRow("customers, supervisor") << "Supervisor" << "customers" << false;
-        QTest::newRow("customers, admin") << "Admin" << "customers" << true;
-        QTest::newRow("customers, owner") << "Owner" << "customers" << true;
-        QTest::newRow("suppliers, gudang") << "Gudang" << "suppliers" << true;
-        QTest::newRow("branches, manager") << "Manager" << "branches" << false;
+        QTest::newRow("products, supervisor") << "Supervisor"
+                                              << "products" << true;
+        QTest::newRow("products, gudang") << "Gudang"
+                                          << "products" << true;
+        QTest::newRow("products, kasir") << "Kasir"
+                                         << "products" << false;
+        QTest::newRow("customers, supervisor") << "Supervisor"
+                                               << "customers" << false;
+        QTest::newRow("customers, admin") << "Admin"
+                                          << "customers" << true;
+        QTest::newRow("customers, owner") << "Owner"
+                                          << "customers" << true;
+        QTest::newRow("suppliers, gudang") << "Gudang"
+                                           << "suppliers" << true;
+        QTest::newRow("branches, manager") << "Manager"
+                                           << "branches" << false;
     }
 
     void archiveIsEnabledByRole()

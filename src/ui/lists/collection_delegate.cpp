@@ -76,15 +76,15 @@ QRect CollectionDelegate::rowRect(const QRect& item) const
 QRect CollectionDelegate::checkBoxRect(const QRect& item) const
 {
     const QRect row = rowRect(item);
-    return {row.left() + (kLeadingSpace - kCheckBoxSize) / 2, row.center().y() - kCheckBoxSize / 2 + 1,
-            kCheckBoxSize, kCheckBoxSize};
+    return {row.left() + (kLeadingSpace - kCheckBoxSize) / 2, row.center().y() - kCheckBoxSize / 2 + 1, kCheckBoxSize,
+            kCheckBoxSize};
 }
 
 QRect CollectionDelegate::menuRect(const QRect& item) const
 {
     const QRect row = rowRect(item);
-    const int right = showsCells() ? masterColumnCells(m_columns, masterColumnsArea(row)).last().right()
-                                   : row.right() - theme::kGrid;
+    const int right =
+        showsCells() ? masterColumnCells(m_columns, masterColumnsArea(row)).last().right() : row.right() - theme::kGrid;
     return {right - kMenuSize + 1, row.center().y() - kMenuSize / 2 + 1, kMenuSize, kMenuSize};
 }
 
@@ -223,33 +223,33 @@ bool CollectionDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
         return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     };
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
-        return (checkable && checkBoxRect(option.rect).contains(position)) ||
-               (m_hasRowMenu && menuRect(option.rect).contains(position));
-    }
-    case QEvent::MouseButtonRelease: {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint position = mouse->position().toPoint();
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        if (checkable && checkBoxRect(option.rect).contains(position))
-            return toggle();
-        if (m_hasRowMenu && menuRect(option.rect).contains(position)) {
-            const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-            const QPoint global = view ? view->viewport()->mapToGlobal(position) : position;
-            Q_EMIT menuRequested(index.data(CollectionModel::ItemIdRole).toString(), global);
-            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
+            return (checkable && checkBoxRect(option.rect).contains(position)) ||
+                   (m_hasRowMenu && menuRect(option.rect).contains(position));
         }
-        return false;
-    }
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        return checkable && (key == Qt::Key_Space || key == Qt::Key_Select) && toggle();
-    }
-    default:
-        return false;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint position = mouse->position().toPoint();
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            if (checkable && checkBoxRect(option.rect).contains(position))
+                return toggle();
+            if (m_hasRowMenu && menuRect(option.rect).contains(position)) {
+                const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+                const QPoint global = view ? view->viewport()->mapToGlobal(position) : position;
+                Q_EMIT menuRequested(index.data(CollectionModel::ItemIdRole).toString(), global);
+                return true;
+            }
+            return false;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return checkable && (key == Qt::Key_Space || key == Qt::Key_Select) && toggle();
+        }
+        default:
+            return false;
     }
 }
 

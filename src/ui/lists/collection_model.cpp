@@ -54,18 +54,18 @@ QVariant CollectionModel::data(const QModelIndex& index, int role) const
         return {};
     const qsizetype position = m_visible.at(index.row());
     switch (role) {
-    case ItemIdRole:
-        return m_index.entries().at(position).id;
-    case Qt::DisplayRole:
-        return m_rowOf ? m_rowOf(position).title : m_index.entries().at(position).id;
-    case RowRole:
-        return m_rowOf ? QVariant::fromValue(m_rowOf(position)) : QVariant();
-    case Qt::CheckStateRole:
-        if (!m_checkable)
+        case ItemIdRole:
+            return m_index.entries().at(position).id;
+        case Qt::DisplayRole:
+            return m_rowOf ? m_rowOf(position).title : m_index.entries().at(position).id;
+        case RowRole:
+            return m_rowOf ? QVariant::fromValue(m_rowOf(position)) : QVariant();
+        case Qt::CheckStateRole:
+            if (!m_checkable)
+                return {};
+            return m_selection.contains(m_index.entries().at(position).id) ? Qt::Checked : Qt::Unchecked;
+        default:
             return {};
-        return m_selection.contains(m_index.entries().at(position).id) ? Qt::Checked : Qt::Unchecked;
-    default:
-        return {};
     }
 }
 

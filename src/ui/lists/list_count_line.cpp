@@ -121,8 +121,8 @@ void ListCountLine::setSortCode(const QString& code)
     m_sortCode = code;
     for (QAction* choice : m_sortChoices->actions())
         choice->setChecked(choice->data().toString() == code);
-    m_sortButton->findChild<QLabel*>(QStringLiteral("sortText"))->setText(QStringLiteral("Urutkan: ") +
-                                                                          sortLabel(code));
+    m_sortButton->findChild<QLabel*>(QStringLiteral("sortText"))
+        ->setText(QStringLiteral("Urutkan: ") + sortLabel(code));
 }
 
 void ListCountLine::setListMode(bool listMode)

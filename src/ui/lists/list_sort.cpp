@@ -71,10 +71,8 @@ ListEntry listEntry(const QString& id, const QString& name, const QStringList& s
 
 QList<qsizetype> sortedPositions(const QList<QString>& lowerKeys, const QString& sortCode)
 {
-    QList<qsizetype> positions =
-        ascendingPositions(lowerKeys.size(), [&lowerKeys](qsizetype position) -> const QString& {
-            return lowerKeys.at(position);
-        });
+    QList<qsizetype> positions = ascendingPositions(
+        lowerKeys.size(), [&lowerKeys](qsizetype position) -> const QString& { return lowerKeys.at(position); });
     if (sortsDescending(sortCode))
         std::reverse(positions.begin(), positions.end());
     return positions;

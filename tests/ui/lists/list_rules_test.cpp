@@ -90,8 +90,7 @@ private Q_SLOTS:
         ListIndex index({listEntry(QStringLiteral("C-2"), QStringLiteral("Budi"), {"Budi", "Bandung"}),
                          listEntry(QStringLiteral("C-1"), QStringLiteral("ani"), {"ani", "Bandung"}),
                          listEntry(QStringLiteral("C-3"), QStringLiteral("Citra"), {"Citra", "Medan"})});
-        QCOMPARE(index.visible(QStringLiteral("BANDUNG"), QStringLiteral("name_asc")),
-                 (QList<qsizetype>{1, 0}));
+        QCOMPARE(index.visible(QStringLiteral("BANDUNG"), QStringLiteral("name_asc")), (QList<qsizetype>{1, 0}));
         QCOMPARE(index.visible(QString(), QStringLiteral("id_desc")), (QList<qsizetype>{2, 0, 1}));
         QCOMPARE(index.visible(QStringLiteral("jakarta"), QStringLiteral("name_asc")), QList<qsizetype>());
         QCOMPARE(index.visible(QString(), QStringLiteral("name_desc")), (QList<qsizetype>{2, 0, 1}));
@@ -114,10 +113,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("search");
         QTest::addColumn<int>("count");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("customers searched") << "customers" << "bud" << 3 << "3 dari 40 pelanggan sesuai pencarian";
-        QTest::newRow("customers, search cleared") << "customers" << "" << 40 << "40 data";
-        QTest::newRow("customers, blank search") << "customers" << "   " << 40 << "40 data";
-        QTest::newRow("suppliers searched") << "suppliers" << "bud" << 3 << "3 data";
+        QTest::newRow("customers searched") << "customers"
+                                            << "bud" << 3 << "3 dari 40 pelanggan sesuai pencarian";
+        QTest::newRow("customers, search cleared") << "customers"
+                                                   << "" << 40 << "40 data";
+        QTest::newRow("customers, blank search") << "customers"
+                                                 << "   " << 40 << "40 data";
+        QTest::newRow("suppliers searched") << "suppliers"
+                                            << "bud" << 3 << "3 data";
     }
 
     void countText()

@@ -338,8 +338,7 @@ private Q_SLOTS:
         MasterList& list = sample.list();
         list.searchField()->setFocus(Qt::TabFocusReason);
         const QList<QWidget*> expected{list.countLine()->sortButton(), list.countLine()->cardButton(),
-                                       list.countLine()->listButton(), list.bulkBar()->selectAllBox(),
-                                       list.view()};
+                                       list.countLine()->listButton(), list.bulkBar()->selectAllBox(), list.view()};
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);

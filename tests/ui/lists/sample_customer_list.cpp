@@ -28,12 +28,11 @@ struct SampleCustomer {
 
 SampleCustomer sampleCustomer(int index)
 {
-    static const QStringList names{"Siti Rahmawati", "Budi Santoso",   "Andi Wijaya",    "Dewi Lestari",
-                                   "Rudi Hartono",   "Agus Salim",     "Rina Marlina",   "Hendra Gunawan",
-                                   "Yuni Kartika",   "Fajar Nugroho",  "Maya Sari",      "Eko Prasetyo",
-                                   "Lina Susanti",   "Bayu Saputra",   "Nur Aisyah"};
-    static const QStringList cities{"Jakarta Selatan", "Surabaya", "Medan",  "Semarang", "Makassar",
-                                    "Bandung",         "Denpasar", "Bogor",  "Malang",   "Palembang",
+    static const QStringList names{"Siti Rahmawati", "Budi Santoso", "Andi Wijaya",    "Dewi Lestari", "Rudi Hartono",
+                                   "Agus Salim",     "Rina Marlina", "Hendra Gunawan", "Yuni Kartika", "Fajar Nugroho",
+                                   "Maya Sari",      "Eko Prasetyo", "Lina Susanti",   "Bayu Saputra", "Nur Aisyah"};
+    static const QStringList cities{"Jakarta Selatan", "Surabaya", "Medan", "Semarang", "Makassar",
+                                    "Bandung",         "Denpasar", "Bogor", "Malang",   "Palembang",
                                     "Yogyakarta",      "Manado",   "Batam"};
     SampleCustomer customer;
     customer.id = QStringLiteral("PLG-%1").arg(index + 1, 3, 10, QLatin1Char('0'));
@@ -42,8 +41,7 @@ SampleCustomer sampleCustomer(int index)
     if (index % 7 != 6) {
         customer.phone = QStringLiteral("0812-%1-%2").arg(3400 + index).arg(1000 + 37 * index);
         customer.email = customer.name.section(QLatin1Char(' '), 0, 0).toLower() + QStringLiteral("@contoh.id");
-        customer.address =
-            QStringLiteral("Jl. Merdeka No. %1, ").arg(index + 1) + cities.at(index % cities.size());
+        customer.address = QStringLiteral("Jl. Merdeka No. %1, ").arg(index + 1) + cities.at(index % cities.size());
     }
     customer.debt = index % 3 == 0 ? 0 : 25000 * (index % 9 + 1) + 500;
     customer.points = (index * 37) % 250;
@@ -115,9 +113,8 @@ SampleCustomerList::SampleCustomerList(int customerCount, QSize windowSize)
                            {QStringLiteral("Pelanggan tidak ditemukan"),
                             QStringLiteral("Coba nama, nomor telepon, atau ID lain."), QString()});
 
-    QObject::connect(m_list, &MasterList::listModeChosen, m_list, [this](bool listMode) {
-        m_list->setListMode(listMode);
-    });
+    QObject::connect(m_list, &MasterList::listModeChosen, m_list,
+                     [this](bool listMode) { m_list->setListMode(listMode); });
     QObject::connect(m_list, &MasterList::sortChosen, m_list,
                      [this](const QString& code) { m_list->setSortCode(code); });
     QObject::connect(m_list, &MasterList::selectionToggled, m_list, [this](const QString& id, bool selected) {
