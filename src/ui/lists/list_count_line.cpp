@@ -22,6 +22,13 @@ namespace {
 
 constexpr int kBreakpoint = 760;
 
+// A button whose face is a layout of its own: as wide as that layout wants.
+class LaidOutButton final : public QPushButton {
+public:
+    QSize sizeHint() const override { return QPushButton::sizeHint().expandedTo(layout()->sizeHint()); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 QPushButton* segment(const char* name, const char* position)
 {
     auto* button = new QPushButton;
@@ -38,7 +45,7 @@ ListCountLine::ListCountLine(QWidget* parent)
     : QWidget(parent),
       m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this)),
       m_count(new QLabel),
-      m_sortButton(new QPushButton),
+      m_sortButton(new LaidOutButton),
       m_sortMenu(new QMenu(this)),
       m_sortChoices(new QActionGroup(this)),
       m_cardButton(segment("cardViewButton", "first")),
@@ -123,6 +130,7 @@ void ListCountLine::setSortCode(const QString& code)
         choice->setChecked(choice->data().toString() == code);
     m_sortButton->findChild<QLabel*>(QStringLiteral("sortText"))
         ->setText(QStringLiteral("Urutkan: ") + sortLabel(code));
+    m_sortButton->updateGeometry();
 }
 
 void ListCountLine::setListMode(bool listMode)

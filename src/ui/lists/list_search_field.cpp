@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QToolButton>
 
 namespace tessaly {
 
@@ -16,11 +17,20 @@ ListSearchField::ListSearchField(const QString& hint, QWidget* parent)
     addAction(iconNamed(QStringLiteral("search"), theme::kMutedText), QLineEdit::LeadingPosition);
     m_clearAction->setObjectName(QStringLiteral("clearSearch"));
     m_clearAction->setToolTip(QStringLiteral("Hapus pencarian"));
-    m_clearAction->setVisible(false);
     addAction(m_clearAction, QLineEdit::TrailingPosition);
+    // The field draws its action as a tool button that does not follow the action's visibility by itself.
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        if (button->defaultAction() == m_clearAction)
+            m_clearButton = button;
+    }
+    Q_ASSERT(m_clearButton);
+    const auto showClearWhileText = [this] {
+        m_clearAction->setVisible(!text().isEmpty());
+        m_clearButton->setVisible(!text().isEmpty());
+    };
+    showClearWhileText();
     connect(m_clearAction, &QAction::triggered, this, &QLineEdit::clear);
-    connect(this, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_clearAction->setVisible(!text.isEmpty()); });
+    connect(this, &QLineEdit::textChanged, this, showClearWhileText);
 }
 
 bool ListSearchField::event(QEvent* event)

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 class QAction;
+class QToolButton;
 
 namespace tessaly {
 
@@ -16,6 +17,8 @@ public:
     explicit ListSearchField(const QString& hint, QWidget* parent = nullptr);
 
     QAction* clearAction() const { return m_clearAction; }
+    // The clear button as drawn in the field.
+    QToolButton* clearButton() const { return m_clearButton; }
 
 protected:
     bool event(QEvent* event) override;
@@ -23,6 +26,7 @@ protected:
 
 private:
     QAction* m_clearAction;
+    QToolButton* m_clearButton = nullptr;
 };
 
 }  // namespace tessaly

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace tessaly;
@@ -47,6 +48,13 @@ struct WidthWindow {
     }
 };
 
+// The language changes as the settings change it; the widgets retranslate when the posted change arrives.
+void switchToEnglish()
+{
+    AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
 QList<QWidget*> twoExtraActions()
 {
     return {new QPushButton(QStringLiteral("Template Excel")), new QPushButton(QStringLiteral("Impor Excel"))};
@@ -58,19 +66,24 @@ class ListWidgetsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
+    void cleanup()
+    {
+        AppLocale::instance().setLanguageCode(QStringLiteral("id"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    }
 
     void theSearchFieldsClearButtonAndEscEmptyIt()
     {
         ListSearchField field(QStringLiteral("Cari pelanggan"));
         QCOMPARE(field.placeholderText(), QStringLiteral("Cari pelanggan"));
-        QVERIFY(!field.clearAction()->isVisible());
+        field.show();
+        QVERIFY(!field.clearButton()->isVisible());
         QTest::keyClicks(&field, QStringLiteral("budi"));
-        QVERIFY(field.clearAction()->isVisible());
+        QVERIFY(field.clearButton()->isVisible());
         QCOMPARE(field.clearAction()->toolTip(), QStringLiteral("Hapus pencarian"));
         field.clearAction()->trigger();
         QCOMPARE(field.text(), QString());
-        QVERIFY(!field.clearAction()->isVisible());
+        QVERIFY(!field.clearButton()->isVisible());
 
         QTest::keyClicks(&field, QStringLiteral("ani"));
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -123,7 +136,7 @@ private Q_SLOTS:
     {
         PageHeader header(QStringLiteral("Pelanggan"), QString());
         QSignalSpy added(&header, &PageHeader::addRequested);
-        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        switchToEnglish();
         auto* add = header.findChild<QPushButton*>(QStringLiteral("addButton"));
         QCOMPARE(add->text(), QStringLiteral("Add"));
         add->click();
@@ -183,7 +196,7 @@ private Q_SLOTS:
         line.listButton()->click();
         QCOMPARE(viewed.size(), 1);
         QCOMPARE(viewed.first().first().toBool(), true);
-        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        switchToEnglish();
         QCOMPARE(line.cardButton()->text(), QStringLiteral("Cards"));
         QCOMPARE(line.listButton()->text(), QStringLiteral("List"));
     }
@@ -255,7 +268,7 @@ private Q_SLOTS:
         QVERIFY(!bar.selectAllBox()->isEnabled());
         QVERIFY(bar.clearButton()->isHidden());
         QVERIFY(bar.actionButton(QStringLiteral("archive"))->isHidden());
-        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        switchToEnglish();
         QCOMPARE(bar.clearButton()->text(), QStringLiteral("Clear selection"));
         QCOMPARE(bar.actionButton(QStringLiteral("archive"))->text(), QStringLiteral("Archive"));
     }
@@ -337,8 +350,9 @@ private Q_SLOTS:
         QApplication::setActiveWindow(&sample.window());
         MasterList& list = sample.list();
         list.searchField()->setFocus(Qt::TabFocusReason);
+        // The view switch is one stop, at its current segment; the arrow keys move between its segments.
         const QList<QWidget*> expected{list.countLine()->sortButton(), list.countLine()->cardButton(),
-                                       list.countLine()->listButton(), list.bulkBar()->selectAllBox(), list.view()};
+                                       list.bulkBar()->selectAllBox(), list.view()};
         for (QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -355,6 +369,17 @@ private Q_SLOTS:
         list.bulkBar()->selectAllBox()->setFocus();
         QTest::keyClick(list.bulkBar()->selectAllBox(), Qt::Key_Space);
         QCOMPARE(sample.selection().size(), 40);
+    }
+
+    void theArrowKeysAndSpaceSwitchTheView()
+    {
+        SampleCustomerList sample;
+        QApplication::setActiveWindow(&sample.window());
+        sample.list().countLine()->cardButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sample.list().countLine()->cardButton(), Qt::Key_Right);
+        QCOMPARE(QApplication::focusWidget(), sample.list().countLine()->listButton());
+        QTest::keyClick(sample.list().countLine()->listButton(), Qt::Key_Space);
+        QVERIFY(sample.list().listMode());
     }
 
     void escInTheSearchFieldClearsIt()
