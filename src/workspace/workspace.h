@@ -64,6 +64,16 @@ public:
     void update(const std::function<void(WorkspaceData&)>& edit);
     // The set of selected row ids of a list, made empty on first use.
     QSet<QString>& selection(const QString& listKey);
+    // Adds the id to the list's selection or removes it, in one state change.
+    void toggleSelection(const QString& listKey, const QString& itemId, bool selected);
+
+    // ---- list preferences of the signed-in user ----
+    bool showsListView(const QString& page) const;
+    // The page's sort code, "name_asc" when it has none.
+    QString listSort(const QString& page) const;
+    // Each takes effect at once and is saved in the background; a failed save is only logged.
+    void setListView(const QString& page, bool listMode);
+    void setListSort(const QString& page, const QString& sortCode);
 
     // ---- permissions ----
     // The signed-in user's role, trimmed, lower-case, with "manager"/"manajer" → "supervisor", "cashier" →

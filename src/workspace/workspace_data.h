@@ -94,6 +94,10 @@ struct WorkspaceData {
     bool cartDraftRestored = false;
     // Selected row ids by list key ("products", "customers", "suppliers", "users", "branches").
     QHash<QString, QSet<QString>> selections;
+    // The list pages shown in list mode; every other page is in card mode.
+    QSet<QString> listViewPages;
+    // The sort code of each list page that has one; the others sort by "name_asc".
+    QHash<QString, QString> listSorts;
     // The tab the finance page opens with.
     int financeTab = 0;
 

@@ -82,6 +82,17 @@ QPushButton[role="text"]:focus { border: 1px solid @primary; }
 QProgressBar { border: none; background: #E3EAF7; border-radius: 2px; max-height: 4px; min-height: 4px; }
 QProgressBar::chunk { background: @primary; border-radius: 2px; }
 QFrame[role="divider"] { background: @border; max-height: 1px; min-height: 1px; border: none; }
+QPushButton[role="outlined"] { border-radius: 8px; padding: 0; color: @text; font-weight: 500; }
+QPushButton[role="segment"] { border-radius: 0; padding: 0 16px; color: @text; font-weight: 500; }
+QPushButton[segment="first"] { border-top-left-radius: 22px; border-bottom-left-radius: 22px; }
+QPushButton[segment="last"] { border-top-right-radius: 22px; border-bottom-right-radius: 22px; }
+QPushButton[role="segment"]:checked { background: #E3EAF7; color: @primary; }
+QMenu#sortMenu { background: @surface; border: 1px solid @border; padding: 4px 0; }
+QMenu#sortMenu::item { padding: 15px 24px 15px 12px; color: @text; }
+QMenu#sortMenu::item:selected { background: #EEF2FA; }
+QFrame#masterListHeader { background: transparent; border: none; border-bottom: 1px solid @border; }
+QListView#collectionView { background: transparent; border: none; }
+QLabel[role="columnLabel"] { color: @muted; font-weight: 600; }
 QLabel#snackBar { background: #2B2F36; color: white; border-radius: 8px; padding: 12px 16px; }
 )");
     sheet.replace(QLatin1String("@page"), hex(kPageBackground))

@@ -1,0 +1,274 @@
+#include "ui/lists/collection_delegate.h"
+
+#include "ui/icons/icon.h"
+#include "ui/lists/collection_model.h"
+#include "ui/theme/theme.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QToolTip>
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kLeadingSpace = 48;
+constexpr int kCheckBoxSize = 20;
+constexpr int kAvatarSize = 40;
+constexpr int kTextIndent = kLeadingSpace + 56;
+constexpr int kSidePadding = 16;
+constexpr int kVerticalPadding = 12;
+constexpr int kCellsRowHeight = 64;
+constexpr int kMinimumTileHeight = 64;
+constexpr int kCardGap = 8;
+constexpr int kCardRadius = 12;
+constexpr int kMenuSize = 32;
+const QColor kAvatarBackground{0xE3, 0xEA, 0xF7};
+const QColor kHoverBackground{0xF3, 0xF6, 0xFB};
+const QColor kChipBackground{0xEE, 0xF2, 0xFA};
+
+QFont titleFont(const QStyleOptionViewItem& option)
+{
+    QFont font = option.font;
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont subtitleFont(const QStyleOptionViewItem& option)
+{
+    QFont font = option.font;
+    font.setPixelSize(13);
+    return font;
+}
+
+void paintAvatar(QPainter* painter, const QRect& area, const QString& iconName)
+{
+    const QRect circle(area.left(), area.center().y() - kAvatarSize / 2, kAvatarSize, kAvatarSize);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(kAvatarBackground);
+    painter->drawEllipse(circle);
+    iconNamed(iconName, theme::kPrimary).paint(painter, circle.adjusted(9, 9, -9, -9));
+}
+
+void paintElided(QPainter* painter, const QRect& area, const QString& text, Qt::Alignment alignment)
+{
+    painter->drawText(area, int(alignment | Qt::AlignVCenter),
+                      painter->fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
+}
+
+}  // namespace
+
+CollectionDelegate::CollectionDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QRect CollectionDelegate::rowRect(const QRect& item) const
+{
+    return item.adjusted(0, 0, 0, m_listMode ? -1 : -kCardGap);
+}
+
+QRect CollectionDelegate::checkBoxRect(const QRect& item) const
+{
+    const QRect row = rowRect(item);
+    return {row.left() + (kLeadingSpace - kCheckBoxSize) / 2, row.center().y() - kCheckBoxSize / 2 + 1, kCheckBoxSize,
+            kCheckBoxSize};
+}
+
+QRect CollectionDelegate::menuRect(const QRect& item) const
+{
+    const QRect row = rowRect(item);
+    const int right =
+        showsCells() ? masterColumnCells(m_columns, masterColumnsArea(row)).last().right() : row.right() - theme::kGrid;
+    return {right - kMenuSize + 1, row.center().y() - kMenuSize / 2 + 1, kMenuSize, kMenuSize};
+}
+
+QSize CollectionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    int height = kCellsRowHeight;
+    if (!showsCells()) {
+        const int titleHeight = QFontMetrics(titleFont(option)).height();
+        const int lineHeight = QFontMetrics(subtitleFont(option)).lineSpacing() + 2;
+        height = std::max(kMinimumTileHeight, 2 * kVerticalPadding + titleHeight + m_subtitleLines * lineHeight);
+    }
+    return {option.rect.width(), height + (m_listMode ? 1 : kCardGap)};
+}
+
+void CollectionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect row = rowRect(option.rect);
+    const bool hovered = option.state.testFlag(QStyle::State_MouseOver);
+    const QColor background = hovered ? kHoverBackground : theme::kSurface;
+    if (m_listMode) {
+        painter->fillRect(row, background);
+        painter->fillRect(QRect(option.rect.left(), option.rect.bottom(), option.rect.width(), 1), theme::kBorder);
+    } else {
+        QPainterPath card;
+        card.addRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+        painter->fillPath(card, background);
+        painter->setPen(theme::kBorder);
+        painter->drawPath(card);
+    }
+    if (option.state.testFlag(QStyle::State_HasFocus)) {
+        painter->setPen(QPen(theme::kPrimary, 2));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(row).adjusted(1, 1, -1, -1), m_listMode ? 2 : kCardRadius,
+                                 m_listMode ? 2 : kCardRadius);
+    }
+
+    const QVariant checkState = index.data(Qt::CheckStateRole);
+    if (checkState.isValid()) {
+        QStyleOptionButton box;
+        box.rect = checkBoxRect(option.rect);
+        box.state = QStyle::State_Enabled |
+                    (checkState.value<Qt::CheckState>() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        const QWidget* widget = option.widget;
+        (widget ? widget->style() : QApplication::style())
+            ->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+    }
+
+    const CollectionRow content = index.data(CollectionModel::RowRole).value<CollectionRow>();
+    if (showsCells())
+        paintCells(painter, option, row, content);
+    else
+        paintTile(painter, option, row, content);
+    painter->restore();
+}
+
+void CollectionDelegate::paintCells(QPainter* painter, const QStyleOptionViewItem& option, const QRect& row,
+                                    const CollectionRow& content) const
+{
+    const QList<QRect> cells = masterColumnCells(m_columns, masterColumnsArea(row));
+    for (qsizetype column = 0; column < m_columns.size(); ++column) {
+        const QString& label = m_columns.at(column).label;
+        const QRect cell = cells.at(column);
+        if (label == QLatin1String("Foto")) {
+            if (!content.avatarIcon.isEmpty())
+                paintAvatar(painter, cell, content.avatarIcon);
+            continue;
+        }
+        if (label == QLatin1String("Aksi")) {
+            if (m_hasRowMenu)
+                iconNamed(QStringLiteral("more_vert"), theme::kMutedText)
+                    .paint(painter, menuRect(option.rect).adjusted(4, 4, -4, -4));
+            continue;
+        }
+        const bool strong = label == QLatin1String("Nama") || label == QLatin1String("Utang");
+        painter->setFont(strong ? titleFont(option) : option.font);
+        painter->setPen(strong ? theme::kText : theme::kMutedText);
+        paintElided(painter, cell, content.cells.value(column),
+                    masterColumnAlignsRight(m_columns, column) ? Qt::AlignRight : Qt::AlignLeft);
+    }
+}
+
+void CollectionDelegate::paintTile(QPainter* painter, const QStyleOptionViewItem& option, const QRect& row,
+                                   const CollectionRow& content) const
+{
+    int textLeft = row.left() + kLeadingSpace;
+    if (!content.avatarIcon.isEmpty()) {
+        paintAvatar(painter, QRect(textLeft, row.top(), kAvatarSize, row.height()), content.avatarIcon);
+        textLeft = row.left() + kTextIndent;
+    }
+    int textRight = row.right() - kSidePadding;
+    if (m_hasRowMenu) {
+        const QRect menu = menuRect(option.rect);
+        iconNamed(QStringLiteral("more_vert"), theme::kMutedText).paint(painter, menu.adjusted(4, 4, -4, -4));
+        textRight = menu.left() - theme::kGrid;
+    }
+    if (!content.badge.isEmpty()) {
+        painter->setFont(subtitleFont(option));
+        const int chipWidth = painter->fontMetrics().horizontalAdvance(content.badge) + 2 * 12;
+        const QRect chip(textRight - chipWidth + 1, row.center().y() - 14, chipWidth, 28);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kChipBackground);
+        painter->drawRoundedRect(chip, 14, 14);
+        painter->setPen(theme::kPrimary);
+        painter->drawText(chip, Qt::AlignCenter, content.badge);
+        textRight = chip.left() - theme::kGrid;
+    }
+
+    const QFont title = titleFont(option);
+    const QFont subtitle = subtitleFont(option);
+    const int titleHeight = QFontMetrics(title).height();
+    const int lineHeight = QFontMetrics(subtitle).lineSpacing() + 2;
+    const qsizetype lines = std::min<qsizetype>(content.subtitle.size(), m_subtitleLines);
+    const int textHeight = titleHeight + int(lines) * lineHeight;
+    int y = row.top() + std::max(kVerticalPadding, (row.height() - textHeight) / 2);
+    const int width = std::max(0, textRight - textLeft);
+    painter->setFont(title);
+    painter->setPen(theme::kText);
+    paintElided(painter, QRect(textLeft, y, width, titleHeight), content.title, Qt::AlignLeft);
+    y += titleHeight;
+    painter->setFont(subtitle);
+    painter->setPen(theme::kMutedText);
+    for (qsizetype line = 0; line < lines; ++line) {
+        paintElided(painter, QRect(textLeft, y, width, lineHeight), content.subtitle.at(line), Qt::AlignLeft);
+        y += lineHeight;
+    }
+}
+
+bool CollectionDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index)
+{
+    const bool checkable = index.flags().testFlag(Qt::ItemIsUserCheckable);
+    const auto toggle = [&] {
+        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    };
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
+            return (checkable && checkBoxRect(option.rect).contains(position)) ||
+                   (m_hasRowMenu && menuRect(option.rect).contains(position));
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPoint position = mouse->position().toPoint();
+            if (mouse->button() != Qt::LeftButton)
+                return false;
+            if (checkable && checkBoxRect(option.rect).contains(position))
+                return toggle();
+            if (m_hasRowMenu && menuRect(option.rect).contains(position)) {
+                const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+                const QPoint global = view ? view->viewport()->mapToGlobal(position) : position;
+                Q_EMIT menuRequested(index.data(CollectionModel::ItemIdRole).toString(), global);
+                return true;
+            }
+            return false;
+        }
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            return checkable && (key == Qt::Key_Space || key == Qt::Key_Select) && toggle();
+        }
+        default:
+            return false;
+    }
+}
+
+bool CollectionDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index)
+{
+    if (event->type() == QEvent::ToolTip && index.flags().testFlag(Qt::ItemIsUserCheckable) &&
+        checkBoxRect(option.rect).contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), checkBoxToolTip(index), view);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+QString CollectionDelegate::checkBoxToolTip(const QModelIndex& index)
+{
+    return QStringLiteral("Pilih ") + index.data(CollectionModel::ItemIdRole).toString();
+}
+
+}  // namespace tessaly
+
+#include "moc_collection_delegate.cpp"

@@ -1,0 +1,115 @@
+#include "ui/lists/list_sort.h"
+
+#include "ui/lists/list_search.h"
+
+#include <QStringView>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace tessaly {
+
+namespace {
+
+// Ascending by the key of each position; the keys are viewed in place so that a comparison reads the texts directly.
+template <typename KeyOf>
+QList<qsizetype> ascendingPositions(qsizetype count, KeyOf keyOf)
+{
+    std::vector<std::pair<QStringView, qsizetype>> keyed;
+    keyed.reserve(size_t(count));
+    for (qsizetype position = 0; position < count; ++position)
+        keyed.emplace_back(QStringView(keyOf(position)), position);
+    std::sort(keyed.begin(), keyed.end(),
+              [](const auto& left, const auto& right) { return left.first.compare(right.first) < 0; });
+    QList<qsizetype> positions;
+    positions.reserve(count);
+    for (const auto& each : keyed)
+        positions.append(each.second);
+    return positions;
+}
+
+bool sortsDescending(const QString& sortCode)
+{
+    return sortCode.endsWith(QLatin1String("desc"));
+}
+
+}  // namespace
+
+const QStringList& sortCodes()
+{
+    static const QStringList codes{QStringLiteral("name_asc"), QStringLiteral("name_desc"), QStringLiteral("id_asc"),
+                                   QStringLiteral("id_desc")};
+    return codes;
+}
+
+bool isSortCode(const QString& text)
+{
+    return sortCodes().contains(text);
+}
+
+QString sortLabel(const QString& code)
+{
+    if (code == QLatin1String("name_desc"))
+        return QStringLiteral("Nama Z\u2013A");
+    if (code == QLatin1String("id_asc"))
+        return QStringLiteral("ID A\u2013Z");
+    if (code == QLatin1String("id_desc"))
+        return QStringLiteral("ID Z\u2013A");
+    return QStringLiteral("Nama A\u2013Z");
+}
+
+bool sortsById(const QString& sortCode)
+{
+    return sortCode.startsWith(QLatin1String("id_"));
+}
+
+ListEntry listEntry(const QString& id, const QString& name, const QStringList& searchFields)
+{
+    return {id, id.toLower(), name.toLower(), searchTextOf(searchFields)};
+}
+
+QList<qsizetype> sortedPositions(const QList<QString>& lowerKeys, const QString& sortCode)
+{
+    QList<qsizetype> positions = ascendingPositions(
+        lowerKeys.size(), [&lowerKeys](qsizetype position) -> const QString& { return lowerKeys.at(position); });
+    if (sortsDescending(sortCode))
+        std::reverse(positions.begin(), positions.end());
+    return positions;
+}
+
+ListIndex::ListIndex(QList<ListEntry> entries) : m_entries(std::move(entries)) {}
+
+QList<qsizetype> ListIndex::visible(const QString& query, const QString& sortCode)
+{
+    const bool byId = sortsById(sortCode);
+    std::optional<QList<qsizetype>>& order = byId ? m_byId : m_byName;
+    if (!order) {
+        order = ascendingPositions(m_entries.size(), [this, byId](qsizetype position) -> const QString& {
+            const ListEntry& entry = m_entries.at(position);
+            return byId ? entry.lowerId : entry.lowerName;
+        });
+    }
+    // Matching reads the entries in their stored order, which is far quicker than hopping through them in
+    // sorted order; the sorted walk then only looks up the marks.
+    const QStringList terms = searchTerms(query);
+    std::vector<char> matches;
+    if (!terms.isEmpty()) {
+        matches.resize(size_t(m_entries.size()));
+        for (qsizetype position = 0; position < m_entries.size(); ++position)
+            matches[size_t(position)] = containsAllTerms(m_entries.at(position).searchText, terms) ? 1 : 0;
+    }
+    QList<qsizetype> positions;
+    positions.reserve(terms.isEmpty() ? order->size() : 0);
+    const auto keepMatching = [&](qsizetype position) {
+        if (matches.empty() || matches[size_t(position)])
+            positions.append(position);
+    };
+    if (sortsDescending(sortCode))
+        std::for_each(order->crbegin(), order->crend(), keepMatching);
+    else
+        std::for_each(order->cbegin(), order->cend(), keepMatching);
+    return positions;
+}
+
+}  // namespace tessaly

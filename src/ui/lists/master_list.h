@@ -1,0 +1,110 @@
+#pragma once
+
+#include "ui/lists/bulk_selection.h"
+#include "ui/lists/collection_model.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace tessaly {
+
+class BulkSelectionBar;
+class CollectionView;
+class EmptyCollection;
+class ListCountLine;
+class ListSearchField;
+class MasterListHeader;
+class PageHeader;
+
+// What a master list page is made of.
+struct MasterListSetup {
+    QString page;  // the page key (ui/lists/list_pages.h)
+    QString title;
+    QString subtitle;
+    // No search field when empty (the branches page).
+    QString searchHint;
+    QList<QWidget*> extraActions;
+    // Empty for a list without selection.
+    QList<BulkAction> bulkActions;
+    bool selectable = true;
+    // How many subtitle lines each tile has room for.
+    int subtitleLines = 1;
+};
+
+// The empty state's texts; an empty action label shows no button.
+struct EmptyStateText {
+    QString title;
+    QString message;
+    QString actionLabel;
+};
+
+// A master list page from the top: the page header, the search field, the count line with the sort menu and the view
+// switch, the bulk selection bar, in list mode the column header, and then the rows or the empty state. The page
+// that owns it keeps the preferences and the selection: it sets them here and hears the user's choices through the
+// signals. A page may put lines of its own above the count line (insertAboveCountLine).
+class MasterList final : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MasterList(MasterListSetup setup, QWidget* parent = nullptr);
+
+    // The page's items (their entries made once per reload) and the source of their rows.
+    void setItems(QList<ListEntry> entries, CollectionRowSource rowOf);
+    void setListMode(bool listMode);
+    void setSortCode(const QString& sortCode);
+    void setSelection(const QSet<QString>& selection);
+    // Shown when the page has no items at all, and when none matches the search.
+    void setEmptyStates(EmptyStateText noItems, EmptyStateText noMatches);
+    void insertAboveCountLine(QWidget* widget);
+
+    QString page() const { return m_setup.page; }
+    bool listMode() const { return m_listMode; }
+    CollectionModel* model() const { return m_model; }
+    PageHeader* pageHeader() const { return m_pageHeader; }
+    ListSearchField* searchField() const { return m_search; }
+    ListCountLine* countLine() const { return m_countLine; }
+    BulkSelectionBar* bulkBar() const { return m_bulkBar; }
+    MasterListHeader* columnHeader() const { return m_columnHeader; }
+    CollectionView* view() const { return m_view; }
+    EmptyCollection* emptyState() const { return m_empty; }
+
+Q_SIGNALS:
+    void addRequested();
+    void emptyActionRequested();
+    void listModeChosen(bool listMode);
+    void sortChosen(const QString& sortCode);
+    void selectionToggled(const QString& itemId, bool selected);
+    void selectionReplaced(const QSet<QString>& selection);
+    void clearSelectionRequested();
+    void bulkActionRequested(const QString& action);
+    void rowMenuRequested(const QString& itemId, const QPoint& globalPosition);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MasterListSetup m_setup;
+    CollectionModel* m_model;
+    QVBoxLayout* m_layout;
+    PageHeader* m_pageHeader;
+    ListSearchField* m_search = nullptr;
+    ListCountLine* m_countLine;
+    BulkSelectionBar* m_bulkBar = nullptr;
+    MasterListHeader* m_columnHeader;
+    QStackedWidget* m_rows;
+    CollectionView* m_view;
+    EmptyCollection* m_empty;
+    EmptyStateText m_noItems;
+    EmptyStateText m_noMatches;
+    bool m_listMode = false;
+
+    // Count, selection bar, column header and empty state after the rows shown have changed.
+    void refresh();
+};
+
+}  // namespace tessaly
