@@ -171,8 +171,8 @@ public:
                 const int start = x;
                 while (x < m_code.size() && m_code.isDark(x, y))
                     ++x;
-                dark.addRect(QRectF(origin.x() + start * module, origin.y() + y * module, (x - start) * module,
-                                    module));
+                dark.addRect(
+                    QRectF(origin.x() + start * module, origin.y() + y * module, (x - start) * module, module));
             }
         }
         dark.setFillRule(Qt::WindingFill);
@@ -258,18 +258,18 @@ private:
         QList<double> widths;
         for (const PdfCell& cell : m_cells) {
             switch (cell.sizing) {
-            case PdfCell::Sizing::Fixed:
-                widths.append(cell.size);
-                fixed += cell.size;
-                break;
-            case PdfCell::Sizing::Natural:
-                widths.append(cell.block->naturalWidth());
-                natural += widths.last();
-                break;
-            case PdfCell::Sizing::Flex:
-                widths.append(0);
-                shares += cell.size;
-                break;
+                case PdfCell::Sizing::Fixed:
+                    widths.append(cell.size);
+                    fixed += cell.size;
+                    break;
+                case PdfCell::Sizing::Natural:
+                    widths.append(cell.block->naturalWidth());
+                    natural += widths.last();
+                    break;
+                case PdfCell::Sizing::Flex:
+                    widths.append(0);
+                    shares += cell.size;
+                    break;
             }
         }
         const double rest = std::max(0.0, width - fixed);

@@ -17,8 +17,8 @@ PdfFlow::PdfFlow(QSizeF pageMillimetres, double marginMillimetres) : m_buffer(&m
     m_buffer.open(QIODevice::WriteOnly);
     m_painter.begin(&m_writer);
     const double margin = mm(marginMillimetres);
-    m_content = QRectF(margin, margin, mm(pageMillimetres.width()) - 2 * margin,
-                       mm(pageMillimetres.height()) - 2 * margin);
+    m_content =
+        QRectF(margin, margin, mm(pageMillimetres.width()) - 2 * margin, mm(pageMillimetres.height()) - 2 * margin);
     m_y = m_content.top();
 }
 

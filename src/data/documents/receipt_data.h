@@ -24,7 +24,7 @@ struct ReceiptData {
     qint64 tax = 0;       // printed as "PPN" only when above 0
     qint64 total = 0;
     qint64 paid = 0;
-    qint64 change = 0;  // printed only when above 0
+    qint64 change = 0;      // printed only when above 0
     QString paymentMethod;  // the checkout's label, printed as it is
     QString paymentDetail;
     QString customerName;  // empty: a sale without customer

@@ -55,8 +55,8 @@ PdfBlockPtr tableRow(const QList<PdfBlockPtr>& cells, const QMarginsF& padding, 
 void ReceiptService::addLargeInvoicePage(PdfFlow& flow, const ReceiptData& data, const DocumentFonts& fonts,
                                          const QImage& logo, const QImage& qris)
 {
-    const auto text = [&fonts](const QString& content, double size, bool bold = false,
-                               const QColor& colour = Qt::black, Qt::Alignment alignment = Qt::AlignLeft) {
+    const auto text = [&fonts](const QString& content, double size, bool bold = false, const QColor& colour = Qt::black,
+                               Qt::Alignment alignment = Qt::AlignLeft) {
         return pdfText(content, {fonts.font(size, bold), colour, alignment});
     };
     const auto gap = [](double points) { return pdfSpace(pt(points), pt(points)); };
@@ -65,8 +65,7 @@ void ReceiptService::addLargeInvoicePage(PdfFlow& flow, const ReceiptData& data,
     const QString date = time.toString(QStringLiteral("dd/MM/yyyy"));
     const QString clock = time.toString(QStringLiteral("HH:mm"));
     const QString number = data.id.toUpper();
-    const QString legalName =
-        data.company.legalName.trimmed().isEmpty() ? data.company.name : data.company.legalName;
+    const QString legalName = data.company.legalName.trimmed().isEmpty() ? data.company.name : data.company.legalName;
 
     // Header: logo, company, invoice title.
     QList<PdfBlockPtr> company{text(data.company.name, 16, true, kAccent)};
@@ -103,18 +102,19 @@ void ReceiptService::addLargeInvoicePage(PdfFlow& flow, const ReceiptData& data,
     const QString customer = data.customerName.isEmpty()
                                  ? label(data, QStringLiteral("Pelanggan Umum"), QStringLiteral("Walk-in Customer"))
                                  : data.customerName;
-    flow.add(pdfBox(pdfRow({PdfCell::flex(pdfColumn({text(QStringLiteral("DITAGIHKAN KEPADA"), 8.5, true, kAccent),
-                                                     gap(3), text(customer, 10, true)})),
-                            PdfCell::fixed(gap(10), pt(10)),
-                            PdfCell::fixed(pdfColumn({
-                                               detailRow(label(data, QStringLiteral("Cabang"), QStringLiteral("Branch")),
-                                                         data.branchName),
-                                               detailRow(QStringLiteral("User"), data.cashierName),
-                                               detailRow(label(data, QStringLiteral("Pembayaran"), QStringLiteral("Payment")),
-                                                         data.paymentMethod),
-                                           }),
-                                           mm(55))}),
-                    {QMarginsF(pt(7), pt(7), pt(7), pt(7)), kPanel, kBorder, pt(1), pt(4)}));
+    flow.add(pdfBox(
+        pdfRow({PdfCell::flex(pdfColumn(
+                    {text(QStringLiteral("DITAGIHKAN KEPADA"), 8.5, true, kAccent), gap(3), text(customer, 10, true)})),
+                PdfCell::fixed(gap(10), pt(10)),
+                PdfCell::fixed(
+                    pdfColumn({
+                        detailRow(label(data, QStringLiteral("Cabang"), QStringLiteral("Branch")), data.branchName),
+                        detailRow(QStringLiteral("User"), data.cashierName),
+                        detailRow(label(data, QStringLiteral("Pembayaran"), QStringLiteral("Payment")),
+                                  data.paymentMethod),
+                    }),
+                    mm(55))}),
+        {QMarginsF(pt(7), pt(7), pt(7), pt(7)), kPanel, kBorder, pt(1), pt(4)}));
     flow.add(gap(8));
 
     // Item table; its header row starts every page the table reaches.
@@ -122,12 +122,11 @@ void ReceiptService::addLargeInvoicePage(PdfFlow& flow, const ReceiptData& data,
     const auto heading = [&](const QString& title, Qt::Alignment alignment) {
         return text(title, 10, true, Qt::white, alignment);
     };
-    flow.setRepeatedHeader(tableRow({heading(QStringLiteral("NO"), Qt::AlignRight),
-                                     heading(QStringLiteral("PRODUK"), Qt::AlignLeft),
-                                     heading(QStringLiteral("QTY"), Qt::AlignRight),
-                                     heading(QStringLiteral("HARGA"), Qt::AlignRight),
-                                     heading(QStringLiteral("JUMLAH"), Qt::AlignRight)},
-                                    headerPadding, kAccent, data.lines.isEmpty() ? pt(1) : pt(0.5)));
+    flow.setRepeatedHeader(
+        tableRow({heading(QStringLiteral("NO"), Qt::AlignRight), heading(QStringLiteral("PRODUK"), Qt::AlignLeft),
+                  heading(QStringLiteral("QTY"), Qt::AlignRight), heading(QStringLiteral("HARGA"), Qt::AlignRight),
+                  heading(QStringLiteral("JUMLAH"), Qt::AlignRight)},
+                 headerPadding, kAccent, data.lines.isEmpty() ? pt(1) : pt(0.5)));
     const QMarginsF cellPadding(pt(3), pt(8), pt(3), pt(8));
     for (qsizetype i = 0; i < data.lines.size(); ++i) {
         const CartItem& line = data.lines[i];
@@ -149,7 +148,8 @@ void ReceiptService::addLargeInvoicePage(PdfFlow& flow, const ReceiptData& data,
         payment.append(text(data.paymentDetail, 9));
     if (!data.note.isEmpty()) {
         payment.append(gap(5));
-        payment.append(text(label(data, QStringLiteral("Catatan"), QStringLiteral("Note")) + QStringLiteral(": ") + data.note, 9));
+        payment.append(
+            text(label(data, QStringLiteral("Catatan"), QStringLiteral("Note")) + QStringLiteral(": ") + data.note, 9));
     }
     const auto totalRow = [&](const QString& name, const QString& value) {
         return pdfBox(pdfRow({PdfCell::flex(text(name, 10)), PdfCell::natural(text(value, 10, true))}),
@@ -167,8 +167,8 @@ void ReceiptService::addLargeInvoicePage(PdfFlow& flow, const ReceiptData& data,
     totals.append(totalRow(QStringLiteral("Dibayar"), money(data.paid)));
     if (data.change > 0)
         totals.append(totalRow(label(data, QStringLiteral("Kembalian"), QStringLiteral("Change")), money(data.change)));
-    flow.add(pdfRow({PdfCell::flex(pdfBox(pdfColumn(payment),
-                                          {QMarginsF(pt(7), pt(7), pt(7), pt(7)), Qt::transparent, kBorder, pt(1), pt(4)})),
+    flow.add(pdfRow({PdfCell::flex(pdfBox(pdfColumn(payment), {QMarginsF(pt(7), pt(7), pt(7), pt(7)), Qt::transparent,
+                                                               kBorder, pt(1), pt(4)})),
                      PdfCell::fixed(gap(8), pt(8)), PdfCell::fixed(pdfColumn(totals), mm(56))}));
 
     if (data.pointsAfter) {
@@ -186,10 +186,10 @@ void ReceiptService::addLargeInvoicePage(PdfFlow& flow, const ReceiptData& data,
     const PdfBlockPtr square = qris.isNull() ? pdfQrCode(number, mm(22)) : pdfImage(qris, mm(22), mm(22));
     const QString caption = qris.isNull() ? QStringLiteral("Pindai untuk referensi nomor transaksi.")
                                           : QStringLiteral("QRIS: ") + data.company.qrisMerchantName;
-    const QString thanks =
-        data.company.receiptFooter.isEmpty()
-            ? label(data, QStringLiteral("Terima kasih atas kepercayaan Anda."), QStringLiteral("Thank you for your purchase."))
-            : data.company.receiptFooter;
+    const QString thanks = data.company.receiptFooter.isEmpty()
+                               ? label(data, QStringLiteral("Terima kasih atas kepercayaan Anda."),
+                                       QStringLiteral("Thank you for your purchase."))
+                               : data.company.receiptFooter;
     const PdfBlockPtr closing = pdfColumn({
         text(caption, 8.5, false, kMuted),
         gap(3),

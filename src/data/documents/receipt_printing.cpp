@@ -23,8 +23,8 @@ QString receiptJobName(const ReceiptData& data)
 // The first listed printer whose identifier is the url.
 std::optional<PrinterInfo> printerWithUrl(const QList<PrinterInfo>& printers, const QString& url)
 {
-    const auto found =
-        std::find_if(printers.begin(), printers.end(), [&url](const PrinterInfo& printer) { return printer.name == url; });
+    const auto found = std::find_if(printers.begin(), printers.end(),
+                                    [&url](const PrinterInfo& printer) { return printer.name == url; });
     return found == printers.end() ? std::nullopt : std::optional<PrinterInfo>(*found);
 }
 

@@ -41,7 +41,8 @@ void ReceiptService::addRoll(PdfFlow& flow, const ReceiptData& data, const Docum
     divider();
 
     addRow(QStringLiteral("No"), data.id.left(8));
-    addRow(label(data, QStringLiteral("Tanggal"), QStringLiteral("Date")), localTime(data).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    addRow(label(data, QStringLiteral("Tanggal"), QStringLiteral("Date")),
+           localTime(data).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     addRow(label(data, QStringLiteral("Cabang"), QStringLiteral("Branch")), data.branchName);
     addRow(label(data, QStringLiteral("Kasir"), QStringLiteral("Cashier")), data.cashierName);
     if (!data.customerName.isEmpty())
@@ -60,7 +61,8 @@ void ReceiptService::addRoll(PdfFlow& flow, const ReceiptData& data, const Docum
 
     addRow(QStringLiteral("Subtotal"), money(data.subtotal));
     if (data.discount > 0)
-        addRow(label(data, QStringLiteral("Diskon"), QStringLiteral("Discount")), QStringLiteral("-") + money(data.discount));
+        addRow(label(data, QStringLiteral("Diskon"), QStringLiteral("Discount")),
+               QStringLiteral("-") + money(data.discount));
     if (data.tax > 0)
         addRow(QStringLiteral("PPN"), money(data.tax));
     addRow(QStringLiteral("TOTAL"), money(data.total), true, base + 1);
@@ -84,12 +86,14 @@ void ReceiptService::addRoll(PdfFlow& flow, const ReceiptData& data, const Docum
             flow.add(pdfText(data.company.qrisMerchantName, centred(small)));
     }
     if (!data.note.isEmpty())
-        flow.add(pdfText(label(data, QStringLiteral("Catatan"), QStringLiteral("Note")) + QStringLiteral(": ") + data.note,
-                         {small}));
+        flow.add(
+            pdfText(label(data, QStringLiteral("Catatan"), QStringLiteral("Note")) + QStringLiteral(": ") + data.note,
+                    {small}));
     divider();
 
-    const QString keepReceipt = label(data, QStringLiteral("Simpan struk sebagai bukti transaksi. Retur mengikuti kebijakan toko."),
-                                      QStringLiteral("Keep this receipt as proof of purchase. Returns follow store policy."));
+    const QString keepReceipt =
+        label(data, QStringLiteral("Simpan struk sebagai bukti transaksi. Retur mengikuti kebijakan toko."),
+              QStringLiteral("Keep this receipt as proof of purchase. Returns follow store policy."));
     const QString footer = data.company.receiptFooter.isEmpty()
                                ? keepReceipt
                                : data.company.receiptFooter + QLatin1Char('\n') + keepReceipt;

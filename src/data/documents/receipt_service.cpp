@@ -50,9 +50,8 @@ QString ReceiptService::paperLabel(int paperWidth, bool landscape)
 
 QCoro::Task<QByteArray> ReceiptService::build(ReceiptData data, int paperWidth, bool landscape)
 {
-    auto building = runOffThread([data = std::move(data), paperWidth, landscape] {
-        return buildNow(data, paperWidth, landscape);
-    });
+    auto building =
+        runOffThread([data = std::move(data), paperWidth, landscape] { return buildNow(data, paperWidth, landscape); });
     co_return co_await std::move(building);
 }
 
@@ -77,8 +76,8 @@ PdfBlockPtr ReceiptService::row(const DocumentFonts& fonts, const QString& label
                                 double fontSize)
 {
     const QFont font = fonts.font(fontSize, bold);
-    return pdfRow({PdfCell::flex(pdfText(label, {font})),
-                   PdfCell::natural(pdfText(value, {font, Qt::black, Qt::AlignRight}))});
+    return pdfRow(
+        {PdfCell::flex(pdfText(label, {font})), PdfCell::natural(pdfText(value, {font, Qt::black, Qt::AlignRight}))});
 }
 
 QDateTime ReceiptService::localTime(const ReceiptData& data)

@@ -61,8 +61,8 @@ private:
                         const QImage& logo, const QImage& qris);
     static void addLargeInvoicePage(PdfFlow& flow, const ReceiptData& data, const DocumentFonts& fonts,
                                     const QImage& logo, const QImage& qris);
-    static QCoro::Task<PrintResult> print(Printing& printing, QByteArray pdf, QString jobName,
-                                          PrinterSettings settings, int listings);
+    static QCoro::Task<PrintResult> print(Printing& printing, QByteArray pdf, QString jobName, PrinterSettings settings,
+                                          int listings);
 
     // The sale's time as the local clock showed it.
     static QDateTime localTime(const ReceiptData& data);
