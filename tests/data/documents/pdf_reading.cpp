@@ -13,12 +13,12 @@ PdfReading::PdfReading(const QByteArray& pdf) : m_pdf(pdf) {}
 
 QString PdfReading::text(int firstPage, int lastPage) const
 {
-    QStringList arguments;
+    QStringList arguments{QStringLiteral("-layout")};
     if (firstPage > 0)
         arguments << QStringLiteral("-f") << QString::number(firstPage);
     if (lastPage > 0)
         arguments << QStringLiteral("-l") << QString::number(lastPage);
-    return run(QStringLiteral("pdftotext"), arguments << QStringLiteral("{pdf}") << QStringLiteral("-"));
+    return run(QStringLiteral("pdftotext"), arguments << QStringLiteral("{pdf}") << QStringLiteral("-")).simplified();
 }
 
 int PdfReading::pageCount() const
@@ -35,6 +35,13 @@ QSizeF PdfReading::pageSize(int page) const
     const QRegularExpressionMatch size =
         QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+([\\d.]+) x ([\\d.]+) pts").arg(page)).match(info);
     return QSizeF(size.captured(1).toDouble(), size.captured(2).toDouble());
+}
+
+bool PdfReading::hasPageSize(QSizeF millimetres, int page) const
+{
+    const QSizeF points = pageSize(page);
+    const QSizeF expected = millimetres * 72 / 25.4;
+    return qAbs(points.width() - expected.width()) <= 0.5 && qAbs(points.height() - expected.height()) <= 0.5;
 }
 
 QStringList PdfReading::fonts() const

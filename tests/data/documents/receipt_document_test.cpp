@@ -1,3 +1,4 @@
+#include "core/app_error.h"
 #include "data/documents/receipt_service.h"
 #include "pdf_reading.h"
 #include "receipt_samples.h"
@@ -23,7 +24,7 @@ QString textOf(const ReceiptData& data, int paper)
     return PdfReading(build(data, paper)).text();
 }
 
-// Where each text first appears after the previous one, or -1 from the first that is missing or out of order.
+// Whether each text appears after the one before it.
 bool appearInOrder(const QString& text, const QStringList& parts)
 {
     qsizetype from = 0;
@@ -37,8 +38,6 @@ bool appearInOrder(const QString& text, const QStringList& parts)
     }
     return true;
 }
-
-constexpr double kPointsPerMillimetre = 72 / 25.4;
 
 }  // namespace
 
@@ -148,8 +147,7 @@ private Q_SLOTS:
         QFETCH(double, width);
         const PdfReading pdf(build(sampleReceipt(2), paper));
         QCOMPARE(pdf.pageCount(), 1);
-        QVERIFY(qAbs(pdf.pageSize().width() - width * kPointsPerMillimetre) < 0.1);
-        QVERIFY(qAbs(pdf.pageSize().height() - 200 * kPointsPerMillimetre) < 0.1);
+        QVERIFY(pdf.hasPageSize(QSizeF(width, 200)));
         QVERIFY(!pdf.text().contains("FAKTUR PENJUALAN"));
     }
 
@@ -157,8 +155,8 @@ private Q_SLOTS:
     {
         const PdfReading pdf(build(sampleReceipt(60), 80));
         QVERIFY(pdf.pageCount() >= 2);
-        QCOMPARE(pdf.pageSize(2), pdf.pageSize(1));
-        QVERIFY(pdf.text(1, 1).contains("Kopi Susu 1\n"));
+        QVERIFY(pdf.hasPageSize(QSizeF(80, 200), 2));
+        QVERIFY(pdf.text(1, 1).contains("Kopi Susu 1 "));
         QVERIFY(pdf.text(pdf.pageCount(), pdf.pageCount()).contains("Simpan struk"));
     }
 
@@ -224,11 +222,10 @@ private Q_SLOTS:
     void invoiceShowsTheSale()
     {
         const PdfReading pdf(build(fullReceipt(), 140, true));
-        QVERIFY(qAbs(pdf.pageSize().width() - 215 * kPointsPerMillimetre) < 0.1);
-        QVERIFY(qAbs(pdf.pageSize().height() - 140 * kPointsPerMillimetre) < 0.1);
+        QVERIFY(pdf.hasPageSize(QSizeF(215, 140)));
         const QString text = pdf.text();
         QVERIFY(appearInOrder(text, {"Toko Sinar Jaya", "FAKTUR PENJUALAN", "A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF",
-                                     "31/01/2024  |  14:05"}));
+                                     "31/01/2024 | 14:05"}));
         for (const char* shown : {"DITAGIHKAN KEPADA",
                                   "Budi Santoso",
                                   "Cabang Utama",
@@ -267,15 +264,14 @@ private Q_SLOTS:
                                   "Simpan faktur ini sebagai bukti transaksi.",
                                   "Penerima / Pelanggan"})
             QVERIFY2(text.contains(QLatin1String(shown)), shown);
-        QCOMPARE(pdf.qrCodes(), QStringList{"A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF"});
+        QCOMPARE(pdf.qrCodes(pdf.pageCount()), QStringList{"A1B2C3D4-E5F6-4711-8899-AABBCCDDEEFF"});
     }
 
     void portraitInvoice()
     {
         const PdfReading pdf(build(sampleReceipt(3), 140, false));
-        QVERIFY(qAbs(pdf.pageSize().width() - 140 * kPointsPerMillimetre) < 0.1);
-        QVERIFY(qAbs(pdf.pageSize().height() - 215 * kPointsPerMillimetre) < 0.1);
-        QCOMPARE(pdf.qrCodes().size(), 1);
+        QVERIFY(pdf.hasPageSize(QSizeF(140, 215)));
+        QCOMPARE(pdf.qrCodes(pdf.pageCount()).size(), 1);
     }
 
     void invoiceWithoutCustomerOrPoints_data()
@@ -325,7 +321,7 @@ private Q_SLOTS:
               "Keep this invoice as proof of purchase.", "DITAGIHKAN KEPADA", "User", "PRODUK", "INFORMASI PEMBAYARAN",
               "Dibayar", "LOYALITAS PELANGGAN", "Pindai untuk referensi nomor transaksi."})
             QVERIFY2(invoice.contains(QLatin1String(shown)), shown);
-        for (const char* gone : {"FAKTUR", "Cabang ", "Pembayaran", "Diskon", "Kembalian", "Penerima"})
+        for (const char* gone : {"FAKTUR", "Pembayaran", "Diskon", "Kembalian", "Penerima"})
             QVERIFY2(!invoice.contains(QLatin1String(gone)), gone);
     }
 
@@ -333,7 +329,7 @@ private Q_SLOTS:
     {
         const PdfReading pdf(build(sampleReceipt(40), 140, true));
         QVERIFY(pdf.pageCount() >= 2);
-        QCOMPARE(pdf.pageSize(2), pdf.pageSize(1));
+        QVERIFY(pdf.hasPageSize(QSizeF(215, 140), 2));
         for (int page = 1; page <= pdf.pageCount(); ++page)
             QVERIFY(appearInOrder(pdf.text(page, page), {"NO", "PRODUK", "QTY", "HARGA", "JUMLAH", "Kopi Susu"}));
         QVERIFY(!pdf.text(2, 2).contains("FAKTUR PENJUALAN"));

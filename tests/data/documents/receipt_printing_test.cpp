@@ -179,15 +179,15 @@ private Q_SLOTS:
     void testPrinterPrintsTheSampleOnTheGivenPaper_data()
     {
         QTest::addColumn<int>("paper");
-        QTest::addColumn<double>("width");
-        QTest::newRow("58 mm") << 58 << 58.0;
-        QTest::newRow("80 mm") << 80 << 80.0;
-        QTest::newRow("invoice") << 140 << 140.0;
+        QTest::addColumn<QSizeF>("page");
+        QTest::newRow("58 mm") << 58 << QSizeF(58, 200);
+        QTest::newRow("80 mm") << 80 << QSizeF(80, 200);
+        QTest::newRow("invoice") << 140 << QSizeF(140, 215);
     }
     void testPrinterPrintsTheSampleOnTheGivenPaper()
     {
         QFETCH(int, paper);
-        QFETCH(double, width);
+        QFETCH(QSizeF, page);
         FakePrinting printing;
         printing.printers = {{kKasirPrinter, false}};
         const Timestamp now = parseIso(QStringLiteral("2024-05-01T14:30:00.000"));
@@ -198,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(printing.jobs.size(), 1);
         QCOMPARE(printing.jobs.first().jobName, QStringLiteral("Struk TEST-%1").arg(epochMillis(now)));
         const PdfReading pdf(printing.jobs.first().pdf);
-        QVERIFY(qAbs(pdf.pageSize().width() - width * 72 / 25.4) < 0.1);
+        QVERIFY(pdf.hasPageSize(page));
         const QString text = pdf.text();
         for (const char* shown : {"PERUSAHAAN CONTOH", "Alamat contoh", "Produk Test", "Rp10.000", "Tunai",
                                   "Cabang Utama", "Admin", "Terima kasih atas kunjungan Anda"})
