@@ -100,7 +100,8 @@ struct Till {
         const Cashier admin{QStringLiteral("USR-001"), QStringLiteral("Administrator"), {}, QStringLiteral("Admin")};
         return std::make_unique<Workspace>(WorkspaceInputs{database, CompanyProfile{}, DeviceRecord{},
                                                            AuthenticatedUser{admin, session}, clock,
-                                                           folder.platform().services, [] {}, [] {}});
+                                                           folder.platform().services, folder.platform().plugins(),
+                                                           [] {}, [] {}});
     }
 
     void recordOneSale()

@@ -59,6 +59,16 @@ double roundToDecimals(double value, int decimals)
     return std::round(value * scale) / scale;
 }
 
+QString quantityText(double quantity)
+{
+    QString text = QString::number(quantity, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
 QString formatRupiah(qint64 amount)
 {
     const bool negative = amount < 0;

@@ -206,7 +206,7 @@ QWidget* AppBootstrap::buildPage(Route route)
                 *m_plugins.services);
         case Route::Main:
             return new PosShell(WorkspaceInputs{
-                *m_database, *m_company, *m_device, *m_user, m_clock, *m_plugins.services,
+                *m_database, *m_company, *m_device, *m_user, m_clock, *m_plugins.services, m_plugins,
                 [this] { runAction(QStringLiteral("sign out"), clearSession()); },
                 [this] { runAction(QStringLiteral("restart after the data reset"), resetCompleted()); }});
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/cart.h"
+#include "platform/platform_plugins.h"
 #include "workspace/authenticated_user.h"
 #include "workspace/workspace_data.h"
 
@@ -33,6 +34,8 @@ struct WorkspaceInputs {
     AuthenticatedUser user;
     Clock& clock;
     const PlatformServices& platform;
+    // The host's plug-ins (printing, files, links, secure storage), for the pages.
+    PlatformPlugins plugins;
     // The router's sign-out: closes the session, clears the stored session, shows the sign-in page.
     std::function<void()> onSignOut;
     // The router's restart after a full data reset.
@@ -57,6 +60,7 @@ public:
     Cart& cart() { return m_cart; }
     Clock& clock() { return m_inputs.clock; }
     const PlatformServices& platform() const { return m_inputs.platform; }
+    const PlatformPlugins& plugins() const { return m_inputs.plugins; }
 
     // ---- state ----
     const WorkspaceData& data() const { return m_data; }

@@ -52,6 +52,26 @@ private Q_SLOTS:
         QCOMPARE(formatRupiah(std::numeric_limits<qint64>::min()), "-Rp9.223.372.036.854.775.808");
     }
 
+    void writesQuantities_data()
+    {
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("three decimals") << 0.125 << "0,125";
+        QTest::newRow("whole") << 2.0 << "2";
+        QTest::newRow("no thousands grouping") << 2500.75 << "2500,75";
+        QTest::newRow("half") << 1.5 << "1,5";
+        QTest::newRow("rounded to three decimals") << 1.23456 << "1,235";
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative") << -1.25 << "-1,25";
+        QTest::newRow("round thousand") << 1000.0 << "1000";
+    }
+    void writesQuantities()
+    {
+        QFETCH(double, quantity);
+        QFETCH(QString, text);
+        QCOMPARE(quantityText(quantity), text);
+    }
+
     void writesIsoForms()
     {
         // 2024-05-01 07:30:00 UTC is 14:30 in Jakarta (tests run with TZ=Asia/Jakarta).

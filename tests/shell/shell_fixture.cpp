@@ -35,7 +35,8 @@ PosShell& ShellFixture::open(const QString& role, QSize size)
     auto session = std::make_shared<CloudSession>(clock, QString(), QString(), now, now);
     shell = std::make_unique<PosShell>(WorkspaceInputs{database, company, awaitTask(readDeviceRecord(database)),
                                                        AuthenticatedUser{user, session}, clock,
-                                                       folder.platform().services, [this] { ++signOuts; }, [] {}});
+                                                       folder.platform().services, folder.platform().plugins(),
+                                                       [this] { ++signOuts; }, [] {}});
     QSignalSpy loaded(&workspace(), &Workspace::loaded);
     shell->resize(size);
     shell->show();

@@ -2,6 +2,11 @@
 
 #include "core/app_error.h"
 
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <chrono>
+
 namespace tessaly::testing {
 
 void FakeSecureStorage::requireAvailable() const
@@ -56,14 +61,23 @@ QCoro::Task<std::optional<QString>> FakeFileSelector::selectFolder(const QString
 
 QCoro::Task<QList<PrinterInfo>> FakePrinting::listPrinters()
 {
+    ++listings;
     co_return printers;
 }
 
 QCoro::Task<bool> FakePrinting::printPdf(const QByteArray& pdf, const QString& printerName, int copies,
                                          const QString& jobName)
 {
+    // The arguments are references into the caller's frame: copied before the first suspension.
+    const Job job{pdf, printerName, copies, jobName};
+    mostJobsAtOnce = std::max(mostJobsAtOnce, ++m_jobsAtOnce);
+    if (answerLater) {
+        auto later = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(later);
+    }
+    --m_jobsAtOnce;
     if (accept)
-        jobs.append({pdf, printerName, copies, jobName});
+        jobs.append(job);
     co_return accept;
 }
 

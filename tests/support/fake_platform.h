@@ -50,7 +50,9 @@ private:
     std::optional<QString> nextAnswer();
 };
 
-// Records print jobs; `accept = false` makes the printer refuse them.
+// Records print jobs and listings; `accept = false` makes the printer refuse them (and the dialog cancelled).
+// With `answerLater` a job answers only after the event loop has run, so overlapping jobs would show in
+// `mostJobsAtOnce`.
 class FakePrinting final : public Printing {
 public:
     QCoro::Task<QList<PrinterInfo>> listPrinters() override;
@@ -67,6 +69,12 @@ public:
     QList<PrinterInfo> printers;
     QList<Job> jobs;
     bool accept = true;
+    bool answerLater = false;
+    int listings = 0;
+    int mostJobsAtOnce = 0;
+
+private:
+    int m_jobsAtOnce = 0;
 };
 
 // Records opened links; `accept = false` makes every link refused.

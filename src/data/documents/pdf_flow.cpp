@@ -1,0 +1,72 @@
+#include "data/documents/pdf_flow.h"
+
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+
+namespace tessaly {
+
+PdfFlow::PdfFlow(QSizeF pageMillimetres, double marginMillimetres) : m_buffer(&m_bytes), m_writer(&m_buffer)
+{
+    const bool landscape = pageMillimetres.width() > pageMillimetres.height();
+    const QSizeF portrait = landscape ? pageMillimetres.transposed() : pageMillimetres;
+    m_writer.setPageLayout(QPageLayout(QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    m_writer.setResolution(kPdfResolution);
+    m_writer.setCreator(QStringLiteral("Tessaly POS"));
+    m_buffer.open(QIODevice::WriteOnly);
+    m_painter.begin(&m_writer);
+    const double margin = mm(marginMillimetres);
+    m_content =
+        QRectF(margin, margin, mm(pageMillimetres.width()) - 2 * margin, mm(pageMillimetres.height()) - 2 * margin);
+    m_y = m_content.top();
+}
+
+void PdfFlow::add(const PdfBlockPtr& block)
+{
+    const double height = block->height(m_content.width());
+    const double headerHeight = m_headerPending ? m_header->height(m_content.width()) : 0;
+    if (m_y > m_content.top() && m_y + headerHeight + height > m_content.bottom())
+        startPage();
+    if (m_headerPending) {
+        m_headerPending = false;
+        place(m_header, headerHeight);
+    }
+    place(block, height);
+}
+
+void PdfFlow::setRepeatedHeader(PdfBlockPtr header)
+{
+    if (m_headerPending && header == nullptr) {
+        PdfBlockPtr alone = std::move(m_header);
+        m_headerPending = false;
+        add(alone);
+    }
+    m_header = std::move(header);
+    m_headerPending = m_header != nullptr;
+}
+
+QByteArray PdfFlow::finish()
+{
+    m_painter.end();
+    m_buffer.close();
+    return m_bytes;
+}
+
+void PdfFlow::startPage()
+{
+    m_writer.newPage();
+    m_y = m_content.top();
+    if (m_header) {
+        m_headerPending = false;
+        place(m_header, m_header->height(m_content.width()));
+    }
+}
+
+void PdfFlow::place(const PdfBlockPtr& block, double height)
+{
+    block->paint(m_painter, QRectF(m_content.left(), m_y, m_content.width(), height));
+    m_y += height;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/documents/pdf_blocks.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QRectF>
+#include <QSizeF>
+
+namespace tessaly {
+
+// A PDF whose pages all have one size: blocks are placed one below the other within the margins, and a block that
+// does not fit on the rest of a page starts the next page. Each block stays whole on one page.
+class PdfFlow {
+public:
+    // The page in millimetres, as wide and high as given (wider than high is a landscape page).
+    PdfFlow(QSizeF pageMillimetres, double marginMillimetres);
+
+    double contentWidth() const { return m_content.width(); }
+
+    void add(const PdfBlockPtr& block);
+
+    // The block is drawn here, on one page with the next block added, and at the top of every page that follows
+    // until it is cleared with null (which draws it when no block followed it).
+    void setRepeatedHeader(PdfBlockPtr header);
+
+    // Ends the document and returns its bytes.
+    QByteArray finish();
+
+private:
+    void startPage();
+    void place(const PdfBlockPtr& block, double height);
+
+    QByteArray m_bytes;
+    QBuffer m_buffer;
+    QPdfWriter m_writer;
+    QPainter m_painter;
+    QRectF m_content;
+    double m_y = 0;
+    PdfBlockPtr m_header;
+    bool m_headerPending = false;
+};
+
+}  // namespace tessaly
