@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+namespace tessaly {
+
+// The encrypted backup: a plain copy encrypted with AES-256-GCM under a key derived from a password
+// (PBKDF2-HMAC-SHA256, 210,000 iterations, 16 salt bytes), inside one compact JSON object:
+//   {"format":"TESSALY_POS_ENCRYPTED_BACKUP_V1","createdAt":…,"kdf":"PBKDF2-HMAC-SHA256","iterations":210000,
+//    "cipher":"AES-256-GCM","salt":…,"nonce":…,"cipherText":…,"mac":…}
+// with the byte fields in standard base64. Readers look only at format, salt, nonce, cipherText and mac and always
+// use the fixed algorithm, whatever kdf, iterations and cipher say.
+//
+// These are CPU work: callers run them off the window's thread.
+
+constexpr int kMinimumBackupPasswordLength = 8;
+
+// Fails with "Kata sandi backup minimal 8 karakter" when the password (as given, untrimmed) is shorter than 8.
+void requireBackupPassword(const QString& password);
+
+// The 32-byte key: PBKDF2-HMAC-SHA256 over the password's UTF-8 bytes.
+QByteArray backupKey(const QString& password, const QByteArray& salt);
+QByteArray randomSalt();
+
+// The byte fields of an envelope; cipherText has the length of the plain copy.
+struct BackupEnvelope {
+    QByteArray salt;
+    QByteArray nonce;
+    QByteArray cipherText;
+    QByteArray mac;
+};
+
+// Encrypts the copy in place under a fresh random nonce; `bytes` holds the cipher text afterwards.
+BackupEnvelope sealBackup(QByteArray&& bytes, const QByteArray& key, const QByteArray& salt);
+// Decrypts in place and returns the plain copy. A failed authentication (wrong password, altered file) is
+// "Kata sandi salah atau file backup rusak".
+QByteArray openBackup(BackupEnvelope&& envelope, const QByteArray& key);
+
+// Writes the envelope's JSON text, encoding the cipher text piece by piece (it is never held twice).
+void writeBackupEnvelope(QIODevice& out, const BackupEnvelope& envelope, const QString& createdAt);
+// Parses the file's text. Malformed JSON is the reader's own FormatError; anything but an object of this format
+// is "File bukan backup terenkripsi Tessaly POS". The text is released once parsed.
+BackupEnvelope readBackupEnvelope(QByteArray&& text);
+
+}  // namespace tessaly
