@@ -12,7 +12,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -91,20 +90,41 @@ QCoro::Task<> requireSafeState(LocalDatabase& database, QString operation)
                          QStringLiteral(". Selesaikan dahulu agar data aktif tidak hilang."));
 }
 
+// The write-ahead log and its index beside a database file belong to that file alone: they move with it, and
+// once it is gone they would be read into the next file of its name.
+const QStringList kLogCompanions = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+void moveDatabaseFile(const QString& from, const QString& to)
+{
+    renameFile(from, to);
+    for (const QString& companion : kLogCompanions) {
+        if (QFileInfo::exists(from + companion))
+            renameFile(from + companion, to + companion);
+    }
+}
+
+void removeDatabaseFile(const QString& path)
+{
+    removeFileIfExists(path);
+    for (const QString& companion : kLogCompanions)
+        removeFileIfExists(path + companion);
+}
+
 // Puts the previous database back after a failed swap. Runs while a failure is on its way to the caller, so its
 // own troubles are logged, not raised.
 void rollBack(LocalDatabase& database, bool moved, const QString& livePath, const QString& keptPath,
               const QString& stagingPath)
 {
-    if (moved && QFileInfo::exists(keptPath)) {
-        database.close();
-        if (QFileInfo::exists(livePath) && !QFile::remove(livePath))
-            qWarning().noquote() << "Failed to remove the restored database" << livePath;
-        if (!QFile::rename(keptPath, livePath))
-            qWarning().noquote() << "Failed to put the previous database back from" << keptPath;
+    try {
+        if (moved && QFileInfo::exists(keptPath)) {
+            database.close();
+            removeDatabaseFile(livePath);
+            moveDatabaseFile(keptPath, livePath);
+        }
+        removeFileIfExists(stagingPath);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Failed to put the previous database back:" << errorText(error);
     }
-    if (QFileInfo::exists(stagingPath) && !QFile::remove(stagingPath))
-        qWarning().noquote() << "Failed to remove the staging copy" << stagingPath;
 }
 
 // backupPath: the file to restore; shownPath: the file the user chose, for the audit row.
@@ -133,8 +153,10 @@ QCoro::Task<QString> restoreDatabase(LocalDatabase& database, QString backupPath
         progress.phase(BackupPhase::Replacing);
         database.close();
         if (QFileInfo::exists(livePath)) {
-            renameFile(livePath, keptPath);
+            moveDatabaseFile(livePath, keptPath);
             moved = true;
+        } else {
+            removeDatabaseFile(livePath);
         }
         renameFile(stagingPath, livePath);
         // Opens the restored file: an older version is upgraded here.
