@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -25,16 +24,27 @@ namespace {
 // Virtual-machine steps between two looks at the size of the copy: a look costs a stat call.
 constexpr int kStepsBetweenLooks = 100000;
 
+// Reports the copy's share and paces its writing (see PacedFileWriter), from the copying thread.
 struct CopyWatch {
     QString target;
     double expectedBytes;
     ProgressRelay& progress;
+    QFile written{target};
+    qint64 flushedBytes = 0;
 };
 
-int reportCopiedShare(void* data)
+constexpr qint64 kFlushEvery = 16 * 1024 * 1024;
+
+int watchCopy(void* data)
 {
-    const auto* watch = static_cast<CopyWatch*>(data);
-    watch->progress.copied(double(QFileInfo(watch->target).size()) / watch->expectedBytes);
+    auto* watch = static_cast<CopyWatch*>(data);
+    const qint64 size = QFileInfo(watch->target).size();
+    watch->progress.copied(double(size) / watch->expectedBytes);
+    if (size - watch->flushedBytes >= kFlushEvery &&
+        (watch->written.isOpen() || watch->written.open(QIODevice::ReadOnly))) {
+        flushFileToDisk(watch->written.handle());
+        watch->flushedBytes = size;
+    }
     return 0;
 }
 
@@ -51,7 +61,7 @@ void vacuumInto(Connection& connection, const QString& target, ProgressRelay& pr
     CopyWatch watch{target,
                     double(std::max<qint64>(1, usedPages * pragmaNumber(connection, QStringLiteral("page_size")))),
                     progress};
-    sqlite3_progress_handler(connection.handle(), kStepsBetweenLooks, &reportCopiedShare, &watch);
+    sqlite3_progress_handler(connection.handle(), kStepsBetweenLooks, &watchCopy, &watch);
     struct Unwatch {
         sqlite3* handle;
         ~Unwatch() { sqlite3_progress_handler(handle, 0, nullptr, nullptr); }
@@ -162,20 +172,18 @@ QCoro::Task<QString> writeEncryptedBackup(LocalDatabase& database, QString folde
     const QString target = QDir(folder).filePath(encryptedBackupFileName(database.clock().now()));
     const QString createdAt = toIsoUtc(database.clock().now());
     auto sealing = runOffThread([copy, derived, target, createdAt] {
-        const BackupEnvelope envelope = sealBackup(readWholeFile(copy), derived.key, derived.salt);
-        // Written beside the target and renamed into place once flushed: a failure leaves no envelope.
-        QSaveFile file(target);
-        if (!file.open(QIODevice::WriteOnly))
-            throw StateError(QStringLiteral("File backup tidak dapat ditulis: ") + file.errorString());
-        writeBackupEnvelope(file, envelope, createdAt);
-        if (!file.commit())
-            throw StateError(QStringLiteral("File backup tidak dapat ditulis: ") + file.errorString());
+        QByteArray plain = readWholeFile(copy);
+        QFile::remove(copy);
+        const BackupEnvelope envelope = sealBackup(std::move(plain), derived.key, derived.salt);
+        PacedFileWriter file(target);
+        writeBackupEnvelope([&file](QByteArrayView piece) { file.write(piece); }, envelope, createdAt);
+        file.commit();
     });
     co_await std::move(sealing);
     co_return target;
 }
 
-QCoro::Task<QByteArray> decryptBackupFile(QString path, QString password, ProgressRelay& progress)
+QCoro::Task<> decryptBackupInto(QString path, QString password, QString target, ProgressRelay& progress)
 {
     progress.phase(BackupPhase::Decrypting);
     auto reading = runOffThread([path] { return readBackupEnvelope(readWholeFile(path)); });
@@ -186,10 +194,11 @@ QCoro::Task<QByteArray> decryptBackupFile(QString path, QString password, Progre
     const QByteArray key = co_await std::move(deriving);
 
     progress.phase(BackupPhase::Decrypting);
-    // The envelope moves into the work, so the bytes are decrypted in place, never copied.
-    auto opening =
-        runOffThread([envelope = std::move(envelope), key]() mutable { return openBackup(std::move(envelope), key); });
-    co_return co_await std::move(opening);
+    // The envelope moves into the work: its bytes are decrypted in place and written, and never come back.
+    auto opening = runOffThread([envelope = std::move(envelope), key, target]() mutable {
+        writeWholeFile(target, openBackup(std::move(envelope), key));
+    });
+    co_await std::move(opening);
 }
 
 QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, std::optional<QString> password,
@@ -201,10 +210,8 @@ QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, std::o
     const QString verified = QDir(temporary->path()).filePath(QStringLiteral("verified.db"));
     if (isEncryptedBackupPath(path)) {
         requireBackupPassword(password.value_or(QString()));
-        auto decrypting = decryptBackupFile(path, *password, progress);
-        QByteArray plain = co_await std::move(decrypting);
-        auto writing = runOffThread([verified, plain = std::move(plain)] { writeWholeFile(verified, plain); });
-        co_await std::move(writing);
+        auto decrypting = decryptBackupInto(path, *password, verified, progress);
+        co_await std::move(decrypting);
     } else {
         auto copying = runOffThread([path, verified] { copyFileReplacing(path, verified); });
         co_await std::move(copying);
@@ -212,6 +219,9 @@ QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, std::o
     progress.phase(BackupPhase::Checking);
     auto validating = validateBackupFile(verified);
     co_await std::move(validating);
+    // The folder goes with the frame; its large file goes here, off the window's thread.
+    auto removing = runOffThread([verified] { QFile::remove(verified); });
+    co_await std::move(removing);
 }
 
 BackupStore::BackupStore(LocalDatabase& database) : m_database(database) {}

@@ -3,8 +3,9 @@
 #include "core/app_error.h"
 #include "core/json.h"
 
-#include <QIODevice>
+#include <QList>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <nlohmann/json.hpp>
@@ -30,6 +31,12 @@ const QString kWrongPassword = QStringLiteral("Kata sandi salah atau file backup
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
+// OpenSSL keeps state per thread until the thread ends. These run on pool threads, which end at process exit,
+// after OpenSSL's own clean-up has freed that state already: released at the end of each use instead.
+struct ThreadStateRelease {
+    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+};
+
 unsigned char* bytesOf(QByteArray& data)
 {
     return reinterpret_cast<unsigned char*>(data.data());
@@ -48,6 +55,7 @@ void requireCrypto(int result, const char* step)
 
 QByteArray randomBytes(int length)
 {
+    const ThreadStateRelease release;
     QByteArray bytes(length, Qt::Uninitialized);
     requireCrypto(RAND_bytes(bytesOf(bytes), length), "RAND_bytes");
     return bytes;
@@ -79,14 +87,66 @@ QString quoted(const char* text)
     return toJsonText(Json(text));
 }
 
-QByteArray base64Field(const Json& envelope, const char* key)
+// Long JSON strings of plain printable ASCII (no escapes): the base64 fields. They are lifted out of the text
+// before it is parsed and replaced by a short marker, so that the parser never copies them; a JSON string's
+// value and its text are the same for these.
+constexpr qsizetype kLongString = 4096;
+const QByteArray kLiftedMarker = QByteArrayLiteral("\\u0001tessaly-lifted-string-");
+const std::string kLiftedValue = "\x01tessaly-lifted-string-";
+
+struct LiftedText {
+    QByteArray skeleton;
+    QList<QByteArrayView> strings;
+};
+
+LiftedText liftLongStrings(const QByteArray& text)
+{
+    LiftedText lifted;
+    qsizetype copiedUpTo = 0;
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (text[at] != '"')
+            continue;
+        // A string literal from `at` to its closing quote.
+        qsizetype end = at + 1;
+        bool plain = true;
+        while (end < text.size() && text[end] != '"') {
+            const auto byte = static_cast<unsigned char>(text[end]);
+            if (byte == '\\') {
+                plain = false;
+                ++end;
+            } else if (byte < 0x20 || byte > 0x7e) {
+                plain = false;
+            }
+            ++end;
+        }
+        if (end >= text.size())
+            break;  // unterminated: the parser reports it
+        if (plain && end - at - 1 >= kLongString) {
+            lifted.skeleton += QByteArrayView(text).sliced(copiedUpTo, at + 1 - copiedUpTo);
+            lifted.skeleton += kLiftedMarker + QByteArray::number(lifted.strings.size());
+            lifted.strings.append(QByteArrayView(text).sliced(at + 1, end - at - 1));
+            copiedUpTo = end;
+        }
+        at = end;
+    }
+    lifted.skeleton += QByteArrayView(text).sliced(copiedUpTo);
+    return lifted;
+}
+
+QByteArray base64Field(const Json& envelope, const char* key, const LiftedText& lifted)
 {
     const auto field = envelope.find(key);
     if (field == envelope.end() || !field->is_string())
         throw TypeError(QStringLiteral("Kolom %1 backup terenkripsi bukan teks").arg(QLatin1String(key)));
-    const std::string& text = field->get_ref<const std::string&>();
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(text.data(), qsizetype(text.size())),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const std::string& value = field->get_ref<const std::string&>();
+    QByteArray encoded = QByteArray::fromRawData(value.data(), qsizetype(value.size()));
+    if (value.starts_with(kLiftedValue)) {
+        bool numbered = false;
+        const qsizetype index = QByteArray::fromStdString(value.substr(kLiftedValue.size())).toLongLong(&numbered);
+        if (numbered && index >= 0 && index < lifted.strings.size())
+            encoded = QByteArray::fromRawData(lifted.strings[index].data(), lifted.strings[index].size());
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         throw FormatError(
             QStringLiteral("Base64 tidak valid pada kolom %1 backup terenkripsi").arg(QLatin1String(key)));
@@ -103,6 +163,7 @@ void requireBackupPassword(const QString& password)
 
 QByteArray backupKey(const QString& password, const QByteArray& salt)
 {
+    const ThreadStateRelease release;
     const QByteArray secret = password.toUtf8();
     QByteArray key(kKeyLength, Qt::Uninitialized);
     requireCrypto(PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()), bytesOf(salt), int(salt.size()),
@@ -118,6 +179,7 @@ QByteArray randomSalt()
 
 BackupEnvelope sealBackup(QByteArray&& bytes, const QByteArray& key, const QByteArray& salt)
 {
+    const ThreadStateRelease release;
     BackupEnvelope envelope{salt, randomBytes(kNonceLength), std::move(bytes), QByteArray(kMacLength, '\0')};
     const CipherContext context = newCipherContext();
     requireCrypto(EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, bytesOf(key), bytesOf(envelope.nonce)),
@@ -133,6 +195,7 @@ BackupEnvelope sealBackup(QByteArray&& bytes, const QByteArray& key, const QByte
 
 QByteArray openBackup(BackupEnvelope&& envelope, const QByteArray& key)
 {
+    const ThreadStateRelease release;
     // A nonce or tag of another size cannot have come from a backup of ours.
     if (envelope.nonce.isEmpty() || envelope.mac.size() != kMacLength)
         throw StateError(kWrongPassword);
@@ -154,12 +217,9 @@ QByteArray openBackup(BackupEnvelope&& envelope, const QByteArray& key)
     return plain;
 }
 
-void writeBackupEnvelope(QIODevice& out, const BackupEnvelope& envelope, const QString& createdAt)
+void writeBackupEnvelope(const std::function<void(QByteArrayView)>& write, const BackupEnvelope& envelope,
+                         const QString& createdAt)
 {
-    const auto write = [&out](const QByteArray& bytes) {
-        if (out.write(bytes) != bytes.size())
-            throw StateError(QStringLiteral("File backup tidak dapat ditulis: ") + out.errorString());
-    };
     const QString head =
         QStringLiteral(
             "{\"format\":%1,\"createdAt\":%2,\"kdf\":%3,\"iterations\":%4,\"cipher\":%5,"
@@ -173,20 +233,21 @@ void writeBackupEnvelope(QIODevice& out, const BackupEnvelope& envelope, const Q
         const qsizetype length = std::min(kEncodedPiece, cipherText.size() - offset);
         write(QByteArray::fromRawData(cipherText.constData() + offset, length).toBase64());
     }
-    write(QByteArrayLiteral("\",\"mac\":\"") + envelope.mac.toBase64() + QByteArrayLiteral("\"}"));
+    write(QByteArray(QByteArrayLiteral("\",\"mac\":\"") + envelope.mac.toBase64() + QByteArrayLiteral("\"}")));
 }
 
 BackupEnvelope readBackupEnvelope(QByteArray&& text)
 {
-    Json envelope = parseJson(text);
-    text = QByteArray();
+    const LiftedText lifted = liftLongStrings(text);
+    const Json envelope = parseJson(lifted.skeleton);
     if (!envelope.is_object() || envelope.value("format", Json()) != Json(kFormat))
         throw StateError(QStringLiteral("File bukan backup terenkripsi Tessaly POS"));
     BackupEnvelope fields;
-    fields.salt = base64Field(envelope, "salt");
-    fields.nonce = base64Field(envelope, "nonce");
-    fields.mac = base64Field(envelope, "mac");
-    fields.cipherText = base64Field(envelope, "cipherText");
+    fields.salt = base64Field(envelope, "salt", lifted);
+    fields.nonce = base64Field(envelope, "nonce", lifted);
+    fields.cipherText = base64Field(envelope, "cipherText", lifted);
+    fields.mac = base64Field(envelope, "mac", lifted);
+    text = QByteArray();
     return fields;
 }
 

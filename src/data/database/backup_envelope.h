@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
-class QIODevice;
+#include <functional>
 
 namespace tessaly {
 
@@ -39,10 +40,13 @@ BackupEnvelope sealBackup(QByteArray&& bytes, const QByteArray& key, const QByte
 // "Kata sandi salah atau file backup rusak".
 QByteArray openBackup(BackupEnvelope&& envelope, const QByteArray& key);
 
-// Writes the envelope's JSON text, encoding the cipher text piece by piece (it is never held twice).
-void writeBackupEnvelope(QIODevice& out, const BackupEnvelope& envelope, const QString& createdAt);
+// Hands the envelope's JSON text to the writer piece by piece: the cipher text is encoded a piece at a time and
+// never held twice.
+void writeBackupEnvelope(const std::function<void(QByteArrayView)>& write, const BackupEnvelope& envelope,
+                         const QString& createdAt);
 // Parses the file's text. Malformed JSON is the reader's own FormatError; anything but an object of this format
-// is "File bukan backup terenkripsi Tessaly POS". The text is released once parsed.
+// is "File bukan backup terenkripsi Tessaly POS". The cipher text is decoded from where it lies in the text, which
+// is released afterwards, so the envelope is never held as text and as bytes at once beyond the decoding.
 BackupEnvelope readBackupEnvelope(QByteArray&& text);
 
 }  // namespace tessaly

@@ -6,14 +6,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace tessaly {
 
 namespace {
 
 const QString kBackupPrefix = QStringLiteral("tessaly-pos-backup-");
+constexpr qint64 kFlushEvery = 16 * 1024 * 1024;
+constexpr qint64 kCopyPiece = 4 * 1024 * 1024;
 
 [[noreturn]] void failOn(const QString& what, const QString& path, const QString& reason)
 {
@@ -73,19 +80,61 @@ QByteArray readWholeFile(const QString& path)
     return file.readAll();
 }
 
+PacedFileWriter::PacedFileWriter(const QString& path) : m_file(path)
+{
+    if (!m_file.open(QIODevice::WriteOnly))
+        failOn(QStringLiteral("File tidak dapat ditulis:"), path, m_file.errorString());
+}
+
+void PacedFileWriter::write(QByteArrayView bytes)
+{
+    if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
+        failOn(QStringLiteral("File tidak dapat ditulis:"), m_file.fileName(), m_file.errorString());
+    m_unflushed += bytes.size();
+    if (m_unflushed >= kFlushEvery) {
+        m_file.flush();
+        flushFileToDisk(m_file.handle());
+        m_unflushed = 0;
+    }
+}
+
+void PacedFileWriter::commit()
+{
+    if (!m_file.commit())
+        failOn(QStringLiteral("File tidak dapat ditulis:"), m_file.fileName(), m_file.errorString());
+}
+
+void flushFileToDisk(int descriptor)
+{
+    // Only pacing: a failure here shows in the final commit or not at all.
+#ifdef Q_OS_WIN
+    _commit(descriptor);
+#else
+    ::fdatasync(descriptor);
+#endif
+}
+
 void writeWholeFile(const QString& path, const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        failOn(QStringLiteral("File tidak dapat ditulis:"), path, file.errorString());
+    PacedFileWriter file(path);
+    for (qsizetype offset = 0; offset < bytes.size(); offset += kCopyPiece)
+        file.write(QByteArrayView(bytes).sliced(offset, std::min<qsizetype>(kCopyPiece, bytes.size() - offset)));
+    file.commit();
 }
 
 void copyFileReplacing(const QString& from, const QString& to)
 {
-    removeFileIfExists(to);
     QFile source(from);
-    if (!source.copy(to))
-        failOn(QStringLiteral("File tidak dapat disalin ke"), to, source.errorString());
+    if (!source.open(QIODevice::ReadOnly))
+        failOn(QStringLiteral("File tidak dapat dibaca:"), from, source.errorString());
+    PacedFileWriter target(to);
+    while (!source.atEnd()) {
+        const QByteArray piece = source.read(kCopyPiece);
+        if (piece.isEmpty() && source.error() != QFileDevice::NoError)
+            failOn(QStringLiteral("File tidak dapat dibaca:"), from, source.errorString());
+        target.write(piece);
+    }
+    target.commit();
 }
 
 void removeFileIfExists(const QString& path)

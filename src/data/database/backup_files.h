@@ -3,6 +3,8 @@
 #include "core/timestamp.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QSaveFile>
 #include <QString>
 
 #include <memory>
@@ -34,10 +36,28 @@ std::unique_ptr<QTemporaryDir> makeTemporaryFolder(const PlatformServices& platf
 // Creates the folder with its parents.
 void makeFolder(const QString& folder);
 
+// Writes a large file beside its path and renames it into place once all of it is on the disk; a failure leaves
+// nothing. Every 16 MiB are flushed to the disk before more is written: where the file system writes a file's data
+// before it commits anyone's metadata (ext4), a sale's commit meanwhile then waits for a few megabytes at most,
+// never for the whole file.
+class PacedFileWriter {
+public:
+    explicit PacedFileWriter(const QString& path);
+    void write(QByteArrayView bytes);
+    void commit();
+
+private:
+    QSaveFile m_file;
+    qint64 m_unflushed = 0;
+};
+
+// Flushes what was written to the file to the disk (its data, not necessarily its times).
+void flushFileToDisk(int descriptor);
+
 QByteArray readWholeFile(const QString& path);
-// Writes the bytes and flushes them to the disk.
+// Writes the bytes with a PacedFileWriter.
 void writeWholeFile(const QString& path, const QByteArray& bytes);
-// Copies the file, replacing a file of that name.
+// Copies the file with a PacedFileWriter, replacing a file of that name.
 void copyFileReplacing(const QString& from, const QString& to);
 // Fails with the file system's refusal; a missing file is no error.
 void removeFileIfExists(const QString& path);

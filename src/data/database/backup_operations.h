@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -22,8 +21,8 @@ QCoro::Task<QString> writeEncryptedBackup(LocalDatabase& database, QString folde
                                           ProgressRelay& progress);
 QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, std::optional<QString> password,
                           ProgressRelay& progress);
-// Reads, parses and decrypts an envelope; the plain copy.
-QCoro::Task<QByteArray> decryptBackupFile(QString path, QString password, ProgressRelay& progress);
+// Reads, parses and decrypts an envelope and writes the plain copy to target.
+QCoro::Task<> decryptBackupInto(QString path, QString password, QString target, ProgressRelay& progress);
 
 // The text form of a caught failure, as stored in a row.
 QString failureText(const std::exception_ptr& failure);

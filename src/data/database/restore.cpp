@@ -190,15 +190,17 @@ QCoro::Task<QString> restoreEncrypted(LocalDatabase& database, QString path, QSt
 {
     ProgressRelay progress(std::move(reporter));
     requireBackupPassword(password);
-    auto decrypting = decryptBackupFile(path, password, progress);
-    QByteArray plain = co_await std::move(decrypting);
     const std::unique_ptr<QTemporaryDir> temporary =
         makeTemporaryFolder(database.platform(), QStringLiteral("tsly-restore-"));
     const QString decrypted = QDir(temporary->path()).filePath(QStringLiteral("tessaly_pos.db"));
-    auto writing = runOffThread([decrypted, plain = std::move(plain)] { writeWholeFile(decrypted, plain); });
-    co_await std::move(writing);
+    auto decrypting = decryptBackupInto(path, password, decrypted, progress);
+    co_await std::move(decrypting);
     auto restoring = restoreDatabase(database, decrypted, path, actorId, branchId, progress);
-    co_return co_await std::move(restoring);
+    const QString kept = co_await std::move(restoring);
+    // The folder goes with the frame; its large file goes here, off the window's thread.
+    auto removing = runOffThread([decrypted] { removeFileIfExists(decrypted); });
+    co_await std::move(removing);
+    co_return kept;
 }
 
 }  // namespace

@@ -146,6 +146,9 @@ private Q_SLOTS:
     {
         BackupFixture fixture;
         fixture.execute(QStringLiteral("INSERT INTO products (id, name, price) VALUES ('P-LAMA', 'Lama', 1)"));
+        // The start-up's own database object shares the connection that the reset closes.
+        LocalDatabase other(fixture.folder.platform().services, fixture.clock);
+        awaitTask(other.database());
         const DeviceRecord device = awaitTask(readDeviceRecord(fixture.database));
         makeFileIn(fixture.pathOf(QStringLiteral("product-images")), QStringLiteral("a.jpg"));
         makeFileIn(fixture.pathOf(QStringLiteral("user-photos")), QStringLiteral("b.jpg"));
@@ -160,6 +163,10 @@ private Q_SLOTS:
         QCOMPARE(fixture.query(QStringLiteral("SELECT id FROM products ORDER BY id")),
                  QList<Row>({row({{"id", "SKU-001"}}), row({{"id", "SKU-002"}}), row({{"id", "SKU-003"}})}));
         QVERIFY(awaitTask(readDeviceRecord(fixture.database)).deviceId != device.deviceId);
+        QCOMPARE(awaitTask(other.run([](Connection& c) {
+                     return c.query(QStringLiteral("SELECT id FROM products"));
+                 })).size(),
+                 3);
     }
 };
 
