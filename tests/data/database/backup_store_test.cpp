@@ -133,7 +133,14 @@ private Q_SLOTS:
         envelope["kdf"] = "scrypt";
         envelope["iterations"] = 1000;
         envelope["cipher"] = "AES-128-CBC";
-        writeEnvelope(path, envelope);
+        // Written by another writer: indented, the keys in another order.
+        Json reordered = Json::object();
+        for (const char* key : {"mac", "cipherText", "nonce", "salt", "cipher", "iterations", "kdf", "format"})
+            reordered[key] = envelope[key];
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray::fromStdString(reordered.dump(2)));
+        file.close();
 
         awaitTask(fixture.store.verifyBackup(path, kPassword));
     }
