@@ -41,4 +41,20 @@ QCoro::Task<> saveDeviceLink(LocalDatabase& database)
     co_await std::move(saving);
 }
 
+QStringList deviceRecordKeys()
+{
+    return {kDeviceIdKey, kDeviceLinkedKey};
+}
+
+void writeDeviceRecord(Connection& connection, const DeviceRecord& record)
+{
+    connection.execute(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"),
+                       {kDeviceIdKey, record.deviceId});
+    if (record.linked)
+        connection.execute(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, 'true')"),
+                           {kDeviceLinkedKey});
+    else
+        connection.execute(QStringLiteral("DELETE FROM settings WHERE key = ?"), {kDeviceLinkedKey});
+}
+
 }  // namespace tessaly

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
 namespace tessaly {
 
+class Connection;
 class LocalDatabase;
 
 // This installation's identity towards the central server: its device identifier, sent with every request, and
@@ -22,5 +24,10 @@ struct DeviceRecord {
 QCoro::Task<DeviceRecord> readDeviceRecord(LocalDatabase& database);
 // Records that the installation is linked to a company on the central server.
 QCoro::Task<> saveDeviceLink(LocalDatabase& database);
+
+// The settings keys that hold the device record.
+QStringList deviceRecordKeys();
+// Replaces the device record on an open connection (a restored file takes this terminal's record).
+void writeDeviceRecord(Connection& connection, const DeviceRecord& record);
 
 }  // namespace tessaly

@@ -2,6 +2,7 @@
 
 #include "data/database/account_store.h"
 #include "data/database/audit_store.h"
+#include "data/database/backup_store.h"
 #include "data/database/branch_store.h"
 #include "data/database/closing_store.h"
 #include "data/database/commercial_cache.h"
@@ -14,6 +15,7 @@
 #include "data/database/purchase_store.h"
 #include "data/database/sales_store.h"
 #include "data/database/server_master_data.h"
+#include "data/database/service_request_store.h"
 #include "data/database/settings_store.h"
 #include "data/database/shift_store.h"
 #include "data/database/stock_store.h"
@@ -153,6 +155,11 @@ AuditStore LocalDatabase::audit()
     return AuditStore(*this);
 }
 
+BackupStore LocalDatabase::backups()
+{
+    return BackupStore(*this);
+}
+
 BranchStore LocalDatabase::branches()
 {
     return BranchStore(*this);
@@ -196,6 +203,11 @@ SalesStore LocalDatabase::sales()
 ServerMasterData LocalDatabase::serverMasterData()
 {
     return ServerMasterData(*this);
+}
+
+ServiceRequestStore LocalDatabase::serviceRequests()
+{
+    return ServiceRequestStore(*this);
 }
 
 SettingsStore LocalDatabase::settings()

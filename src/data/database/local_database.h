@@ -15,6 +15,7 @@ namespace tessaly {
 class PlatformServices;
 class AccountStore;
 class AuditStore;
+class BackupStore;
 class BranchStore;
 class ClosingStore;
 class CommercialCache;
@@ -27,6 +28,7 @@ class PurchaseDraftStore;
 class PurchaseStore;
 class SalesStore;
 class ServerMasterData;
+class ServiceRequestStore;
 class SettingsStore;
 class ShiftStore;
 class StockStore;
@@ -49,6 +51,7 @@ public:
     // The area stores. Each is a small handle that runs its operations on this database.
     AccountStore accounts();
     AuditStore audit();
+    BackupStore backups();
     BranchStore branches();
     MasterDataImport masterDataImport();
     OutboxStore outbox();
@@ -58,6 +61,7 @@ public:
     PurchaseStore purchasing();
     SalesStore sales();
     ServerMasterData serverMasterData();
+    ServiceRequestStore serviceRequests();
     SettingsStore settings();
     ShiftStore shifts();
     StockStore stock();

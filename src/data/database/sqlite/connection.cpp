@@ -30,6 +30,19 @@ Registry& registry()
     return instance;
 }
 
+sqlite3* openHandle(const QString& path, int flags)
+{
+    sqlite3* handle = nullptr;
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &handle, flags, nullptr);
+    if (opened != SQLITE_OK) {
+        const SqliteError error(opened, QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(opened)));
+        sqlite3_close_v2(handle);
+        throw error;
+    }
+    sqlite3_extended_result_codes(handle, 1);
+    return handle;
+}
+
 }  // namespace
 
 QString Connection::normalisedPath(const QString& path)
@@ -54,20 +67,19 @@ std::shared_ptr<Connection> Connection::open(const QString& path)
     if (auto existing = shared.connections.value(key).lock(); existing && existing->isOpen())
         return existing;
 
-    sqlite3* handle = nullptr;
     // No per-call locking: the handle is used by one body at a time on the connection's thread; here, before the
     // first body, and in close(), after the last one.
-    const int opened = sqlite3_open_v2(key.toUtf8().constData(), &handle,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (opened != SQLITE_OK) {
-        const SqliteError error(opened, QString::fromUtf8(handle ? sqlite3_errmsg(handle) : sqlite3_errstr(opened)));
-        sqlite3_close_v2(handle);
-        throw error;
-    }
-    sqlite3_extended_result_codes(handle, 1);
-    std::shared_ptr<Connection> connection(new Connection(key, handle));
+    std::shared_ptr<Connection> connection(
+        new Connection(key, openHandle(key, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX)));
     shared.connections.insert(key, connection);
     return connection;
+}
+
+std::shared_ptr<Connection> Connection::openReadOnly(const QString& path)
+{
+    const QString key = normalisedPath(path);
+    return std::shared_ptr<Connection>(
+        new Connection(key, openHandle(key, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)));
 }
 
 Connection::Connection(QString path, sqlite3* handle) : m_path(std::move(path)), m_handle(handle)

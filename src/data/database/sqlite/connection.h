@@ -28,6 +28,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // Opens the file (creating it when missing) or returns the open connection of the same file.
     static std::shared_ptr<Connection> open(const QString& path);
+    // Opens a connection of its own, shared with no one and read-only: reading a snapshot of a file (the backup
+    // copy) or checking a file that must not change. The file must exist.
+    static std::shared_ptr<Connection> openReadOnly(const QString& path);
     // The absolute, normalised form of a path under which connections are shared.
     static QString normalisedPath(const QString& path);
 

@@ -1,0 +1,133 @@
+#include "data/database/backup_store.h"
+
+#include "core/app_error.h"
+#include "core/async.h"
+#include "data/database/backup_envelope.h"
+#include "data/database/backup_files.h"
+#include "data/database/backup_operations.h"
+#include "data/database/local_database.h"
+#include "data/database/setting_rows.h"
+#include "data/database/sqlite/transaction.h"
+#include "platform/platform_services.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace tessaly {
+
+namespace {
+
+const QString kLastBackupDateKey = QStringLiteral("last_automatic_backup_date");
+const QString kExternalFolderKey = QStringLiteral("external_backup_directory");
+const QString kExternalErrorKey = QStringLiteral("last_external_backup_error");
+const QString kExternalAtKey = QStringLiteral("last_external_backup_at");
+const QString kAutomaticFolder = QStringLiteral("tessaly-pos-backups");
+const QString kBackupPrefix = QStringLiteral("tessaly-pos-backup-");
+constexpr qsizetype kKeptBackups = 14;
+
+// Backups of the folder by the name alone, letter case included (hand-made ones count too); the 14 newest by
+// modification time stay. Equal times keep the later name.
+void pruneAutomaticBackups(const QString& folder)
+{
+    QFileInfoList backups;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        const QString name = file.fileName();
+        if (name.startsWith(kBackupPrefix) &&
+            (name.endsWith(QStringLiteral(".db")) || name.endsWith(QStringLiteral(".tslybak"))))
+            backups.append(file);
+    }
+    std::sort(backups.begin(), backups.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        if (a.lastModified() != b.lastModified())
+            return a.lastModified() > b.lastModified();
+        return a.fileName() > b.fileName();
+    });
+    for (qsizetype i = kKeptBackups; i < backups.size(); ++i)
+        removeFileIfExists(backups[i].filePath());
+}
+
+// The external copy's outcome, to be stored with the day's date.
+struct ExternalCopy {
+    bool attempted = false;
+    QString error;
+    QString copiedAt;
+};
+
+QCoro::Task<ExternalCopy> copyToExternalFolder(LocalDatabase& database, QString externalFolder, QString backup,
+                                               std::optional<QString> password, ProgressRelay& progress)
+{
+    ExternalCopy outcome;
+    outcome.attempted = true;
+    std::exception_ptr failure;
+    try {
+        progress.phase(BackupPhase::ExternalCopy);
+        if (!QFileInfo(externalFolder).isDir())
+            throw StateError(QStringLiteral("Folder tidak tersedia"));
+        const QString copy = QDir(externalFolder).filePath(QFileInfo(backup).fileName());
+        auto copying = runOffThread([backup, copy] { copyFileReplacing(backup, copy); });
+        co_await std::move(copying);
+        auto checking = checkBackup(database.platform(), copy, password, progress);
+        co_await std::move(checking);
+        outcome.copiedAt = toIsoUtc(database.clock().now());
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        outcome.error = failureText(failure);
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<QString>> backUpAutomatically(LocalDatabase& database, std::optional<QString> password,
+                                                        BackupProgressReporter reporter)
+{
+    ProgressRelay progress(std::move(reporter));
+    const QString today = toIsoLocal(database.clock().now()).left(10);
+    auto reading = database.run([](Connection& connection) {
+        return std::pair{readSetting(connection, kLastBackupDateKey), readSetting(connection, kExternalFolderKey)};
+    });
+    const auto [lastDate, externalFolder] = co_await std::move(reading);
+    if (lastDate == today)
+        co_return std::nullopt;
+
+    const QString folder = QDir(database.platform().documentsDir()).filePath(kAutomaticFolder);
+    makeFolder(folder);
+    const QString trimmed = password.value_or(QString()).trimmed();
+    const std::optional<QString> checkPassword =
+        trimmed.size() >= kMinimumBackupPasswordLength ? std::optional(trimmed) : std::nullopt;
+    auto writing = checkPassword ? writeEncryptedBackup(database, folder, *checkPassword, progress)
+                                 : writePlainBackup(database, folder, progress);
+    const QString backup = co_await std::move(writing);
+    auto checking = checkBackup(database.platform(), backup, checkPassword, progress);
+    co_await std::move(checking);
+    auto pruning = runOffThread([folder] { pruneAutomaticBackups(folder); });
+    co_await std::move(pruning);
+
+    ExternalCopy external;
+    if (externalFolder && !externalFolder->isEmpty()) {
+        auto copying = copyToExternalFolder(database, *externalFolder, backup, checkPassword, progress);
+        external = co_await std::move(copying);
+    }
+    auto storing = database.run([today, external](Connection& connection) {
+        Transaction transaction(connection);
+        if (external.attempted) {
+            writeSetting(connection, kExternalErrorKey, external.error);
+            if (external.error.isEmpty())
+                writeSetting(connection, kExternalAtKey, external.copiedAt);
+        }
+        writeSetting(connection, kLastBackupDateKey, today);
+        transaction.commit();
+    });
+    co_await std::move(storing);
+    co_return backup;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> BackupStore::automaticBackup(std::optional<QString> password,
+                                                                 BackupProgressReporter progress)
+{
+    return backUpAutomatically(m_database, std::move(password), std::move(progress));
+}
+
+}  // namespace tessaly

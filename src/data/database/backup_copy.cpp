@@ -1,0 +1,244 @@
+#include "data/database/backup_store.h"
+
+#include "core/app_error.h"
+#include "core/async.h"
+#include "data/database/backup_envelope.h"
+#include "data/database/backup_files.h"
+#include "data/database/backup_operations.h"
+#include "data/database/backup_validation.h"
+#include "data/database/local_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace tessaly {
+
+namespace {
+
+// Virtual-machine steps between two looks at the size of the copy: a look costs a stat call.
+constexpr int kStepsBetweenLooks = 100000;
+
+// Reports the copy's share and paces its writing (see PacedFileWriter), from the copying thread.
+struct CopyWatch {
+    QString target;
+    double expectedBytes;
+    ProgressRelay& progress;
+    QFile written{target};
+    qint64 flushedBytes = 0;
+};
+
+constexpr qint64 kFlushEvery = 16 * 1024 * 1024;
+
+int watchCopy(void* data)
+{
+    auto* watch = static_cast<CopyWatch*>(data);
+    const qint64 size = QFileInfo(watch->target).size();
+    watch->progress.copied(double(size) / watch->expectedBytes);
+    if (size - watch->flushedBytes >= kFlushEvery &&
+        (watch->written.isOpen() || watch->written.open(QIODevice::ReadOnly))) {
+        flushFileToDisk(watch->written.handle());
+        watch->flushedBytes = size;
+    }
+    return 0;
+}
+
+qint64 pragmaNumber(Connection& connection, const QString& pragma)
+{
+    return connection.query(QStringLiteral("PRAGMA ") + pragma).constFirst().integer(pragma);
+}
+
+// VACUUM INTO in one read transaction: a consistent, compacted snapshot. The target is a bound parameter.
+void vacuumInto(Connection& connection, const QString& target, ProgressRelay& progress)
+{
+    const qint64 usedPages = pragmaNumber(connection, QStringLiteral("page_count")) -
+                             pragmaNumber(connection, QStringLiteral("freelist_count"));
+    CopyWatch watch{target,
+                    double(std::max<qint64>(1, usedPages * pragmaNumber(connection, QStringLiteral("page_size")))),
+                    progress};
+    sqlite3_progress_handler(connection.handle(), kStepsBetweenLooks, &watchCopy, &watch);
+    struct Unwatch {
+        sqlite3* handle;
+        ~Unwatch() { sqlite3_progress_handler(handle, 0, nullptr, nullptr); }
+    } unwatch{connection.handle()};
+    connection.execute(QStringLiteral("VACUUM INTO ?1"), {target});
+    progress.copied(1.0);
+}
+
+QCoro::Task<> copyLiveDatabase(QString livePath, QString target, ProgressRelay& progress)
+{
+    auto opening = runOffThread([livePath] { return Connection::openReadOnly(livePath); });
+    const std::shared_ptr<Connection> reader = co_await std::move(opening);
+    auto copying = reader->run([target, &progress](Connection& connection) {
+        struct Closing {
+            Connection& connection;
+            ~Closing() { connection.close(); }
+        } closing{connection};
+        vacuumInto(connection, target, progress);
+    });
+    co_await std::move(copying);
+}
+
+struct DerivedKey {
+    QByteArray salt;
+    QByteArray key;
+};
+
+QCoro::Task<QString> backUp(LocalDatabase& database, QString folder, BackupProgressReporter reporter)
+{
+    ProgressRelay progress(std::move(reporter));
+    auto writing = writePlainBackup(database, folder, progress);
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<QString> backUpEncrypted(LocalDatabase& database, QString folder, QString password,
+                                     BackupProgressReporter reporter)
+{
+    ProgressRelay progress(std::move(reporter));
+    auto writing = writeEncryptedBackup(database, folder, password, progress);
+    co_return co_await std::move(writing);
+}
+
+QCoro::Task<> verify(const PlatformServices& platform, QString path, std::optional<QString> password,
+                     BackupProgressReporter reporter)
+{
+    ProgressRelay progress(std::move(reporter));
+    auto checking = checkBackup(platform, path, password, progress);
+    co_await std::move(checking);
+}
+
+}  // namespace
+
+QString failureText(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return errorText(error);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QCoro::Task<QString> writePlainBackup(LocalDatabase& database, QString folder, ProgressRelay& progress)
+{
+    progress.copied(0);
+    QString target;
+    // A file of the same name that was there before is not ours to delete when the copy fails.
+    bool targetExisted = false;
+    std::exception_ptr failure;
+    try {
+        makeFolder(folder);
+        target = QDir(folder).filePath(backupFileName(database.clock().now()));
+        targetExisted = QFileInfo::exists(target);
+        auto opening = database.database();
+        const std::shared_ptr<Connection> live = co_await std::move(opening);
+        auto copying = copyLiveDatabase(live->path(), target, progress);
+        co_await std::move(copying);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (!target.isEmpty() && !targetExisted)
+            QFile::remove(target);
+        throw StateError(QStringLiteral("Backup konsisten gagal dibuat: ") + failureText(failure));
+    }
+    co_return target;
+}
+
+QCoro::Task<QString> writeEncryptedBackup(LocalDatabase& database, QString folder, QString password,
+                                          ProgressRelay& progress)
+{
+    requireBackupPassword(password);
+    const std::unique_ptr<QTemporaryDir> temporary =
+        makeTemporaryFolder(database.platform(), QStringLiteral("tsly-backup-"));
+    auto copying = writePlainBackup(database, temporary->path(), progress);
+    const QString copy = co_await std::move(copying);
+
+    progress.phase(BackupPhase::DerivingKey);
+    auto deriving = runOffThread([password] {
+        QByteArray salt = randomSalt();
+        return DerivedKey{salt, backupKey(password, salt)};
+    });
+    const DerivedKey derived = co_await std::move(deriving);
+
+    progress.phase(BackupPhase::Encrypting);
+    makeFolder(folder);
+    const QString target = QDir(folder).filePath(encryptedBackupFileName(database.clock().now()));
+    const QString createdAt = toIsoUtc(database.clock().now());
+    auto sealing = runOffThread([copy, derived, target, createdAt] {
+        QByteArray plain = readWholeFile(copy);
+        QFile::remove(copy);
+        const BackupEnvelope envelope = sealBackup(std::move(plain), derived.key, derived.salt);
+        PacedFileWriter file(target);
+        writeBackupEnvelope([&file](QByteArrayView piece) { file.write(piece); }, envelope, createdAt);
+        file.commit();
+    });
+    co_await std::move(sealing);
+    co_return target;
+}
+
+QCoro::Task<> decryptBackupInto(QString path, QString password, QString target, ProgressRelay& progress)
+{
+    progress.phase(BackupPhase::Decrypting);
+    auto reading = runOffThread([path] { return readBackupEnvelope(readWholeFile(path)); });
+    BackupEnvelope envelope = co_await std::move(reading);
+
+    progress.phase(BackupPhase::DerivingKey);
+    auto deriving = runOffThread([password, salt = envelope.salt] { return backupKey(password, salt); });
+    const QByteArray key = co_await std::move(deriving);
+
+    progress.phase(BackupPhase::Decrypting);
+    // The envelope moves into the work: its bytes are decrypted in place and written, and never come back.
+    auto opening = runOffThread([envelope = std::move(envelope), key, target]() mutable {
+        writeWholeFile(target, openBackup(std::move(envelope), key));
+    });
+    co_await std::move(opening);
+}
+
+QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, std::optional<QString> password,
+                          ProgressRelay& progress)
+{
+    requireBackupFile(path);
+    const std::unique_ptr<QTemporaryDir> temporary =
+        makeTemporaryFolder(platform, QStringLiteral("tsly-backup-check-"));
+    const QString verified = QDir(temporary->path()).filePath(QStringLiteral("verified.db"));
+    if (isEncryptedBackupPath(path)) {
+        requireBackupPassword(password.value_or(QString()));
+        auto decrypting = decryptBackupInto(path, *password, verified, progress);
+        co_await std::move(decrypting);
+    } else {
+        auto copying = runOffThread([path, verified] { copyFileReplacing(path, verified); });
+        co_await std::move(copying);
+    }
+    progress.phase(BackupPhase::Checking);
+    auto validating = validateBackupFile(verified);
+    co_await std::move(validating);
+    // The folder goes with the frame; its large file goes here, off the window's thread.
+    auto removing = runOffThread([verified] { QFile::remove(verified); });
+    co_await std::move(removing);
+}
+
+BackupStore::BackupStore(LocalDatabase& database) : m_database(database) {}
+
+QCoro::Task<QString> BackupStore::backupTo(QString folder, BackupProgressReporter progress)
+{
+    return backUp(m_database, std::move(folder), std::move(progress));
+}
+
+QCoro::Task<QString> BackupStore::encryptedBackupTo(QString folder, QString password, BackupProgressReporter progress)
+{
+    return backUpEncrypted(m_database, std::move(folder), std::move(password), std::move(progress));
+}
+
+QCoro::Task<> BackupStore::verifyBackup(QString path, std::optional<QString> password, BackupProgressReporter progress)
+{
+    return verify(m_database.platform(), std::move(path), std::move(password), std::move(progress));
+}
+
+}  // namespace tessaly

@@ -1,0 +1,89 @@
+#include "data/database/backup_validation.h"
+
+#include "core/app_error.h"
+#include "core/async.h"
+#include "data/database/schema.h"
+#include "data/database/sqlite/connection.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kOldestBackupVersion = 4;
+
+struct RequiredColumns {
+    QString table;
+    QStringList columns;
+};
+
+const QList<RequiredColumns> kRequiredColumns = {
+    {QStringLiteral("products"), {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("price")}},
+    {QStringLiteral("settings"), {QStringLiteral("key"), QStringLiteral("value")}},
+    {QStringLiteral("sales_history"),
+     {QStringLiteral("id"), QStringLiteral("occurred_at"), QStringLiteral("branch_id"), QStringLiteral("cashier_id"),
+      QStringLiteral("total"), QStringLiteral("item_count"), QStringLiteral("payment_method")}},
+    {QStringLiteral("cashiers"),
+     {QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("pin"), QStringLiteral("role")}},
+    {QStringLiteral("branches"), {QStringLiteral("id"), QStringLiteral("name")}},
+    {QStringLiteral("sync_queue"),
+     {QStringLiteral("transaction_id"), QStringLiteral("payload"), QStringLiteral("status")}},
+};
+
+bool supportedVersion(const QList<Row>& rows)
+{
+    if (rows.size() != 1 || rows.constFirst().isEmpty())
+        return false;
+    const SqlValue& version = rows.constFirst().values().constFirst();
+    const auto* number = std::get_if<qint64>(&version);
+    return number && *number >= kOldestBackupVersion && *number <= kSchemaVersion;
+}
+
+}  // namespace
+
+void validateBackupDatabase(Connection& connection)
+{
+    if (!supportedVersion(connection.query(QStringLiteral("PRAGMA user_version"))))
+        throw StateError(QStringLiteral("Versi backup Tessaly POS tidak didukung"));
+    for (const RequiredColumns& required : kRequiredColumns) {
+        const QStringList present = connection.tableColumns(required.table);
+        for (const QString& column : required.columns) {
+            if (!present.contains(column))
+                throw StateError(QStringLiteral("File bukan backup Tessaly POS yang valid"));
+        }
+    }
+    if (!sqliteIntegrityCheckOk(connection.query(QStringLiteral("PRAGMA integrity_check"))))
+        throw StateError(QStringLiteral("Integritas database backup gagal"));
+}
+
+bool sqliteIntegrityCheckOk(const QList<Row>& rows)
+{
+    if (rows.size() != 1)
+        return false;
+    for (const SqlValue& value : rows.constFirst().values()) {
+        const auto* text = std::get_if<QString>(&value);
+        if (text && text->trimmed().compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QCoro::Task<> validateBackupFile(QString path)
+{
+    auto opening = runOffThread([path] { return Connection::openReadOnly(path); });
+    const std::shared_ptr<Connection> connection = co_await std::move(opening);
+    auto validating = connection->run([](Connection& opened) {
+        // Closed in the body, on the connection's own thread, whether the checks pass or not.
+        struct Closing {
+            Connection& connection;
+            ~Closing() { connection.close(); }
+        } closing{opened};
+        validateBackupDatabase(opened);
+    });
+    co_await std::move(validating);
+}
+
+}  // namespace tessaly

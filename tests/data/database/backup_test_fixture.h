@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/fake_clock.h"
+#include "data/database/backup_store.h"
+#include "data/database/local_database.h"
+#include "support/await_task.h"
+#include "support/temp_data_folder.h"
+
+#include <QList>
+#include <QStringList>
+
+#include <exception>
+
+namespace tessaly::testing {
+
+// A database in a data folder of its own with its backup store, and the files around it.
+struct BackupFixture {
+    TempDataFolder folder;
+    FakeClock clock;
+    LocalDatabase database{folder.platform().services, clock, QStringLiteral("482913")};
+    BackupStore store{database};
+
+    void execute(const QString& sql, const QList<SqlValue>& arguments = {});
+    QList<Row> query(const QString& sql, const QList<SqlValue>& arguments = {});
+    qint64 count(const QString& table);
+
+    QString documents() { return folder.platform().services.documents; }
+    // What is left in the platform's temporary folder.
+    QStringList temporaryEntries();
+    // The files beside the live database, by name.
+    QStringList databaseFolderEntries() const;
+    // A path below the test's folder (not the data folder's subfolders).
+    QString pathOf(const QString& relative) const;
+};
+
+// The SQL text of an old-version fixture file.
+QString fixtureSql(int version);
+// Writes a SQLite file at path from SQL text (folders made as needed) and closes it again.
+void writeDatabaseFile(const QString& path, const QString& sql);
+// Runs statements on a file outside the application's opening (no version check, no upgrade).
+void changeDatabaseFile(const QString& path, const QString& sql);
+QByteArray fileBytes(const QString& path);
+
+// The text of the failure a task ends with: message() of an AppError, what() of anything else; empty when it
+// succeeds.
+QString failureOf(QCoro::Task<> task);
+template <typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    return failureOf([](QCoro::Task<T> inner) -> QCoro::Task<> { co_await std::move(inner); }(std::move(task)));
+}
+
+}  // namespace tessaly::testing
