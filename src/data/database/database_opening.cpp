@@ -22,6 +22,11 @@ const QList<SpeedIndex> kSpeedIndexes = {
     // The outbox push reads the oldest pending rows, and the window counts them, among many synced ones.
     {QStringLiteral("sync_queue"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_status_created ON sync_queue(status, created_at)")},
+    // The open step's clearing of approval PINs finds the (rare) rows that still carry one without reading the
+    // whole outbox; the index holds only those rows.
+    {QStringLiteral("sync_queue"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_discount_approval_pin ON sync_queue(endpoint) "
+                    "WHERE endpoint = '/api/v1/sync/sales/discount-approvals' AND payload <> '{}'")},
     // The sales summary adds up every sale of a branch and the quantities of its lines from these alone.
     {QStringLiteral("sales_history"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_summary "
@@ -45,6 +50,8 @@ void repairOutbox(Connection& connection)
                                       "AND method = 'DELETE' AND substr(endpoint, 1, length(?1)) = ?1"),
                        {QStringLiteral("/api/v1/sync/sales/voucher-reservations/")});
     // Queued discount approvals may carry an approval PIN: drop the payload; pending ones wait for a manual check.
+    // SQLite matches the bound endpoint against idx_sync_queue_discount_approval_pin's condition, so the two stay
+    // alike.
     connection.execute(QStringLiteral("UPDATE sync_queue SET payload = '{}', last_error = CASE WHEN status = "
                                       "'pending' THEN ?1 ELSE last_error END WHERE endpoint = ?2 AND payload <> '{}'"),
                        {kDiscountApprovalRepairError, QStringLiteral("/api/v1/sync/sales/discount-approvals")});
@@ -79,12 +86,13 @@ void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds)
 void runOpenStep(Connection& connection)
 {
     schema::createAuditSyncRejections(connection);
-    if (connection.tableExists(QStringLiteral("sync_queue")))
-        repairOutbox(connection);
+    // The indexes first: the repairs below find their rows through them.
     for (const SpeedIndex& index : kSpeedIndexes) {
         if (connection.tableExists(index.table))
             connection.executeScript(index.statement);
     }
+    if (connection.tableExists(QStringLiteral("sync_queue")))
+        repairOutbox(connection);
 }
 
 }  // namespace tessaly
