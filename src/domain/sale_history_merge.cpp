@@ -11,8 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <optional>
-#include <vector>
 
 namespace tessaly {
 
@@ -39,14 +37,12 @@ QString idOf(const Json& row)
 }
 
 // Whether the terminal knows more of the sale than the server's copy: a void, a refund or a return that has
-// not reached the server yet. The central row as the server sent it: normalising leaves the keys read here as they
-// are, apart from the status's text form.
+// not reached the server yet.
 bool localRowIsAhead(const Json& local, const Json& central)
 {
     if (jsonMember(local, "sync_status") != "synced")
         return true;
-    if (jsonMember(local, "status") == "VOIDED" &&
-        jsonTextOrEmpty(jsonMember(central, "status")) != QLatin1String("VOIDED"))
+    if (jsonMember(local, "status") == "VOIDED" && jsonMember(central, "status") != "VOIDED")
         return true;
     if (realReading(jsonMember(local, "refund_amount")) > realReading(jsonMember(central, "refund_amount")))
         return true;
@@ -57,70 +53,41 @@ bool localRowIsAhead(const Json& local, const Json& central)
 
 QList<Json> mergeSaleHistory(const QList<Json>& centralRows, bool includeCentral, const QList<Json>& localRows)
 {
-    // The central rows by id, in the order of their first appearance; a later row of the same id wins. Each is
-    // normalised once, and only when it is shown: the rows are large objects.
-    QList<const Json*> central;
-    QStringList centralIds;
+    // Central copies by id, in the order of their first appearance; a later copy of the same id wins.
+    QList<Json> centralCopies;
     QHash<QString, qsizetype> centralIndex;
     if (includeCentral) {
         for (const Json& row : centralRows) {
-            const QString id = jsonTextOrEmpty(jsonMember(row, "id"));
+            Json copy = normalisedCentralRow(row);
+            const QString id = idOf(copy);
             if (const auto found = centralIndex.constFind(id); found != centralIndex.cend()) {
-                central[*found] = &row;
+                centralCopies[*found] = std::move(copy);
             } else {
-                centralIndex.insert(id, central.size());
-                central.append(&row);
-                centralIds.append(id);
+                centralIndex.insert(id, centralCopies.size());
+                centralCopies.append(std::move(copy));
             }
         }
     }
-    std::vector<std::optional<Json>> normalised(size_t(central.size()));
-    QList<int> uses(central.size(), 0);
 
-    // The rows are chosen and ordered by reference, then copied once (a central copy shown once is moved).
-    struct Chosen {
-        const Json* row;
-        // The central row it is, or -1 for a local row.
-        qsizetype central;
-        QString occurredAt;
-    };
-    std::vector<Chosen> chosen;
-    chosen.reserve(size_t(localRows.size() + central.size()));
-    const auto chooseCentral = [&](qsizetype i) {
-        std::optional<Json>& copy = normalised[size_t(i)];
-        if (!copy)
-            copy = normalisedCentralRow(*central[i]);
-        chosen.push_back({&*copy, i, {}});
-        ++uses[i];
-    };
     QSet<QString> localIds;
-    localIds.reserve(localRows.size());
+    QList<Json> merged;
     for (const Json& local : localRows) {
         const QString id = idOf(local);
         localIds.insert(id);
         const auto found = centralIndex.constFind(id);
-        if (found == centralIndex.cend() || localRowIsAhead(local, *central[*found]))
-            chosen.push_back({&local, -1, {}});
+        if (found == centralIndex.cend() || localRowIsAhead(local, centralCopies[*found]))
+            merged.append(local);
         else
-            chooseCentral(*found);
+            merged.append(centralCopies[*found]);
     }
-    for (qsizetype i = 0; i < central.size(); ++i) {
-        if (!localIds.contains(centralIds.at(i)))
-            chooseCentral(i);
+    for (const Json& central : centralCopies) {
+        if (!localIds.contains(idOf(central)))
+            merged.append(central);
     }
-    for (Chosen& entry : chosen)
-        entry.occurredAt = jsonTextOrEmpty(jsonMember(*entry.row, "occurred_at"));
 
-    std::stable_sort(chosen.begin(), chosen.end(),
-                     [](const Chosen& a, const Chosen& b) { return a.occurredAt > b.occurredAt; });
-    QList<Json> merged;
-    merged.reserve(qsizetype(chosen.size()));
-    for (const Chosen& entry : chosen) {
-        if (entry.central >= 0 && --uses[entry.central] == 0)
-            merged.append(std::move(*normalised[size_t(entry.central)]));
-        else
-            merged.append(*entry.row);
-    }
+    std::stable_sort(merged.begin(), merged.end(), [](const Json& a, const Json& b) {
+        return jsonTextOrEmpty(jsonMember(a, "occurred_at")) > jsonTextOrEmpty(jsonMember(b, "occurred_at"));
+    });
     return merged;
 }
 

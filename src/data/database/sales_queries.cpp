@@ -47,10 +47,8 @@ SaleTotals addUpSales(Connection& connection, const QString& branchId, const QSt
     Statement sales(connection, QStringLiteral("SELECT id, total, item_count, occurred_at >= ?2 FROM sales_history "
                                                "WHERE branch_id = ?1 AND status <> 'VOIDED' ORDER BY status, id"));
     sales.bindAll({branchId, todayStart});
-    // The lines come added up per sale (in the index's order, so without sorting): a shop's sales have several
-    // lines each, and a row handed out costs more than a line added up inside SQLite.
-    Statement lines(connection, QStringLiteral("SELECT sale_id, SUM(quantity - returned_quantity) FROM sale_items "
-                                               "WHERE sale_id >= ? GROUP BY sale_id ORDER BY sale_id"));
+    Statement lines(connection, QStringLiteral("SELECT sale_id, quantity - returned_quantity FROM sale_items "
+                                               "WHERE sale_id >= ? ORDER BY sale_id"));
     // Views into the current rows of the two statements (no copy per row); only the previous sale id is kept.
     QByteArrayView lineSale;
     bool moreLines = false;
