@@ -45,9 +45,12 @@ const QString kDiscountApprovalRepairError =
 
 void repairOutbox(Connection& connection)
 {
-    // A voucher release that an interrupted checkout held back goes out with the next upload.
-    connection.execute(QStringLiteral("UPDATE sync_queue SET status = 'pending' WHERE status = 'checkout_in_progress' "
-                                      "AND method = 'DELETE' AND substr(endpoint, 1, length(?1)) = ?1"),
+    // A voucher release that an interrupted checkout held back goes out with the next upload. The index is named:
+    // on an outbox of synced rows the statistics make one status look as common as any, and the planner would read
+    // the whole outbox instead.
+    connection.execute(QStringLiteral("UPDATE sync_queue INDEXED BY idx_sync_queue_status_created SET status = "
+                                      "'pending' WHERE status = 'checkout_in_progress' AND method = 'DELETE' AND "
+                                      "substr(endpoint, 1, length(?1)) = ?1"),
                        {QStringLiteral("/api/v1/sync/sales/voucher-reservations/")});
     // Queued discount approvals may carry an approval PIN: drop the payload; pending ones wait for a manual check.
     // SQLite matches the bound endpoint against idx_sync_queue_discount_approval_pin's condition, so the two stay
