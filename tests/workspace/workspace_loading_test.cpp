@@ -264,7 +264,9 @@ private Q_SLOTS:
         f.addSale(QStringLiteral("S-2"), QStringLiteral("BRANCH-001"), {{QStringLiteral("P-1"), 3, 0}},
                   QStringLiteral("VOIDED"), 2);
         f.addSale(QStringLiteral("S-3"), QStringLiteral("BRANCH-001"), {}, QStringLiteral("COMPLETED"), 1);
+        // Both windows first: opening one stores its user anew (a new PIN salt).
         const auto separate = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        const auto signedIn = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
         QVERIFY(awaitTask(separate->loadCoreData()));
         awaitTask(separate->loadComplete());
 
@@ -283,7 +285,6 @@ private Q_SLOTS:
                 &tracing);
         };
         awaitTask(f.database.run(traced));
-        const auto signedIn = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
         awaitTask(signedIn->initializeWorkspace());
         awaitTask(f.database.run([](Connection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); }));
 
