@@ -1,15 +1,21 @@
 // Opening the local database: an existing file at the current version (version check and open step), a new file
 // (creation step, seed rows and the seed administrator's PIN hash), that PIN hash alone, and the round trip of a
 // trivial call through the database thread on an open file.
+// openShopFile: opening the shop's file of shop_file.h (1,000,000 sales, 1,000,000 outbox rows) as the program does
+// at start, from the system's file cache (0) and from disk (1); rss_mb is the program's resident memory after the
+// open, as it idles at the sign-in page.
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
 #include "data/database/pin_storage.h"
+#include "process_memory.h"
+#include "shop_file.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace tessaly;
@@ -70,9 +76,39 @@ void trivialCallRoundTrip(benchmark::State& state)
     database.close();
 }
 
+void openShopFile(benchmark::State& state)
+{
+    const bool fromDisk = state.range(0) != 0;
+    TempDataFolder folder;
+    FakeClock clock;
+    bench::placeShopFile(folder, clock.now());
+    {
+        // The first open of the copy may add the open step's indexes; that happens once per file.
+        LocalDatabase first(folder.platform().services, clock, kAdminPin);
+        awaitTask(first.database());
+        first.close();
+    }
+    double residentMb = 0;
+    for (auto _ : state) {
+        if (fromDisk) {
+            state.PauseTiming();
+            bench::dropFromFileCache(folder.databasePath());
+            state.ResumeTiming();
+        }
+        LocalDatabase database(folder.platform().services, clock, kAdminPin);
+        benchmark::DoNotOptimize(awaitTask(database.database()));
+        state.PauseTiming();
+        residentMb = std::max(residentMb, bench::processMemoryMb("VmRSS"));
+        database.close();
+        state.ResumeTiming();
+    }
+    state.counters["rss_mb"] = residentMb;
+}
+
 }  // namespace
 
-BENCHMARK(openExisting)->Unit(benchmark::kMillisecond);
-BENCHMARK(createFresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(openExisting)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(createFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(hashSeedPin)->Unit(benchmark::kMillisecond);
-BENCHMARK(trivialCallRoundTrip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(trivialCallRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(openShopFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -85,5 +85,5 @@ void pendingCount(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(pendingBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(pendingCount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(pendingBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(pendingCount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -85,4 +85,4 @@ void BM_PushThousandRows(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_PushThousandRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PushThousandRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -1,13 +1,16 @@
 // The main window's full workspace load on a well-used till: 100,000 products with branch stock, 20,000 customers
 // and 200,000 sales of the branch with two lines each (one in a hundred voided, one in a thousand with a return).
-// fullLoad: a new window's first full load. reloadAfterOneSale: the reload after one more sale, as the checkout
-// asks for it. max_ui_gap_ms: the longest pause of a 5 ms UI-thread timer while the load ran.
+// signIn: what a sign-in waits for, from the signed-in user handed to a new window to its last state change (the
+// core load, then the full load). fullLoad: a new window's full load alone. reloadAfterOneSale: the reload after one
+// more sale, as the checkout asks for it. max_ui_gap_ms: the longest pause of a 5 ms UI-thread timer while the load
+// ran. peak_own_mb: the peak of the program's own memory (resident, not file-backed) while the windows were loaded.
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
 #include "data/database/sqlite/statement.h"
 #include "data/database/sqlite/transaction.h"
 #include "data/sync/cloud_session.h"
+#include "process_memory.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
 #include "workspace/workspace.h"
@@ -126,8 +129,8 @@ Till& till()
     return filled;
 }
 
-// Loads while a 5 ms timer runs on this thread; returns the longest pause between its ticks in milliseconds.
-qint64 loadWatchingTheUiThread(Workspace& workspace)
+// Runs the load while a 5 ms timer runs on this thread; returns the longest pause between its ticks in milliseconds.
+qint64 loadWatchingTheUiThread(QCoro::Task<> loading)
 {
     QElapsedTimer sinceTick;
     qint64 longest = 0;
@@ -135,19 +138,21 @@ qint64 loadWatchingTheUiThread(Workspace& workspace)
     QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
     ticker.start(5);
     sinceTick.start();
-    awaitTask(workspace.loadComplete());
+    awaitTask(std::move(loading));
     longest = std::max(longest, sinceTick.elapsed());
     return longest;
 }
 
-void fullLoad(benchmark::State& state)
+// A new window per iteration, loaded as `load` does it.
+void newWindowLoads(benchmark::State& state, QCoro::Task<> (Workspace::*load)())
 {
     Till& fixture = till();
+    bench::PeakOwnMemory memory;
     qint64 longestPause = 0;
     qsizetype rows = 0;
     for (auto _ : state) {
         auto workspace = fixture.window();
-        longestPause = std::max(longestPause, loadWatchingTheUiThread(*workspace));
+        longestPause = std::max(longestPause, loadWatchingTheUiThread(((*workspace).*load)()));
         rows = workspace->data().historyRows.size();
         // Closing the window is not part of its load.
         state.PauseTiming();
@@ -156,6 +161,17 @@ void fullLoad(benchmark::State& state)
     }
     state.counters["max_ui_gap_ms"] = double(longestPause);
     state.counters["history_rows"] = double(rows);
+    state.counters["peak_own_mb"] = memory.peakMb();
+}
+
+void signIn(benchmark::State& state)
+{
+    newWindowLoads(state, &Workspace::initializeWorkspace);
+}
+
+void fullLoad(benchmark::State& state)
+{
+    newWindowLoads(state, &Workspace::loadComplete);
 }
 
 void reloadAfterOneSale(benchmark::State& state)
@@ -168,12 +184,13 @@ void reloadAfterOneSale(benchmark::State& state)
         state.PauseTiming();
         fixture.recordOneSale();
         state.ResumeTiming();
-        longestPause = std::max(longestPause, loadWatchingTheUiThread(*workspace));
+        longestPause = std::max(longestPause, loadWatchingTheUiThread(workspace->loadComplete()));
     }
     state.counters["max_ui_gap_ms"] = double(longestPause);
 }
 
 }  // namespace
 
+BENCHMARK(signIn)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(fullLoad)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(reloadAfterOneSale)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

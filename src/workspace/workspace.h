@@ -139,6 +139,15 @@ private:
     // What the last full load read of the sales history, so that the next one re-reads only what changed.
     std::shared_ptr<const SaleHistorySnapshot> m_historySnapshot;
 
+    // What the core load of a sign-in read, so that the full load right after it does not read it again.
+    struct CoreReads;
+    // The core reads; what they read is kept in `kept` when one is given.
+    QCoro::Task<bool> readCore(std::shared_ptr<CoreReads> kept);
+    // The full reads; those the core load has just made (when given) are taken from it instead.
+    QCoro::Task<> readComplete(std::shared_ptr<const CoreReads> coreReads);
+    // load() after the core load of a sign-in.
+    QCoro::Task<> loadAfterCore(std::shared_ptr<const CoreReads> coreReads);
+
     // The central sales rows, for the roles that may view central reports.
     QList<Json> serverHistoryForReports() const;
     // The installation is linked and the session holds an access token.

@@ -93,16 +93,80 @@ std::optional<QList<Json>> objectsOfList(const QString& text)
     return objects;
 }
 
+// A read that the core load has just made.
+template <typename T>
+QCoro::Task<T> alreadyRead(T value)
+{
+    co_return value;
+}
+
+// The branch's sales and then their lines, each read guarded on its own: the sales stand without lines when only
+// the lines fail. Nothing when the sales fail.
+QCoro::Task<std::optional<std::pair<SaleHistory, bool>>> readHistoryPiecewise(LocalDatabase& db, QString branchId,
+                                                                              QList<Json> centralRows)
+{
+    SalesStore sales(db);
+    auto salesReading = guardedRead(QStringLiteral("sales"), sales.salesHistory(branchId));
+    const std::optional<QList<Row>> salesRows = co_await std::move(salesReading);
+    if (!salesRows)
+        co_return std::nullopt;
+    auto linesReading = guardedRead(QStringLiteral("sale items"), saleItemsOfBranch(db, branchId));
+    const std::optional<SaleItemsBySale> lines = co_await std::move(linesReading);
+    auto matching = runOffThread([&salesRows, &lines] {
+        QList<QList<Row>> linesBySale;
+        linesBySale.reserve(salesRows->size());
+        for (const Row& sale : *salesRows)
+            linesBySale.append(lines ? lines->value(sale.text(QStringLiteral("id"))) : QList<Row>());
+        return linesBySale;
+    });
+    QList<QList<Row>> linesBySale = co_await std::move(matching);
+    auto building = buildSaleHistory(*salesRows, std::move(linesBySale), std::move(centralRows));
+    SaleHistory history = co_await std::move(building);
+    co_return std::pair(std::move(history), lines.has_value());
+}
+
 }  // namespace
+
+struct Workspace::CoreReads {
+    QString branchId;
+    std::optional<QList<Cashier>> users;
+    std::optional<QList<Product>> products;
+    std::optional<QList<Customer>> customers;
+    std::optional<QList<Supplier>> suppliers;
+    std::optional<QList<Branch>> branches;
+    std::optional<QList<AuditEntry>> auditEntries;
+    std::optional<qint64> pendingCount;
+    std::optional<std::optional<CompanyProfile>> company;
+    // The history with the central rows it was made with.
+    std::optional<SaleHistoryLoad> history;
+    QList<Json> centralRows;
+};
+
+QCoro::Task<bool> Workspace::loadCoreData()
+{
+    return readCore(nullptr);
+}
+
+QCoro::Task<> Workspace::loadComplete()
+{
+    return readComplete(nullptr);
+}
+
+QCoro::Task<> Workspace::load()
+{
+    return loadAfterCore(nullptr);
+}
 
 QCoro::Task<> Workspace::initializeWorkspace()
 {
     QPointer<Workspace> self(this);
-    auto core = loadCoreData();
+    // The core load fills the window first; the full load then reads only what the core load did not.
+    auto coreReads = std::make_shared<CoreReads>();
+    auto core = readCore(coreReads);
     co_await std::move(core);
     if (!self)
         co_return;
-    auto full = load();
+    auto full = loadAfterCore(std::move(coreReads));
     co_await std::move(full);
     if (!self)
         co_return;
@@ -115,7 +179,7 @@ QCoro::Task<> Workspace::initializeWorkspace()
         runAction(QStringLiteral("sync silently"), realtimeSync());
 }
 
-QCoro::Task<bool> Workspace::loadCoreData()
+QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
 {
     QPointer<Workspace> self(this);
     LocalDatabase& db = database();
@@ -124,7 +188,6 @@ QCoro::Task<bool> Workspace::loadCoreData()
     AccountStore accounts(db);
     ProductStore products(db);
     PartyStore parties(db);
-    SalesStore sales(db);
     AuditStore audit(db);
     OutboxStore outbox(db);
 
@@ -163,62 +226,56 @@ QCoro::Task<bool> Workspace::loadCoreData()
         }
     }
     const QString branchId = m_data.activeBranchId;
+    const QList<Json> centralRows = serverHistoryForReports();
 
+    // The reads queue on the database thread together and are awaited in their order; the sales history (with its
+    // lines, in one read as the full load makes it) first, as what is made of it on the pool takes longest.
+    auto historyReading = loadSaleHistory(db, branchId, centralRows, nullptr);
     auto usersReading = guardedRead(QStringLiteral("users"), accounts.cashiers());
-    const auto users = co_await std::move(usersReading);
-    if (!self)
-        co_return false;
     auto productsReading = guardedRead(QStringLiteral("products"), products.products(branchId));
-    const auto productList = co_await std::move(productsReading);
-    if (!self)
-        co_return false;
     auto customersReading = guardedRead(QStringLiteral("customers"), parties.customers());
-    const auto customers = co_await std::move(customersReading);
-    if (!self)
-        co_return false;
     auto suppliersReading = guardedRead(QStringLiteral("suppliers"), parties.suppliers());
-    const auto suppliers = co_await std::move(suppliersReading);
-    if (!self)
-        co_return false;
-    auto salesReading = guardedRead(QStringLiteral("sales"), sales.salesHistory(branchId));
-    const auto salesRows = co_await std::move(salesReading);
-    if (!self)
-        co_return false;
     auto auditReading = guardedRead(QStringLiteral("audit"), audit.auditEntries());
-    const auto auditEntries = co_await std::move(auditReading);
-    if (!self)
-        co_return false;
     auto countReading = guardedRead(QStringLiteral("sync queue count"), outbox.pendingCount());
-    const auto pendingCount = co_await std::move(countReading);
-    if (!self)
-        co_return false;
     auto companyReading = guardedRead(QStringLiteral("company profile"), branchStore.companyProfile());
+    const auto users = co_await std::move(usersReading);
+    const auto productList = co_await std::move(productsReading);
+    const auto customers = co_await std::move(customersReading);
+    const auto suppliers = co_await std::move(suppliersReading);
+    std::optional<SaleHistoryLoad> historyLoad;
+    try {
+        historyLoad = co_await std::move(historyReading);
+    } catch (...) {
+        // The piecewise reads below report what fails.
+    }
+    const auto auditEntries = co_await std::move(auditReading);
+    const auto pendingCount = co_await std::move(countReading);
     const auto company = co_await std::move(companyReading);
     if (!self)
         co_return false;
-
     std::optional<SaleHistory> history;
     bool linesRead = false;
-    if (salesRows) {
-        auto linesReading = guardedRead(QStringLiteral("sale items"), saleItemsOfBranch(db, branchId));
-        const std::optional<SaleItemsBySale> lines = co_await std::move(linesReading);
+    if (historyLoad) {
+        history = historyLoad->history;
+        linesRead = true;
+    } else {
+        // Sales and lines piece by piece, so that the sales stand when only their lines fail.
+        auto piecewise = readHistoryPiecewise(db, branchId, centralRows);
+        auto read = co_await std::move(piecewise);
         if (!self)
             co_return false;
-        linesRead = lines.has_value();
-        auto matching = runOffThread([&salesRows, &lines] {
-            QList<QList<Row>> linesBySale;
-            linesBySale.reserve(salesRows->size());
-            for (const Row& sale : *salesRows)
-                linesBySale.append(lines ? lines->value(sale.text(QStringLiteral("id"))) : QList<Row>());
-            return linesBySale;
-        });
-        QList<QList<Row>> linesBySale = co_await std::move(matching);
-        if (!self)
-            co_return false;
-        auto building = buildSaleHistory(*salesRows, std::move(linesBySale), serverHistoryForReports());
-        history = co_await std::move(building);
-        if (!self)
-            co_return false;
+        if (read) {
+            history = std::move(read->first);
+            linesRead = read->second;
+        }
+    }
+
+    if (historyLoad)
+        releaseOffThread(std::exchange(m_historySnapshot, historyLoad->snapshot));
+    if (kept) {
+        *kept = CoreReads{branchId,   users,        productList,  customers, suppliers,
+                          branches,   auditEntries, pendingCount, company,   std::move(historyLoad),
+                          centralRows};
     }
 
     update([&](WorkspaceData& data) {
@@ -247,7 +304,7 @@ QCoro::Task<bool> Workspace::loadCoreData()
     co_return productList.has_value() && customers.has_value();
 }
 
-QCoro::Task<> Workspace::loadComplete()
+QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads)
 {
     QPointer<Workspace> self(this);
     LocalDatabase& db = database();
@@ -294,21 +351,27 @@ QCoro::Task<> Workspace::loadComplete()
     PurchaseStore purchasing(db);
     AuditStore audit(db);
 
+    // What the core load of this sign-in has just read of the same branch is taken from it.
+    const CoreReads* core = coreReads && coreReads->branchId == branchId ? coreReads.get() : nullptr;
+    const QList<Json> centralRows = serverHistoryForReports();
+
     // All reads start here and queue on the database thread together; the sales history first, as what is made of
     // it on the pool takes longest.
-    auto historyTask = loadSaleHistory(db, branchId, serverHistoryForReports(), m_historySnapshot);
-    auto productsTask = productStore.products(branchId);
-    auto customersTask = parties.customers();
-    auto usersTask = accounts.cashiers();
-    auto branchesTask = branchStore.branches();
-    auto pendingTask = outbox.pendingCount();
+    auto historyTask = core && core->history && core->centralRows == centralRows
+                           ? alreadyRead(*core->history)
+                           : loadSaleHistory(db, branchId, centralRows, m_historySnapshot);
+    auto productsTask = core && core->products ? alreadyRead(*core->products) : productStore.products(branchId);
+    auto customersTask = core && core->customers ? alreadyRead(*core->customers) : parties.customers();
+    auto usersTask = core && core->users ? alreadyRead(*core->users) : accounts.cashiers();
+    auto branchesTask = core && core->branches ? alreadyRead(*core->branches) : branchStore.branches();
+    auto pendingTask = core && core->pendingCount ? alreadyRead(*core->pendingCount) : outbox.pendingCount();
     auto serverUrlTask = settings.serverUrl();
-    auto suppliersTask = parties.suppliers();
+    auto suppliersTask = core && core->suppliers ? alreadyRead(*core->suppliers) : parties.suppliers();
     auto purchasesTask = purchasing.purchases(branchId);
-    auto auditTask = audit.auditEntries();
+    auto auditTask = core && core->auditEntries ? alreadyRead(*core->auditEntries) : audit.auditEntries();
     auto printerTask = settings.printerSettings();
     auto healthTask = outbox.syncQueueHealth();
-    auto companyTask = branchStore.companyProfile();
+    auto companyTask = core && core->company ? alreadyRead(*core->company) : branchStore.companyProfile();
     auto lastSyncTask = settings.setting(QStringLiteral("last_successful_sync_at"));
     auto storedBranchTask = settings.setting(kActiveBranchKey);
     auto auditCountTask = outbox.pendingAuditCount();
@@ -442,12 +505,12 @@ QCoro::Task<bool> Workspace::storeNewActiveBranch(QString previousBranchId, QStr
     co_return false;
 }
 
-QCoro::Task<> Workspace::load()
+QCoro::Task<> Workspace::loadAfterCore(std::shared_ptr<const CoreReads> coreReads)
 {
     QPointer<Workspace> self(this);
     QString failure;
     try {
-        auto full = loadComplete();
+        auto full = readComplete(std::move(coreReads));
         co_await std::move(full);
         co_return;
     } catch (const std::exception& error) {

@@ -102,6 +102,24 @@ private Q_SLOTS:
         QCOMPARE(merged.at(1).at("occurred_at").get<std::string>(), "2024-03-05T12:30:00.000");
     }
 
+    // Rows of the same time keep the order they come in: local rows in their order, then central-only rows in
+    // theirs. A central copy that two local rows of one id take is shown for both.
+    void rowsOfTheSameTimeKeepTheirOrder()
+    {
+        const QList<Json> central{
+            json(R"({"id":"c1","occurred_at":"2024-03-05T02:00:00Z","total":1})"),
+            json(R"({"id":"s1","occurred_at":"2024-03-05T02:00:00Z","total":2})"),
+            json(R"({"id":"c0","occurred_at":"2024-03-05T02:00:00Z","total":3})"),
+        };
+        const QList<Json> local{localSale("s3", "2024-03-05T09:00:00.000"), localSale("s1", "2024-03-05T09:00:00.000"),
+                                localSale("s2", "2024-03-05T09:00:00.000"), localSale("s1", "2024-03-05T09:00:00.000")};
+        const QList<Json> merged = mergeSaleHistory(central, true, local);
+        QCOMPARE(idsOf(merged), (QStringList{"s3", "s1", "s2", "s1", "c1", "c0"}));
+        QCOMPARE(merged.at(1).at("total").get<int>(), 2);
+        QCOMPARE(merged.at(3).at("total").get<int>(), 2);
+        QCOMPARE(merged.at(1).at("remote_only").get<bool>(), true);
+    }
+
     void withoutCentralFlagShowsLocalRowsResorted()
     {
         const QList<Json> central{json(R"({"id":"c1","occurred_at":"2024-03-06T01:00:00Z"})")};

@@ -5,12 +5,17 @@
 #include "support/test_registry.h"
 #include "workspace_fixture.h"
 
+#include <QMutex>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
+
+#include <sqlite3.h>
+
+#include <utility>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -245,6 +250,70 @@ private Q_SLOTS:
         const auto& columns = workspace->data().historyItemColumns;
         QCOMPARE(columns.value(QStringLiteral("S-1")), (SaleItemColumns{"Teh", "2"}));
         QCOMPARE(columns.value(QStringLiteral("S-2")), (SaleItemColumns{"Kopi", "0.0"}));
+    }
+
+    // A sign-in reads every list once: the full load after the core load reads only what the core load did not,
+    // and the window ends with what a core load and a full load of their own give.
+    void aSignInReadsEachListOnceAndShowsWhatSeparateLoadsShow()
+    {
+        WorkspaceFixture f;
+        f.addProduct(QStringLiteral("P-1"), QStringLiteral("Teh"));
+        f.addProduct(QStringLiteral("P-2"), QStringLiteral("Kopi"));
+        f.addSale(QStringLiteral("S-1"), QStringLiteral("BRANCH-001"),
+                  {{QStringLiteral("P-2"), 2, 0.5}, {QStringLiteral("P-1"), 1, 0}}, QStringLiteral("COMPLETED"), 3);
+        f.addSale(QStringLiteral("S-2"), QStringLiteral("BRANCH-001"), {{QStringLiteral("P-1"), 3, 0}},
+                  QStringLiteral("VOIDED"), 2);
+        f.addSale(QStringLiteral("S-3"), QStringLiteral("BRANCH-001"), {}, QStringLiteral("COMPLETED"), 1);
+        // Both windows first: opening one stores its user anew (a new PIN salt).
+        const auto separate = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        const auto signedIn = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        QVERIFY(awaitTask(separate->loadCoreData()));
+        awaitTask(separate->loadComplete());
+
+        QStringList reads;
+        QMutex readsGuard;
+        std::pair<QStringList*, QMutex*> tracing{&reads, &readsGuard};
+        const auto traced = [&tracing](Connection& c) {
+            sqlite3_trace_v2(
+                c.handle(), SQLITE_TRACE_STMT,
+                [](unsigned, void* context, void* statement, void*) {
+                    auto* traced = static_cast<std::pair<QStringList*, QMutex*>*>(context);
+                    const QMutexLocker lock(traced->second);
+                    traced->first->append(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(statement))));
+                    return 0;
+                },
+                &tracing);
+        };
+        awaitTask(f.database.run(traced));
+        awaitTask(signedIn->initializeWorkspace());
+        awaitTask(f.database.run([](Connection& c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); }));
+
+        for (const QString& list :
+             {QStringLiteral("FROM products"), QStringLiteral("FROM customers"), QStringLiteral("FROM suppliers"),
+              QStringLiteral("FROM cashiers"), QStringLiteral("FROM branches"), QStringLiteral("FROM audit_log"),
+              QStringLiteral("FROM sales_history s")}) {
+            const QMutexLocker lock(&readsGuard);
+            QStringList readingIt;
+            for (const QString& sql : reads) {
+                if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(list))
+                    readingIt.append(sql);
+            }
+            QVERIFY2(readingIt.removeDuplicates() == 0, qPrintable(list + QStringLiteral(" read twice")));
+        }
+        const WorkspaceData& a = signedIn->data();
+        const WorkspaceData& b = separate->data();
+        QVERIFY(a.historyRows == b.historyRows);
+        QVERIFY(a.historyItemColumns == b.historyItemColumns);
+        QCOMPARE(a.historyRows.size(), 3);
+        QVERIFY(a.productList == b.productList);
+        QVERIFY(a.customerList == b.customerList);
+        QVERIFY(a.userList == b.userList);
+        QVERIFY(a.branchList == b.branchList);
+        QVERIFY(a.supplierList == b.supplierList);
+        QVERIFY(a.auditRecords == b.auditRecords);
+        QCOMPARE(a.pendingOutboxCount, b.pendingOutboxCount);
+        QCOMPARE(a.activeBranchId, b.activeBranchId);
+        verifyHistoryMatchesPerSaleReads(f, *signedIn);
     }
 
 private:

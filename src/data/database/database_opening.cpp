@@ -22,6 +22,11 @@ const QList<SpeedIndex> kSpeedIndexes = {
     // The outbox push reads the oldest pending rows, and the window counts them, among many synced ones.
     {QStringLiteral("sync_queue"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_status_created ON sync_queue(status, created_at)")},
+    // The open step's clearing of approval PINs finds the (rare) rows that still carry one without reading the
+    // whole outbox; the index holds only those rows.
+    {QStringLiteral("sync_queue"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_discount_approval_pin ON sync_queue(endpoint) "
+                    "WHERE endpoint = '/api/v1/sync/sales/discount-approvals' AND payload <> '{}'")},
     // The sales summary adds up every sale of a branch and the quantities of its lines from these alone.
     {QStringLiteral("sales_history"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_summary "
@@ -46,11 +51,16 @@ const QString kDiscountApprovalRepairError =
 
 void repairOutbox(Connection& connection)
 {
-    // A voucher release that an interrupted checkout held back goes out with the next upload.
-    connection.execute(QStringLiteral("UPDATE sync_queue SET status = 'pending' WHERE status = 'checkout_in_progress' "
-                                      "AND method = 'DELETE' AND substr(endpoint, 1, length(?1)) = ?1"),
+    // A voucher release that an interrupted checkout held back goes out with the next upload. The index is named:
+    // on an outbox of synced rows the statistics make one status look as common as any, and the planner would read
+    // the whole outbox instead.
+    connection.execute(QStringLiteral("UPDATE sync_queue INDEXED BY idx_sync_queue_status_created SET status = "
+                                      "'pending' WHERE status = 'checkout_in_progress' AND method = 'DELETE' AND "
+                                      "substr(endpoint, 1, length(?1)) = ?1"),
                        {QStringLiteral("/api/v1/sync/sales/voucher-reservations/")});
     // Queued discount approvals may carry an approval PIN: drop the payload; pending ones wait for a manual check.
+    // SQLite matches the bound endpoint against idx_sync_queue_discount_approval_pin's condition, so the two stay
+    // alike.
     connection.execute(QStringLiteral("UPDATE sync_queue SET payload = '{}', last_error = CASE WHEN status = "
                                       "'pending' THEN ?1 ELSE last_error END WHERE endpoint = ?2 AND payload <> '{}'"),
                        {kDiscountApprovalRepairError, QStringLiteral("/api/v1/sync/sales/discount-approvals")});
@@ -85,12 +95,13 @@ void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds)
 void runOpenStep(Connection& connection)
 {
     schema::createAuditSyncRejections(connection);
-    if (connection.tableExists(QStringLiteral("sync_queue")))
-        repairOutbox(connection);
+    // The indexes first: the repairs below find their rows through them.
     for (const SpeedIndex& index : kSpeedIndexes) {
         if (connection.tableExists(index.table))
             connection.executeScript(index.statement);
     }
+    if (connection.tableExists(QStringLiteral("sync_queue")))
+        repairOutbox(connection);
 }
 
 }  // namespace tessaly

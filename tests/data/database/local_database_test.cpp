@@ -3,6 +3,7 @@
 #include "core/fake_clock.h"
 #include "core/timestamp.h"
 #include "data/database/data_folder.h"
+#include "data/database/database_opening.h"
 #include "data/database/pin_storage.h"
 #include "data/database/sqlite/sqlite_error.h"
 #include "database_test_support.h"
@@ -14,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sqlite3.h>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -143,7 +146,7 @@ private Q_SLOTS:
                                   "idx_sale_items_sale_quantities",
                                   "idx_sales_history_branch_summary", "idx_sales_history_branch_time",
                                   "idx_sales_returns_sale", "idx_stock_movements_product",
-                                  "idx_sync_queue_status_created"}));
+                                  "idx_sync_queue_discount_approval_pin", "idx_sync_queue_status_created"}));
             QCOMPARE(layout.tables.value("products"),
                      (QStringList{"id TEXT 0 NULL 1", "name TEXT 1 NULL 0", "price INTEGER 1 NULL 0",
                                   "barcode TEXT 1 '' 0", "stock REAL 1 0 0", "category TEXT 1 'Umum' 0",
@@ -402,6 +405,40 @@ INSERT INTO sync_queue (transaction_id, payload, endpoint, method, status, creat
                      {"status", "pending"},
                      {"last_error", nullptr}}),
             }));
+    }
+
+    // A long-used outbox holds a year of rows: the open step finds the few it repairs through indexes.
+    void openStepReadsNoWholeOutbox()
+    {
+        TempDataFolder folder;
+        FakeClock clock;
+        LocalDatabase database(folder.platform().services, clock, kAdminPin);
+        const QStringList scanning = runOn(database, [](Connection& c) {
+            for (int i = 0; i < 200; ++i) {
+                c.execute(QStringLiteral("INSERT INTO sync_queue (transaction_id, payload, endpoint, status, "
+                                         "created_at) VALUES (?, '{\"a\":1}', ?, 'synced', 't')"),
+                          {QStringLiteral("Q-%1").arg(i), i % 2 == 0 ? QStringLiteral("/api/v1/sync/sales")
+                                                                     : QStringLiteral("/api/v1/sync/sales/"
+                                                                                      "discount-approvals")});
+            }
+            c.execute(QStringLiteral("ANALYZE"));
+            QStringList statements;
+            sqlite3_trace_v2(
+                c.handle(), SQLITE_TRACE_PROFILE,
+                [](unsigned, void* context, void* statement, void*) {
+                    auto* stmt = static_cast<sqlite3_stmt*>(statement);
+                    const QString sql = QString::fromUtf8(sqlite3_sql(stmt));
+                    if (sql.contains(QLatin1String("sync_queue")) &&
+                        sqlite3_stmt_status(stmt, SQLITE_STMTSTATUS_FULLSCAN_STEP, 0) > 0)
+                        static_cast<QStringList*>(context)->append(sql);
+                    return 0;
+                },
+                &statements);
+            runOpenStep(c);
+            sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr);
+            return statements;
+        });
+        QCOMPARE(scanning, QStringList());
     }
 };
 
