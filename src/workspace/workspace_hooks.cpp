@@ -27,11 +27,6 @@ QCoro::Task<> Workspace::loadServerReports()
     co_return;
 }
 
-QCoro::Task<> Workspace::automaticSafetyBackup()
-{
-    co_return;
-}
-
 QCoro::Task<> Workspace::loadAppVersion()
 {
     co_return;

@@ -1,8 +1,10 @@
 #include "shell_fixture.h"
 
 #include "core/app_locale.h"
+#include "core/timestamp.h"
 #include "data/database/account_store.h"
 #include "data/database/device_record.h"
+#include "data/database/settings_store.h"
 #include "data/sync/cloud_session.h"
 #include "support/await_task.h"
 #include "workspace/workspace.h"
@@ -29,14 +31,16 @@ PosShell& ShellFixture::open(const QString& role, QSize size)
 {
     const Cashier user{QStringLiteral("KSR-7"), QStringLiteral("Rina"), QStringLiteral("246810"), role, true};
     awaitTask(AccountStore(database).saveCashier(user));
+    // Today's safety backup counts as made: its notice would come before the ones the tests look for.
+    awaitTask(SettingsStore(database).saveSetting(QStringLiteral("last_automatic_backup_date"),
+                                                  toIsoLocal(clock.now()).left(10)));
     CompanyProfile company;
     company.name = QStringLiteral("Toko Sinar Jaya");
     const Timestamp now = clock.now();
     auto session = std::make_shared<CloudSession>(clock, QString(), QString(), now, now);
-    shell = std::make_unique<PosShell>(WorkspaceInputs{database, company, awaitTask(readDeviceRecord(database)),
-                                                       AuthenticatedUser{user, session}, clock,
-                                                       folder.platform().services, folder.platform().plugins(),
-                                                       [this] { ++signOuts; }, [] {}});
+    shell = std::make_unique<PosShell>(
+        WorkspaceInputs{database, company, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session},
+                        clock, folder.platform().services, folder.platform().plugins(), [this] { ++signOuts; }, [] {}});
     QSignalSpy loaded(&workspace(), &Workspace::loaded);
     shell->resize(size);
     shell->show();

@@ -1,5 +1,6 @@
 #include "workspace_fixture.h"
 
+#include "core/timestamp.h"
 #include "data/database/account_store.h"
 #include "data/database/device_record.h"
 #include "data/database/settings_store.h"
@@ -16,6 +17,8 @@ WorkspaceFixture::WorkspaceFixture()
     server.trustInThisProcess();
     SettingsStore settings(database);
     awaitTask(settings.saveServerUrl(server.baseUrl().toString()));
+    // Today's safety backup counts as made, so that no backup runs beside what a test looks at.
+    awaitTask(settings.saveSetting(QStringLiteral("last_automatic_backup_date"), toIsoLocal(clock.now()).left(10)));
     signInLocally();
 }
 

@@ -1,6 +1,6 @@
 #include "data/database/account_store.h"
-#include "support/eventually.h"
 #include "support/await_task.h"
+#include "support/eventually.h"
 #include "support/test_registry.h"
 #include "workspace_fixture.h"
 
