@@ -81,6 +81,7 @@ public:
             auto* list = new QListView;
             list->setObjectName(QStringLiteral("importProblems"));
             list->setUniformItemSizes(true);
+            list->setSpacing(theme::kGrid / 2);
             list->setEditTriggers(QAbstractItemView::NoEditTriggers);
             list->setSelectionMode(QAbstractItemView::NoSelection);
             list->setModel(new ProblemModel(check.problems, list));
