@@ -1,5 +1,5 @@
-#include "core/app_error.h"
 #include "domain/party_balances.h"
+#include "core/app_error.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -18,7 +18,7 @@ Json invoice(const char* customerId, Json amount, Json paid, const char* status 
 Row receivable(const QString& type, const QString& partyId, double amount, double paid, const QString& sourceType = {},
                const QString& sourceId = {})
 {
-    return Row{{"party_type", type}, {"party_id", partyId},      {"amount", amount},
+    return Row{{"party_type", type}, {"party_id", partyId},       {"amount", amount},
                {"paid", paid},       {"source_type", sourceType}, {"source_id", sourceId}};
 }
 
@@ -81,9 +81,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("14 characters") << "ABCDEFGHIJKLMN" << "ABCDEFGHIJKLMN";
-        QTest::newRow("15 characters") << "ABCDEFGHIJKLMNO" << "ABCDEFGH…LMNO";
-        QTest::newRow("uuid") << "123e4567-e89b-12d3-a456-426614174000" << "123e4567…4000";
+        QTest::newRow("14 characters") << "ABCDEFGHIJKLMN"
+                                       << "ABCDEFGHIJKLMN";
+        QTest::newRow("15 characters") << "ABCDEFGHIJKLMNO"
+                                       << "ABCDEFGH…LMNO";
+        QTest::newRow("uuid") << "123e4567-e89b-12d3-a456-426614174000"
+                              << "123e4567…4000";
     }
 
     void shortensLongIds()

@@ -36,9 +36,10 @@ Purchase purchase(const QString& id, const QString& supplierId, qint64 total, qi
 // One unpaid purchase with its receivable (P1) and one without (P2), both of supplier S1.
 void addLocalBooks(WorkspaceFixture& f, Workspace& workspace)
 {
-    f.sql(QStringLiteral("INSERT INTO receivables (id, party_type, party_id, source_type, source_id, amount, paid, "
-                         "status, created_at) VALUES ('R1', 'SUPPLIER', 'S1', 'PURCHASE', 'P1', 40000, 0, 'open', "
-                         "'2025-01-01T00:00:00.000')"));
+    f.sql(
+        QStringLiteral("INSERT INTO receivables (id, party_type, party_id, source_type, source_id, amount, paid, "
+                       "status, created_at) VALUES ('R1', 'SUPPLIER', 'S1', 'PURCHASE', 'P1', 40000, 0, 'open', "
+                       "'2025-01-01T00:00:00.000')"));
     workspace.update([](WorkspaceData& data) {
         data.purchaseList = {purchase("P1", "S1", 40000, 0), purchase("P2", "S1", 15000, 5000)};
     });
@@ -101,8 +102,7 @@ private Q_SLOTS:
     {
         WorkspaceFixture f;
         f.signInOnServer();
-        f.server.script("GET", kInvoices,
-                        FakeAnswer::json(200, R"([{"customerId":"C1","amount":50000,"paidAmount":0},
+        f.server.script("GET", kInvoices, FakeAnswer::json(200, R"([{"customerId":"C1","amount":50000,"paidAmount":0},
                             {"customerId":"C1","amount":25000,"paidAmount":10000,"status":"open"},
                             {"customerId":"C1","amount":9000,"paidAmount":0,"status":"VOID"}])"));
         f.server.script("GET", kBills, FakeAnswer::json(200, R"([{"supplierId":"S1","amount":7000}])"));
@@ -117,7 +117,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::newRow("no list") << QByteArray(R"({"items":[]})") << 200;
         QTest::newRow("amount no number") << QByteArray(R"([{"customerId":"C1","amount":5000},
-            {"customerId":"C2","amount":"lima"}])") << 200;
+            {"customerId":"C2","amount":"lima"}])")
+                                          << 200;
         QTest::newRow("refused") << QByteArray("[]") << 500;
     }
 
@@ -175,9 +176,9 @@ private Q_SLOTS:
         const QString picture = writePicture(f.folder.path(), QStringLiteral("wajah.png"));
         awaitTask(workspace->savePartyPhoto(QStringLiteral("customer"), QStringLiteral("C1"), picture));
 
-        const QString expected = QDir::toNativeSeparators(
-            support + QStringLiteral("/party-photos/customer-") + QString::number(epochMicros(f.clock.now())) +
-            QStringLiteral(".jpg"));
+        const QString expected =
+            QDir::toNativeSeparators(support + QStringLiteral("/party-photos/customer-") +
+                                     QString::number(epochMicros(f.clock.now())) + QStringLiteral(".jpg"));
         QCOMPARE(f.setting(QStringLiteral("customer_photo_C1")), expected);
         QCOMPARE(f.setting(QStringLiteral("customer_photo_conflict_C1")), QString());
         QCOMPARE(QImage(expected).width(), 1024);
