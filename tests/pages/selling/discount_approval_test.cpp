@@ -141,6 +141,8 @@ private Q_SLOTS:
         QCOMPARE(c.message(), kIncomplete);
         QVERIFY(c.editable());
         QVERIFY(c.f.server.requests().isEmpty());
+        c.control<QPushButton>("discountApprovalCancel")->click();
+        QCOMPARE(c.answer(), std::nullopt);
     }
 
     void anApprovalSendsTheBodyInOrderAndYieldsItsId()
