@@ -9,7 +9,8 @@ namespace tessaly {
 
 void UnavailableSaleCorrections::notifyUnavailable()
 {
-    m_actions.notify(tx(QStringLiteral("Fitur ini belum tersedia."), QStringLiteral("This feature is not available yet.")));
+    m_actions.notify(
+        tx(QStringLiteral("Fitur ini belum tersedia."), QStringLiteral("This feature is not available yet.")));
 }
 
 QCoro::Task<> UnavailableSaleCorrections::returnSale(Json /*row*/)

@@ -19,7 +19,8 @@ class DateRangeDialog final : public BackdropDialog {
 public:
     DateRangeDialog(QWidget* window, QDate first, QDate last, const std::optional<ReportPeriod>& current)
         : BackdropDialog(window, tx(QStringLiteral("Pilih rentang tanggal"), QStringLiteral("Choose a date range"))),
-          m_start(new QDateEdit), m_end(new QDateEdit)
+          m_start(new QDateEdit),
+          m_end(new QDateEdit)
     {
         setObjectName(QStringLiteral("dateRangeDialog"));
         for (QDateEdit* edit : {m_start, m_end}) {

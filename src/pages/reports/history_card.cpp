@@ -47,8 +47,8 @@ QAbstractButton* historyActionButton(HistoryAction action, bool onCard, QWidget*
         return button;
     }
     if (action == HistoryAction::FinishVoid && onCard) {
-        auto* button = new QPushButton(iconNamed(QStringLiteral("upload"), colour), QStringLiteral("Selesaikan batal"),
-                                       parent);
+        auto* button =
+            new QPushButton(iconNamed(QStringLiteral("upload"), colour), QStringLiteral("Selesaikan batal"), parent);
         button->setObjectName(QStringLiteral("historyFinishVoid"));
         theme::setRole(button, "text");
         return button;
@@ -57,33 +57,33 @@ QAbstractButton* historyActionButton(HistoryAction action, bool onCard, QWidget*
     button->setMinimumSize(40, 40);
     button->setAutoRaise(true);
     switch (action) {
-    case HistoryAction::Details:
-        button->setObjectName(QStringLiteral("historyDetails"));
-        button->setIcon(iconNamed(QStringLiteral("receipt"), colour));
-        button->setToolTip(QStringLiteral("Rincian barang"));
-        break;
-    case HistoryAction::Return:
-        button->setObjectName(QStringLiteral("historyReturn"));
-        button->setIcon(iconNamed(QStringLiteral("undo"), colour));
-        button->setToolTip(onCard ? QStringLiteral("Proses retur") : QStringLiteral("Retur transaksi"));
-        break;
-    case HistoryAction::Void:
-        button->setObjectName(QStringLiteral("historyVoid"));
-        button->setIcon(iconNamed(QStringLiteral("cancel"), theme::kError));
-        button->setToolTip(QStringLiteral("Batalkan transaksi"));
-        break;
-    case HistoryAction::FinishVoid:
-        button->setObjectName(QStringLiteral("historyFinishVoid"));
-        button->setIcon(iconNamed(QStringLiteral("upload"), colour));
-        button->setToolTip(QStringLiteral("Selesaikan pembatalan di server"));
-        break;
+        case HistoryAction::Details:
+            button->setObjectName(QStringLiteral("historyDetails"));
+            button->setIcon(iconNamed(QStringLiteral("receipt"), colour));
+            button->setToolTip(QStringLiteral("Rincian barang"));
+            break;
+        case HistoryAction::Return:
+            button->setObjectName(QStringLiteral("historyReturn"));
+            button->setIcon(iconNamed(QStringLiteral("undo"), colour));
+            button->setToolTip(onCard ? QStringLiteral("Proses retur") : QStringLiteral("Retur transaksi"));
+            break;
+        case HistoryAction::Void:
+            button->setObjectName(QStringLiteral("historyVoid"));
+            button->setIcon(iconNamed(QStringLiteral("cancel"), theme::kError));
+            button->setToolTip(QStringLiteral("Batalkan transaksi"));
+            break;
+        case HistoryAction::FinishVoid:
+            button->setObjectName(QStringLiteral("historyFinishVoid"));
+            button->setIcon(iconNamed(QStringLiteral("upload"), colour));
+            button->setToolTip(QStringLiteral("Selesaikan pembatalan di server"));
+            break;
     }
     button->setAccessibleName(button->toolTip());
     return button;
 }
 
-HistoryCard::HistoryCard(const HistoryEntry& entry, const QStringList& itemColumns,
-                         const ReportDirectory& directory, bool canApproveReturns, QWidget* parent)
+HistoryCard::HistoryCard(const HistoryEntry& entry, const QStringList& itemColumns, const ReportDirectory& directory,
+                         bool canApproveReturns, QWidget* parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("historyCard"));

@@ -19,11 +19,30 @@ namespace {
 
 constexpr int kKeyCount = int(HistoryKey::Count);
 
-constexpr std::array<const char*, kKeyCount> kKeyNames{
-    "id",           "document_number", "occurred_at",   "branch_id",      "cashier_id",         "payment_method",
-    "payment_detail", "status",        "sync_status",   "item_names",     "item_detail",        "item_quantity",
-    "discount",     "total",           "paid",          "change_amount",  "refund_amount",      "promotion_id",
-    "promotion_name", "promotion_discount", "voucher_code", "voucher_discount", "remote_only", "void_pending"};
+constexpr std::array<const char*, kKeyCount> kKeyNames{"id",
+                                                       "document_number",
+                                                       "occurred_at",
+                                                       "branch_id",
+                                                       "cashier_id",
+                                                       "payment_method",
+                                                       "payment_detail",
+                                                       "status",
+                                                       "sync_status",
+                                                       "item_names",
+                                                       "item_detail",
+                                                       "item_quantity",
+                                                       "discount",
+                                                       "total",
+                                                       "paid",
+                                                       "change_amount",
+                                                       "refund_amount",
+                                                       "promotion_id",
+                                                       "promotion_name",
+                                                       "promotion_discount",
+                                                       "voucher_code",
+                                                       "voucher_discount",
+                                                       "remote_only",
+                                                       "void_pending"};
 
 const char* nameOf(HistoryKey key)
 {
@@ -225,10 +244,10 @@ std::optional<QDate> localDayOfStamp(const QString& stamp)
         return value;
     };
     const auto isAt = [&stamp](qsizetype i, char16_t c) { return stamp.at(i).unicode() == c; };
-    if (stamp.size() >= 19 && isAt(4, u'-') && isAt(7, u'-') && (isAt(10, u'T') || isAt(10, u' ')) &&
-        isAt(13, u':') && isAt(16, u':') &&
-        (stamp.size() == 19 || (stamp.size() > 20 && isAt(19, u'.') && number(20, stamp.size() - 20) >= 0 &&
-                                stamp.size() - 20 <= 9))) {
+    if (stamp.size() >= 19 && isAt(4, u'-') && isAt(7, u'-') && (isAt(10, u'T') || isAt(10, u' ')) && isAt(13, u':') &&
+        isAt(16, u':') &&
+        (stamp.size() == 19 ||
+         (stamp.size() > 20 && isAt(19, u'.') && number(20, stamp.size() - 20) >= 0 && stamp.size() - 20 <= 9))) {
         const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
         const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
         if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0) {

@@ -33,8 +33,8 @@ MetricCard::MetricCard(const QString& label, const QString& value, const QString
     std::tie(m_background, m_accent) = tintOf(icon);
     setObjectName(QStringLiteral("metricCard"));
     setFixedSize(260, 120);
-    setStyleSheet(QStringLiteral("QFrame#metricCard { background: %1; border-radius: 16px; }")
-                      .arg(m_background.name()));
+    setStyleSheet(
+        QStringLiteral("QFrame#metricCard { background: %1; border-radius: 16px; }").arg(m_background.name()));
 
     auto* disc = iconLabel(icon, m_accent, 26);
     disc->setFixedSize(50, 50);
@@ -42,7 +42,8 @@ MetricCard::MetricCard(const QString& label, const QString& value, const QString
     disc->setStyleSheet(QStringLiteral("background: white; border-radius: 25px;"));
 
     m_label->setObjectName(QStringLiteral("metricLabel"));
-    m_label->setStyleSheet(QStringLiteral("color: %1; font-weight: 600; background: transparent;").arg(m_accent.name()));
+    m_label->setStyleSheet(
+        QStringLiteral("color: %1; font-weight: 600; background: transparent;").arg(m_accent.name()));
     m_label->setWordWrap(true);
     m_value->setObjectName(QStringLiteral("metricValue"));
     m_value->setStyleSheet(QStringLiteral("font-size: 22px; font-weight: 600; background: transparent;"));

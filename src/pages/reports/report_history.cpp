@@ -1,10 +1,10 @@
 #include "pages/reports/report_history.h"
 
 #include "core/async.h"
+#include "core/text_format.h"
 #include "domain/json_reading.h"
 #include "domain/sale_history_merge.h"
 #include "domain/sale_history_rules.h"
-#include "core/text_format.h"
 #include "workspace/workspace_sale_history.h"
 
 #include <QMutex>
@@ -51,9 +51,7 @@ void sortNewestFirst(QList<HistoryEntry>& entries, qsizetype firstPart)
     std::vector<qsizetype> order(std::size_t(entries.size()));
     for (std::size_t i = 0; i < order.size(); ++i)
         order[i] = qsizetype(i);
-    const auto newer = [&times](qsizetype a, qsizetype b) {
-        return times[std::size_t(a)] > times[std::size_t(b)];
-    };
+    const auto newer = [&times](qsizetype a, qsizetype b) { return times[std::size_t(a)] > times[std::size_t(b)]; };
     const auto middle = order.begin() + firstPart;
     if (std::is_sorted(order.begin(), middle, newer)) {
         if (middle == order.end())
@@ -146,8 +144,7 @@ std::shared_ptr<const MergedHistory> mergeHistory(QList<SaleHistoryRow> localRow
     std::vector<bool> twinned(std::size_t(centrals.size()), false);
     for (const SaleHistoryRow& row : locals) {
         const HistoryEntry local(row);
-        const auto twin =
-            centrals.isEmpty() ? merged->centralById.cend() : merged->centralById.constFind(local.id());
+        const auto twin = centrals.isEmpty() ? merged->centralById.cend() : merged->centralById.constFind(local.id());
         if (twin == merged->centralById.cend()) {
             entries.append(local);
             continue;
@@ -171,7 +168,9 @@ Json remoteSaleItems(const Json& row)
     const Json& own = jsonMember(row, "items");
     if (!own.is_array())
         return items;
-    const auto textOf = [](const Json& value) { return value.is_null() ? std::string() : toStdString(jsonText(value)); };
+    const auto textOf = [](const Json& value) {
+        return value.is_null() ? std::string() : toStdString(jsonText(value));
+    };
     const auto numberOf = [](const Json& value) { return value.is_null() ? Json(0) : value; };
     for (const Json& line : own) {
         if (!line.is_object())

@@ -58,8 +58,8 @@ QPushButton* filterButton(const char* objectName, const char* role, const QStrin
     auto* button = new QPushButton;
     button->setObjectName(QString::fromLatin1(objectName));
     theme::setRole(button, role);
-    button->setIcon(iconNamed(icon, QString::fromLatin1(role) == QLatin1String("primary") ? QColor(Qt::white)
-                                                                                            : theme::kPrimary));
+    button->setIcon(
+        iconNamed(icon, QString::fromLatin1(role) == QLatin1String("primary") ? QColor(Qt::white) : theme::kPrimary));
     button->setMinimumHeight(theme::kButtonHeight);
     return button;
 }
@@ -96,8 +96,14 @@ void fillSelector(QComboBox* combo, const QString& allText, const QList<std::pai
 
 ReportsPage::ReportsPage(Workspace& workspace, ShellActions& actions, std::unique_ptr<SaleCorrections> corrections,
                          QWidget* parent)
-    : QWidget(parent), m_workspace(workspace), m_actions(actions), m_corrections(std::move(corrections)),
-      m_title(new QLabel), m_source(new QLabel), m_historyHeading(new QLabel), m_model(new HistoryTableModel(this))
+    : QWidget(parent),
+      m_workspace(workspace),
+      m_actions(actions),
+      m_corrections(std::move(corrections)),
+      m_title(new QLabel),
+      m_source(new QLabel),
+      m_historyHeading(new QLabel),
+      m_model(new HistoryTableModel(this))
 {
     setObjectName(QStringLiteral("reportsPage"));
     theme::setRole(this, "page");
@@ -141,9 +147,8 @@ ReportsPage::ReportsPage(Workspace& workspace, ShellActions& actions, std::uniqu
     m_pendingRefunds = new QPushButton(QStringLiteral("Pengembalian dana QRIS/kartu menunggu konfirmasi"));
     m_pendingRefunds->setObjectName(QStringLiteral("pendingRefunds"));
     theme::setRole(m_pendingRefunds, "text");
-    connect(m_pendingRefunds, &QPushButton::clicked, this, [this] {
-        runAction(QStringLiteral("open the pending refunds"), m_corrections->pendingProviderRefunds());
-    });
+    connect(m_pendingRefunds, &QPushButton::clicked, this,
+            [this] { runAction(QStringLiteral("open the pending refunds"), m_corrections->pendingProviderRefunds()); });
     auto* heading = new FlowLayout(8);
     heading->addWidget(m_historyHeading);
     heading->addWidget(m_pendingRefunds);
@@ -277,10 +282,10 @@ QWidget* ReportsPage::buildHistoryCard()
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setWordWrap(false);
     m_table->verticalHeader()->setDefaultSectionSize(48);
-    m_table->horizontalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:horizontal { height: 10px; background: #E4E7EC; border-radius: 5px; margin: 0; }"
-        "QScrollBar::handle:horizontal { background: #98A2B3; border-radius: 5px; min-width: 40px; }"
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"));
+    m_table->horizontalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:horizontal { height: 10px; background: #E4E7EC; border-radius: 5px; margin: 0; }"
+                       "QScrollBar::handle:horizontal { background: #98A2B3; border-radius: 5px; min-width: 40px; }"
+                       "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"));
     m_hint = new QLabel(QStringLiteral("Geser scrollbar abu-abu ke kiri/kanan untuk melihat kolom lainnya"));
     m_hint->setObjectName(QStringLiteral("historyHint"));
     theme::setRole(m_hint, "note");
@@ -375,8 +380,10 @@ QCoro::Task<> ReportsPage::recompute()
         m_mergedLocal = data.historyRows;
         m_mergedCentral = m_workspace.serverHistory();
         m_mergedIncludeCentral = m_workspace.canViewCentralReports();
-        auto merging = runOffThread([local = m_mergedLocal, central = m_mergedCentral,
-                                     include = m_mergedIncludeCentral] { return mergeHistory(local, central, include); });
+        auto merging =
+            runOffThread([local = m_mergedLocal, central = m_mergedCentral, include = m_mergedIncludeCentral] {
+                return mergeHistory(local, central, include);
+            });
         auto merged = co_await std::move(merging);
         if (!self || generation != m_generation)
             co_return;
@@ -426,8 +433,8 @@ QCoro::Task<> ReportsPage::chooseRange()
 {
     QPointer<ReportsPage> self(this);
     const Timestamp now = m_workspace.clock().now();
-    auto picking = pickDateRange(window(), QDate(2020, 1, 1), localDateOf(now + std::chrono::seconds(86'400)),
-                                 m_chosen.range);
+    auto picking =
+        pickDateRange(window(), QDate(2020, 1, 1), localDateOf(now + std::chrono::seconds(86'400)), m_chosen.range);
     const std::optional<ReportPeriod> picked = co_await std::move(picking);
     if (!self || !picked)
         co_return;
@@ -437,11 +444,11 @@ QCoro::Task<> ReportsPage::chooseRange()
 
 void ReportsPage::updateResetButton()
 {
-    const bool anyChosen = m_chosen.range || !m_chosen.branch.isEmpty() || !m_chosen.status.isEmpty() ||
-                           !m_chosen.cashier.isEmpty() || !m_search->text().isEmpty() ||
-                           !reportFilterLabel(m_applied, ReportDirectory(m_workspace.data().branchList,
-                                                                         m_workspace.data().userList))
-                                .isEmpty();
+    const bool anyChosen =
+        m_chosen.range || !m_chosen.branch.isEmpty() || !m_chosen.status.isEmpty() || !m_chosen.cashier.isEmpty() ||
+        !m_search->text().isEmpty() ||
+        !reportFilterLabel(m_applied, ReportDirectory(m_workspace.data().branchList, m_workspace.data().userList))
+             .isEmpty();
     m_reset->setVisible(anyChosen);
 }
 
@@ -451,8 +458,8 @@ void ReportsPage::fillSelectors()
     QList<std::pair<QString, QString>> users;
     for (const Cashier& user : data.userList)
         users.append({user.name, user.id});
-    fillSelector(m_cashier, tx(QStringLiteral("Semua kasir"), QStringLiteral("All cashiers")), users,
-                 m_chosen.cashier, m_workspace.cashierName(m_chosen.cashier));
+    fillSelector(m_cashier, tx(QStringLiteral("Semua kasir"), QStringLiteral("All cashiers")), users, m_chosen.cashier,
+                 m_workspace.cashierName(m_chosen.cashier));
     QList<std::pair<QString, QString>> branches;
     for (const Branch& branch : data.branchList)
         branches.append({branch.name, branch.id});
@@ -563,8 +570,8 @@ void ReportsPage::showTablePage(const QList<HistoryEntry>& rows)
     m_table->setColumnWidth(HistoryTableModel::PaymentDetail, 240);
     m_table->setColumnWidth(HistoryTableModel::ItemNames, 220);
     m_table->setColumnWidth(HistoryTableModel::Actions, 4 * 44 + 8);
-    const int height = m_table->horizontalHeader()->height() + m_model->rowCount() * 48 + 10 +
-                       2 * m_table->frameWidth() + 4;
+    const int height =
+        m_table->horizontalHeader()->height() + m_model->rowCount() * 48 + 10 + 2 * m_table->frameWidth() + 4;
     m_table->setFixedHeight(height);
     m_historyStack->setCurrentIndex(2);
 }
@@ -577,8 +584,8 @@ void ReportsPage::showCardsPage(const QList<HistoryEntry>& rows)
     }
     const bool approves = m_workspace.canApproveReturns();
     for (const HistoryEntry& entry : rows) {
-        auto* card = new HistoryCard(entry, visibleItemColumns(entry, m_lookups->itemColumns), m_lookups->directory,
-                                     approves);
+        auto* card =
+            new HistoryCard(entry, visibleItemColumns(entry, m_lookups->itemColumns), m_lookups->directory, approves);
         connect(card, &HistoryCard::actionRequested, this,
                 [this, entry](HistoryAction action) { runRowAction(entry, action); });
         m_cardsLayout->addWidget(card);
@@ -591,20 +598,20 @@ void ReportsPage::runRowAction(const HistoryEntry& entry, HistoryAction action)
     // The entry refers into the result; the row is copied before anything awaits.
     const Json row = entry.toJson();
     switch (action) {
-    case HistoryAction::Details: {
-        const Json* twin = m_result ? m_result->merged->centralRow(entry.id()) : nullptr;
-        runAction(QStringLiteral("show the transaction details"),
-                  showDetails(row, twin ? *twin : Json(),
-                              m_workspace.cashierName(entry.text(HistoryKey::CashierId))));
-        break;
-    }
-    case HistoryAction::Return:
-        runAction(QStringLiteral("return a sale"), m_corrections->returnSale(row));
-        break;
-    case HistoryAction::Void:
-    case HistoryAction::FinishVoid:
-        runAction(QStringLiteral("void a sale"), m_corrections->voidSale(row));
-        break;
+        case HistoryAction::Details: {
+            const Json* twin = m_result ? m_result->merged->centralRow(entry.id()) : nullptr;
+            runAction(
+                QStringLiteral("show the transaction details"),
+                showDetails(row, twin ? *twin : Json(), m_workspace.cashierName(entry.text(HistoryKey::CashierId))));
+            break;
+        }
+        case HistoryAction::Return:
+            runAction(QStringLiteral("return a sale"), m_corrections->returnSale(row));
+            break;
+        case HistoryAction::Void:
+        case HistoryAction::FinishVoid:
+            runAction(QStringLiteral("void a sale"), m_corrections->voidSale(row));
+            break;
     }
 }
 
@@ -645,8 +652,8 @@ void ReportsPage::retranslate()
                                     : tx(QStringLiteral("Semua tanggal"), QStringLiteral("All dates")));
     m_apply->setText(tx(QStringLiteral("Terapkan"), QStringLiteral("Apply")));
     m_reset->setText(tx(QStringLiteral("Reset filter"), QStringLiteral("Reset filters")));
-    m_placeholder->setText(tx(QStringLiteral("Menyiapkan riwayat transaksi…"),
-                              QStringLiteral("Preparing the transaction history…")));
+    m_placeholder->setText(
+        tx(QStringLiteral("Menyiapkan riwayat transaksi…"), QStringLiteral("Preparing the transaction history…")));
     fillSelectors();
     m_model->retranslate();
     showSummary();

@@ -57,8 +57,8 @@ QWidget* itemEntry(const Json& item)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new QLabel(name));
-    auto* subtitle = new QLabel(jsonText(quantity) + QStringLiteral(" × ") +
-                                formatRupiah(roundHalfAwayFromZero(unitPrice)));
+    auto* subtitle =
+        new QLabel(jsonText(quantity) + QStringLiteral(" × ") + formatRupiah(roundHalfAwayFromZero(unitPrice)));
     theme::setRole(subtitle, "muted");
     texts->addWidget(subtitle);
     layout->addLayout(texts, 1);
@@ -92,25 +92,24 @@ QCoro::Task<Json> saleDetailItems(LocalDatabase& database, Json row, Json centra
 
 TransactionDetailsDialog::TransactionDetailsDialog(QWidget* window, const Json& row, const Json& items,
                                                    const QString& cashierName)
-    : BackdropDialog(window, reportText(QStringLiteral("Transaksi"), QStringLiteral("Transaction")) +
-                                 QLatin1Char(' ') + textOf(row, "id").left(8))
+    : BackdropDialog(window, reportText(QStringLiteral("Transaksi"), QStringLiteral("Transaction")) + QLatin1Char(' ') +
+                                 textOf(row, "id").left(8))
 {
     setObjectName(QStringLiteral("transactionDetails"));
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(line(reportText(QStringLiteral("Kasir"), QStringLiteral("Cashier")) + QStringLiteral(": ") +
-                           cashierName));
+    layout->addWidget(
+        line(reportText(QStringLiteral("Kasir"), QStringLiteral("Cashier")) + QStringLiteral(": ") + cashierName));
     layout->addWidget(line(reportText(QStringLiteral("Cabang"), QStringLiteral("Branch")) + QStringLiteral(": ") +
                            textOf(row, "branch_id")));
     const QString promotionId = textOf(row, "promotion_id");
     if (!promotionId.isEmpty()) {
         const QString name = textOf(row, "promotion_name");
-        layout->addWidget(line(QStringLiteral("Promosi: ") + (name.isEmpty() ? promotionId : name) +
-                               QStringLiteral(" (-") +
-                               formatRupiah(wholeNumberReading(jsonMember(row, "promotion_discount"))) +
-                               QStringLiteral(")")));
+        layout->addWidget(
+            line(QStringLiteral("Promosi: ") + (name.isEmpty() ? promotionId : name) + QStringLiteral(" (-") +
+                 formatRupiah(wholeNumberReading(jsonMember(row, "promotion_discount"))) + QStringLiteral(")")));
     }
     const QString voucher = textOf(row, "voucher_code");
     if (!voucher.isEmpty())
@@ -127,8 +126,9 @@ TransactionDetailsDialog::TransactionDetailsDialog(QWidget* window, const Json& 
             summary->setObjectName(QStringLiteral("detailItemNames"));
             layout->addWidget(summary);
         }
-        auto* note = line(QStringLiteral("Rincian harga dan identitas barang belum tersedia. Hubungi dukungan bila "
-                                         "transaksi ini memerlukan retur."));
+        auto* note =
+            line(QStringLiteral("Rincian harga dan identitas barang belum tersedia. Hubungi dukungan bila "
+                                "transaksi ini memerlukan retur."));
         note->setObjectName(QStringLiteral("detailMissingItems"));
         layout->addWidget(note);
     } else {

@@ -1,10 +1,10 @@
+#include "pages/reports/report_history.h"
 #include "core/app_locale.h"
 #include "core/row_json.h"
 #include "domain/sale_history_rules.h"
 #include "pages/reports/history_entry.h"
 #include "pages/reports/history_row_view.h"
 #include "pages/reports/report_filters.h"
-#include "pages/reports/report_history.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
 
@@ -45,15 +45,26 @@ SaleHistoryRow localSale(const Json& columns, const Json& lines = Json::array())
 
 Json sale(const std::string& id, const std::string& occurredAt, qint64 total, const std::string& status = "COMPLETED")
 {
-    return Json{{"id", id},           {"occurred_at", occurredAt}, {"branch_id", "BRANCH-001"},
-                {"cashier_id", "USR-001"}, {"payment_method", "CASH"},  {"status", status},
-                {"sync_status", "pending"}, {"discount", 0},           {"total", total},
-                {"paid", total},          {"change_amount", 0},       {"refund_amount", 0}};
+    return Json{{"id", id},
+                {"occurred_at", occurredAt},
+                {"branch_id", "BRANCH-001"},
+                {"cashier_id", "USR-001"},
+                {"payment_method", "CASH"},
+                {"status", status},
+                {"sync_status", "pending"},
+                {"discount", 0},
+                {"total", total},
+                {"paid", total},
+                {"change_amount", 0},
+                {"refund_amount", 0}};
 }
 
 Json line(const std::string& product, double quantity, double returned = 0)
 {
-    return Json{{"product_id", product}, {"name", product}, {"quantity", quantity}, {"unit_price", 1000},
+    return Json{{"product_id", product},
+                {"name", product},
+                {"quantity", quantity},
+                {"unit_price", 1000},
                 {"returned_quantity", returned}};
 }
 
@@ -86,10 +97,10 @@ class ReportHistoryTest : public QObject {
 private Q_SLOTS:
     void voidedSaleIsListedButAddsNothing()
     {
-        auto merged = mergeHistory({localSale(sale("a", "2024-03-05T10:00:00.000", 5000), Json::array({line("P", 2)})),
-                                    localSale(sale("v", "2024-03-05T11:00:00.000", 7000, "VOIDED"),
-                                              Json::array({line("P", 3)}))},
-                                   {}, false);
+        auto merged =
+            mergeHistory({localSale(sale("a", "2024-03-05T10:00:00.000", 5000), Json::array({line("P", 2)})),
+                          localSale(sale("v", "2024-03-05T11:00:00.000", 7000, "VOIDED"), Json::array({line("P", 3)}))},
+                         {}, false);
         const ReportResult result = filtered(merged, {}, QDate(2024, 3, 5));
         QCOMPARE(idsOf(result.rows), (QStringList{"v", "a"}));
         QCOMPARE(result.summary.transactions, 1);
@@ -130,8 +141,9 @@ private Q_SLOTS:
         branch.id = QStringLiteral("BRANCH-001");
         branch.name = QStringLiteral("Cabang Utama");
         Cashier siti{QStringLiteral("USR-002"), QStringLiteral("Siti"), {}, QStringLiteral("kasir"), true};
-        QCOMPARE(reportFilterLabel(filters, ReportDirectory({branch}, {siti})),
-                 QStringLiteral("2024-03-01 – 2024-03-31 · cabang: Cabang Utama · status: Dibatalkan · Siti · cari: kopi"));
+        QCOMPARE(
+            reportFilterLabel(filters, ReportDirectory({branch}, {siti})),
+            QStringLiteral("2024-03-01 – 2024-03-31 · cabang: Cabang Utama · status: Dibatalkan · Siti · cari: kopi"));
         QCOMPARE(reportFilterLabel({}, {}), QString());
         // A cashier and a branch no list knows read as their ids.
         ReportFilters unknown;
@@ -163,12 +175,11 @@ private Q_SLOTS:
 
     void searchMatchesTheExactPhrase()
     {
-        auto merged = mergeHistory({localSale(sale("a", "2024-03-05T10:00:00.000", 1),
-                                              Json::array({line("Kopi Susu", 1)})),
-                                    localSale(sale("b", "2024-03-05T11:00:00.000", 1),
-                                              Json::array({line("Kopi", 1), line("Susu", 1)})),
-                                    localSale(sale("0c7e-x", "2024-03-05T12:00:00.000", 1))},
-                                   {}, false);
+        auto merged = mergeHistory(
+            {localSale(sale("a", "2024-03-05T10:00:00.000", 1), Json::array({line("Kopi Susu", 1)})),
+             localSale(sale("b", "2024-03-05T11:00:00.000", 1), Json::array({line("Kopi", 1), line("Susu", 1)})),
+             localSale(sale("0c7e-x", "2024-03-05T12:00:00.000", 1))},
+            {}, false);
         ReportFilters filters;
         filters.query = QStringLiteral("kopi susu");
         QCOMPARE(idsOf(filtered(merged, filters, {}).rows), QStringList{"a"});
@@ -181,10 +192,10 @@ private Q_SLOTS:
 
     void oneDayPeriodKeepsItsLastMinute()
     {
-        auto merged = mergeHistory({localSale(sale("late", "2024-03-05T23:59:00.000", 1)),
-                                    localSale(sale("next", "2024-03-06T00:00:00.000", 1)),
-                                    localSale(sale("bad", "not a time", 1))},
-                                   {}, false);
+        auto merged = mergeHistory(
+            {localSale(sale("late", "2024-03-05T23:59:00.000", 1)),
+             localSale(sale("next", "2024-03-06T00:00:00.000", 1)), localSale(sale("bad", "not a time", 1))},
+            {}, false);
         ReportFilters filters;
         filters.range = ReportPeriod{QDate(2024, 3, 5), QDate(2024, 3, 5)};
         QCOMPARE(idsOf(filtered(merged, filters, {}).rows), QStringList{"late"});
@@ -193,10 +204,11 @@ private Q_SLOTS:
 
     void itemColumnsShowRemainingQuantities()
     {
-        const SaleHistoryRow voided =
-            localSale(sale("v", "2024-03-05T10:00:00.000", 1, "VOIDED"), Json::array({line("Teh", 2), line("Kopi", 1)}));
+        const SaleHistoryRow voided = localSale(sale("v", "2024-03-05T10:00:00.000", 1, "VOIDED"),
+                                                Json::array({line("Teh", 2), line("Kopi", 1)}));
         QCOMPARE(visibleItemColumns(HistoryEntry(voided), {}), (QStringList{"Teh; Kopi", "0.0; 0.0"}));
-        const SaleHistoryRow returned = localSale(sale("r", "2024-03-05T10:00:00.000", 1), Json::array({line("Teh", 2, 0.5)}));
+        const SaleHistoryRow returned =
+            localSale(sale("r", "2024-03-05T10:00:00.000", 1), Json::array({line("Teh", 2, 0.5)}));
         QCOMPARE(visibleItemColumns(HistoryEntry(returned), {}), (QStringList{"Teh", "1.5"}));
         // A central row's own items, under the keys the server may use.
         Json central = sale("c", "2024-03-05T10:00:00Z", 1);
@@ -206,8 +218,11 @@ private Q_SLOTS:
 
     void badCentralDataReadsAsZeroAndEmpty()
     {
-        Json central = Json{{"id", "c"}, {"occurred_at", "2024-03-05T10:00:00Z"}, {"total", "abc"},
-                            {"paid", "12.5"}, {"items", "not a list"}};
+        Json central = Json{{"id", "c"},
+                            {"occurred_at", "2024-03-05T10:00:00Z"},
+                            {"total", "abc"},
+                            {"paid", "12.5"},
+                            {"items", "not a list"}};
         auto merged = mergeHistory({}, {central}, true);
         const HistoryEntry entry = merged->entries.at(0);
         QCOMPARE(entry.netTotal(), 0);
@@ -247,12 +262,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("row");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("card");
-        QTest::newRow("void pending") << R"({"void_pending":true,"sync_status":"synced"})" << "Pembatalan tertunda"
+        QTest::newRow("void pending") << R"({"void_pending":true,"sync_status":"synced"})"
+                                      << "Pembatalan tertunda"
                                       << "Pembatalan menunggu sinkronisasi";
-        QTest::newRow("central") << R"({"sync_status":"synced","remote_only":true})" << "Server pusat"
+        QTest::newRow("central") << R"({"sync_status":"synced","remote_only":true})"
+                                 << "Server pusat"
                                  << "Dari server";
-        QTest::newRow("synced") << R"({"sync_status":"synced"})" << "Tersinkron" << "Tersinkron";
-        QTest::newRow("pending") << R"({"sync_status":"pending"})" << "Tertunda" << "Menunggu sinkronisasi";
+        QTest::newRow("synced") << R"({"sync_status":"synced"})"
+                                << "Tersinkron"
+                                << "Tersinkron";
+        QTest::newRow("pending") << R"({"sync_status":"pending"})"
+                                 << "Tertunda"
+                                 << "Menunggu sinkronisasi";
     }
 
     void syncLabelsOfTableAndCard()
@@ -270,16 +291,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("columns");
         QTest::addColumn<QString>("lines");
-        QTest::newRow("plain") << R"({"id":"a","occurred_at":"2024-03-05T10:00:00.000","status":"COMPLETED","sync_status":"synced","total":5000,"refund_amount":0})"
-                               << R"([{"product_id":"P","name":"Teh","quantity":2.0,"returned_quantity":0.0}])";
-        QTest::newRow("refunded beyond total") << R"({"id":"b","occurred_at":"2024-03-05T10:00:00","status":"COMPLETED","total":5000,"refund_amount":9000})"
-                                               << R"([{"product_id":"P","name":"Teh","quantity":2.0,"returned_quantity":2.0}])";
-        QTest::newRow("voided") << R"({"id":"c","occurred_at":"2024-03-05 23:59:59","status":"VOIDED","total":5000,"refund_amount":0})"
-                                << R"([{"product_id":"P","name":"Teh","quantity":1.5,"returned_quantity":0.0}])";
-        QTest::newRow("no lines, textual amounts") << R"({"id":"d","occurred_at":"2024-03-06T00:00:00+07:00","status":"COMPLETED","total":"4000.5","refund_amount":"abc","net_item_quantity":3.5})"
-                                                   << "[]";
-        QTest::newRow("bad time, missing total") << R"({"id":"e","occurred_at":"2024-02-30T10:00:00","status":"COMPLETED"})"
-                                                 << R"([{"product_id":"P","quantity":2.0,"returned_quantity":0.5}])";
+        QTest::newRow("plain")
+            << R"({"id":"a","occurred_at":"2024-03-05T10:00:00.000","status":"COMPLETED","sync_status":"synced","total":5000,"refund_amount":0})"
+            << R"([{"product_id":"P","name":"Teh","quantity":2.0,"returned_quantity":0.0}])";
+        QTest::newRow("refunded beyond total")
+            << R"({"id":"b","occurred_at":"2024-03-05T10:00:00","status":"COMPLETED","total":5000,"refund_amount":9000})"
+            << R"([{"product_id":"P","name":"Teh","quantity":2.0,"returned_quantity":2.0}])";
+        QTest::newRow("voided")
+            << R"({"id":"c","occurred_at":"2024-03-05 23:59:59","status":"VOIDED","total":5000,"refund_amount":0})"
+            << R"([{"product_id":"P","name":"Teh","quantity":1.5,"returned_quantity":0.0}])";
+        QTest::newRow("no lines, textual amounts")
+            << R"({"id":"d","occurred_at":"2024-03-06T00:00:00+07:00","status":"COMPLETED","total":"4000.5","refund_amount":"abc","net_item_quantity":3.5})"
+            << "[]";
+        QTest::newRow("bad time, missing total")
+            << R"({"id":"e","occurred_at":"2024-02-30T10:00:00","status":"COMPLETED"})"
+            << R"([{"product_id":"P","quantity":2.0,"returned_quantity":0.5}])";
     }
 
     void bothFormsGiveOneAnswer()

@@ -1,3 +1,4 @@
+#include "pages/reports/reports_page.h"
 #include "core/app_locale.h"
 #include "core/fake_clock.h"
 #include "core/timestamp.h"
@@ -6,18 +7,17 @@
 #include "data/database/local_database.h"
 #include "data/sync/cloud_session.h"
 #include "pages/reports/metric_card.h"
-#include "pages/reports/reports_page.h"
 #include "pages/reports/transaction_details.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
-#include "ui/icons/icon.h"
 #include "support/test_registry.h"
+#include "ui/icons/icon.h"
 #include "workspace/sale_corrections.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
-#include <QAbstractItemModelTester>
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,14 +92,15 @@ struct PageFixture {
         AccountStore accounts(database);
         awaitTask(accounts.saveCashier(user));
         workspace = std::make_unique<Workspace>(WorkspaceInputs{
-            database, CompanyProfile{}, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session},
-            clock, folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
+            database, CompanyProfile{}, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session}, clock,
+            folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
         workspace->update([&](WorkspaceData& data) {
             data.signedInUserId = user.id;
-            data.userList = {user, Cashier{QStringLiteral("USR-002"), QStringLiteral("Siti"), {}, QStringLiteral("kasir"), true}};
+            data.userList = {
+                user, Cashier{QStringLiteral("USR-002"), QStringLiteral("Siti"), {}, QStringLiteral("kasir"), true}};
         });
-        page = std::make_unique<ReportsPage>(*workspace, actions,
-                                             std::make_unique<UnavailableSaleCorrections>(actions));
+        page =
+            std::make_unique<ReportsPage>(*workspace, actions, std::make_unique<UnavailableSaleCorrections>(actions));
         page->resize(1366, 768);
     }
 
@@ -108,10 +109,12 @@ struct PageFixture {
     {
         QList<SaleHistoryRow> rows;
         for (int i = count; i > 0; --i)
-            rows.append({saleRow(QStringLiteral("sale-%1").arg(i, 4, 10, QLatin1Char('0')),
-                                 QStringLiteral("2024-03-0%1T10:00:%2.000").arg(1 + i / 60).arg(i % 60, 2, 10, QLatin1Char('0')),
-                                 status, sync),
-                         {lineRow(QStringLiteral("Kopi"), 1)}});
+            rows.append(
+                {saleRow(
+                     QStringLiteral("sale-%1").arg(i, 4, 10, QLatin1Char('0')),
+                     QStringLiteral("2024-03-0%1T10:00:%2.000").arg(1 + i / 60).arg(i % 60, 2, 10, QLatin1Char('0')),
+                     status, sync),
+                 {lineRow(QStringLiteral("Kopi"), 1)}});
         setHistory(rows);
     }
 
@@ -120,21 +123,21 @@ struct PageFixture {
         QSignalSpy shown(page.get(), &ReportsPage::resultShown);
         workspace->update([&](WorkspaceData& data) { data.historyRows = rows; });
         if (page->isVisible())
-            QVERIFY(shown.wait());
+            QVERIFY(!shown.isEmpty() || shown.wait());
     }
 
     void show()
     {
         QSignalSpy shown(page.get(), &ReportsPage::resultShown);
         page->show();
-        QVERIFY(shown.wait());
+        QVERIFY(!shown.isEmpty() || shown.wait());
     }
 
     void apply()
     {
         QSignalSpy shown(page.get(), &ReportsPage::resultShown);
         find<QPushButton>("reportApply")->click();
-        QVERIFY(shown.wait());
+        QVERIFY(!shown.isEmpty() || shown.wait());
     }
 
     template <typename T>
@@ -271,15 +274,16 @@ private Q_SLOTS:
 
         QSignalSpy shown(fixture.page.get(), &ReportsPage::resultShown);
         QTest::keyClick(fixture.find<QLineEdit>("reportSearch"), Qt::Key_Return);
-        QVERIFY(shown.wait());
+        QVERIFY(!shown.isEmpty() || shown.wait());
         QCOMPARE(fixture.page->appliedFilters().query, QStringLiteral("kopi"));
-        QCOMPARE(fixture.text("reportCount"), QStringLiteral("0 transaksi sesuai filter · status: Dibatalkan · cari: kopi"));
+        QCOMPARE(fixture.text("reportCount"),
+                 QStringLiteral("0 transaksi sesuai filter · status: Dibatalkan · cari: kopi"));
         QCOMPARE(fixture.text("historyEmpty"),
                  QStringLiteral("Tidak ada transaksi yang cocok dengan filter. Ubah atau reset filter."));
 
         QSignalSpy reset(fixture.page.get(), &ReportsPage::resultShown);
         fixture.find<QPushButton>("reportReset")->click();
-        QVERIFY(reset.wait());
+        QVERIFY(!reset.isEmpty() || reset.wait());
         QVERIFY(fixture.page->appliedFilters().isEmpty());
         QCOMPARE(fixture.find<QLineEdit>("reportSearch")->text(), QString());
         QCOMPARE(fixture.text("reportCount"), QStringLiteral("3 transaksi sesuai filter"));
@@ -321,7 +325,7 @@ private Q_SLOTS:
         fixture.setRows(26);
         fixture.show();
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
-        QCOMPARE(fixture.text("reportsTitle"), QStringLiteral("Sales Summary"));
+        QTRY_COMPARE(fixture.text("reportsTitle"), QStringLiteral("Sales Summary"));
         const auto metrics = fixture.page->findChildren<MetricCard*>();
         QCOMPARE(metrics.at(0)->label(), QStringLiteral("Penjualan Hari Ini"));
         QCOMPARE(metrics.at(3)->label(), QStringLiteral("Item Terjual"));
@@ -335,7 +339,9 @@ private Q_SLOTS:
     {
         PageFixture fixture(QStringLiteral("admin"));
         // The database knows no sale of this id; the row's own items are shown.
-        Json row{{"id", "central-1"}, {"remote_only", true}, {"total", 10000},
+        Json row{{"id", "central-1"},
+                 {"remote_only", true},
+                 {"total", 10000},
                  {"items", Json::array({Json{{"product_name", "Roti"}, {"quantity", 2}, {"unit_price", 5000}}})}};
         const Json items = awaitTask(saleDetailItems(fixture.database, row, Json()));
         QCOMPARE(items.size(), std::size_t(1));
@@ -352,7 +358,8 @@ private Q_SLOTS:
         const Json items = awaitTask(saleDetailItems(fixture.database, row, Json()));
         QVERIFY(items.empty());
         TransactionDetailsDialog dialog(fixture.page.get(), row, items, QStringLiteral("Andi"));
-        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("detailItemNames"))->text(), QStringLiteral("Teh; Kopi · Jumlah: 3"));
+        QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("detailItemNames"))->text(),
+                 QStringLiteral("Teh; Kopi · Jumlah: 3"));
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("detailMissingItems"))->text(),
                  QStringLiteral("Rincian harga dan identitas barang belum tersedia. Hubungi dukungan bila transaksi "
                                 "ini memerlukan retur."));
