@@ -371,6 +371,9 @@ QCoro::Task<> ReportsPage::recompute()
     if (m_result)
         releaseOffThread(std::move(*m_result));
     m_result.reset();
+    // The rows shown refer into the result being replaced.
+    m_model->setRows({}, m_lookups);
+    clearCards();
     m_historyStack->setCurrentWidget(m_placeholder);
     m_pager->hide();
     showSummary();
@@ -576,12 +579,17 @@ void ReportsPage::showTablePage(const QList<HistoryEntry>& rows)
     m_historyStack->setCurrentIndex(2);
 }
 
-void ReportsPage::showCardsPage(const QList<HistoryEntry>& rows)
+void ReportsPage::clearCards()
 {
     while (QLayoutItem* item = m_cardsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+}
+
+void ReportsPage::showCardsPage(const QList<HistoryEntry>& rows)
+{
+    clearCards();
     const bool approves = m_workspace.canApproveReturns();
     for (const HistoryEntry& entry : rows) {
         auto* card =

@@ -140,6 +140,7 @@ private:
     void showHistoryPage();
     void showTablePage(const QList<HistoryEntry>& rows);
     void showCardsPage(const QList<HistoryEntry>& rows);
+    void clearCards();
     void arrangeFor(int width);
     void retranslate();
 
