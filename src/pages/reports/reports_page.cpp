@@ -599,6 +599,18 @@ void ReportsPage::showCardsPage(const QList<HistoryEntry>& rows)
         m_cardsLayout->addWidget(card);
     }
     m_historyStack->setCurrentIndex(3);
+    fitCards();
+}
+
+void ReportsPage::fitCards()
+{
+    // The scroll area sizes the content by its minimum height, which does not follow the cards' wrapping tag
+    // lines: each card is given the height its width needs.
+    const int width = m_historyStack->width();
+    for (int i = 0; i < m_cardsLayout->count(); ++i) {
+        if (QWidget* card = m_cardsLayout->itemAt(i)->widget())
+            card->setMinimumHeight(card->heightForWidth(width));
+    }
 }
 
 void ReportsPage::runRowAction(const HistoryEntry& entry, HistoryAction action)
@@ -680,6 +692,8 @@ void ReportsPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrangeFor(width());
+    if (!m_tableMode)
+        fitCards();
 }
 
 void ReportsPage::changeEvent(QEvent* event)

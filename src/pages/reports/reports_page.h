@@ -141,6 +141,7 @@ private:
     void showTablePage(const QList<HistoryEntry>& rows);
     void showCardsPage(const QList<HistoryEntry>& rows);
     void clearCards();
+    void fitCards();
     void arrangeFor(int width);
     void retranslate();
 
