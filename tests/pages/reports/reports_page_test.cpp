@@ -357,6 +357,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             for (int width : {1366, 700, 699, 599}) {
                 fixture.page->resize(width, 2400);
+                QCoreApplication::processEvents();
                 QVERIFY(
                     fixture.page->grab().save(folder + QStringLiteral("/reports-%1-%2.png").arg(language).arg(width)));
             }
