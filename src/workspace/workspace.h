@@ -88,6 +88,10 @@ public:
     bool canManageOperations() const;
     bool canManageUsers() const;
     bool canViewCentralReports() const;
+    // Who may void and return sales and sees the history's correction buttons.
+    bool canApproveReturns() const;
+    // The central sales rows the history may show: none for roles that may not view central reports.
+    QList<Json> serverHistory() const { return serverHistoryForReports(); }
     // Open central receivables, only for roles that may view central reports.
     QList<Json> serverOpenReceivables() const;
     // The name of the first account of the user list with this id, else the id itself.
