@@ -92,6 +92,7 @@ public:
         connect(m_server, &QLineEdit::textEdited, this, [this] { setNote({}); });
         m_test = dialogButton("testConnectionButton", "outlined");
         m_test->setIcon(iconNamed(QStringLiteral("network_check"), theme::kPrimary));
+        m_test->setStyleSheet(QStringLiteral("padding: 0 16px;"));
         connect(m_test, &QPushButton::clicked, this,
                 [this] { runAction(QStringLiteral("test the company server"), testConnection()); });
         m_note = new QLabel;
@@ -164,7 +165,6 @@ private:
         m_verify->setEnabled(!m_testing);
         m_test->setText(m_testing ? tx(QStringLiteral("Menguji koneksi…"), QStringLiteral("Testing connection…"))
                                   : tx(QStringLiteral("Uji koneksi"), QStringLiteral("Test connection")));
-        adjustSize();
     }
 
     void setNote(const QString& note)

@@ -13,10 +13,12 @@
 #include "support/eventually.h"
 #include "support/fake_device_link.h"
 #include "support/test_registry.h"
+#include "support/window_picture.h"
 #include "ui/theme/theme.h"
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -91,6 +93,14 @@ QString snackText(QWidget* window)
     return snack ? snack->text() : QString();
 }
 
+// Saves what the window shows, open dialogs included, as <build>/screenshots/<name>.png.
+void saveView(QWidget* window, const QString& name)
+{
+    QDir folder(QCoreApplication::applicationDirPath());
+    folder.mkpath(QStringLiteral("screenshots"));
+    windowPicture(window).save(folder.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png")));
+}
+
 QCoro::Task<> nothingToDo()
 {
     co_return;
@@ -126,7 +136,7 @@ private Q_SLOTS:
         RunningApp running(f);
         EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
         QWidget* wizard = running.page();
-        saveScreenshot(&running.app, QStringLiteral("connect-1-wizard"));
+        saveView(&running.app, QStringLiteral("connect-1-wizard"));
         click(wizard, "connectButton");
 
         QDialog* dialog = nullptr;
@@ -134,7 +144,7 @@ private Q_SLOTS:
         QVERIFY(child<QPushButton>(dialog, "ownServerChoice")->isChecked());
         QCOMPARE(child<QLineEdit>(dialog, "connectServerField")->text(), f.server.baseUrl().toString());
         QCOMPARE(child<QLineEdit>(dialog, "connectDeviceField")->text(), QStringLiteral("KASIR-2"));
-        saveScreenshot(&running.app, QStringLiteral("connect-2-dialog-own-server"));
+        saveView(&running.app, QStringLiteral("connect-2-dialog-own-server"));
         fillConnectDialog(&running.app, QStringLiteral("8642"), f.server.baseUrl().toString() + QStringLiteral("//"));
 
         QDialog* confirm = nullptr;
@@ -145,7 +155,7 @@ private Q_SLOTS:
         QCOMPARE(labelText(wizard, "connectProgressText"), QStringLiteral("Memeriksa perusahaan…"));
         QVERIFY(!child<QPushButton>(wizard, "connectButton")->isEnabled());
         QCOMPARE(f.server.requestsTo(QStringLiteral("/actuator/health")).size(), 1);
-        saveScreenshot(&running.app, QStringLiteral("connect-3-confirm"));
+        saveView(&running.app, QStringLiteral("connect-3-confirm"));
         click(confirm, "confirmLink");
 
         EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Main);
@@ -241,7 +251,7 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY((dialog = openDialog(&window, "connectCompanyDialog")));
         QVERIFY(child<QPushButton>(dialog, "cloudChoice")->isChecked());
         QVERIFY(!child(dialog, "connectServerField")->isVisible());
-        saveScreenshot(&window, QStringLiteral("connect-4-dialog-cloud"));
+        saveView(&window, QStringLiteral("connect-4-dialog-cloud"));
         fillConnectDialog(&window);
         QDialog* confirm = nullptr;
         EVENTUALLY_VERIFY((confirm = openDialog(&window, "confirmCompanyDialog")));
@@ -328,7 +338,7 @@ private Q_SLOTS:
         typeInto(dialog, "connectServerField", QStringLiteral("http://127.0.0.1"));
         click(dialog, "connectVerify");
         QCOMPARE(labelText(dialog, "connectError"), QStringLiteral("Alamat server harus berupa URL HTTPS yang valid"));
-        saveScreenshot(&running.app, QStringLiteral("connect-5-dialog-error"));
+        saveView(&running.app, QStringLiteral("connect-5-dialog-error"));
         QVERIFY(dialog->isVisible());
 
         typeInto(dialog, "connectServerField", f.server.baseUrl().toString() + QStringLiteral("/"));
@@ -359,16 +369,16 @@ private Q_SLOTS:
         RunningApp running(f);
         EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
         QCOMPARE(child<QPushButton>(running.page(), "connectButton")->text(), QStringLiteral("Connect to company"));
-        saveScreenshot(&running.app, QStringLiteral("connect-en-1-wizard"));
+        saveView(&running.app, QStringLiteral("connect-en-1-wizard"));
         click(running.page(), "connectButton");
         QDialog* dialog = nullptr;
         EVENTUALLY_VERIFY((dialog = openDialog(&running.app, "connectCompanyDialog")));
-        saveScreenshot(&running.app, QStringLiteral("connect-en-2-dialog"));
+        saveView(&running.app, QStringLiteral("connect-en-2-dialog"));
         fillConnectDialog(&running.app);
         QDialog* confirm = nullptr;
         EVENTUALLY_VERIFY((confirm = openDialog(&running.app, "confirmCompanyDialog")));
         QCOMPARE(labelText(running.page(), "connectProgressText"), QStringLiteral("Verifying company…"));
-        saveScreenshot(&running.app, QStringLiteral("connect-en-3-confirm"));
+        saveView(&running.app, QStringLiteral("connect-en-3-confirm"));
         click(confirm, "confirmCancel");
         EVENTUALLY_VERIFY(!static_cast<CompanySetupWizard*>(running.page())->isBusy());
     }
