@@ -3,6 +3,7 @@
 #include "core/app_locale.h"
 #include "core/async.h"
 #include "domain/user_notice.h"
+#include "pages/notifications/notification_center.h"
 #include "pages/page_factory.h"
 #include "shell/bottom_navigation.h"
 #include "shell/desktop_status_bar.h"
@@ -133,6 +134,11 @@ QCoro::Task<bool> PosShell::formDialog(QString title, QList<QWidget*> fields, Fo
 QCoro::Task<std::optional<QString>> PosShell::reasonDialog(QString title)
 {
     return runReasonDialog(this, std::move(title));
+}
+
+QCoro::Task<> PosShell::showNotificationCenter()
+{
+    return tessaly::showNotificationCenter(*m_workspace, *this, this);
 }
 
 QSize PosShell::minimumSizeHint() const

@@ -38,6 +38,7 @@ public:
     QCoro::Task<> reload() override;
     QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate = {}) override;
     QCoro::Task<std::optional<QString>> reasonDialog(QString title) override;
+    QCoro::Task<> showNotificationCenter() override;
 
     QSize minimumSizeHint() const override;
 

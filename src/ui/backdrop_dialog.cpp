@@ -42,6 +42,7 @@ BackdropDialog::BackdropDialog(QWidget* window, const QString& title)
     heading->setWordWrap(true);
     theme::setRole(heading, "title");
     m_cardLayout->addWidget(heading);
+    m_heading = heading;
 
     m_buttons = new QHBoxLayout;
     m_buttons->setSpacing(theme::kGrid);
@@ -70,6 +71,19 @@ void BackdropDialog::addButton(QPushButton* button)
     // Enter in a one-line field must not press a button.
     button->setAutoDefault(false);
     m_buttons->addWidget(button);
+}
+
+void BackdropDialog::decorateTitle(QWidget* leading, QWidget* trailing)
+{
+    auto* line = new QHBoxLayout;
+    line->setSpacing(theme::kGrid);
+    m_cardLayout->removeWidget(m_heading);
+    if (leading)
+        line->addWidget(leading);
+    line->addWidget(m_heading, 1);
+    if (trailing)
+        line->addWidget(trailing);
+    m_cardLayout->insertLayout(0, line);
 }
 
 bool BackdropDialog::eventFilter(QObject* watched, QEvent* event)

@@ -26,6 +26,8 @@ protected:
     // The body goes between the title and the buttons; buttons are added from left to right at the end.
     void setBody(QWidget* body);
     void addButton(QPushButton* button);
+    // Puts widgets on the title's line: one before the title and one after it (either may be null).
+    void decorateTitle(QWidget* leading, QWidget* trailing);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -37,6 +39,7 @@ private:
     QVBoxLayout* m_cardLayout;
     QHBoxLayout* m_buttons;
     bool m_closesOnBackdropPress = true;
+    QWidget* m_heading;
 
     void coverWindow();
 };

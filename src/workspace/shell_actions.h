@@ -28,6 +28,8 @@ public:
     virtual QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate = {}) = 0;
     // The trimmed reason of a correction (at least 5 characters), or nothing when the user cancelled.
     virtual QCoro::Task<std::optional<QString>> reasonDialog(QString title) = 0;
+    // The operations inbox over the window; returns when the user has closed it.
+    virtual QCoro::Task<> showNotificationCenter() = 0;
 
 protected:
     ShellActions() = default;

@@ -144,6 +144,13 @@ public:
     // Loads the decision centre of the active branch; filled by the insights page.
     QCoro::Task<> loadDecisionInsights();
 
+    // ---- operational alerts ----
+    // Refreshes serverReachable and backupStatusText and shows at most one notice of what needs attention: failed
+    // sync rows, products at their minimum stock, the external backup, a waiting program update. Never fails.
+    QCoro::Task<> checkOperationalAlerts();
+    // The notices this device derives from its own data for the notification centre; never empty.
+    QCoro::Task<QList<Json>> localOperationalNotifications();
+
 Q_SIGNALS:
     void changed();
     // The first full load of the signed-in period is applied.
@@ -188,7 +195,6 @@ private:
     static QStringList branchIds(const QList<Branch>& branches);
 
     // Steps of the loads that belong to other pages; they do nothing until those pages exist.
-    QCoro::Task<> checkOperationalAlerts();
     QCoro::Task<> restoreCartDraft();
     QCoro::Task<> persistCartDraft(QString branchId);
     QCoro::Task<> loadServerReports();
