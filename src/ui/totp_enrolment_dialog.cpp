@@ -53,7 +53,7 @@ public:
     {
         setObjectName(QStringLiteral("totpEnrolmentDialog"));
         setClosesOnOutsidePress(false);
-        const int bodyWidth = kDialogWidth - 6 * theme::kGrid;
+        const int bodyWidth = setCardWidth(kDialogWidth);
 
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
