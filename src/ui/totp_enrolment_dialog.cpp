@@ -115,6 +115,10 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(content);
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         scroll->setFixedWidth(bodyWidth);
         content->setFixedWidth(bodyWidth);
         scroll->setFixedHeight(std::min(content->sizeHint().height(), kMostBodyHeight));
