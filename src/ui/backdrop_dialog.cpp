@@ -17,6 +17,8 @@ namespace {
 
 const QColor kBackdrop{0, 0, 0, 0x8A};
 const int kCardPadding = 3 * theme::kGrid;
+// The card's outline, drawn by the style sheet.
+const int kCardBorder = 1;
 
 }  // namespace
 
@@ -66,6 +68,17 @@ void BackdropDialog::setBody(QWidget* body)
     m_cardLayout->insertWidget(1, body);
 }
 
+void BackdropDialog::setClosesOnOutsidePress(bool closes)
+{
+    m_closesOnOutsidePress = closes;
+}
+
+int BackdropDialog::setCardWidth(int width)
+{
+    m_card->setFixedWidth(width);
+    return width - 2 * (kCardPadding + kCardBorder);
+}
+
 void BackdropDialog::addButton(QPushButton* button)
 {
     // Enter in a one-line field must not press a button.
@@ -96,7 +109,7 @@ bool BackdropDialog::eventFilter(QObject* watched, QEvent* event)
 void BackdropDialog::mousePressEvent(QMouseEvent* event)
 {
     if (!m_card->geometry().contains(event->position().toPoint())) {
-        if (m_closesOnBackdropPress)
+        if (m_closesOnOutsidePress)
             reject();
         return;
     }
