@@ -7,16 +7,6 @@ QCoro::Task<> Workspace::loadDecisionInsights()
     co_return;
 }
 
-QCoro::Task<> Workspace::restoreCartDraft()
-{
-    co_return;
-}
-
-QCoro::Task<> Workspace::persistCartDraft(QString)
-{
-    co_return;
-}
-
 QCoro::Task<> Workspace::loadServerReports()
 {
     co_return;
