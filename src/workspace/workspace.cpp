@@ -147,7 +147,7 @@ void Workspace::showPage(int page)
 {
     update([page](WorkspaceData& data) {
         if (page != data.pageIndex && page == kSellingPage)
-            data.selling.cachedPromotionOffer.reset();
+            data.selling.dropPromotionRules();
         data.pageIndex = page;
         if (page != kSellingPage)
             data.selling.narrowCartShown = false;

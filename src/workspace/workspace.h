@@ -71,6 +71,13 @@ public:
     // Adds the id to the list's selection or removes it, in one state change.
     void toggleSelection(const QString& listKey, const QString& itemId, bool selected);
 
+    // ---- cart ----
+    // "cart_draft_" + the active branch + "_" + the signed-in user: the settings key of the cart's draft.
+    QString cartDraftKey() const;
+    // Runs a change of the cart in one state change, dropping the promotion rules unless the cart had lines before
+    // and still has; then saves the draft in the background (a failure is only logged).
+    void updateCart(const std::function<void(Cart&)>& change);
+
     // ---- list preferences of the signed-in user ----
     bool showsListView(const QString& page) const;
     // The page's sort code, "name_asc" when it has none.
@@ -163,7 +170,9 @@ private:
 
     // Steps of the loads that belong to other pages; they do nothing until those pages exist.
     QCoro::Task<> checkOperationalAlerts();
+    // Merges the active branch's draft into the cart.
     QCoro::Task<> restoreCartDraft();
+    // Writes the cart as the draft of the branch (the active one when empty).
     QCoro::Task<> persistCartDraft(QString branchId);
     QCoro::Task<> loadServerReports();
     QCoro::Task<> loadListPreferences();

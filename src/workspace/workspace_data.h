@@ -42,8 +42,21 @@ struct SaleHistoryRow {
 struct SellingPageState {
     // Set while the narrow layout shows the cart instead of the products.
     bool narrowCartShown = false;
-    // The promotion offer fetched for the current cart; dropped whenever the page is opened anew.
-    std::optional<Json> cachedPromotionOffer;
+    // The promotion rows behind the cart lines' buy-X-get-Y hints: absent until a line first needs them, loading
+    // while they are fetched, then loaded (possibly none). Dropped when the cart becomes empty or non-empty, when
+    // the page is opened anew and when the branch changes.
+    enum class RulesState { Absent, Loading, Loaded };
+    RulesState promotionRulesState = RulesState::Absent;
+    QList<Json> promotionRules;
+    // Counts the drops, so that a fetch that ends after its rules were dropped is not taken.
+    int promotionRulesGeneration = 0;
+
+    void dropPromotionRules()
+    {
+        promotionRulesState = RulesState::Absent;
+        promotionRules.clear();
+        ++promotionRulesGeneration;
+    }
 };
 
 // Everything the signed-in period shows: the shared lists (replaced whole on reload, never edited in place), the

@@ -12,16 +12,6 @@ QCoro::Task<> Workspace::checkOperationalAlerts()
     co_return;
 }
 
-QCoro::Task<> Workspace::restoreCartDraft()
-{
-    co_return;
-}
-
-QCoro::Task<> Workspace::persistCartDraft(QString)
-{
-    co_return;
-}
-
 QCoro::Task<> Workspace::loadServerReports()
 {
     co_return;

@@ -218,6 +218,7 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
             update([chosen](WorkspaceData& data) {
                 data.activeBranchId = chosen;
                 data.cartDraftRestored = false;
+                data.selling.dropPromotionRules();
             });
             auto storing = guardedStep(QStringLiteral("active branch"), settings.saveSetting(kActiveBranchKey, chosen));
             co_await std::move(storing);
@@ -475,7 +476,10 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
     if (!self || !stored)
         co_return;
     m_cart.clear();
-    update([](WorkspaceData& data) { data.cartDraftRestored = false; });
+    update([](WorkspaceData& data) {
+        data.cartDraftRestored = false;
+        data.selling.dropPromotionRules();
+    });
     auto reloading = load();
     co_await std::move(reloading);
 }

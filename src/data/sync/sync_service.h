@@ -123,6 +123,10 @@ public:
     // Caches the server's product pictures (rows with `id` and `image_url`) and points each product at its cached
     // copy. Only on a linked installation with a signed-in session. Never fails.
     QCoro::Task<> syncProductImages(QList<Json> rows);
+    // Uploads a product's picture chosen in the product dialog (multipart, key "image-" + a new UUID, 30 s) and
+    // returns the server's image address; nothing on an unlinked installation, a missing file, or any refusal or
+    // failure. Never fails.
+    QCoro::Task<std::optional<QString>> uploadProductImage(QString filePath, QString productId);
     // The safe id, "-", the first 16 hex digits of the SHA-256 of the address and "-cloud.jpg".
     static QString productImageCacheFileName(const QString& productId, const QString& imageUrl);
     // The address to download a product picture from: on the server's origin, below /api/v1/products/images/.
