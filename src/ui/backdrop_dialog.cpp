@@ -82,7 +82,8 @@ bool BackdropDialog::eventFilter(QObject* watched, QEvent* event)
 void BackdropDialog::mousePressEvent(QMouseEvent* event)
 {
     if (!m_card->geometry().contains(event->position().toPoint())) {
-        reject();
+        if (m_closesOnBackdropPress)
+            reject();
         return;
     }
     QDialog::mousePressEvent(event);

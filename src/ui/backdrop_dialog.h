@@ -21,6 +21,8 @@ public:
     ~BackdropDialog() override;
 
 protected:
+    // False keeps the dialog open when the backdrop is pressed (Escape still cancels it).
+    void setClosesOnBackdropPress(bool closes) { m_closesOnBackdropPress = closes; }
     // The body goes between the title and the buttons; buttons are added from left to right at the end.
     void setBody(QWidget* body);
     void addButton(QPushButton* button);
@@ -34,6 +36,7 @@ private:
     QFrame* m_card;
     QVBoxLayout* m_cardLayout;
     QHBoxLayout* m_buttons;
+    bool m_closesOnBackdropPress = true;
 
     void coverWindow();
 };

@@ -9,7 +9,6 @@
 #include "workspace/workspace_sale_history.h"
 #include "workspace/workspace_support.h"
 
-#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -135,12 +134,31 @@ QString Workspace::cashierName(const QString& userId) const
 
 QCoro::Task<std::optional<QString>> Workspace::userPhoto(QString userId)
 {
-    SettingsStore settings(database());
-    auto reading = settings.setting(QStringLiteral("user_photo_") + userId);
-    const std::optional<QString> file = co_await std::move(reading);
-    if (!file || file->isEmpty() || !QFileInfo::exists(*file))
-        co_return std::nullopt;
-    co_return file;
+    return partyPhoto(QStringLiteral("user"), std::move(userId));
+}
+
+int Workspace::maximumDiscountPercent() const
+{
+    const QString role = activeRole();
+    if (roleIsOneOf(role, {"pemilik", "owner"}))
+        return 100;
+    if (roleIsOneOf(role, {"admin", "supervisor"}))
+        return 20;
+    if (roleIsOneOf(role, {"gudang", "akuntansi"}))
+        return 10;
+    return 5;
+}
+
+QList<Cashier> Workspace::discountApprovers() const
+{
+    QList<Cashier> approvers;
+    for (const Cashier& user : m_data.userList) {
+        // The role as stored: a "manajer" may give 20 % but approves nothing.
+        if (user.id != m_data.signedInUserId &&
+            roleIsOneOf(user.role.toLower(), {"pemilik", "owner", "admin", "supervisor"}))
+            approvers.append(user);
+    }
+    return approvers;
 }
 
 void Workspace::showPage(int page)

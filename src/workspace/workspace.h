@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/cart.h"
+#include "domain/party_balances.h"
 #include "platform/platform_plugins.h"
 #include "workspace/authenticated_user.h"
 #include "workspace/workspace_data.h"
@@ -100,6 +101,23 @@ public:
     QString cashierName(const QString& userId) const;
     // The file of the user's photo (setting "user_photo_" + id) when it is set and exists.
     QCoro::Task<std::optional<QString>> userPhoto(QString userId);
+    // The share of the subtotal, in percent, up to which the signed-in user may give a manual discount.
+    int maximumDiscountPercent() const;
+    // The other users whose role as stored, lower-cased, is pemilik, owner, admin or supervisor.
+    QList<Cashier> discountApprovers() const;
+
+    // ---- parties (kind "customer" or "supplier") ----
+    // The party balance map, fetched on first use and shared by every reader until the next load drops it.
+    QCoro::Task<PartyBalances> partyBalances();
+    // A new map from the active branch's central invoices and bills; every server failure falls back to the local
+    // books (without "#server"). Only a failure of the local database fails it.
+    QCoro::Task<PartyBalances> fetchPartyBalances();
+    // The file named by the setting kind + "_photo_" + id when it is set and exists.
+    QCoro::Task<std::optional<QString>> partyPhoto(QString kind, QString id);
+    // Writes a reduced JPEG copy of the picture to party-photos/<kind>-<epoch µs>.jpg below the
+    // application-support folder, then points kind + "_photo_" + id at it and clears kind + "_photo_conflict_" +
+    // id. A refused picture changes no setting.
+    QCoro::Task<> savePartyPhoto(QString kind, QString id, QString picture);
 
     // ---- pages ----
     // Makes the page current (the caller has checked access): drops the selling page's promotion offer when
@@ -143,6 +161,10 @@ private:
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<ClockTimer> m_syncTimer;
     std::unique_ptr<RealtimeSyncClient> m_realtimeClient;
+    // At most one fetch of the party balance map, pending or finished; every load drops it.
+    struct PartyBalanceFetch;
+    std::shared_ptr<PartyBalanceFetch> m_partyBalances;
+    static QCoro::Task<> fillPartyBalances(QPointer<Workspace> self, std::shared_ptr<PartyBalanceFetch> fetch);
     // What the last full load read of the sales history, so that the next one re-reads only what changed.
     std::shared_ptr<const SaleHistorySnapshot> m_historySnapshot;
 

@@ -512,6 +512,7 @@ QCoro::Task<bool> Workspace::storeNewActiveBranch(QString previousBranchId, QStr
 QCoro::Task<> Workspace::loadAfterCore(std::shared_ptr<const CoreReads> coreReads)
 {
     QPointer<Workspace> self(this);
+    m_partyBalances.reset();
     QString failure;
     try {
         auto full = readComplete(std::move(coreReads));

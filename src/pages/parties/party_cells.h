@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace tessaly {
+
+class PlatformServices;
+class ShellActions;
+
+// The text of one cell of a master list: body style with figures of equal width, one line cut with an ellipsis,
+// "—" when empty, semi-bold when strong.
+QLabel* masterValue(const QString& text, bool strong = false, QWidget* parent = nullptr);
+
+// A party's id cell: the short id (shortPartyId) with the full id in its tooltip; a click copies the full id to
+// the clipboard and shows "ID disalin".
+QWidget* partyIdValue(const QString& id, PlatformServices& platform, ShellActions& actions, QWidget* parent = nullptr);
+
+}  // namespace tessaly
