@@ -96,6 +96,11 @@ void CheckoutValues::update(const std::function<void(CheckoutState&)>& edit)
     Q_EMIT changed();
 }
 
+Timestamp CheckoutValues::now() const
+{
+    return m_clock.now();
+}
+
 qint64 CheckoutValues::subtotal() const
 {
     return linesSubtotal(m_state.pricedLines);

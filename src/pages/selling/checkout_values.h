@@ -45,6 +45,8 @@ public:
     // One change of the working values, then changed().
     void update(const std::function<void(CheckoutState&)>& edit);
 
+    // The checkout's clock time.
+    Timestamp now() const;
     const QString& branchId() const { return m_setup.branchId; }
     const QList<CartItem>& cartSnapshot() const { return m_setup.cartLines; }
 
