@@ -18,6 +18,8 @@
 #include <QListView>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -88,9 +90,14 @@ struct DialogFixture {
         clock.advance(1s);
         QCoreApplication::processEvents();
     }
-    void saveShot(const QString& name)
+    // With `methodPart`, the dialog is scrolled down to the method's part first.
+    void saveShot(const QString& name, bool methodPart = false)
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (methodPart) {
+            QScrollBar* bar = find<QScrollArea>(QStringLiteral("paymentScroll"))->verticalScrollBar();
+            bar->setValue(bar->maximum());
+        }
         QPixmap picture = window.grab();
         QPainter painter(&picture);
         painter.drawPixmap(0, 0, dialog->grab());
@@ -276,16 +283,16 @@ private Q_SLOTS:
                 for (int i = 0; i < methods.size(); ++i) {
                     DialogFixture f(123400, configured, size);
                     f.values.choosePaymentMethod(methods[i]);
-                    f.saveShot(QStringLiteral("payment-%1-%2").arg(i + 1).arg(tag));
+                    f.saveShot(QStringLiteral("payment-%1-%2").arg(i + 1).arg(tag), true);
                     f.server.prices.insert(FakeCheckoutServer::priceKey(QStringLiteral("A"), QStringLiteral("C1")),
                                            120000);
                     f.pickCustomer(QStringLiteral("budi"));
-                    f.saveShot(QStringLiteral("payment-%1-customer-%2").arg(i + 1).arg(tag));
+                    f.saveShot(QStringLiteral("payment-%1-customer-%2").arg(i + 1).arg(tag), true);
                 }
                 {
                     DialogFixture f(123400, {}, size);
                     f.values.choosePaymentMethod(payment_method::kQris);
-                    f.saveShot(QStringLiteral("payment-qris-missing-") + tag);
+                    f.saveShot(QStringLiteral("payment-qris-missing-") + tag, true);
                 }
                 {
                     DialogFixture f(123400, configured, size);
