@@ -6,7 +6,7 @@
 namespace tessaly {
 
 // What the application needs of the operating system besides the plug-ins: its folders, starting processes,
-// the host name and the program's version.
+// the host name, the program's version and the clipboard.
 class PlatformServices {
 public:
     virtual ~PlatformServices() = default;
@@ -23,6 +23,9 @@ public:
 
     virtual QString hostName() const = 0;
     virtual QString programVersion() const = 0;
+
+    // Puts the text on the system clipboard.
+    virtual void copyText(const QString& text) = 0;
 };
 
 }  // namespace tessaly

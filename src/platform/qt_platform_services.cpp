@@ -1,7 +1,9 @@
 #include "platform/qt_platform_services.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -46,6 +48,11 @@ QString QtPlatformServices::hostName() const
 QString QtPlatformServices::programVersion() const
 {
     return QCoreApplication::applicationVersion();
+}
+
+void QtPlatformServices::copyText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
 }
 
 }  // namespace tessaly

@@ -4,7 +4,7 @@
 
 namespace tessaly {
 
-// PlatformServices on Qt's portable facilities (QStandardPaths, QProcess, QSysInfo).
+// PlatformServices on Qt's portable facilities (QStandardPaths, QProcess, QSysInfo, QClipboard).
 class QtPlatformServices final : public PlatformServices {
 public:
     QString applicationSupportDir() const override;
@@ -15,6 +15,7 @@ public:
     bool startDetached(const QString& program, const QStringList& arguments) override;
     QString hostName() const override;
     QString programVersion() const override;
+    void copyText(const QString& text) override;
 };
 
 }  // namespace tessaly

@@ -39,7 +39,6 @@ constexpr int kCommercialPage = 12;
 
 PosShell::PosShell(WorkspaceInputs inputs, QWidget* parent)
     : QWidget(parent),
-      m_signOut(inputs.onSignOut),
       m_workspace(std::make_unique<Workspace>(std::move(inputs))),
       m_appBar(new ShellAppBar),
       m_sideMenu(new SideMenu),
@@ -200,21 +199,6 @@ void PosShell::applyLayout()
         m_drawer->closeDrawer();
     else if (m_drawer->isOpen())
         m_drawer->setGeometry(rect());
-}
-
-void PosShell::switchBranch(const QString& /*branchId*/) {}
-
-void PosShell::switchCashier(const QString& /*userId*/) {}
-
-void PosShell::requestLogout()
-{
-    if (m_signOut)
-        m_signOut();
-}
-
-void PosShell::sync()
-{
-    runAction(QStringLiteral("sync with the server"), m_workspace->realtimeSync());
 }
 
 void PosShell::showSyncDetails() {}

@@ -65,6 +65,11 @@ void BackdropDialog::setBody(QWidget* body)
     m_cardLayout->insertWidget(1, body);
 }
 
+void BackdropDialog::setClosesOnOutsidePress(bool closes)
+{
+    m_closesOnOutsidePress = closes;
+}
+
 void BackdropDialog::addButton(QPushButton* button)
 {
     // Enter in a one-line field must not press a button.
@@ -82,7 +87,8 @@ bool BackdropDialog::eventFilter(QObject* watched, QEvent* event)
 void BackdropDialog::mousePressEvent(QMouseEvent* event)
 {
     if (!m_card->geometry().contains(event->position().toPoint())) {
-        reject();
+        if (m_closesOnOutsidePress)
+            reject();
         return;
     }
     QDialog::mousePressEvent(event);

@@ -12,13 +12,16 @@ namespace tessaly {
 
 // A modal dialog laid over the whole application window: a dimmed backdrop with a card in its middle that
 // holds the title, the body and a row of buttons. A press on the backdrop outside the card cancels the dialog
-// (result Rejected), as does Escape.
+// (result Rejected) unless turned off, as does Escape.
 class BackdropDialog : public QDialog {
     Q_OBJECT
 
 public:
     BackdropDialog(QWidget* window, const QString& title);
     ~BackdropDialog() override;
+
+    // Off: a press on the backdrop is ignored; only the buttons and Escape close the dialog.
+    void setClosesOnOutsidePress(bool closes);
 
 protected:
     // The body goes between the title and the buttons; buttons are added from left to right at the end.
@@ -34,6 +37,7 @@ private:
     QFrame* m_card;
     QVBoxLayout* m_cardLayout;
     QHBoxLayout* m_buttons;
+    bool m_closesOnOutsidePress = true;
 
     void coverWindow();
 };

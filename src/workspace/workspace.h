@@ -123,6 +123,20 @@ public:
     // without a cloud link (a linked installation and a session with an access token). Never fails.
     QCoro::Task<> realtimeSync();
 
+    // ---- the user's sync and context changes ----
+    enum class ManualSync { Ran, Skipped, NeedsCloudSignIn };
+    // The sync the user asks for: nothing while another runs; without a server session the caller offers the
+    // cloud sign-in. Otherwise the two-way sync, a reload and one notice of its outcome; busy while it runs.
+    QCoro::Task<ManualSync> manualSync();
+    // Makes the branch active: the cart kept as the old branch's draft, the setting stored, the workspace
+    // reloaded and the new branch's draft restored. Refusals and failures are notices.
+    QCoro::Task<> switchBranch(QString branchId);
+    // The audit entry of signing out so that the chosen user can sign in; false when it could not be written.
+    QCoro::Task<bool> recordUserSwitch(Cashier chosen);
+    // Signs out: tells the server (5 s, every failure ignored) when the session holds a token, then the router's
+    // sign-out, which ends this workspace.
+    QCoro::Task<> logout();
+
     // Loads the decision centre of the active branch; filled by the insights page.
     QCoro::Task<> loadDecisionInsights();
 
@@ -151,6 +165,9 @@ private:
     QCoro::Task<> readComplete(std::shared_ptr<const CoreReads> coreReads);
     // load() after the core load of a sign-in.
     QCoro::Task<> loadAfterCore(std::shared_ptr<const CoreReads> coreReads);
+
+    // The steps of manualSync after it set busy.
+    QCoro::Task<> runManualSync();
 
     // The central sales rows, for the roles that may view central reports.
     QList<Json> serverHistoryForReports() const;

@@ -86,7 +86,7 @@ public:
     bool accept = true;
 };
 
-// Folders point wherever the test says; started processes are recorded, not run.
+// Folders point wherever the test says; started processes and copied texts are recorded, not run or copied.
 class FakePlatformServices final : public PlatformServices {
 public:
     QString applicationSupportDir() const override { return supportDir; }
@@ -97,11 +97,13 @@ public:
     bool startDetached(const QString& program, const QStringList& arguments) override;
     QString hostName() const override { return host; }
     QString programVersion() const override { return version; }
+    void copyText(const QString& text) override { copiedTexts.append(text); }
 
     QString supportDir, documents, temporary, executable, current;
     QString host = QStringLiteral("KASIR-01");
     QString version = QStringLiteral("1.0.0");
     QList<QStringList> startedProcesses;  // program first, then its arguments
+    QStringList copiedTexts;
     bool canStartProcesses = true;
 };
 
