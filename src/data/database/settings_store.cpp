@@ -46,6 +46,14 @@ QCoro::Task<> SettingsStore::saveSetting(QString key, QString value)
     co_await std::move(writing);
 }
 
+QCoro::Task<> SettingsStore::removeSetting(QString key)
+{
+    auto removing = m_database.run([key](Connection& connection) {
+        connection.execute(QStringLiteral("DELETE FROM settings WHERE key = ?"), {key});
+    });
+    co_await std::move(removing);
+}
+
 QCoro::Task<QString> SettingsStore::serverUrl()
 {
     auto reading = m_database.run([](Connection& connection) -> QString {
