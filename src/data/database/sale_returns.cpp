@@ -140,9 +140,8 @@ void recordReturn(Connection& connection, const Clock& clock, const SaleReturnRe
 QCoro::Task<> SalesStore::checkSaleReturn(SaleReturnRequest request)
 {
     checkRequest(request);
-    auto running = m_database.run([request = std::move(request)](Connection& connection) {
-        checkLimits(connection, request);
-    });
+    auto running =
+        m_database.run([request = std::move(request)](Connection& connection) { checkLimits(connection, request); });
     co_await std::move(running);
 }
 

@@ -5,7 +5,6 @@
 #include "data/database/setting_rows.h"
 #include "data/database/sqlite/transaction.h"
 
-
 namespace tessaly {
 
 namespace {

@@ -138,7 +138,7 @@ ShiftFollowUp followUpOf(const Workspace& workspace, const Row& shift, const QSt
     return ShiftFollowUp::None;
 }
 
-QWidget* shiftEntry(const Workspace& workspace, const Row& shift, const ShiftStatusData& data, ShiftFollowUp followUp)
+QWidget* shiftEntry(const Row& shift, const ShiftStatusData& data, ShiftFollowUp followUp)
 {
     const QString id = shift.text(QStringLiteral("id"));
     const Json* found = data.central.contains(id) ? &*data.central.find(id) : nullptr;
@@ -225,9 +225,9 @@ QCoro::Task<> shiftDialog(SellingContext context)
         co_return;
     const bool closing = open.has_value();
 
-    DialogHolder dialog(new SellingDialog(context.window(),
-                                          closing ? QStringLiteral("Tutup Shift Kasir") : QStringLiteral("Buka Shift Kasir"),
-                                          QStringLiteral("shiftDialog"), kShiftWidth));
+    DialogHolder dialog(new SellingDialog(
+        context.window(), closing ? QStringLiteral("Tutup Shift Kasir") : QStringLiteral("Buka Shift Kasir"),
+        QStringLiteral("shiftDialog"), kShiftWidth));
     addText(*dialog, closing ? QStringLiteral("Masukkan uang tunai fisik di laci kas.")
                              : QStringLiteral("Masukkan modal awal uang tunai."));
     QLineEdit* amount =
@@ -249,9 +249,9 @@ QCoro::Task<> shiftDialog(SellingContext context)
 
     std::optional<QString> refusal;
     try {
-        auto recording = closing ? shifts.closeShift(cash, note, *open)
-                                 : shifts.openShift(workspace.data().activeBranchId, workspace.data().signedInUserId,
-                                                    cash);
+        auto recording = closing
+                             ? shifts.closeShift(cash, note, *open)
+                             : shifts.openShift(workspace.data().activeBranchId, workspace.data().signedInUserId, cash);
         co_await std::move(recording);
     } catch (const StateError& error) {
         refusal = error.message();
@@ -282,8 +282,7 @@ QCoro::Task<> showShiftHistory(SellingContext context)
         QStringLiteral("shiftHistoryDialog"), kHistoryWidth));
     dialog->content()->parentWidget()->setFixedHeight(kHistoryHeight);
     if (data.centralAdvice) {
-        QLabel* advice =
-            addText(*dialog, QStringLiteral("Status pusat belum dapat diperiksa: ") + *data.centralAdvice);
+        QLabel* advice = addText(*dialog, QStringLiteral("Status pusat belum dapat diperiksa: ") + *data.centralAdvice);
         advice->setObjectName(QStringLiteral("shiftCentralAdvice"));
         advice->setStyleSheet(QStringLiteral("color: %1;").arg(kDeepOrange.name()));
     }
@@ -293,7 +292,8 @@ QCoro::Task<> showShiftHistory(SellingContext context)
     };
     std::optional<Chosen> chosen;
     if (data.shifts.isEmpty()) {
-        addText(*dialog, QStringLiteral("Belum ada shift di perangkat ini."))->setObjectName(QStringLiteral("shiftEmpty"));
+        addText(*dialog, QStringLiteral("Belum ada shift di perangkat ini."))
+            ->setObjectName(QStringLiteral("shiftEmpty"));
         dialog->content()->addStretch();
     } else {
         auto* list = new QListWidget;
@@ -307,7 +307,7 @@ QCoro::Task<> showShiftHistory(SellingContext context)
             item->setData(Qt::UserRole + 1, int(followUp));
             if (followUp == ShiftFollowUp::None)
                 item->setFlags(Qt::ItemIsEnabled);
-            QWidget* entry = shiftEntry(workspace, shift, data, followUp);
+            QWidget* entry = shiftEntry(shift, data, followUp);
             item->setSizeHint(entry->sizeHint());
             list->setItemWidget(item, entry);
         }
@@ -342,9 +342,9 @@ QCoro::Task<> recountShift(SellingContext context, QString shiftId, Json record)
         QStringLiteral("shiftRecountDialog"), kFollowUpWidth));
     addText(*dialog, QStringLiteral("Kas menurut pusat: ") +
                          ReceiptService::money(wholeNumberReading(jsonMember(record, "expected_cash"))));
-    QLineEdit* amount = addAmountField(*dialog, QStringLiteral("Kas fisik hasil hitung ulang"),
-                                       QStringLiteral("recountAmount"),
-                                       wholeNumberReading(jsonMember(record, "counted_cash")));
+    QLineEdit* amount =
+        addAmountField(*dialog, QStringLiteral("Kas fisik hasil hitung ulang"), QStringLiteral("recountAmount"),
+                       wholeNumberReading(jsonMember(record, "counted_cash")));
     QPushButton* save = nullptr;
     FormField* reason = nullptr;
     auto evaluate = [&save, &reason, amount] {
@@ -382,7 +382,8 @@ QCoro::Task<> recountShift(SellingContext context, QString shiftId, Json record)
     }
     if (failure) {
         if (context.windowOpen())
-            context.actions->notify(shiftActionFailure(QStringLiteral("Hasil hitung ulang belum dapat dipastikan: "), *failure));
+            context.actions->notify(
+                shiftActionFailure(QStringLiteral("Hasil hitung ulang belum dapat dipastikan: "), *failure));
         co_return;
     }
     if (!context.windowOpen())
@@ -410,8 +411,8 @@ QCoro::Task<> decideShift(SellingContext context, QString shiftId)
     dialog->addAction(QStringLiteral("decisionCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
     reject = dialog->addAction(QStringLiteral("decisionReject"),
                                tx(QStringLiteral("Minta Koreksi"), QStringLiteral("Request Correction")), kReject);
-    approve = dialog->addAction(QStringLiteral("decisionApprove"), tx(QStringLiteral("Setujui"), QStringLiteral("Approve")),
-                                kConfirm, true);
+    approve = dialog->addAction(QStringLiteral("decisionApprove"),
+                                tx(QStringLiteral("Setujui"), QStringLiteral("Approve")), kConfirm, true);
     reject->setEnabled(false);
     approve->setEnabled(false);
     auto running = runSellingDialog(dialog.data());

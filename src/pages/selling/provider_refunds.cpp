@@ -39,10 +39,10 @@ QString failureNotice(const QString& failure)
 // The chosen refund's return id, or nothing.
 QCoro::Task<std::optional<QString>> chooseRefund(QWidget* window, QList<Json> refunds)
 {
-    DialogHolder dialog(new SellingDialog(window,
-                                          tx(QStringLiteral("Pengembalian dana menunggu konfirmasi"),
-                                             QStringLiteral("Refund Awaiting Confirmation")),
-                                          QStringLiteral("pendingRefundsDialog"), kListWidth));
+    DialogHolder dialog(new SellingDialog(
+        window,
+        tx(QStringLiteral("Pengembalian dana menunggu konfirmasi"), QStringLiteral("Refund Awaiting Confirmation")),
+        QStringLiteral("pendingRefundsDialog"), kListWidth));
     std::optional<QString> chosen;
     if (refunds.isEmpty()) {
         auto* empty = new QLabel(QStringLiteral("Tidak ada refund QRIS atau kartu yang menunggu."));
@@ -53,11 +53,11 @@ QCoro::Task<std::optional<QString>> chooseRefund(QWidget* window, QList<Json> re
         list->setObjectName(QStringLiteral("pendingRefundsList"));
         for (const Json& refund : refunds) {
             const QString id = jsonTextOrEmpty(jsonMember(refund, "id"));
-            auto* entry = new QListWidgetItem(
-                iconNamed(QStringLiteral("arrow_forward"), theme::kPrimary),
-                jsonTextOrEmpty(jsonMember(refund, "refund_method")) + QStringLiteral(" · ") +
-                    ReceiptService::money(wholeNumberReading(jsonMember(refund, "refund_amount"))) +
-                    QStringLiteral("\nRetur ") + id);
+            auto* entry =
+                new QListWidgetItem(iconNamed(QStringLiteral("arrow_forward"), theme::kPrimary),
+                                    jsonTextOrEmpty(jsonMember(refund, "refund_method")) + QStringLiteral(" · ") +
+                                        ReceiptService::money(wholeNumberReading(jsonMember(refund, "refund_amount"))) +
+                                        QStringLiteral("\nRetur ") + id);
             entry->setData(Qt::UserRole, id);
             entry->setSizeHint(QSize(0, 56));
             list->addItem(entry);
@@ -82,14 +82,16 @@ QCoro::Task<std::optional<QString>> askReference(QWidget* window)
     DialogHolder dialog(new SellingDialog(
         window, tx(QStringLiteral("Konfirmasi refund penyedia"), QStringLiteral("Confirm provider refund")),
         QStringLiteral("refundReferenceDialog"), kReferenceWidth));
-    auto* text = new QLabel(QStringLiteral("Lakukan tindakan ini hanya setelah penyedia pembayaran mengonfirmasi dana "
-                                           "refund. Masukkan nomor referensi resminya."));
+    auto* text =
+        new QLabel(QStringLiteral("Lakukan tindakan ini hanya setelah penyedia pembayaran mengonfirmasi dana "
+                                  "refund. Masukkan nomor referensi resminya."));
     text->setWordWrap(true);
     dialog->content()->addWidget(text);
     auto* reference = new FormField(QStringLiteral("Referensi refund penyedia"));
     reference->setObjectName(QStringLiteral("refundReference"));
     dialog->content()->addWidget(reference);
-    dialog->addAction(QStringLiteral("refundReferenceCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
+    dialog->addAction(QStringLiteral("refundReferenceCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")),
+                      0);
     dialog->addAction(QStringLiteral("refundReferenceContinue"),
                       tx(QStringLiteral("Lanjut verifikasi"), QStringLiteral("Continue verification")), kContinue,
                       true);

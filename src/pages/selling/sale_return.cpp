@@ -45,8 +45,7 @@ QCoro::Task<ServerHolds> readBack(SyncService& sync, SaleReturnSubmission submis
         const Json record = co_await std::move(reading);
         co_return submission.matches(record) ? ServerHolds::Same : ServerHolds::Unknown;
     } catch (const std::exception& error) {
-        co_return errorText(error).contains(QLatin1String("(HTTP 404)")) ? ServerHolds::Nothing
-                                                                         : ServerHolds::Unknown;
+        co_return errorText(error).contains(QLatin1String("(HTTP 404)")) ? ServerHolds::Nothing : ServerHolds::Unknown;
     }
 }
 
@@ -74,8 +73,8 @@ QCoro::Task<> finishRecordedReturn(SellingContext context, SaleReturnSubmission 
         auto holding = heldLocally(workspace, submission.saleId);
         if (co_await std::move(holding)) {
             SalesStore sales(workspace.database());
-            auto recording =
-                sales.returnSaleItem(submission.localRequest(workspace.signedInUser().id, workspace.data().activeBranchId));
+            auto recording = sales.returnSaleItem(
+                submission.localRequest(workspace.signedInUser().id, workspace.data().activeBranchId));
             co_await std::move(recording);
         }
     } catch (const std::exception& error) {
@@ -95,8 +94,9 @@ QCoro::Task<> finishRecordedReturn(SellingContext context, SaleReturnSubmission 
         co_return;
     const bool provider =
         submission.refundMethod == QLatin1String("QRIS") || submission.refundMethod == QLatin1String("KARTU");
-    context.actions->notify(provider ? QStringLiteral("Retur dicatat. Refund menunggu konfirmasi penyedia pembayaran.")
-                                     : QStringLiteral("Retur dicatat. Pastikan dana telah dikembalikan kepada pelanggan."));
+    context.actions->notify(provider
+                                ? QStringLiteral("Retur dicatat. Refund menunggu konfirmasi penyedia pembayaran.")
+                                : QStringLiteral("Retur dicatat. Pastikan dana telah dikembalikan kepada pelanggan."));
 }
 
 // Settles a return of the sale whose answer was lost. True when the new return may go ahead: nothing was kept, or
@@ -185,12 +185,14 @@ QCoro::Task<> saleReturnDialog(SellingContext context, Json row)
         actions.notify(QStringLiteral("Nilai retur tidak valid"));
         co_return;
     }
-    SaleReturnSubmission submission{.saleId = saleId,
+    SaleReturnSubmission submission{.id = QString(),
+                                    .saleId = saleId,
                                     .productId = textOf(item, "product_id"),
                                     .quantity = quantity,
                                     .refundAmount = *refund,
                                     .refundMethod = dialog.refundMethod(),
-                                    .reason = dialog.reason()};
+                                    .reason = dialog.reason(),
+                                    .occurredAt = QString()};
 
     // The server must not take a return that this installation would then refuse.
     std::optional<QString> refusal;
@@ -198,8 +200,8 @@ QCoro::Task<> saleReturnDialog(SellingContext context, Json row)
         auto holding = heldLocally(workspace, saleId);
         if (co_await std::move(holding)) {
             SalesStore sales(workspace.database());
-            auto checking =
-                sales.checkSaleReturn(submission.localRequest(workspace.signedInUser().id, workspace.data().activeBranchId));
+            auto checking = sales.checkSaleReturn(
+                submission.localRequest(workspace.signedInUser().id, workspace.data().activeBranchId));
             co_await std::move(checking);
         }
     } catch (const AppError& error) {
@@ -212,9 +214,8 @@ QCoro::Task<> saleReturnDialog(SellingContext context, Json row)
     }
 
     const QString itemName = textOf(item, "name").isEmpty() ? submission.productId : textOf(item, "name");
-    auto authorizing = actions.authorizeSensitiveAction(QStringLiteral("REFUND"), QStringLiteral("Catat retur ") +
-                                                                                     itemName +
-                                                                                     QStringLiteral(" pada server pusat"));
+    auto authorizing = actions.authorizeSensitiveAction(
+        QStringLiteral("REFUND"), QStringLiteral("Catat retur ") + itemName + QStringLiteral(" pada server pusat"));
     const std::optional<QString> token = co_await std::move(authorizing);
     if (!token || !context.windowOpen())
         co_return;

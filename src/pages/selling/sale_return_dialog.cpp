@@ -112,8 +112,9 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
     m_dialog->content()->addWidget(scroll);
 
     m_dialog->addAction(QStringLiteral("returnCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
-    m_dialog->addAction(QStringLiteral("returnRecord"), tx(QStringLiteral("Catat Retur"), QStringLiteral("Record Return")),
-                        kRecord, true, [this] { return check(); });
+    m_dialog->addAction(QStringLiteral("returnRecord"),
+                        tx(QStringLiteral("Catat Retur"), QStringLiteral("Record Return")), kRecord, true,
+                        [this] { return check(); });
     showRefund();
 }
 

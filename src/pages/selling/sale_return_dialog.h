@@ -27,6 +27,7 @@ public:
     // The refund of a quantity of an item; nothing when the rule refuses it.
     using RefundOf = std::function<std::optional<qint64>(const Json& item, double quantity)>;
 
+    // The items (a list of the sale's line objects) must outlive the dialog.
     SaleReturnDialog(QWidget* window, const QString& saleId, const Json& items, RefundOf refundOf);
     ~SaleReturnDialog();
     SaleReturnDialog(const SaleReturnDialog&) = delete;
@@ -46,7 +47,7 @@ public:
 
 private:
     SellingDialog* m_dialog;
-    Json m_items;
+    const Json& m_items;
     RefundOf m_refundOf;
     QList<FormField*> m_quantities;
     QLabel* m_error;

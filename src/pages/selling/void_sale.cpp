@@ -129,8 +129,9 @@ QCoro::Task<> voidSaleDialog(SellingContext context, Json row)
         if (!context.windowOpen())
             co_return;
         if (!saleCanBeVoided(withItems)) {
-            actions.notify(QStringLiteral("Transaksi yang sudah diretur tidak dapat dibatalkan. Gunakan alur retur "
-                                          "untuk koreksi berikutnya."));
+            actions.notify(
+                QStringLiteral("Transaksi yang sudah diretur tidak dapat dibatalkan. Gunakan alur retur "
+                               "untuk koreksi berikutnya."));
             co_return;
         }
         auto asking = actions.reasonDialog(QStringLiteral("Alasan pembatalan transaksi"));

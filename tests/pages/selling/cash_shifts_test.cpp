@@ -1,6 +1,6 @@
+#include "pages/selling/cash_shifts.h"
 #include "corrections_fixture.h"
 #include "data/database/shift_store.h"
-#include "pages/selling/cash_shifts.h"
 #include "pages/selling/selling_dialog.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
@@ -77,7 +77,8 @@ private Q_SLOTS:
         CorrectionsFixture f(QStringLiteral("kasir"));
         auto running = shiftDialog(f.context());
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftDialog")));
-        QCOMPARE(f.find<SellingDialog>(QStringLiteral("shiftDialog"))->windowTitle(), QStringLiteral("Buka Shift Kasir"));
+        QCOMPARE(f.find<SellingDialog>(QStringLiteral("shiftDialog"))->windowTitle(),
+                 QStringLiteral("Buka Shift Kasir"));
         f.find<QLineEdit>(QStringLiteral("shiftAmount"))->setText(typed);
         QCOMPARE(f.find<QLineEdit>(QStringLiteral("shiftAmount"))->text(), typed);
         press(f, "shiftDialog", "shiftConfirm");
@@ -134,9 +135,10 @@ private Q_SLOTS:
         f.server.script("GET", QStringLiteral("/api/v1/operations/shifts"), FakeAnswer::reply(400));
         auto running = showShiftHistory(f.context());
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
-        QVERIFY(f.find<QLabel>(QStringLiteral("shiftCentralAdvice"))
-                    ->text()
-                    .startsWith(QStringLiteral("Status pusat belum dapat diperiksa: Data belum dapat diterima server")));
+        QVERIFY(
+            f.find<QLabel>(QStringLiteral("shiftCentralAdvice"))
+                ->text()
+                .startsWith(QStringLiteral("Status pusat belum dapat diperiksa: Data belum dapat diterima server")));
         QCOMPARE(subtitles(f), QStringList{QStringLiteral("Lokal: closed · Pusat: Tersimpan di perangkat")});
         press(f, "shiftHistoryDialog", "shiftHistoryClose");
         awaitTask(std::move(running));
@@ -160,8 +162,7 @@ private Q_SLOTS:
                         FakeAnswer::json(200, R"([{"id":"S1","status":"pending_approval","variance":-2500}])"));
         auto running = showShiftHistory(f.context());
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
-        QString expected =
-            QStringLiteral("Lokal: closed · Pusat: Perlu persetujuan selisih\nSelisih pusat: -Rp 2.500");
+        QString expected = QStringLiteral("Lokal: closed · Pusat: Perlu persetujuan selisih\nSelisih pusat: -Rp2.500");
         if (acts)
             expected += QStringLiteral("\nKetuk untuk menindaklanjuti");
         QCOMPARE(subtitles(f), QStringList{expected});

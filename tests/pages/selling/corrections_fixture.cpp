@@ -61,7 +61,8 @@ CorrectionsFixture::CorrectionsFixture(const QString& role)
     workspace->update([&](WorkspaceData& data) { data.signedInUserId = user.id; });
     actions.workspace = workspace.get();
     window.resize(1366, 768);
-    sql(QStringLiteral("INSERT INTO products (id, name, price, barcode, stock, unit) VALUES "
+    sql(
+        QStringLiteral("INSERT INTO products (id, name, price, barcode, stock, unit) VALUES "
                        "('P-1', 'Kopi', 10000, '', 0, 'pcs'), ('P-2', 'Teh', 10000, '', 0, 'pcs')"));
 }
 
@@ -77,8 +78,8 @@ QList<Row> CorrectionsFixture::query(const QString& statement, const QList<SqlVa
         [statement, arguments](Connection& connection) { return connection.query(statement, arguments); }));
 }
 
-void CorrectionsFixture::addSale(const QString& id, const QString& status, const QString& syncStatus,
-                                 double quantity, double returned)
+void CorrectionsFixture::addSale(const QString& id, const QString& status, const QString& syncStatus, double quantity,
+                                 double returned)
 {
     sql(QStringLiteral("INSERT INTO sales_history (id, occurred_at, branch_id, cashier_id, subtotal, total, paid, "
                        "item_count, payment_method, status, sync_status, void_reason) VALUES (?, ?, 'BRANCH-001', "

@@ -49,16 +49,19 @@ qint64 movements(CorrectionsFixture& f, const QString& type)
 
 void setQuantity(CorrectionsFixture& f, int line, const QString& text)
 {
-    f.find<SellingDialog>(QStringLiteral("returnDialog"))
-        ->findChildren<FormField*>(QStringLiteral("returnQuantity"))
-        .at(line)
-        ->findChild<QLineEdit*>()
-        ->setText(text);
+    // Typed, as the dialog follows what the user types.
+    auto* field = f.find<SellingDialog>(QStringLiteral("returnDialog"))
+                      ->findChildren<FormField*>(QStringLiteral("returnQuantity"))
+                      .at(line)
+                      ->findChild<QLineEdit*>();
+    field->selectAll();
+    QTest::keyClicks(field, text);
 }
 
 void setReason(CorrectionsFixture& f, const QString& text)
 {
-    auto* field = f.find<SellingDialog>(QStringLiteral("returnDialog"))->findChild<FormField*>(QStringLiteral("returnReason"));
+    auto* field =
+        f.find<SellingDialog>(QStringLiteral("returnDialog"))->findChild<FormField*>(QStringLiteral("returnReason"));
     field->setText(text);
 }
 
@@ -135,7 +138,8 @@ private Q_SLOTS:
         QCOMPARE(f.server.requestsTo(kVoidPath).first().header("X-Sensitive-Action-Token"), QByteArray("token-1"));
         QCOMPARE(saleStatus(f), QStringLiteral("VOIDED/synced"));
         QCOMPARE(movements(f, QStringLiteral("VOID")), 1);
-        QCOMPARE(f.actions.notices.last(), QStringLiteral("Transaksi dibatalkan, stok dipulihkan, dan tercatat di audit"));
+        QCOMPARE(f.actions.notices.last(),
+                 QStringLiteral("Transaksi dibatalkan, stok dipulihkan, dan tercatat di audit"));
     }
 
     void offlineSaleTheServerLacksIsNotVoided()
@@ -158,7 +162,8 @@ private Q_SLOTS:
         f.server.script("GET", kStatusPath, FakeAnswer::json(200, R"({"status":"voided"})"));
         awaitTask(voidSaleDialog(f.context(), f.historyRow(kSale)));
         QCOMPARE(saleStatus(f), QStringLiteral("VOIDED/synced"));
-        QCOMPARE(f.actions.notices.last(), QStringLiteral("Transaksi dibatalkan, stok dipulihkan, dan tercatat di audit"));
+        QCOMPARE(f.actions.notices.last(),
+                 QStringLiteral("Transaksi dibatalkan, stok dipulihkan, dan tercatat di audit"));
     }
 
     void finishingALocalVoidSendsTheStoredReasonAndMovesNoStock()
@@ -195,10 +200,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sync");
         QTest::addColumn<QString>("notice");
         const QString state = QStringLiteral("Retur memerlukan transaksi yang sudah tersinkron dan aktif.");
-        QTest::newRow("kasir") << "kasir" << "COMPLETED" << "synced"
+        QTest::newRow("kasir") << "kasir"
+                               << "COMPLETED"
+                               << "synced"
                                << "Hanya Admin/Supervisor yang dapat memproses retur";
-        QTest::newRow("not synced") << "admin" << "COMPLETED" << "pending" << state;
-        QTest::newRow("voided") << "admin" << "VOIDED" << "synced" << state;
+        QTest::newRow("not synced") << "admin"
+                                    << "COMPLETED"
+                                    << "pending" << state;
+        QTest::newRow("voided") << "admin"
+                                << "VOIDED"
+                                << "synced" << state;
     }
 
     void returnRefusalsComeBeforeTheDialog()
@@ -223,7 +234,8 @@ private Q_SLOTS:
               {kSale});
         auto running = saleReturnDialog(f.context(), f.historyRow(kSale));
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("returnDialog")));
-        QCOMPARE(f.find<SellingDialog>(QStringLiteral("returnDialog"))->windowTitle(), QStringLiteral("Retur · SALE-000"));
+        QCOMPARE(f.find<SellingDialog>(QStringLiteral("returnDialog"))->windowTitle(),
+                 QStringLiteral("Retur · SALE-000"));
         setQuantity(f, 0, QStringLiteral("1"));
         setQuantity(f, 1, QStringLiteral("1"));
         press(f, "returnDialog", "returnRecord");
@@ -237,7 +249,7 @@ private Q_SLOTS:
 
         // 1.5 of 10000 with total 18000 over subtotal 20000.
         setQuantity(f, 1, QStringLiteral("1,5"));
-        QCOMPARE(dialogLabel(f, "returnRefund"), QStringLiteral("Dana dikembalikan: Rp 13.500"));
+        QCOMPARE(dialogLabel(f, "returnRefund"), QStringLiteral("Dana dikembalikan: Rp13.500"));
         setReason(f, QStringLiteral("Rusk"));
         press(f, "returnDialog", "returnRecord");
         QCOMPARE(dialogLabel(f, "returnError"), QStringLiteral("Alasan retur minimal 5 karakter."));
@@ -255,7 +267,7 @@ private Q_SLOTS:
         auto running = saleReturnDialog(f.context(), f.historyRow(kSale));
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("returnDialog")));
         setQuantity(f, 0, QStringLiteral("1"));
-        QCOMPARE(dialogLabel(f, "returnRefund"), QStringLiteral("Dana dikembalikan: Rp 0"));
+        QCOMPARE(dialogLabel(f, "returnRefund"), QStringLiteral("Dana dikembalikan: Rp0"));
         press(f, "returnDialog", "returnCancel");
         awaitTask(std::move(running));
     }
@@ -397,7 +409,7 @@ private Q_SLOTS:
         auto running = pendingProviderRefundsDialog(f.context());
         QTRY_VERIFY(f.find<QListWidget>(QStringLiteral("pendingRefundsList")));
         auto* list = f.find<QListWidget>(QStringLiteral("pendingRefundsList"));
-        QCOMPARE(list->item(0)->text(), QStringLiteral("QRIS · Rp 9.000\nRetur RET-1"));
+        QCOMPARE(list->item(0)->text(), QStringLiteral("QRIS · Rp9.000\nRetur RET-1"));
         Q_EMIT list->itemClicked(list->item(0));
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("refundReferenceDialog")));
         f.find<FormField>(QStringLiteral("refundReference"))->setText(reference);
