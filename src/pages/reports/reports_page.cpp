@@ -371,6 +371,9 @@ QCoro::Task<> ReportsPage::recompute()
     if (m_result)
         releaseOffThread(std::move(*m_result));
     m_result.reset();
+    // The rows shown refer into the result being replaced.
+    m_model->setRows({}, m_lookups);
+    clearCards();
     m_historyStack->setCurrentWidget(m_placeholder);
     m_pager->hide();
     showSummary();
@@ -576,12 +579,17 @@ void ReportsPage::showTablePage(const QList<HistoryEntry>& rows)
     m_historyStack->setCurrentIndex(2);
 }
 
-void ReportsPage::showCardsPage(const QList<HistoryEntry>& rows)
+void ReportsPage::clearCards()
 {
     while (QLayoutItem* item = m_cardsLayout->takeAt(0)) {
         delete item->widget();
         delete item;
     }
+}
+
+void ReportsPage::showCardsPage(const QList<HistoryEntry>& rows)
+{
+    clearCards();
     const bool approves = m_workspace.canApproveReturns();
     for (const HistoryEntry& entry : rows) {
         auto* card =
@@ -591,6 +599,18 @@ void ReportsPage::showCardsPage(const QList<HistoryEntry>& rows)
         m_cardsLayout->addWidget(card);
     }
     m_historyStack->setCurrentIndex(3);
+    fitCards();
+}
+
+void ReportsPage::fitCards()
+{
+    // The scroll area sizes the content by its minimum height, which does not follow the cards' wrapping tag
+    // lines: each card is given the height its width needs.
+    const int width = m_historyStack->width();
+    for (int i = 0; i < m_cardsLayout->count(); ++i) {
+        if (QWidget* card = m_cardsLayout->itemAt(i)->widget())
+            card->setMinimumHeight(card->heightForWidth(width));
+    }
 }
 
 void ReportsPage::runRowAction(const HistoryEntry& entry, HistoryAction action)
@@ -672,6 +692,8 @@ void ReportsPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrangeFor(width());
+    if (!m_tableMode)
+        fitCards();
 }
 
 void ReportsPage::changeEvent(QEvent* event)

@@ -140,6 +140,8 @@ private:
     void showHistoryPage();
     void showTablePage(const QList<HistoryEntry>& rows);
     void showCardsPage(const QList<HistoryEntry>& rows);
+    void clearCards();
+    void fitCards();
     void arrangeFor(int width);
     void retranslate();
 

@@ -19,6 +19,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -359,6 +361,33 @@ private Q_SLOTS:
         fixture.page->resize(699, 768);
         QCOMPARE(fixture.find<QLabel>("historySync")->text(), QStringLiteral("Tersinkron"));
         QCOMPARE(fixture.find<QLabel>("historyStatus")->text(), QStringLiteral("Completed"));
+    }
+
+    // Screenshots for a person to look at, in the build folder.
+    void savesScreenshots()
+    {
+        PageFixture fixture(QStringLiteral("supervisor"));
+        QList<SaleHistoryRow> rows;
+        for (int i = 30; i > 0; --i)
+            rows.append({saleRow(QStringLiteral("sale-%1").arg(i, 4, 10, QLatin1Char('0')),
+                                 QStringLiteral("2024-03-05T0%1:00:00.000").arg(i % 10),
+                                 i % 3 == 0 ? QStringLiteral("VOIDED") : QStringLiteral("COMPLETED"),
+                                 i % 2 == 0 ? QStringLiteral("pending") : QStringLiteral("synced")),
+                         {lineRow(QStringLiteral("Kopi Susu"), 2), lineRow(QStringLiteral("Roti"), 1)}});
+        fixture.setHistory(rows);
+        fixture.show();
+        const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/shots-reports");
+        QDir().mkpath(folder);
+        for (const QString& language : {QStringLiteral("id"), QStringLiteral("en")}) {
+            AppLocale::instance().setLanguageCode(language);
+            QCoreApplication::processEvents();
+            for (int width : {1366, 700, 699, 599}) {
+                fixture.page->resize(width, 2400);
+                QCoreApplication::processEvents();
+                QVERIFY(
+                    fixture.page->grab().save(folder + QStringLiteral("/reports-%1-%2.png").arg(language).arg(width)));
+            }
+        }
     }
 
     void detailsOfACentralRowShowItsOwnItems()
