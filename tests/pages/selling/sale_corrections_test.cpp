@@ -1,5 +1,7 @@
 #include "corrections_fixture.h"
 #include "data/database/settings_store.h"
+#include "pages/page_factory.h"
+#include "pages/reports/reports_page.h"
 #include "pages/selling/provider_refunds.h"
 #include "pages/selling/sale_return.h"
 #include "pages/selling/sale_return_submission.h"
@@ -9,11 +11,14 @@
 #include "support/test_registry.h"
 #include "ui/form_field.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -94,6 +99,14 @@ void storeReturnAndLoseAnswer(CorrectionsFixture& f)
                         FakeAnswer::json(200, toJsonBytes(stored)));
     });
     f.server.script("POST", kReturnsPath, FakeAnswer::reply(504));
+}
+
+QStringList firstRowTexts(const QAbstractItemModel& model)
+{
+    QStringList texts;
+    for (int column = 0; model.rowCount() > 0 && column < model.columnCount(); ++column)
+        texts << model.index(0, column).data().toString();
+    return texts;
 }
 
 }  // namespace
@@ -189,6 +202,29 @@ private Q_SLOTS:
         QCOMPARE(f.actions.signInPrompts, 1);
         QVERIFY(f.actions.notices.isEmpty());
         QCOMPARE(saleStatus(f), QStringLiteral("COMPLETED/synced"));
+    }
+
+    void reportsPageVoidShowsTheNewStateWithoutANotAvailableNotice()
+    {
+        CorrectionsFixture f(QStringLiteral("supervisor"));
+        f.addSale(kSale, QStringLiteral("COMPLETED"), QStringLiteral("synced"));
+        f.server.script("POST", kVoidPath, FakeAnswer::json(200, R"({"status":"voided"})"));
+        awaitTask(f.workspace->load());
+        std::unique_ptr<QWidget> page(buildPage(7, *f.workspace, f.actions, &f.window));
+        auto* reports = qobject_cast<ReportsPage*>(page.get());
+        reports->resize(1366, 768);
+        f.window.show();
+        QTRY_VERIFY(reports->result());
+        QTRY_VERIFY(reports->findChild<QAbstractButton*>(QStringLiteral("historyVoid")));
+        reports->findChild<QAbstractButton*>(QStringLiteral("historyVoid"))->click();
+        QTRY_COMPARE(f.actions.notices.size(), 1);
+        QCOMPARE(f.actions.notices.first(),
+                 QStringLiteral("Transaksi dibatalkan, stok dipulihkan, dan tercatat di audit"));
+        QCOMPARE(f.workspace->data().historyRows.first().sale.text(QStringLiteral("status")), QStringLiteral("VOIDED"));
+        // The voided, synced sale offers no void any more and reads as voided.
+        QTRY_VERIFY(!reports->findChild<QAbstractButton*>(QStringLiteral("historyVoid")));
+        const QAbstractItemModel* model = reports->findChild<QTableView*>(QStringLiteral("historyTable"))->model();
+        QTRY_VERIFY(firstRowTexts(*model).contains(QStringLiteral("Dibatalkan")));
     }
 
     // ---- return ----
