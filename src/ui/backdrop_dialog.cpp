@@ -17,6 +17,8 @@ namespace {
 
 const QColor kBackdrop{0, 0, 0, 0x8A};
 const int kCardPadding = 3 * theme::kGrid;
+// The card's outline, drawn by the style sheet.
+const int kCardBorder = 1;
 
 }  // namespace
 
@@ -68,6 +70,12 @@ void BackdropDialog::setBody(QWidget* body)
 void BackdropDialog::setClosesOnOutsidePress(bool closes)
 {
     m_closesOnOutsidePress = closes;
+}
+
+int BackdropDialog::setCardWidth(int width)
+{
+    m_card->setFixedWidth(width);
+    return width - 2 * (kCardPadding + kCardBorder);
 }
 
 void BackdropDialog::addButton(QPushButton* button)

@@ -22,6 +22,8 @@ public:
 
     // Off: a press on the backdrop is ignored; only the buttons and Escape close the dialog.
     void setClosesOnOutsidePress(bool closes);
+    // Fixes the card's outer width; returns the width left inside it for the body.
+    int setCardWidth(int width);
 
 protected:
     // The body goes between the title and the buttons; buttons are added from left to right at the end.

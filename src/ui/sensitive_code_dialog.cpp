@@ -25,7 +25,7 @@ public:
     {
         setObjectName(QStringLiteral("sensitiveCodeDialog"));
         auto* body = new QWidget;
-        body->setFixedWidth(kDialogWidth - 6 * theme::kGrid);
+        body->setFixedWidth(setCardWidth(kDialogWidth));
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(theme::kGrid);

@@ -53,7 +53,7 @@ public:
     {
         setObjectName(QStringLiteral("totpEnrolmentDialog"));
         setClosesOnOutsidePress(false);
-        const int bodyWidth = kDialogWidth - 6 * theme::kGrid;
+        const int bodyWidth = setCardWidth(kDialogWidth);
 
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
@@ -115,6 +115,10 @@ public:
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(content);
+        scroll->viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         scroll->setFixedWidth(bodyWidth);
         content->setFixedWidth(bodyWidth);
         scroll->setFixedHeight(std::min(content->sizeHint().height(), kMostBodyHeight));
