@@ -114,7 +114,7 @@ private Q_SLOTS:
         s.press(QStringLiteral("cloudSignInPrompt"), QStringLiteral("cloudSignInPromptCancel"));
         QCOMPARE(awaitTask(std::move(authorizing)), Token());
         QVERIFY(!shownDialog(&s.shell(), QStringLiteral("sensitiveCodeDialog")));
-        QVERIFY(s.server.requests().isEmpty());
+        QVERIFY(s.server.requestsBesidesHealthChecks().isEmpty());
         QCOMPARE(s.f.signOuts, 0);
     }
 
@@ -142,10 +142,11 @@ private Q_SLOTS:
         s.press(QStringLiteral("sensitiveCodeDialog"), QStringLiteral("sensitiveCodeCancel"));
         QCOMPARE(awaitTask(std::move(authorizing)), Token());
 
-        QCOMPARE(s.server.requests().size(), 2);
-        QCOMPARE(s.server.requests().at(0).path(), QStringLiteral("/api/v1/auth/login"));
-        QCOMPARE(s.server.requests().at(1).path(), kStatus);
-        QCOMPARE(s.server.requests().at(1).header("x-user-session"), QByteArray("access-9"));
+        const QList<FakeRequest> requests = s.server.requestsBesidesHealthChecks();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests.at(0).path(), QStringLiteral("/api/v1/auth/login"));
+        QCOMPARE(requests.at(1).path(), kStatus);
+        QCOMPARE(requests.at(1).header("x-user-session"), QByteArray("access-9"));
         QVERIFY(!shownDialog(&s.shell(), QStringLiteral("cloudSignInPrompt")));
     }
 

@@ -444,6 +444,16 @@ FakeCentralServer::Connection* FakeCentralServer::connectionOf(QSslSocket* socke
     return found == m_connections.end() ? nullptr : found->second.get();
 }
 
+QList<FakeRequest> FakeCentralServer::requestsBesidesHealthChecks() const
+{
+    QList<FakeRequest> requests;
+    for (const FakeRequest& request : m_requests) {
+        if (request.path() != QStringLiteral("/actuator/health"))
+            requests.append(request);
+    }
+    return requests;
+}
+
 }  // namespace tessaly::testing
 
 #include "moc_fake_central_server.cpp"

@@ -104,6 +104,8 @@ public:
     void script(const QByteArray& method, const QString& path, const QList<FakeAnswer>& answers);
 
     const QList<FakeRequest>& requests() const { return m_requests; }
+    // The requests besides the health checks (the operational alerts ask for one after every full load).
+    QList<FakeRequest> requestsBesidesHealthChecks() const;
     // Requests whose target matches the path as a route would.
     QList<FakeRequest> requestsTo(const QString& path) const;
     void clearRequests() { m_requests.clear(); }

@@ -15,11 +15,14 @@ namespace {
 
 const QString kLogout = QStringLiteral("/api/v1/auth/logout");
 
+// The notices of the switch itself; the operational alerts that follow every full load are tested elsewhere.
 QStringList noticesOf(const QSignalSpy& spy)
 {
     QStringList texts;
-    for (const QList<QVariant>& arguments : spy)
-        texts.append(arguments.first().toString());
+    for (const QList<QVariant>& arguments : spy) {
+        if (!arguments.first().toString().startsWith(QStringLiteral("Peringatan operasional: ")))
+            texts.append(arguments.first().toString());
+    }
     return texts;
 }
 
