@@ -2,9 +2,10 @@
 // sales of 1 to 12 lines, 100,000 products in two branches, 1,000,000 outbox rows) loaded by a supervisor's window in
 // BRANCH-001 with the reports page open on its default filters; the central server (the fake one, on this machine)
 // answers the void at once. Each iteration voids another of the newest synced, completed sales of the branch.
-// Measured: the time from the server taking the void request (its answer follows at once) until the page's worked-out
-// history holds the sale as voided (local record, stock back, workspace reload, merge and filters), and the worst
-// lateness of a 5 ms timer on the window's thread meanwhile (timer_late_ms).
+// Measured: the whole void per iteration; answer_to_shown_ms (mean) and worst_answer_to_shown_ms: from the server
+// taking the void request (its answer follows at once) until the page's worked-out history holds the sale as voided
+// (local record, stock back, workspace reload, merge and filters); timer_late_ms: the worst lateness of a 5 ms timer
+// on the window's thread meanwhile.
 
 #include "core/fake_clock.h"
 #include "core/json.h"
@@ -145,6 +146,8 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
 {
     Till till;
     qint64 worstLateness = 0;
+    double totalAnswerToShownMs = 0;
+    double worstAnswerToShownMs = 0;
     int next = 0;
     for (auto _ : state) {
         const QString id = till.saleIds.at(next++);
@@ -173,18 +176,18 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
             const std::optional<HistoryEntry> now = till.shown(id);
             return sinceAnswer.isValid() && now && now->isVoided();
         });
-        state.SetIterationTime(double(sinceAnswer.nsecsElapsed()) / 1e9);
+        const double answerToShownMs = double(sinceAnswer.nsecsElapsed()) / 1e6;
+        totalAnswerToShownMs += answerToShownMs;
+        worstAnswerToShownMs = std::max(worstAnswerToShownMs, answerToShownMs);
         ticker.stop();
         QObject::disconnect(answered);
         awaitTask(std::move(voiding));
     }
+    state.counters["answer_to_shown_ms"] = totalAnswerToShownMs / std::max(next, 1);
+    state.counters["worst_answer_to_shown_ms"] = worstAnswerToShownMs;
     state.counters["timer_late_ms"] = double(worstLateness);
     state.counters["notices"] = double(till.actions.notices.size());
 }
-BENCHMARK(BM_VoidUntilHistoryShowsIt)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->UseManualTime()
-    ->Iterations(kVoids);
+BENCHMARK(BM_VoidUntilHistoryShowsIt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kVoids);
 
 }  // namespace
