@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 using namespace tessaly;
@@ -54,7 +55,11 @@ public:
     Workspace* workspace = nullptr;
     QStringList notices;
 
-    void notify(const QString& text) override { notices << text; }
+    void notify(const QString& text) override
+    {
+        notices << text;
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
     void openPage(int) override {}
     QCoro::Task<> reload() override
     {
@@ -117,6 +122,7 @@ struct Till {
                           FakeAnswer::json(200, R"({"status":"voided"})"));
         }
 
+        std::fprintf(stderr, "Loaded; opening the reports page\n");
         window.resize(1366, 768);
         page = qobject_cast<ReportsPage*>(buildPage(kPageNumber, *workspace, actions, &window));
         page->resize(1366, 768);
@@ -171,15 +177,32 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
             expected = since.elapsed() + 5;
         });
         ticker.start(5);
-        auto voiding = voidSaleDialog(SellingContext{till.workspace.get(), &till.actions, till.page}, before->toJson());
-        till.waitFor([&] {
+        // Looked at once per shown result, outside the measured span and with the timer stopped.
+        double answerToShownMs = -1;
+        const auto looked = QObject::connect(till.page, &ReportsPage::resultShown, [&] {
+            if (!sinceAnswer.isValid())
+                return;
+            const double at = double(sinceAnswer.nsecsElapsed()) / 1e6;
+            ticker.stop();
             const std::optional<HistoryEntry> now = till.shown(id);
-            return sinceAnswer.isValid() && now && now->isVoided();
+            if (now && now->isVoided())
+                answerToShownMs = at;
+            else
+                ticker.start(5);
+            expected = since.elapsed() + 5;
         });
-        const double answerToShownMs = double(sinceAnswer.nsecsElapsed()) / 1e6;
+        auto voiding = voidSaleDialog(SellingContext{till.workspace.get(), &till.actions, till.page}, before->toJson());
+        QElapsedTimer limit;
+        limit.start();
+        till.waitFor([&] { return answerToShownMs >= 0 || limit.elapsed() > 300'000; });
+        QObject::disconnect(looked);
+        ticker.stop();
+        if (answerToShownMs < 0) {
+            state.SkipWithError("The page did not show the void");
+            break;
+        }
         totalAnswerToShownMs += answerToShownMs;
         worstAnswerToShownMs = std::max(worstAnswerToShownMs, answerToShownMs);
-        ticker.stop();
         QObject::disconnect(answered);
         awaitTask(std::move(voiding));
     }
