@@ -83,8 +83,9 @@ public:
             heading->hide();
 
         auto* body = new QWidget;
-        const int width = std::min(kMaxWidth, window->width()) - kChrome;
-        const int height = std::min(kMaxHeight, window->height()) - kChrome;
+        // The card, border included, stays within 900 × 720 and inside the backdrop's margins.
+        const int width = std::min(kMaxWidth, window->width() - kChrome) - kChrome - 4;
+        const int height = std::min(kMaxHeight, window->height() - kChrome) - kChrome - 4;
         body->setFixedSize(std::max(width, 160), std::max(height, 160));
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 
 #include <QGraphicsView>
 #include <QImage>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>

@@ -135,18 +135,19 @@ private Q_SLOTS:
         WorkspaceFixture f;
         const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
         workspace->update([](WorkspaceData& data) {
-            data.selling.cachedPromotionOffer = Json::object();
+            data.selling.promotionRulesState = SellingPageState::RulesState::Loaded;
             data.selling.narrowCartShown = true;
         });
         workspace->showPage(0);
-        QVERIFY(workspace->data().selling.cachedPromotionOffer.has_value());
+        QCOMPARE(workspace->data().selling.promotionRulesState, SellingPageState::RulesState::Loaded);
         QVERIFY(workspace->data().selling.narrowCartShown);
         workspace->showPage(3);
         QVERIFY(!workspace->data().selling.narrowCartShown);
-        workspace->update([](WorkspaceData& data) { data.selling.cachedPromotionOffer = Json::object(); });
+        workspace->update(
+            [](WorkspaceData& data) { data.selling.promotionRulesState = SellingPageState::RulesState::Loaded; });
         workspace->showPage(0);
         QCOMPARE(workspace->data().pageIndex, 0);
-        QVERIFY(!workspace->data().selling.cachedPromotionOffer.has_value());
+        QCOMPARE(workspace->data().selling.promotionRulesState, SellingPageState::RulesState::Absent);
     }
 };
 
