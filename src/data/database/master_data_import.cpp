@@ -83,6 +83,14 @@ private:
     Json m_json;
 };
 
+// The stored row of the id, when the table has one.
+std::optional<Row> storedRow(Connection& connection, const QString& table, const QString& columns, const QString& id)
+{
+    const QList<Row> found =
+        connection.query(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(columns, quoteIdentifier(table)), {id});
+    return found.isEmpty() ? std::nullopt : std::optional<Row>(found.first());
+}
+
 void importProduct(Connection& connection, const Clock& clock, const QString& branchId, const QString& id,
                    const ImportRow& row)
 {
@@ -96,21 +104,24 @@ void importProduct(Connection& connection, const Clock& clock, const QString& br
     const qint64 cost = row.rupiah(QStringLiteral("cost")).value_or(0);
     const QString unit = row.text("unit", QStringLiteral("pcs"));
     const double minStock = row.real(QStringLiteral("min_stock"), 5.0);
+    // The file's stock is an opening stock: a product already stored keeps its stock and its picture.
+    const std::optional<Row> stored =
+        storedRow(connection, QStringLiteral("products"), QStringLiteral("stock, image_path"), id);
 
     // The upsert keeps barcodes unique: a barcode that another product holds fails the import, no row is lost.
-    upsertRow(connection, QStringLiteral("products"),
-              {{QStringLiteral("id"), id},
-               {QStringLiteral("name"), name},
-               {QStringLiteral("price"), *price},
-               {QStringLiteral("barcode"), barcode},
-               {QStringLiteral("stock"), stock},
-               {QStringLiteral("category"), category},
-               {QStringLiteral("active"), qint64(1)},
-               {QStringLiteral("image_path"), QString()},
-               {QStringLiteral("cost"), cost},
-               {QStringLiteral("unit"), unit},
-               {QStringLiteral("min_stock"), minStock}});
-    setBranchStock(connection, clock, branchId, id, stock);
+    upsertRow(
+        connection, QStringLiteral("products"),
+        {{QStringLiteral("id"), id},
+         {QStringLiteral("name"), name},
+         {QStringLiteral("price"), *price},
+         {QStringLiteral("barcode"), barcode},
+         {QStringLiteral("stock"), stored ? stored->value(QStringLiteral("stock")) : SqlValue(stock)},
+         {QStringLiteral("category"), category},
+         {QStringLiteral("active"), qint64(1)},
+         {QStringLiteral("image_path"), stored ? stored->value(QStringLiteral("image_path")) : SqlValue(QString())},
+         {QStringLiteral("cost"), cost},
+         {QStringLiteral("unit"), unit},
+         {QStringLiteral("min_stock"), minStock}});
     queueSync(connection, clock, QStringLiteral("/api/v1/products"), QStringLiteral("MASTER-PRODUCT-") + id,
               Json{
                   {"id", toStdString(id)},
@@ -123,6 +134,9 @@ void importProduct(Connection& connection, const Clock& clock, const QString& br
                   {"minStock", minStock},
                   {"active", true},
               });
+    if (stored)
+        return;
+    setBranchStock(connection, clock, branchId, id, stock);
     queueSync(connection, clock, QStringLiteral("/api/v1/admin/inventory"),
               QStringLiteral("MASTER-INVENTORY-%1-%2").arg(branchId, id),
               Json{
@@ -138,13 +152,16 @@ void importCustomer(Connection& connection, const Clock& clock, const QString& i
     const QString phone = row.text("phone");
     const QString email = row.text("email");
     const QString address = row.text("address");
+    // A customer imported again keeps the loyalty points it has earned.
+    const std::optional<Row> stored = storedRow(connection, QStringLiteral("customers"), QStringLiteral("points"), id);
+    const SqlValue points = stored ? stored->value(QStringLiteral("points")) : SqlValue(qint64(0));
     upsertRow(connection, QStringLiteral("customers"),
               {{QStringLiteral("id"), id},
                {QStringLiteral("name"), name},
                {QStringLiteral("phone"), phone},
                {QStringLiteral("email"), email},
                {QStringLiteral("address"), address},
-               {QStringLiteral("points"), qint64(0)},
+               {QStringLiteral("points"), points},
                {QStringLiteral("active"), qint64(1)}});
     queueSync(connection, clock, kCustomerEndpoint, kCustomerUploadPrefix + id,
               Json{
@@ -153,7 +170,7 @@ void importCustomer(Connection& connection, const Clock& clock, const QString& i
                   {"phone", toStdString(phone)},
                   {"email", toStdString(email)},
                   {"address", toStdString(address)},
-                  {"points", 0},
+                  {"points", rowToJson(Row{{QStringLiteral("points"), points}})["points"]},
               });
 }
 

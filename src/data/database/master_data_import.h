@@ -17,8 +17,9 @@ class MasterDataImport {
 public:
     explicit MasterDataImport(LocalDatabase& database);
 
-    // Stores the checked rows of an import (each replacing a stored row of the same id), sets an imported product's
-    // stock in the branch, queues every row's upload and writes one audit row per row, all in one transaction.
+    // Stores the checked rows of an import (each replacing a stored row of the same id), queues every row's upload
+    // and writes one audit row per row, all in one transaction. A new product's stock is set in the branch and
+    // queued; a stored product keeps its stock and picture, a stored customer its points.
     // type is "products", "customers" or "suppliers"; anything else fails with the ArgumentError "Jenis data tidak
     // didukung: <type>" before anything is written. A product row whose price is missing or not a number, or whose
     // stock, cost or min_stock is not a number, is a TypeError. Returns the number of rows given.

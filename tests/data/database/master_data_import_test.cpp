@@ -89,9 +89,10 @@ class MasterDataImportTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void importedProductsReplaceStoredOnesAndTheirBranchStock()
+    void importedProductsReplaceStoredOnesButKeepTheirStockAndPicture()
     {
         ImportFixture f;
+        const double mainStockBefore = f.stock(kMain, QStringLiteral("SKU-001"));
         f.exec(QStringLiteral("UPDATE products SET image_path = 'a.png', cost = 9 WHERE id = 'SKU-001'"));
         f.exec(
             QStringLiteral("INSERT INTO branch_inventory (branch_id, product_id, quantity, updated_at) "
@@ -126,14 +127,14 @@ private Q_SLOTS:
                                   {"name", "Kopi"},
                                   {"price", 15001},
                                   {"barcode", "111"},
-                                  {"stock", 12.0},
+                                  {"stock", 100.0},
                                   {"category", "Minuman"},
-                                  {"image_path", ""},
+                                  {"image_path", "a.png"},
                                   {"cost", 9000},
                                   {"unit", "btl"},
                                   {"min_stock", 2.5},
                                   {"active", 1}})}));
-        QCOMPARE(f.stock(kMain, QStringLiteral("SKU-001")), 12.0);
+        QCOMPARE(f.stock(kMain, QStringLiteral("SKU-001")), mainStockBefore);
         QCOMPARE(f.stock(QStringLiteral("BRANCH-002"), QStringLiteral("SKU-001")), 7.0);
         QCOMPARE(f.stock(kMain, QStringLiteral("42")), 0.0);
 
@@ -143,12 +144,13 @@ private Q_SLOTS:
         QCOMPARE(f.outboxPayload(QStringLiteral("MASTER-PRODUCT-42")),
                  QStringLiteral(R"({"id":"42","name":"Teh","price":3000,"barcode":"","category":"Umum","cost":0,)"
                                 R"("unit":"pcs","minStock":5.0,"active":true})"));
-        const Row inventory = f.outboxRow(QStringLiteral("MASTER-INVENTORY-BRANCH-001-SKU-001"));
+        // Only the new product's opening stock is uploaded.
+        const Row inventory = f.outboxRow(QStringLiteral("MASTER-INVENTORY-BRANCH-001-42"));
         QCOMPARE(inventory.text("endpoint"), QStringLiteral("/api/v1/admin/inventory"));
         QCOMPARE(inventory.text("payload"),
-                 QStringLiteral(R"({"branchId":"BRANCH-001","productId":"SKU-001","quantity":12.0})"));
+                 QStringLiteral(R"({"branchId":"BRANCH-001","productId":"42","quantity":0.0})"));
         QCOMPARE(f.outboxRow(QStringLiteral("MASTER-PRODUCT-42")).text("endpoint"), QStringLiteral("/api/v1/products"));
-        QCOMPARE(f.count(QStringLiteral("sync_queue")), 4);
+        QCOMPARE(f.count(QStringLiteral("sync_queue")), 3);
 
         QCOMPARE(f.rows(QStringLiteral("SELECT occurred_at, actor_id, branch_id, action, entity_type, entity_id, "
                                        "description, before_value, after_value, reason, remote_id FROM audit_log "
@@ -179,7 +181,7 @@ private Q_SLOTS:
                                   {"remote_id", nullptr}})}));
     }
 
-    void importedCustomersStartOverActiveWithoutPoints()
+    void importedCustomersStartOverActiveKeepingTheirPoints()
     {
         ImportFixture f;
         f.exec(QStringLiteral("INSERT INTO customers (id, name, points, active) VALUES ('C-001', 'Lama', 50, 0)"));
@@ -194,12 +196,12 @@ private Q_SLOTS:
                                                                                                 {"phone", "812"},
                                                                                                 {"email", ""},
                                                                                                 {"address", ""},
-                                                                                                {"points", 0},
+                                                                                                {"points", 50},
                                                                                                 {"active", 1}}));
         const Row upload = f.outboxRow(QStringLiteral("MASTER-CUSTOMER-C-001"));
         QCOMPARE(upload.text("endpoint"), QStringLiteral("/api/v1/admin/customers"));
         QCOMPARE(upload.text("payload"),
-                 QStringLiteral(R"({"id":"C-001","name":"Budi","phone":"812","email":"","address":"","points":0})"));
+                 QStringLiteral(R"({"id":"C-001","name":"Budi","phone":"812","email":"","address":"","points":50})"));
         const Row audit = f.firstRow(QStringLiteral("SELECT * FROM audit_log"));
         QCOMPARE(audit.text("action"), QStringLiteral("IMPORT_CUSTOMERS"));
         QCOMPARE(audit.text("entity_type"), QStringLiteral("CUSTOMERS"));

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace tessaly {
+
+// Bounds on what an import file may make the program hold, so that a hostile or broken file is refused with a
+// message instead of filling memory.
+
+// A chosen CSV or XLSX file is read whole; larger files are refused before reading.
+inline constexpr qint64 kMaxImportFileBytes = 64LL * 1024 * 1024;
+// The inflated size of each workbook part the reader opens: the workbook and its relationships are small index
+// parts; the shared strings and the sheet hold the data.
+inline constexpr qint64 kMaxWorkbookIndexPartBytes = 4LL * 1024 * 1024;
+inline constexpr qint64 kMaxSharedStringsBytes = 128LL * 1024 * 1024;
+inline constexpr qint64 kMaxSheetBytes = 256LL * 1024 * 1024;
+// SpreadsheetML's own grid: columns A to XFD and 1,048,576 rows.
+inline constexpr int kMaxSheetColumns = 16384;
+inline constexpr int kMaxSheetRows = 1048576;
+// Data rows times header columns of one file: each is a value the import holds.
+inline constexpr qint64 kMaxImportCells = 5'000'000;
+
+}  // namespace tessaly

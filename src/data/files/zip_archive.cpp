@@ -1,0 +1,159 @@
+#include "data/files/zip_archive.h"
+
+#include "core/app_error.h"
+
+#include <QHash>
+
+#include <zip.h>
+
+#include <chrono>
+
+namespace tessaly {
+
+namespace {
+
+QString zipErrorText(zip_error_t* error)
+{
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+[[noreturn]] void failWith(zip_error_t* error)
+{
+    const QString text = zipErrorText(error);
+    zip_error_fini(error);
+    throw FormatError(text);
+}
+
+struct FileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+}  // namespace
+
+struct ZipReader::State {
+    QByteArray bytes;  // the archive reads from this buffer, which must outlive it
+    zip_t* archive = nullptr;
+    QHash<QString, zip_uint64_t> entries;
+
+    ~State()
+    {
+        if (archive)
+            zip_discard(archive);
+    }
+};
+
+ZipReader::ZipReader(const QByteArray& bytes) : m_state(std::make_unique<State>())
+{
+    m_state->bytes = bytes;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source =
+        zip_source_buffer_create(m_state->bytes.constData(), size_t(m_state->bytes.size()), 0, &error);
+    if (!source)
+        failWith(&error);
+    m_state->archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!m_state->archive) {
+        zip_source_free(source);
+        failWith(&error);
+    }
+    zip_error_fini(&error);
+
+    const zip_int64_t count = zip_get_num_entries(m_state->archive, 0);
+    for (zip_int64_t index = 0; index < count; ++index) {
+        const char* name = zip_get_name(m_state->archive, zip_uint64_t(index), ZIP_FL_ENC_GUESS);
+        if (!name)
+            continue;
+        const QString text = QString::fromUtf8(name);
+        if (!text.endsWith(QLatin1Char('/')))
+            m_state->entries.insert(text, zip_uint64_t(index));
+    }
+}
+
+ZipReader::~ZipReader() = default;
+
+bool ZipReader::contains(const QString& name) const
+{
+    return m_state->entries.contains(name);
+}
+
+QByteArray ZipReader::read(const QString& name, qint64 maxBytes, const QString& tooLargeMessage) const
+{
+    const zip_uint64_t index = m_state->entries.value(name);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_state->archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
+        stat.size > zip_uint64_t(maxBytes))
+        throw FormatError(tooLargeMessage);
+
+    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_state->archive, index, 0));
+    if (!file)
+        throw FormatError(zipErrorText(zip_get_error(m_state->archive)));
+    // The declared size may lie: the inflated bytes are counted as they come.
+    QByteArray content;
+    char chunk[64 * 1024];
+    for (;;) {
+        const zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
+        if (got < 0)
+            throw FormatError(zipErrorText(zip_file_get_error(file.get())));
+        if (got == 0)
+            break;
+        if (content.size() + got > maxBytes)
+            throw FormatError(tooLargeMessage);
+        content.append(chunk, qsizetype(got));
+    }
+    return content;
+}
+
+QByteArray writeZip(const QList<ZipEntry>& entries, Timestamp modifiedAt)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!target)
+        failWith(&error);
+    zip_source_keep(target);
+    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    if (!archive) {
+        zip_source_free(target);
+        zip_source_free(target);
+        failWith(&error);
+    }
+    const time_t modified =
+        std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(modifiedAt));
+    bool added = true;
+    for (const ZipEntry& entry : entries) {
+        zip_source_t* source = zip_source_buffer(archive, entry.bytes.constData(), size_t(entry.bytes.size()), 0);
+        const zip_int64_t index =
+            source ? zip_file_add(archive, entry.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (index < 0) {
+            if (source)
+                zip_source_free(source);
+            added = false;
+            break;
+        }
+        zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+        zip_file_set_mtime(archive, zip_uint64_t(index), modified, 0);
+    }
+    if (!added || zip_close(archive) != 0) {
+        const QString text = zipErrorText(zip_get_error(archive));
+        zip_discard(archive);
+        zip_source_free(target);
+        zip_error_fini(&error);
+        throw FormatError(text);
+    }
+    zip_error_fini(&error);
+
+    QByteArray bytes;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(target, &stat) == 0 && zip_source_open(target) == 0) {
+        bytes.resize(qsizetype(stat.size));
+        const zip_int64_t got = zip_source_read(target, bytes.data(), stat.size);
+        zip_source_close(target);
+        bytes.resize(got < 0 ? 0 : qsizetype(got));
+    }
+    zip_source_free(target);
+    return bytes;
+}
+
+}  // namespace tessaly

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/timestamp.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace tessaly {
+
+// One zip archive read from memory. Entries are inflated only when asked for, each up to a size cap.
+class ZipReader {
+public:
+    // Fails with a FormatError carrying the zip library's text when the bytes are no zip archive.
+    explicit ZipReader(const QByteArray& bytes);
+    ~ZipReader();
+    ZipReader(const ZipReader&) = delete;
+    ZipReader& operator=(const ZipReader&) = delete;
+
+    // A file entry (not a directory) of exactly this name.
+    bool contains(const QString& name) const;
+    // The inflated bytes of the entry. An entry that declares, or turns out while inflating, to be larger than
+    // maxBytes fails with tooLargeMessage before more is held; a damaged entry fails with the zip library's text.
+    QByteArray read(const QString& name, qint64 maxBytes, const QString& tooLargeMessage) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+struct ZipEntry {
+    QString name;
+    QByteArray bytes;
+};
+
+// A zip archive of the entries in their order, deflate-compressed, names stored as UTF-8, each stamped with the
+// given time.
+QByteArray writeZip(const QList<ZipEntry>& entries, Timestamp modifiedAt);
+
+}  // namespace tessaly
