@@ -83,6 +83,7 @@ public:
     QCoro::Task<bool> openUrl(const QUrl& url) override;
 
     QList<QUrl> opened;
+    QList<QUrl> refused;
     bool accept = true;
 };
 

@@ -27,7 +27,8 @@ namespace tessaly {
 
 namespace {
 
-const QString kCartChanged = QStringLiteral("Keranjang berubah. Buka kembali pembayaran untuk memeriksa harga terbaru.");
+const QString kCartChanged =
+    QStringLiteral("Keranjang berubah. Buka kembali pembayaran untuk memeriksa harga terbaru.");
 const QString kReleasePending = QStringLiteral("Pelepasan voucher menunggu koneksi server.");
 
 QString failureText(const std::exception& error)
@@ -92,8 +93,8 @@ bool CheckoutRun::cartIsSaleable() const
     const QList<CartLine> lines = workspace().cart().items();
     if (lines.isEmpty())
         return false;
-    const auto unpriced = std::find_if(lines.cbegin(), lines.cend(),
-                                       [](const CartLine& line) { return line->product.price < 1; });
+    const auto unpriced =
+        std::find_if(lines.cbegin(), lines.cend(), [](const CartLine& line) { return line->product.price < 1; });
     if (unpriced != lines.cend()) {
         m_window.notify(QStringLiteral("Harga jual ") + (*unpriced)->product.name +
                         QStringLiteral(" belum diatur. Hapus dari keranjang atau atur harga di menu Produk."));

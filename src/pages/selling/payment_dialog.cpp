@@ -341,7 +341,7 @@ QWidget* PaymentDialog::amountRows(const CheckoutAmounts& amounts) const
         line->setText(text);
         rows->addWidget(line);
     };
-    const auto minus = [](qint64 amount) { return QStringLiteral("-") + ReceiptService::money(amount); };
+    const auto minus = [](qint64 amount) -> QString { return QStringLiteral("-") + ReceiptService::money(amount); };
 
     rows->addWidget(paymentRow(QStringLiteral("Subtotal"), ReceiptService::money(amounts.subtotal)));
     if (s.customerPricesLoading)

@@ -84,7 +84,8 @@ PosPage::PosPage(Workspace& workspace, ShellActions& actions, QWidget* parent)
             [this](const CartItem& line) { runAction(QStringLiteral("correct a quantity"), editQuantity(line)); });
     connect(m_cartPane, &CartPane::checkoutRequested, this, &PosPage::checkoutRequested);
     connect(this, &PosPage::checkoutRequested, this, [this] {
-        runAction(QStringLiteral("check out"), checkoutOverWindow(m_workspace, m_actions, window(), [page = QPointer(this)] {
+        runAction(QStringLiteral("check out"),
+                  checkoutOverWindow(m_workspace, m_actions, window(), [page = QPointer(this)] {
                       if (page)
                           page->focusSearch();
                   }));

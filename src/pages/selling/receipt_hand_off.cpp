@@ -28,8 +28,8 @@ QString failureText(const std::exception& error)
 QCoro::Task<> printReceipt(CheckoutWindow& window, ReceiptData receipt)
 {
     Workspace& workspace = window.workspace();
-    auto printing = ReceiptService::printReceipt(*workspace.plugins().printing, std::move(receipt),
-                                                 workspace.data().printerSetup);
+    auto printing =
+        ReceiptService::printReceipt(*workspace.plugins().printing, std::move(receipt), workspace.data().printerSetup);
     const PrintResult result = co_await std::move(printing);
     if (!result.ok)
         window.notify(QStringLiteral("Gagal mencetak struk: ") + result.error);
@@ -37,9 +37,9 @@ QCoro::Task<> printReceipt(CheckoutWindow& window, ReceiptData receipt)
 
 QCoro::Task<> openWhatsApp(CheckoutWindow& window, const ReceiptData& receipt, const QString& path)
 {
-    const WhatsAppLinks links = whatsAppLinks(
-        QStringLiteral("Struk transaksi ") + receipt.id + QStringLiteral(" · ") + ReceiptService::money(receipt.total) +
-        QStringLiteral(". Silakan lampirkan PDF struk yang telah disimpan."));
+    const WhatsAppLinks links = whatsAppLinks(QStringLiteral("Struk transaksi ") + receipt.id + QStringLiteral(" · ") +
+                                              ReceiptService::money(receipt.total) +
+                                              QStringLiteral(". Silakan lampirkan PDF struk yang telah disimpan."));
     UrlLauncher& launcher = *window.workspace().plugins().urlLauncher;
     bool opened = false;
     try {

@@ -82,8 +82,8 @@ QCoro::Task<AfterSaleAnswer> runAfterSaleDialog(QWidget* window, AfterSaleView v
     auto* dialog = new HandOffDialog(window, QStringLiteral("afterSaleDialog"),
                                      tx(QStringLiteral("Pembayaran Berhasil"), QStringLiteral("Payment successful")),
                                      afterSaleText(view.paymentMethod, view.change));
-    QPushButton* done = dialog->addAnswer(QStringLiteral("afterSaleDone"),
-                                          tx(QStringLiteral("Selesai"), QStringLiteral("Completed")), QDialog::Rejected);
+    QPushButton* done = dialog->addAnswer(
+        QStringLiteral("afterSaleDone"), tx(QStringLiteral("Selesai"), QStringLiteral("Completed")), QDialog::Rejected);
     dialog->addAnswer(QStringLiteral("afterSaleShare"), tx(QStringLiteral("Bagikan PDF"), QStringLiteral("Share PDF")),
                       int(AfterSaleAnswer::Share), QStringLiteral("share"));
     if (view.offersPrint)
@@ -93,9 +93,9 @@ QCoro::Task<AfterSaleAnswer> runAfterSaleDialog(QWidget* window, AfterSaleView v
     dialog->makeDefault(done);
     auto waiting = awaitAnswer(dialog);
     const int answer = co_await std::move(waiting);
-    co_return answer == int(AfterSaleAnswer::Print)   ? AfterSaleAnswer::Print
-              : answer == int(AfterSaleAnswer::Share) ? AfterSaleAnswer::Share
-                                                      : AfterSaleAnswer::None;
+    co_return answer == int(AfterSaleAnswer::Print) ? AfterSaleAnswer::Print
+    : answer == int(AfterSaleAnswer::Share)         ? AfterSaleAnswer::Share
+                                                    : AfterSaleAnswer::None;
 }
 
 QCoro::Task<ShareAnswer> runShareDialog(QWidget* window)
@@ -104,8 +104,8 @@ QCoro::Task<ShareAnswer> runShareDialog(QWidget* window)
         window, QStringLiteral("shareDialog"), tx(QStringLiteral("Bagikan struk"), QStringLiteral("Share receipt")),
         QStringLiteral("PDF sudah disimpan. Pilih WhatsApp untuk membuka percakapan, lalu lampirkan PDF tersebut. "
                        "Pilih aplikasi lain untuk membuka lokasi file."));
-    QPushButton* done = dialog->addAnswer(QStringLiteral("shareDone"),
-                                          tx(QStringLiteral("Selesai"), QStringLiteral("Completed")), QDialog::Rejected);
+    QPushButton* done = dialog->addAnswer(
+        QStringLiteral("shareDone"), tx(QStringLiteral("Selesai"), QStringLiteral("Completed")), QDialog::Rejected);
     dialog->addAnswer(QStringLiteral("shareFolder"), tx(QStringLiteral("Aplikasi lain"), QStringLiteral("Other apps")),
                       int(ShareAnswer::Folder), QStringLiteral("folder_open"));
     dialog->addAnswer(QStringLiteral("shareWhatsApp"), QStringLiteral("WhatsApp"), int(ShareAnswer::WhatsApp),
@@ -113,9 +113,9 @@ QCoro::Task<ShareAnswer> runShareDialog(QWidget* window)
     dialog->makeDefault(done);
     auto waiting = awaitAnswer(dialog);
     const int answer = co_await std::move(waiting);
-    co_return answer == int(ShareAnswer::Folder)     ? ShareAnswer::Folder
-              : answer == int(ShareAnswer::WhatsApp) ? ShareAnswer::WhatsApp
-                                                     : ShareAnswer::None;
+    co_return answer == int(ShareAnswer::Folder) ? ShareAnswer::Folder
+    : answer == int(ShareAnswer::WhatsApp)       ? ShareAnswer::WhatsApp
+                                                 : ShareAnswer::None;
 }
 
 }  // namespace tessaly

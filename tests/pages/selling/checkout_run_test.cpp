@@ -1,4 +1,5 @@
 #include "checkout_run_support.h"
+#include "checkout_test_support.h"
 #include "core/json.h"
 #include "data/database/commercial_cache.h"
 #include "data/database/settings_store.h"
@@ -9,12 +10,14 @@
 #include "support/eventually.h"
 #include "support/test_registry.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QLabel>
 #include <QTest>
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -28,8 +31,10 @@ const QString kPromotions = QStringLiteral("/api/v1/commercial/promotions");
 const QString kPrices = QStringLiteral("/api/v1/pricing/resolve");
 const QString kPromotionClaims = QStringLiteral("/api/v1/sync/sales/promotion-reservations");
 const QString kVoucherClaims = QStringLiteral("/api/v1/sync/sales/voucher-reservations");
-const QString kCartChanged = QStringLiteral("Keranjang berubah. Buka kembali pembayaran untuk memeriksa harga terbaru.");
-const QString kClaimFailed = QStringLiteral("Promo atau voucher tidak dapat diklaim. Periksa koneksi dan ulangi pembayaran. ");
+const QString kCartChanged =
+    QStringLiteral("Keranjang berubah. Buka kembali pembayaran untuk memeriksa harga terbaru.");
+const QString kClaimFailed =
+    QStringLiteral("Promo atau voucher tidak dapat diklaim. Periksa koneksi dan ulangi pembayaran. ");
 
 QByteArray promotionList(qint64 discount)
 {
@@ -58,6 +63,20 @@ QStringList paymentDialogTexts(CheckoutFixture& f, CheckoutValues& values)
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         texts.append(label->text());
     return texts;
+}
+
+// "METHOD path" of every request below the path, the sale's id in a path shown as "<id>".
+QStringList requestsBelow(CheckoutFixture& f, const QString& path)
+{
+    QStringList requests;
+    for (const FakeRequest& request : f.server.requests()) {
+        if (!request.path().startsWith(path))
+            continue;
+        const QString rest = request.path().mid(path.size());
+        requests.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + path +
+                        (rest.isEmpty() ? QString() : QStringLiteral("/<id>")));
+    }
+    return requests;
 }
 
 // The payload of the sale's upload row.
@@ -160,6 +179,7 @@ private Q_SLOTS:
         f.script.pay = [](CheckoutValues&) { return false; };
         auto first = f.start();
         f.run();
+        EVENTUALLY_COMPARE(f.server.requestsTo(kPromotions).size(), 1);
         f.advance(3s);
         f.advance(5s);
         awaitTask(std::move(first));
@@ -180,17 +200,20 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         CheckoutFixture f;
-        answerPricing(f, 10000);
+        f.server.script("GET", kPromotions, FakeAnswer::json(200, "[]"));
+        f.server.script("GET", kPrices, FakeAnswer::stall());
         const Product product = f.workspace->data().productList.first();
         const auto addOne = [&] { f.workspace->updateCart([&product](Cart& cart) { cart.add(product); }); };
         f.script.pay = paysWithVoucher;
         if (change == QLatin1String("dialogs"))
             f.script.onReview = addOne;
         auto running = f.start();
+        EVENTUALLY_COMPARE(f.server.requestsTo(kPrices).size(), 1);
         if (change == QLatin1String("cart"))
             addOne();
         else if (change == QLatin1String("branch"))
             f.workspace->update([](WorkspaceData& data) { data.activeBranchId = QStringLiteral("BRANCH-XX"); });
+        f.advance(5s);
         awaitTask(std::move(running));
         QCOMPARE(f.actions->notices, QStringList{kCartChanged});
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sales_history")), 0);
@@ -273,13 +296,13 @@ private Q_SLOTS:
         CheckoutFixture f;
         answerPricing(f, 10000);
         f.server.script("POST", kVoucherClaims, FakeAnswer::json(409, R"({"message":"Voucher sudah dipakai"})"));
-        f.server.script("DELETE", kVoucherClaims, FakeAnswer::json(200, "{}"));
         f.script.pay = paysWithVoucher;
         f.run();
         QCOMPARE(f.actions->notices.size(), 1);
         QVERIFY2(f.actions->notices.first().startsWith(kClaimFailed), qPrintable(f.actions->notices.first()));
-        QCOMPARE(f.server.requestsTo(kVoucherClaims).size(), 2);
-        QCOMPARE(f.server.requestsTo(kVoucherClaims).last().method, QByteArray("DELETE"));
+        QCOMPARE(requestsBelow(f, kVoucherClaims),
+                 (QStringList{QStringLiteral("POST ") + kVoucherClaims,
+                              QStringLiteral("DELETE ") + kVoucherClaims + QStringLiteral("/<id>")}));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sales_history")), 0);
         QCOMPARE(f.cartLines(), QStringList{QStringLiteral("P1=2.0")});
     }
@@ -289,19 +312,19 @@ private Q_SLOTS:
         CheckoutFixture f;
         answerPricing(f, 10000);
         f.server.script("POST", kVoucherClaims, FakeAnswer::stall());
-        f.server.script("DELETE", kVoucherClaims, FakeAnswer::stall());
         f.script.pay = paysWithVoucher;
         auto running = f.start();
         EVENTUALLY_COMPARE(f.server.requestsTo(kVoucherClaims).size(), 1);
-        f.advance(20s);
-        EVENTUALLY_COMPARE(f.server.requestsTo(kVoucherClaims).size(), 2);
+        // The claim times out, and the release cannot reach the server without a session.
+        f.session->close();
         f.advance(20s);
         awaitTask(std::move(running));
         QCOMPARE(f.actions->notices.size(), 2);
         QVERIFY(f.actions->notices.first().startsWith(kClaimFailed));
         QCOMPARE(f.actions->notices.last(), QStringLiteral("Pelepasan voucher menunggu koneksi server."));
-        QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'pending' AND method = 'DELETE'")),
-                 1);
+        QCOMPARE(
+            f.count(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status = 'pending' AND method = 'DELETE'")),
+            1);
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sales_history")), 0);
     }
 
@@ -310,15 +333,16 @@ private Q_SLOTS:
         CheckoutFixture f;
         answerPricing(f, 10000, promotionList(2000));
         f.server.script("POST", kPromotionClaims, FakeAnswer::json(500, R"({"message":"gagal"})"));
-        f.server.script("DELETE", kPromotionClaims, FakeAnswer::json(500, "{}"));
         f.run();
         QCOMPARE(f.actions->notices.size(), 1);
         QVERIFY(f.actions->notices.first().startsWith(kClaimFailed));
-        const QList<FakeRequest> claims = f.server.requestsTo(kPromotionClaims);
-        QCOMPARE(claims.size(), 2);
-        QCOMPARE(claims.last().method, QByteArray("DELETE"));
-        QCOMPARE(claims.last().path(), kPromotionClaims + QLatin1Char('/') +
-                                           QString::fromStdString(claims.first().bodyJson()["transactionId"]));
+        // The release is sent, its failure (unscripted: 404) ignored.
+        const QList<FakeRequest> requests = f.server.requests();
+        const QString saleId =
+            QString::fromStdString(f.server.requestsTo(kPromotionClaims).first().bodyJson()["transactionId"]);
+        QVERIFY(std::any_of(requests.cbegin(), requests.cend(), [&](const FakeRequest& request) {
+            return request.method == "DELETE" && request.path() == kPromotionClaims + QLatin1Char('/') + saleId;
+        }));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sales_history")), 0);
     }
 
@@ -327,7 +351,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("notice");
         QTest::newRow("stock") << "stock" << QStringLiteral("Stok produk tidak mencukupi");
-        QTest::newRow("other") << "amount" << QStringLiteral("Penjualan belum tersimpan. Periksa data dan coba lagi.");
+        QTest::newRow("other") << "fee" << QStringLiteral("Penjualan belum tersimpan. Periksa data dan coba lagi.");
     }
 
     void aRefusedRecordingReleasesReloadsAndKeepsTheCart()
@@ -335,19 +359,26 @@ private Q_SLOTS:
         QFETCH(QString, fault);
         QFETCH(QString, notice);
         CheckoutFixture f;
-        const qint64 unitPrice = fault == QLatin1String("stock") ? 10000 : 9'000'000'000'000;
-        answerPricing(f, unitPrice, promotionList(2000));
+        answerPricing(f, 10000, promotionList(2000));
+        if (fault == QLatin1String("fee")) {
+            // A negative card fee is refused by the recording.
+            f.script.pay = [](CheckoutValues& values) {
+                values.choosePaymentMethod(payment_method::kDebitCard);
+                values.update([](CheckoutState& state) { state.inputs.mdrFee = QStringLiteral("-5"); });
+                return true;
+            };
+        }
         f.server.script("POST", kPromotionClaims, FakeAnswer::json(201, "{}"));
-        f.server.script("DELETE", kPromotionClaims, FakeAnswer::json(200, "{}"));
         Product product = f.workspace->data().productList.first();
-        f.workspace->updateCart([&product, &fault](Cart& cart) { cart.setQuantity(product, fault == "stock" ? 20 : 2); });
+        f.workspace->updateCart(
+            [&product, &fault](Cart& cart) { cart.setQuantity(product, fault == "stock" ? 20 : 2); });
         const int reloads = f.actions->reloads;
         f.run();
         QCOMPARE(f.actions->notices, QStringList{notice});
         QCOMPARE(f.actions->reloads, reloads + 1);
-        const QList<FakeRequest> claims = f.server.requestsTo(kPromotionClaims);
-        QCOMPARE(claims.size(), 2);
-        QCOMPARE(claims.last().method, QByteArray("DELETE"));
+        QCOMPARE(requestsBelow(f, kPromotionClaims),
+                 (QStringList{QStringLiteral("POST ") + kPromotionClaims,
+                              QStringLiteral("DELETE ") + kPromotionClaims + QStringLiteral("/<id>")}));
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sales_history")), 0);
         QVERIFY(!f.workspace->cart().isEmpty());
     }
@@ -410,7 +441,7 @@ private Q_SLOTS:
         QTest::mouseClick(f.child<QPushButton>(QStringLiteral("cartCheckout")), Qt::LeftButton);
         QDialog* payment = shownDialog(f.window.get(), QStringLiteral("paymentDialog"));
         QVERIFY(f.child<QProgressBar>(QStringLiteral("checkoutProgress"))->isVisible());
-        payment->findChild<PaymentMethodPanel*>()->cashField()->setText(QStringLiteral("21600"));
+        QTest::keyClicks(payment->findChild<PaymentMethodPanel*>()->cashField(), QStringLiteral("21600"));
         QTest::mouseClick(payment->findChild<QPushButton*>(QStringLiteral("paymentConfirm")), Qt::LeftButton);
         QDialog* review = shownDialog(f.window.get(), QStringLiteral("paymentReview"));
         QTest::mouseClick(review->findChild<QPushButton*>(QStringLiteral("reviewRecord")), Qt::LeftButton);
@@ -421,9 +452,7 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY(!f.workspace->data().checkoutInProgress);
         QCOMPARE(f.actions->notices.last(), QStringLiteral("Pembayaran Tunai berhasil"));
         QVERIFY(!f.child<QProgressBar>(QStringLiteral("checkoutProgress"))->isVisible());
-        QWidget* search = f.child<QWidget>(QStringLiteral("posSearch"));
-        EVENTUALLY_VERIFY(QApplication::focusWidget() &&
-                          (QApplication::focusWidget() == search || search->isAncestorOf(QApplication::focusWidget())));
+        EVENTUALLY_COMPARE(f.window->focusWidget(), f.child<QWidget>(QStringLiteral("posSearch")));
         QCOMPARE(f.count(QStringLiteral("SELECT change_amount FROM sales_history")), 1600);
     }
 };

@@ -1,8 +1,9 @@
+#include "pages/selling/receipt_hand_off.h"
 #include "checkout_run_support.h"
+#include "checkout_test_support.h"
 #include "core/app_locale.h"
 #include "pages/selling/checkout_amounts.h"
 #include "pages/selling/checkout_sale.h"
-#include "pages/selling/receipt_hand_off.h"
 #include "pages/selling/receipt_hand_off_dialogs.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
@@ -54,7 +55,9 @@ struct HandOffFixture : CheckoutFixture {
     // Shares after saving to `path` (nothing: the save dialog is cancelled).
     void share(std::optional<QString> path, ShareAnswer answer)
     {
-        platform().fileSelector.answers = {path};
+        platform().fileSelector.answers.clear();
+        if (path)
+            platform().fileSelector.answers.append(*path);
         script.afterSaleAnswer = AfterSaleAnswer::Share;
         script.shareAnswer = answer;
         handOver();
@@ -92,10 +95,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, method);
         QFETCH(QString, firstLine);
-        QCOMPARE(tessaly::afterSaleText(method, 1600),
-                 firstLine +
-                     QStringLiteral(
-                         "\nStruk dapat dicetak atau dibagikan sebagai PDF melalui WhatsApp dan aplikasi lain."));
+        QCOMPARE(
+            tessaly::afterSaleText(method, 1600),
+            firstLine +
+                QStringLiteral("\nStruk dapat dicetak atau dibagikan sebagai PDF melalui WhatsApp dan aplikasi lain."));
     }
 
     void automaticPrintingPrintsOnceAndOffersNoPrintButton()
@@ -170,11 +173,11 @@ private Q_SLOTS:
         HandOffFixture f;
         f.platform().urlLauncher.accept = opens;
         f.share(QStringLiteral("/tmp/s.pdf"), ShareAnswer::WhatsApp);
-        const QList<QUrl>& opened = f.platform().urlLauncher.opened;
+        const QList<QUrl> opened = f.platform().urlLauncher.opened + f.platform().urlLauncher.refused;
         QCOMPARE(opened.size(), links);
-        const QString text = QString::fromLatin1(QUrl::toPercentEncoding(
-            QStringLiteral("Struk transaksi ") + kSaleId +
-            QStringLiteral(" · Rp20.000. Silakan lampirkan PDF struk yang telah disimpan.")));
+        const QString text = QString::fromLatin1(
+            QUrl::toPercentEncoding(QStringLiteral("Struk transaksi ") + kSaleId +
+                                    QStringLiteral(" · Rp20.000. Silakan lampirkan PDF struk yang telah disimpan.")));
         QCOMPARE(opened.first().toString(QUrl::FullyEncoded), QStringLiteral("whatsapp://send?text=") + text);
         if (links == 2)
             QCOMPARE(opened.last().toString(QUrl::FullyEncoded), QStringLiteral("https://wa.me/?text=") + text);
