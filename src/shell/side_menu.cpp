@@ -4,8 +4,10 @@
 #include "shell/menu_group_list.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"
+#include "ui/photo_preview.h"
 #include "ui/theme/theme.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +32,7 @@ SideMenu::SideMenu(QWidget* parent) : QFrame(parent)
     m_logo = new QLabel;
     m_logo->setObjectName(QStringLiteral("sideMenuLogo"));
     m_logo->setFixedSize(36, 36);
+    m_logo->installEventFilter(this);
     headerLayout->addWidget(m_logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(0);
@@ -73,6 +76,13 @@ void SideMenu::setCompany(const CompanyProfile& company)
     m_logo->setPixmap(iconNamed(QStringLiteral("storefront"), theme::kPrimary).pixmap(22, 22));
     m_logo->setAlignment(Qt::AlignCenter);
     m_logo->setStyleSheet(QStringLiteral("background: #E3EAF7; border-radius: 8px;"));
+}
+
+bool SideMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_logo && event->type() == QEvent::MouseButtonRelease && m_logoPath)
+        showPhotoPreview(this, *m_logoPath, QStringLiteral("Logo perusahaan"));
+    return QFrame::eventFilter(watched, event);
 }
 
 }  // namespace tessaly

@@ -25,6 +25,10 @@ public:
     void setCompany(const CompanyProfile& company);
     MenuGroupList& entries() { return *m_entries; }
 
+protected:
+    // A click on the logo shows it larger.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QLabel* m_logo;
     std::optional<QString> m_logoPath;

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "ui/icons/icon.h"
+#include "ui/photo_preview.h"
 #include "ui/theme/theme.h"
 #include "workspace/workspace.h"
 
@@ -61,6 +62,12 @@ QCoro::Task<> UserAvatar::lookUpPhoto(Workspace& workspace)
     painter.end();
     m_photoFile = *file;
     setPixmap(circle);
+}
+
+void UserAvatar::mouseReleaseEvent(QMouseEvent* event)
+{
+    QLabel::mouseReleaseEvent(event);
+    showPhotoPreview(this, m_photoFile, QStringLiteral("Foto pengguna"));
 }
 
 }  // namespace tessaly

@@ -21,6 +21,10 @@ public:
     // The file shown, empty while the person icon is shown.
     QString photoFile() const { return m_photoFile; }
 
+protected:
+    // A click on a photo shows it larger.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
     QString m_userId;
     int m_radius;

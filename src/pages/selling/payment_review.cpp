@@ -86,9 +86,7 @@ QWidget* PaymentReview::buildBody() const
     auto* line = new QFrame;
     theme::setRole(line, "divider");
     column->addWidget(line);
-    QWidget* total = paymentRow(QStringLiteral("Total"), ReceiptService::money(m_data.total), true);
-    total->setObjectName(QStringLiteral("reviewTotal"));
-    column->addWidget(total);
+    column->addWidget(paymentRow(QStringLiteral("Total"), ReceiptService::money(m_data.total), true));
     if (m_data.paymentMethod == payment_method::kCash) {
         column->addWidget(paymentRow(QStringLiteral("Diterima"), ReceiptService::money(m_data.paid)));
         column->addWidget(paymentRow(QStringLiteral("Kembalian"), ReceiptService::money(m_data.change)));

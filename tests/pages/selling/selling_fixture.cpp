@@ -9,6 +9,7 @@
 #include "data/database/settings_store.h"
 #include "pages/selling/pos_page.h"
 #include "support/await_task.h"
+#include "ui/form_dialog.h"
 #include "ui/form_field.h"
 #include "ui/theme/theme.h"
 
@@ -44,6 +45,12 @@ QCoro::Task<bool> FakeShellActions::formDialog(QString title, QList<QWidget*> fi
         shownTexts.insert(field->objectName(), input->text());
         if (const auto* line = input->findChild<QLineEdit*>(); line && (!line->isEnabled() || line->isReadOnly()))
             lockedFields.insert(field->objectName());
+    }
+    if (realFormWindow) {
+        if (fillForm)
+            fillForm(fields);
+        auto showing = runFormDialog(realFormWindow, title, fields, validate);
+        co_return co_await std::move(showing);
     }
     if (!fillForm)
         co_return false;

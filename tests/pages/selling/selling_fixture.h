@@ -48,6 +48,8 @@ public:
     std::optional<QString> refusal;
     // Fills the fields before the check runs; without a script the form is cancelled.
     std::function<void(QList<QWidget*>)> fillForm;
+    // When set, the form is the real one over this window (for screenshots), after fillForm.
+    QWidget* realFormWindow = nullptr;
     QStringList reasonTitles;
     std::optional<QString> reason = QStringLiteral("Koreksi harga pemasok");
 
