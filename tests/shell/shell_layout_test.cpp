@@ -89,7 +89,7 @@ private Q_SLOTS:
             QCOMPARE(shown(&shell, "bottomNavigation"), bottomBar);
             QCOMPARE(shown(&shell, "syncStatusPill"), pill);
             QCOMPARE(shown(&shell, "syncStatusIcon"), !pill);
-            QVERIFY(shown(&shell, "pendingPage0"));
+            QVERIFY(shown(&shell, "posPage"));
         }
         QCOMPARE(child<QWidget>(&shell, "sideMenu")->width(), 240);
         QCOMPARE(child<QWidget>(&shell, "desktopStatusBar")->height(), 40);

@@ -74,7 +74,9 @@ private Q_SLOTS:
         QCOMPARE(workspace->data().activeBranchId, QStringLiteral("BRANCH-002"));
         QCOMPARE(f.setting(QStringLiteral("active_branch_id")), QStringLiteral("BRANCH-002"));
         QVERIFY(workspace->cart().isEmpty());
-        QVERIFY(!workspace->data().cartDraftRestored);
+        // No draft had been restored, so the old branch's draft was not written; the reload read the new one's.
+        QCOMPARE(f.setting(QStringLiteral("cart_draft_BRANCH-003_USR-001")), std::nullopt);
+        QVERIFY(workspace->data().cartDraftRestored);
         QCOMPARE(workspace->data().branchList.size(), 2);
     }
 

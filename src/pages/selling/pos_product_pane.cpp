@@ -167,12 +167,13 @@ void PosProductPane::rebuildChips()
         auto* chip = new QPushButton;
         chip->setObjectName(name);
         chip->setCheckable(true);
+        chip->setFixedHeight(kChipRowHeight - 12);
         chip->setProperty("category", category);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setStyleSheet(
-            QStringLiteral(
-                "QPushButton { border: 1px solid %1; border-radius: 8px; padding: 6px 12px; background: white; }"
-                "QPushButton:checked { background: #DCE6F7; border-color: %2; font-weight: 600; }")
+            QStringLiteral("QPushButton { border: 1px solid %1; border-radius: 8px; padding: 0 12px; min-height: 0; "
+                           "background: white; }"
+                           "QPushButton:checked { background: #DCE6F7; border-color: %2; font-weight: 600; }")
                 .arg(theme::kBorder.name(), theme::kPrimary.name()));
         chip->setChecked(category == m_category);
         m_chipGroup->addButton(chip);
