@@ -3,6 +3,7 @@
 #include "core/app_locale.h"
 #include "core/async.h"
 #include "domain/user_notice.h"
+#include "pages/notifications/notification_center.h"
 #include "pages/page_factory.h"
 #include "shell/bottom_navigation.h"
 #include "shell/desktop_status_bar.h"
@@ -39,7 +40,6 @@ constexpr int kCommercialPage = 12;
 
 PosShell::PosShell(WorkspaceInputs inputs, QWidget* parent)
     : QWidget(parent),
-      m_signOut(inputs.onSignOut),
       m_workspace(std::make_unique<Workspace>(std::move(inputs))),
       m_appBar(new ShellAppBar),
       m_sideMenu(new SideMenu),
@@ -135,6 +135,11 @@ QCoro::Task<std::optional<QString>> PosShell::reasonDialog(QString title)
     return runReasonDialog(this, std::move(title));
 }
 
+QCoro::Task<> PosShell::showNotificationCenter()
+{
+    return tessaly::showNotificationCenter(*m_workspace, *this, this);
+}
+
 QSize PosShell::minimumSizeHint() const
 {
     return {kSmallestWidth, kSmallestHeight};
@@ -200,21 +205,6 @@ void PosShell::applyLayout()
         m_drawer->closeDrawer();
     else if (m_drawer->isOpen())
         m_drawer->setGeometry(rect());
-}
-
-void PosShell::switchBranch(const QString& /*branchId*/) {}
-
-void PosShell::switchCashier(const QString& /*userId*/) {}
-
-void PosShell::requestLogout()
-{
-    if (m_signOut)
-        m_signOut();
-}
-
-void PosShell::sync()
-{
-    runAction(QStringLiteral("sync with the server"), m_workspace->realtimeSync());
 }
 
 void PosShell::showSyncDetails() {}

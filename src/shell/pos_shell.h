@@ -38,6 +38,11 @@ public:
     QCoro::Task<> reload() override;
     QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate = {}) override;
     QCoro::Task<std::optional<QString>> reasonDialog(QString title) override;
+    QCoro::Task<> showNotificationCenter() override;
+    QCoro::Task<> promptCloudSignIn() override;
+    QCoro::Task<std::optional<QString>> authorizeSensitiveAction(QString action, QString description,
+                                                                 Reconnect reconnect = {}) override;
+    QCoro::Task<> showTotpSecurity() override;
 
     QSize minimumSizeHint() const override;
 
@@ -45,7 +50,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::function<void()> m_signOut;
     std::unique_ptr<Workspace> m_workspace;
     ShellAppBar* m_appBar;
     SideMenu* m_sideMenu;
@@ -69,6 +73,14 @@ private:
     void requestLogout();
     void sync();
     void showSyncDetails();
+
+    // The user's context changes and sync, each with its dialogs.
+    QCoro::Task<> changeBranch(QString branchId);
+    QCoro::Task<> changeCashier(QString userId);
+    QCoro::Task<> confirmLogout();
+    QCoro::Task<> syncWithPrompt();
+    // The authenticator's set-up once the role may do it.
+    QCoro::Task<> setUpTotp();
 };
 
 }  // namespace tessaly

@@ -6,6 +6,7 @@
 #include "data/database/local_database.h"
 #include "data/database/settings_store.h"
 #include "shell/pos_shell.h"
+#include "startup/api_base_url.h"
 #include "startup/company_setup_wizard.h"
 #include "startup/loading_page.h"
 #include "startup/login_page.h"
@@ -112,6 +113,15 @@ QCoro::Task<> AppBootstrap::acceptSession(AuthenticatedUser user)
     const DeviceRecord device = co_await std::move(readingDevice);
     if (!self)
         co_return;
+    if (!m_company) {
+        // A device linked from the set-up wizard has just stored the company.
+        BranchStore branches(*m_database);
+        auto readingProfile = branches.companyProfile();
+        const std::optional<CompanyProfile> company = co_await std::move(readingProfile);
+        if (!self)
+            co_return;
+        m_company = company;
+    }
     m_device = device;
     m_user = std::move(user);
     showRoute();
@@ -198,7 +208,9 @@ QWidget* AppBootstrap::buildPage(Route route)
         }
         case Route::Setup:
             return new CompanySetupWizard(
-                *m_database, [this] { return load(); }, m_plugins);
+                *m_database, [this] { return load(); },
+                [this](AuthenticatedUser user) { return acceptSession(std::move(user)); }, m_clock, m_plugins,
+                kApiBaseUrl);
         case Route::SignIn:
             return new LoginPage(
                 *m_company, *m_database, *m_device,

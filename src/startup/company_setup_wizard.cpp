@@ -3,8 +3,15 @@
 #include "core/app_error.h"
 #include "core/app_locale.h"
 #include "core/async.h"
+#include "data/database/device_record.h"
+#include "data/database/local_database.h"
+#include "data/database/settings_store.h"
 #include "platform/file_selector.h"
 #include "platform/platform_plugins.h"
+#include "platform/platform_services.h"
+#include "startup/cloud_login.h"
+#include "startup/company_setup_request.h"
+#include "startup/device_link.h"
 #include "startup/public_information.h"
 #include "ui/breakpoint_row.h"
 #include "ui/centered_card_page.h"
@@ -54,9 +61,16 @@ QWidget* column(std::initializer_list<QWidget*> widgets)
 
 }  // namespace
 
-CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onCompleted, const PlatformPlugins& plugins,
+CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onCompleted, SessionAccepted onSession,
+                                       Clock& clock, const PlatformPlugins& plugins, QString cloudAddress,
                                        QWidget* parent)
-    : QWidget(parent), m_database(database), m_onCompleted(std::move(onCompleted)), m_plugins(plugins)
+    : QWidget(parent),
+      m_database(database),
+      m_onCompleted(std::move(onCompleted)),
+      m_onSession(std::move(onSession)),
+      m_clock(clock),
+      m_plugins(plugins),
+      m_cloudAddress(std::move(cloudAddress))
 {
     setObjectName(QStringLiteral("companySetupWizard"));
     m_page = new CenteredCardPage(720, this);
@@ -75,6 +89,28 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
     intro->setWordWrap(true);
     theme::setRole(intro, "muted");
     card->addWidget(intro);
+
+    m_connectProgress = new QProgressBar;
+    m_connectProgress->setObjectName(QStringLiteral("connectProgress"));
+    m_connectProgress->setRange(0, 0);
+    m_connectProgress->setTextVisible(false);
+    m_connectProgress->setFixedHeight(4);
+    card->addWidget(m_connectProgress);
+    m_connectProgressText = new QLabel;
+    m_connectProgressText->setObjectName(QStringLiteral("connectProgressText"));
+    m_connectProgressText->setAlignment(Qt::AlignHCenter);
+    theme::setRole(m_connectProgressText, "muted");
+    card->addWidget(m_connectProgressText);
+
+    m_connectButton = new QPushButton;
+    m_connectButton->setObjectName(QStringLiteral("connectButton"));
+    m_connectButton->setIcon(iconNamed(QStringLiteral("devices"), theme::kPrimary));
+    theme::setRole(m_connectButton, "outlined");
+    connect(m_connectButton, &QPushButton::clicked, this, [this] {
+        if (!m_busy)
+            runAction(QStringLiteral("connect to an existing company"), connectExisting());
+    });
+    card->addWidget(m_connectButton);
 
     m_privacyButton = new QPushButton;
     m_privacyButton->setObjectName(QStringLiteral("privacyButton"));
@@ -129,9 +165,11 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
     auto* navigation = new QHBoxLayout;
     m_backButton = new QPushButton;
     m_backButton->setObjectName(QStringLiteral("backButton"));
+    m_backButton->setIcon(iconNamed(QStringLiteral("arrow_back"), theme::kPrimary));
     connect(m_backButton, &QPushButton::clicked, this, &CompanySetupWizard::previousStep);
     m_nextButton = new QPushButton;
     m_nextButton->setObjectName(QStringLiteral("nextButton"));
+    m_nextButton->setIcon(iconNamed(QStringLiteral("arrow_forward"), Qt::white));
     theme::setRole(m_nextButton, "primary");
     m_nextButton->setDefault(true);
     connect(m_nextButton, &QPushButton::clicked, this, &CompanySetupWizard::nextStep);
@@ -147,6 +185,12 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
     navigation->addStretch(1);
     navigation->addWidget(m_nextButton);
     navigation->addWidget(m_finishButton);
+    m_finishBusy = new QProgressBar;
+    m_finishBusy->setObjectName(QStringLiteral("finishBusy"));
+    m_finishBusy->setRange(0, 0);
+    m_finishBusy->setTextVisible(false);
+    m_finishBusy->setFixedSize(4 * theme::kGrid, theme::kGrid / 2);
+    navigation->addWidget(m_finishBusy, 0, Qt::AlignVCenter);
     m_page->footerLayout()->addLayout(navigation);
 
     const QList<QLineEdit*> fields{m_companyName,   m_legalName,      m_taxId,   m_phone,
@@ -163,8 +207,7 @@ CompanySetupWizard::CompanySetupWizard(LocalDatabase& database, Completed onComp
         });
     }
 
-    retranslate();
-    showStep();
+    setBusy(false);
 }
 
 QLineEdit* CompanySetupWizard::field(const QString& objectName, const QString& initialText)
@@ -241,11 +284,11 @@ void CompanySetupWizard::changeEvent(QEvent* event)
 
 void CompanySetupWizard::retranslate()
 {
+    m_connectButton->setText(tx(QStringLiteral("Hubungkan ke perusahaan"), QStringLiteral("Connect to company")));
     m_privacyButton->setText(tx(QStringLiteral("Kebijakan privasi"), QStringLiteral("Privacy Policy")));
     m_backButton->setText(tx(QStringLiteral("Kembali"), QStringLiteral("Back")));
     m_nextButton->setText(tx(QStringLiteral("Lanjut"), QStringLiteral("Continue")));
-    m_finishButton->setText(m_busy ? QStringLiteral("…")
-                                   : tx(QStringLiteral("Mulai gunakan toko"), QStringLiteral("Start Using Store")));
+    m_finishButton->setText(tx(QStringLiteral("Mulai gunakan toko"), QStringLiteral("Start Using Store")));
 }
 
 void CompanySetupWizard::showStep()
@@ -263,9 +306,12 @@ void CompanySetupWizard::showStep()
     }
     m_backButton->setVisible(m_step > 1);
     m_nextButton->setVisible(m_step < 3);
-    m_finishButton->setVisible(m_step == 3);
+    // While the store is saved a small progress indicator stands in for the button.
+    m_finishButton->setVisible(m_step == 3 && !m_busy);
+    m_finishBusy->setVisible(m_step == 3 && m_busy);
     m_nextButton->setEnabled(!m_busy);
     m_finishButton->setEnabled(!m_busy);
+    m_connectButton->setEnabled(!m_busy);
     retranslate();
     focusFirstField();
 }
@@ -329,8 +375,7 @@ QCoro::Task<> CompanySetupWizard::finish()
         co_return;
     }
     const QPointer<CompanySetupWizard> self(this);
-    m_busy = true;
-    showStep();
+    setBusy(true);
     bool failed = false;
     try {
         auto saving = saveNewStore(m_database, entries());
@@ -347,8 +392,7 @@ QCoro::Task<> CompanySetupWizard::finish()
     if (failed)
         setMessage(
             QStringLiteral("Data toko belum dapat disimpan. Periksa ruang penyimpanan perangkat, lalu coba lagi."));
-    m_busy = false;
-    showStep();
+    setBusy(false);
 }
 
 QCoro::Task<> CompanySetupWizard::pickLogo()
@@ -369,6 +413,118 @@ QCoro::Task<> CompanySetupWizard::pickLogo()
         showSnackBar(this, QStringLiteral("Tidak dapat membuka pemilih logo: ") + failure);
     else if (picked)
         m_logo->setText(*picked);
+}
+
+void CompanySetupWizard::setBusy(bool busy, const QString& progressText)
+{
+    m_busy = busy;
+    m_connectProgressText->setText(progressText);
+    m_connectProgress->setVisible(!progressText.isEmpty());
+    m_connectProgressText->setVisible(!progressText.isEmpty());
+    showStep();
+}
+
+QCoro::Task<ConnectCompanyPreset> CompanySetupWizard::connectPreset()
+{
+    ConnectCompanyPreset preset;
+    preset.cloudAddress = setupServerAddress(m_cloudAddress);
+    QString stored = m_cloudAddress;
+    try {
+        SettingsStore settings(m_database);
+        auto reading = settings.serverUrl();
+        stored = co_await std::move(reading);
+    } catch (const std::exception&) {
+        // An unreadable stored address counts as the cloud.
+    }
+    while (stored.endsWith(QLatin1Char('/')))
+        stored.chop(1);
+    preset.ownServer = stored != preset.cloudAddress;
+    if (preset.ownServer)
+        preset.serverAddress = stored;
+    const QString hostName = m_plugins.services->hostName().trimmed();
+    preset.deviceName = hostName.isEmpty() ? QStringLiteral("Perangkat tambahan") : hostName;
+    co_return preset;
+}
+
+QCoro::Task<> CompanySetupWizard::connectExisting()
+{
+    const QPointer<CompanySetupWizard> self(this);
+    auto presetting = connectPreset();
+    const ConnectCompanyPreset preset = co_await std::move(presetting);
+    if (!self || !isVisible())
+        co_return;
+    auto asking = runConnectCompanyDialog(window(), m_clock, preset);
+    const std::optional<ConnectCompanyEntries> entries = co_await std::move(asking);
+    if (!self || !isVisible() || !entries)
+        co_return;
+
+    setBusy(true, tx(QStringLiteral("Memeriksa perusahaan…"), QStringLiteral("Verifying company…")));
+    bool linked = false;
+    bool stopped = false;
+    QString failure;
+    try {
+        DeviceLinkRequest request{entries->serverAddress, {}, entries->deviceName, entries->accountId, entries->pin};
+        auto readingDevice = readDeviceRecord(m_database);
+        request.deviceId = (co_await std::move(readingDevice)).deviceId;
+        if (entries->ownServer) {
+            auto verifying = verifyCompanyServer(m_clock, request.server);
+            co_await std::move(verifying);
+        }
+        auto previewing = previewDeviceLink(m_clock, request);
+        const DeviceLinkPreview preview = co_await std::move(previewing);
+        stopped = !self || !isVisible();
+        bool confirmed = false;
+        if (!stopped) {
+            auto confirming =
+                runConfirmCompanyDialog(window(), preview.companyName, preview.branchName, request.deviceName);
+            confirmed = co_await std::move(confirming);
+            stopped = !self;
+        }
+        if (!stopped && confirmed) {
+            setBusy(true, tx(QStringLiteral("Menghubungkan perangkat…"), QStringLiteral("Linking device…")));
+            auto linking = linkDevice(m_clock, request, preview.branchId);
+            const LinkedCompany company = co_await std::move(linking);
+            auto saving = saveLinkedCompany(m_database, request.server, company, request.pin);
+            co_await std::move(saving);
+            linked = true;
+
+            CloudLoginClient client(m_clock);
+            auto signingIn = signInLinkedAccount(client, m_clock, request);
+            const std::shared_ptr<CloudSession> session = co_await std::move(signingIn);
+            if (self)
+                setBusy(true, tx(QStringLiteral("Memuat data toko…"), QStringLiteral("Loading store data…")));
+            auto syncing = runInitialSync(m_database, *session, request.deviceId, m_clock, company.branchId);
+            const QString syncFailure = co_await std::move(syncing);
+            if (self && !syncFailure.isEmpty())
+                showSnackBar(this, tx(QStringLiteral("Perangkat sudah terhubung. Data belum lengkap. Gunakan "
+                                                     "Sinkronkan untuk melanjutkan."),
+                                      QStringLiteral("Device linked. Use Sync to finish loading store data.")));
+            if (self) {
+                auto handing = m_onSession(AuthenticatedUser{
+                    Cashier{company.userId, company.userName, request.pin, company.role, true}, session});
+                co_await std::move(handing);
+            }
+        }
+    } catch (const std::exception& error) {
+        failure = setupMessage(error);
+    }
+    if (!self)
+        co_return;
+    if (!stopped && !failure.isEmpty() && isVisible()) {
+        if (!linked) {
+            showSnackBar(
+                this, tx(QStringLiteral("Perangkat belum terhubung: "), QStringLiteral("Device could not connect: ")) +
+                          failure);
+        } else {
+            showSnackBar(this, tx(QStringLiteral("Perangkat sudah terhubung. Masuk kembali untuk memuat data toko."),
+                                  QStringLiteral("Device linked. Sign in to load store data.")));
+            auto completing = m_onCompleted();
+            co_await std::move(completing);
+            if (!self)
+                co_return;
+        }
+    }
+    setBusy(false);
 }
 
 void CompanySetupWizard::openLink(const QUrl& uri)

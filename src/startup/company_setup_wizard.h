@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/platform_plugins.h"
+#include "startup/connect_company_dialog.h"
 #include "startup/new_store.h"
+#include "workspace/authenticated_user.h"
 
 #include <QWidget>
 
@@ -18,19 +20,23 @@ class QStackedWidget;
 namespace tessaly {
 
 class CenteredCardPage;
-
+class Clock;
 class LocalDatabase;
 
-// The first-run set-up of a new store in three steps: the company, the main branch with the logo, and the first
-// administrator with the PIN the owner chooses. After saving, onCompleted hands back to the router.
+// The first-run set-up: either a new store in three steps (the company, the main branch with the logo, and the
+// first administrator with the PIN the owner chooses), after which onCompleted hands back to the router; or this
+// device linked to a company that already exists on a server, after which the signed-in account goes to
+// onSession (or, when the server sign-in fails after the link, onCompleted leads to the sign-in page).
 class CompanySetupWizard final : public QWidget {
     Q_OBJECT
 
 public:
     using Completed = std::function<QCoro::Task<>()>;
+    using SessionAccepted = std::function<QCoro::Task<>(AuthenticatedUser)>;
 
-    CompanySetupWizard(LocalDatabase& database, Completed onCompleted, const PlatformPlugins& plugins,
-                       QWidget* parent = nullptr);
+    // cloudAddress is the server of the cloud choice when linking.
+    CompanySetupWizard(LocalDatabase& database, Completed onCompleted, SessionAccepted onSession, Clock& clock,
+                       const PlatformPlugins& plugins, QString cloudAddress, QWidget* parent = nullptr);
 
     int step() const { return m_step; }
     bool isBusy() const { return m_busy; }
@@ -42,10 +48,16 @@ protected:
 private:
     LocalDatabase& m_database;
     Completed m_onCompleted;
+    SessionAccepted m_onSession;
+    Clock& m_clock;
     PlatformPlugins m_plugins;
+    QString m_cloudAddress;
     int m_step = 1;
     bool m_busy = false;
 
+    QProgressBar* m_connectProgress;
+    QLabel* m_connectProgressText;
+    QPushButton* m_connectButton;
     QPushButton* m_privacyButton;
     QLabel* m_stepTitle;
     QLabel* m_stepLabel;
@@ -56,6 +68,7 @@ private:
     QPushButton* m_backButton;
     QPushButton* m_nextButton;
     QPushButton* m_finishButton;
+    QProgressBar* m_finishBusy;
 
     QLineEdit* m_companyName;
     QLineEdit* m_legalName;
@@ -82,6 +95,11 @@ private:
     void previousStep();
     QCoro::Task<> finish();
     QCoro::Task<> pickLogo();
+    void setBusy(bool busy, const QString& progressText = {});
+    // Links this device to a company on a server and signs its owner or administrator in.
+    QCoro::Task<> connectExisting();
+    // The connect dialog's preset from the stored server address and the computer's name.
+    QCoro::Task<ConnectCompanyPreset> connectPreset();
     void openLink(const QUrl& uri);
 };
 

@@ -119,6 +119,7 @@ LoginPage::LoginPage(CompanyProfile company, LocalDatabase& database, DeviceReco
 
     m_otherAccountButton = new QPushButton;
     m_otherAccountButton->setObjectName(QStringLiteral("otherAccountButton"));
+    m_otherAccountButton->setIcon(iconNamed(QStringLiteral("switch_account"), theme::kPrimary));
     theme::setRole(m_otherAccountButton, "text");
     connect(m_otherAccountButton, &QPushButton::clicked, this, [this] {
         m_accountIdEntry = true;

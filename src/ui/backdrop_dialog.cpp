@@ -17,6 +17,8 @@ namespace {
 
 const QColor kBackdrop{0, 0, 0, 0x8A};
 const int kCardPadding = 3 * theme::kGrid;
+// The card's outline, drawn by the style sheet.
+const int kCardBorder = 1;
 
 }  // namespace
 
@@ -42,6 +44,7 @@ BackdropDialog::BackdropDialog(QWidget* window, const QString& title)
     heading->setWordWrap(true);
     theme::setRole(heading, "title");
     m_cardLayout->addWidget(heading);
+    m_heading = heading;
 
     m_buttons = new QHBoxLayout;
     m_buttons->setSpacing(theme::kGrid);
@@ -65,11 +68,35 @@ void BackdropDialog::setBody(QWidget* body)
     m_cardLayout->insertWidget(1, body);
 }
 
+void BackdropDialog::setClosesOnOutsidePress(bool closes)
+{
+    m_closesOnOutsidePress = closes;
+}
+
+int BackdropDialog::setCardWidth(int width)
+{
+    m_card->setFixedWidth(width);
+    return width - 2 * (kCardPadding + kCardBorder);
+}
+
 void BackdropDialog::addButton(QPushButton* button)
 {
     // Enter in a one-line field must not press a button.
     button->setAutoDefault(false);
     m_buttons->addWidget(button);
+}
+
+void BackdropDialog::decorateTitle(QWidget* leading, QWidget* trailing)
+{
+    auto* line = new QHBoxLayout;
+    line->setSpacing(theme::kGrid);
+    m_cardLayout->removeWidget(m_heading);
+    if (leading)
+        line->addWidget(leading);
+    line->addWidget(m_heading, 1);
+    if (trailing)
+        line->addWidget(trailing);
+    m_cardLayout->insertLayout(0, line);
 }
 
 bool BackdropDialog::eventFilter(QObject* watched, QEvent* event)
@@ -82,7 +109,7 @@ bool BackdropDialog::eventFilter(QObject* watched, QEvent* event)
 void BackdropDialog::mousePressEvent(QMouseEvent* event)
 {
     if (!m_card->geometry().contains(event->position().toPoint())) {
-        if (m_closesOnBackdropPress)
+        if (m_closesOnOutsidePress)
             reject();
         return;
     }

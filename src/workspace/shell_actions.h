@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -28,6 +29,24 @@ public:
     virtual QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate = {}) = 0;
     // The trimmed reason of a correction (at least 5 characters), or nothing when the user cancelled.
     virtual QCoro::Task<std::optional<QString>> reasonDialog(QString title) = 0;
+
+    // Asks the user to sign in again for a new server session; accepting signs out. Local data is never touched.
+    // The window implements this and the three below; the defaults do nothing, for stand-ins in tests.
+    virtual QCoro::Task<> promptCloudSignIn() { co_return; }
+    // Re-establishes the cloud session of a guarded action (for example a sign-in with a PIN just entered).
+    using Reconnect = std::function<QCoro::Task<>()>;
+    // The one-time token for the action (an upper-case code such as "REFUND") after the user gave an
+    // authenticator or recovery code; nothing when the action is to be abandoned (the user has seen why).
+    // With reconnect, a missing or expired session is repaired through it instead of offering the sign-in.
+    virtual QCoro::Task<std::optional<QString>> authorizeSensitiveAction(QString /*action*/, QString /*description*/,
+                                                                         Reconnect /*reconnect*/ = {})
+    {
+        co_return std::nullopt;
+    }
+    // Shows the authenticator's status, or links an authenticator app to the signed-in account.
+    virtual QCoro::Task<> showTotpSecurity() { co_return; }
+    // The operations inbox over the window; returns when the user has closed it.
+    virtual QCoro::Task<> showNotificationCenter() { co_return; }
 
 protected:
     ShellActions() = default;

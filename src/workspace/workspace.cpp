@@ -113,6 +113,11 @@ bool Workspace::canViewCentralReports() const
     return roleIsOneOf(activeRole(), {"pemilik", "owner", "admin", "supervisor", "akuntansi"});
 }
 
+bool Workspace::canApproveReturns() const
+{
+    return roleIsOneOf(activeRole(), {"pemilik", "owner", "admin", "supervisor"});
+}
+
 QList<Json> Workspace::serverOpenReceivables() const
 {
     return canViewCentralReports() ? m_data.serverReceivables : QList<Json>();

@@ -97,6 +97,10 @@ public:
     bool canManageOperations() const;
     bool canManageUsers() const;
     bool canViewCentralReports() const;
+    // Who may void and return sales and sees the history's correction buttons.
+    bool canApproveReturns() const;
+    // The central sales rows the history may show: none for roles that may not view central reports.
+    QList<Json> serverHistory() const { return serverHistoryForReports(); }
     // Open central receivables, only for roles that may view central reports.
     QList<Json> serverOpenReceivables() const;
     // The name of the first account of the user list with this id, else the id itself.
@@ -146,8 +150,29 @@ public:
     // without a cloud link (a linked installation and a session with an access token). Never fails.
     QCoro::Task<> realtimeSync();
 
+    // ---- the user's sync and context changes ----
+    enum class ManualSync { Ran, Skipped, NeedsCloudSignIn };
+    // The sync the user asks for: nothing while another runs; without a server session the caller offers the
+    // cloud sign-in. Otherwise the two-way sync, a reload and one notice of its outcome; busy while it runs.
+    QCoro::Task<ManualSync> manualSync();
+    // Makes the branch active: the cart kept as the old branch's draft, the setting stored, the workspace
+    // reloaded and the new branch's draft restored. Refusals and failures are notices.
+    QCoro::Task<> switchBranch(QString branchId);
+    // The audit entry of signing out so that the chosen user can sign in; false when it could not be written.
+    QCoro::Task<bool> recordUserSwitch(Cashier chosen);
+    // Signs out: tells the server (5 s, every failure ignored) when the session holds a token, then the router's
+    // sign-out, which ends this workspace.
+    QCoro::Task<> logout();
+
     // Loads the decision centre of the active branch; filled by the insights page.
     QCoro::Task<> loadDecisionInsights();
+
+    // ---- operational alerts ----
+    // Refreshes serverReachable and backupStatusText and shows at most one notice of what needs attention: failed
+    // sync rows, products at their minimum stock, the external backup, a waiting program update. Never fails.
+    QCoro::Task<> checkOperationalAlerts();
+    // The notices this device derives from its own data for the notification centre; never empty.
+    QCoro::Task<QList<Json>> localOperationalNotifications();
 
 Q_SIGNALS:
     void changed();
@@ -179,6 +204,9 @@ private:
     // load() after the core load of a sign-in.
     QCoro::Task<> loadAfterCore(std::shared_ptr<const CoreReads> coreReads);
 
+    // The steps of manualSync after it set busy.
+    QCoro::Task<> runManualSync();
+
     // The central sales rows, for the roles that may view central reports.
     QList<Json> serverHistoryForReports() const;
     // The installation is linked and the session holds an access token.
@@ -193,7 +221,6 @@ private:
     static QStringList branchIds(const QList<Branch>& branches);
 
     // Steps of the loads that belong to other pages; they do nothing until those pages exist.
-    QCoro::Task<> checkOperationalAlerts();
     // Merges the active branch's draft into the cart.
     QCoro::Task<> restoreCartDraft();
     // Writes the cart as the draft of the branch (the active one when empty).

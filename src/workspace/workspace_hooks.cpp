@@ -7,11 +7,6 @@ QCoro::Task<> Workspace::loadDecisionInsights()
     co_return;
 }
 
-QCoro::Task<> Workspace::checkOperationalAlerts()
-{
-    co_return;
-}
-
 QCoro::Task<> Workspace::loadServerReports()
 {
     co_return;

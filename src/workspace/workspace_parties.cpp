@@ -56,7 +56,9 @@ QCoro::Task<PartyBalances> Workspace::partyBalances()
         auto joining = fetch->flight.join(std::move(start));
         co_await std::move(joining);
     }
-    co_return *fetch->balances;
+    // A copy: returning the held map itself would move it out of the cache.
+    PartyBalances balances = *fetch->balances;
+    co_return balances;
 }
 
 QCoro::Task<> Workspace::fillPartyBalances(QPointer<Workspace> self, std::shared_ptr<PartyBalanceFetch> fetch)

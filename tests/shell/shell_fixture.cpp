@@ -37,7 +37,8 @@ PosShell& ShellFixture::open(const QString& role, QSize size)
     CompanyProfile company;
     company.name = QStringLiteral("Toko Sinar Jaya");
     const Timestamp now = clock.now();
-    auto session = std::make_shared<CloudSession>(clock, QString(), QString(), now, now);
+    if (!session)
+        session = std::make_shared<CloudSession>(clock, QString(), QString(), now, now);
     shell = std::make_unique<PosShell>(
         WorkspaceInputs{database, company, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session},
                         clock, folder.platform().services, folder.platform().plugins(), [this] { ++signOuts; }, [] {}});

@@ -12,6 +12,7 @@
 #include <memory>
 
 namespace tessaly {
+class CloudSession;
 class Workspace;
 struct WorkspaceData;
 }  // namespace tessaly
@@ -24,6 +25,8 @@ struct ShellFixture {
     FakeClock clock;
     LocalDatabase database{folder.platform().services, clock};
     int signOuts = 0;
+    // The session the window is opened with; a local sign-in's (no tokens) when not set.
+    std::shared_ptr<CloudSession> session;
     std::unique_ptr<PosShell> shell;
 
     ShellFixture();

@@ -1,5 +1,7 @@
+#include "shell_dialog_support.h"
 #include "shell_fixture.h"
 
+#include "support/eventually.h"
 #include "support/test_registry.h"
 #include "ui/theme/theme.h"
 #include "workspace/workspace.h"
@@ -226,13 +228,20 @@ private Q_SLOTS:
         f.resize(1200);
         QVERIFY(!drawer->isVisible());
 
-        // Sign-out from the drawer and from the wide bar both reach the router.
+        // Sign-out from the drawer and from the wide bar both reach the router once confirmed.
+        const auto confirmSignOut = [&shell] {
+            child<QPushButton>(shownDialog(&shell, QStringLiteral("signOutConfirmation")),
+                               QStringLiteral("signOutConfirmationConfirm"))
+                ->click();
+        };
         f.resize(900);
         QTest::mouseClick(child<QToolButton>(&shell, "menuButton"), Qt::LeftButton);
         QTest::mouseClick(child<QPushButton>(drawer, "drawerSignOut"), Qt::LeftButton);
+        confirmSignOut();
         f.resize(1366);
         QTest::mouseClick(child<QToolButton>(&shell, "signOutButton"), Qt::LeftButton);
-        QCOMPARE(f.signOuts, 2);
+        confirmSignOut();
+        EVENTUALLY_COMPARE(f.signOuts, 2);
     }
 
     void aCashiersOwnRowLeadsNowhere()

@@ -62,6 +62,10 @@ private Q_SLOTS:
             settleLayout();
             QCOMPARE(QApplication::focusWidget(), child(wizard, steps[step - 1].first));
             QVERIFY2(isWhollyVisible(child(wizard, steps[step - 1].second)), "the step's button is cut off");
+            if (step > 1)
+                QVERIFY2(isWhollyVisible(child(wizard, "backButton")), "the back button is cut off");
+            else if (size == QSize(1366, 768))
+                QVERIFY2(isWhollyVisible(child(wizard, "connectButton")), "the connect button is cut off");
             QVERIFY(wizard->findChild<QFrame*>()->width() <= size.width());
             saveScreenshot(&running.app, name + QString::number(step));
             if (step == 1) {
@@ -80,6 +84,38 @@ private Q_SLOTS:
         settleLayout();
         QVERIFY(isWhollyVisible(child(wizard, "adminPinField")));
         saveScreenshot(&running.app, name + QStringLiteral("3-refused"));
+    }
+
+    void theButtonsCarryIconsAndTheSaveShowsItsProgress()
+    {
+        StartupFixture f;
+        RunningApp running(f);
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
+        auto* wizard = static_cast<CompanySetupWizard*>(running.page());
+        for (const char* name : {"connectButton", "nextButton", "backButton", "finishButton"}) {
+            auto* button = child<QPushButton>(wizard, name);
+            QVERIFY2(!button->icon().isNull(), name);
+            QVERIFY2(!button->text().contains(QStringLiteral("→")), name);
+        }
+        typeInto(wizard, "companyNameField", QStringLiteral("Toko Sinar Jaya"));
+        click(wizard, "nextButton");
+        click(wizard, "nextButton");
+        typeInto(wizard, "adminPinField", QStringLiteral("864209"));
+        click(wizard, "finishButton");
+        // The save is under way: a small progress indicator stands in for the button.
+        QVERIFY(wizard->isBusy());
+        QVERIFY(child(wizard, "finishBusy")->isVisible());
+        QVERIFY(!child(wizard, "finishButton")->isVisible());
+        QVERIFY(!child(wizard, "connectButton")->isEnabled());
+        saveScreenshot(&running.app, QStringLiteral("wizard-3-saving"));
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::SignIn);
+
+        QWidget* login = running.page();
+        for (const char* name : {"signInButton", "otherAccountButton"}) {
+            auto* button = child<QPushButton>(login, name);
+            QVERIFY2(!button->icon().isNull(), name);
+            QVERIFY2(!button->text().contains(QStringLiteral("→")), name);
+        }
     }
 
     void theCardIsAsTallAsItsStep()

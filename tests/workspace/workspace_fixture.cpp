@@ -51,6 +51,12 @@ void WorkspaceFixture::sql(const QString& statement, const QList<SqlValue>& argu
         database.run([statement, arguments](Connection& connection) { connection.execute(statement, arguments); }));
 }
 
+QList<Row> WorkspaceFixture::rows(const QString& statement, const QList<SqlValue>& arguments)
+{
+    return awaitTask(database.run(
+        [statement, arguments](Connection& connection) { return connection.query(statement, arguments); }));
+}
+
 std::optional<QString> WorkspaceFixture::setting(const QString& key)
 {
     SettingsStore settings(database);

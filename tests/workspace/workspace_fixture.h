@@ -41,6 +41,7 @@ struct WorkspaceFixture {
     std::unique_ptr<Workspace> open(const QString& userId, const QString& role, bool linked = false);
 
     void sql(const QString& statement, const QList<SqlValue>& arguments = {});
+    QList<Row> rows(const QString& statement, const QList<SqlValue>& arguments = {});
     std::optional<QString> setting(const QString& key);
     void addBranch(const QString& id, const QString& name, bool active = true);
     void addProduct(const QString& id, const QString& name);

@@ -53,7 +53,9 @@ private Q_SLOTS:
         f.clock.advance(300s);
         f.clock.advance(300s);
         QTest::qWait(50);
-        QVERIFY(f.server.requests().isEmpty());
+        // Only the operational alerts' health check goes out: nothing is synced.
+        for (const FakeRequest& request : f.server.requests())
+            QCOMPARE(request.path(), QStringLiteral("/actuator/health"));
         QVERIFY(!workspace->data().busy);
         workspace->dispose();
         QVERIFY(f.session->isClosed());

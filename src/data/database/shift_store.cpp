@@ -166,4 +166,17 @@ QCoro::Task<> ShiftStore::closeShift(qint64 countedCash, QString note, Row shift
     co_await std::move(closing);
 }
 
+QCoro::Task<qint64> ShiftStore::openShiftCount(QString branchId)
+{
+    auto counting = m_database.run([branchId](Connection& connection) {
+        return connection
+            .query(
+                QStringLiteral("SELECT COUNT(*) AS n FROM cash_shifts WHERE branch_id = ? AND LOWER(status) = 'open'"),
+                {branchId})
+            .first()
+            .integer(QStringLiteral("n"));
+    });
+    co_return co_await std::move(counting);
+}
+
 }  // namespace tessaly

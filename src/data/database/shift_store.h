@@ -37,6 +37,9 @@ public:
     // jendela lain" when the shift was closed meanwhile. All are StateErrors.
     QCoro::Task<> closeShift(qint64 countedCash, QString note, Row shift);
 
+    // The shifts of the branch whose status, lower-cased, is "open".
+    QCoro::Task<qint64> openShiftCount(QString branchId);
+
 private:
     LocalDatabase& m_database;
 };

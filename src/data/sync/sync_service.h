@@ -259,6 +259,16 @@ public:
     QCoro::Task<> archiveSupplier(QString supplierId);
     QCoro::Task<> confirmBranchTimeZoneChange(Branch branch);
 
+    // ---- authenticator (the secret, recovery codes and tokens are never stored or logged) ----
+
+    QCoro::Task<Json> mfaStatus();
+    QCoro::Task<Json> enrollMfa();
+    // The code is sent trimmed.
+    QCoro::Task<Json> confirmMfa(QString code);
+    // The one-time token for the action (sent trimmed and upper-cased) and the code (trimmed). Fails with "Server
+    // tidak menerbitkan token otorisasi" when the answer has none.
+    QCoro::Task<QString> authorizeSensitiveAction(QString action, QString code);
+
     // The sale upload with its total, checkout total, paid and change re-derived from its lines; the same text
     // when the payload does not have the expected form. A discount, tax or paid that is not a number fails.
     static QString normalizeSalePayload(const QString& payload);

@@ -215,9 +215,20 @@ QCoro::Task<HttpAnswer> SyncService::authorizeWithProbe(QString base, QString de
                                deviceId, std::nullopt,
                                false,    {},
                                {},       kMapAndListTimeout};
-    auto probing = sendWithSession(base, deviceId, senderFor(*m_network, probe));
-    const HttpAnswer probeAnswer = co_await std::move(probing);
+    // A session that even the probe cannot renew is over: the user must sign in again.
+    HttpAnswer probeAnswer;
+    bool sessionLost = false;
+    try {
+        auto probing = sendWithSession(base, deviceId, senderFor(*m_network, probe));
+        probeAnswer = co_await std::move(probing);
+    } catch (const StateError& error) {
+        if (!error.message().startsWith(QLatin1String("Sesi cloud")))
+            throw;
+        sessionLost = true;
+    }
     requireAlive(self);
+    if (sessionLost || probeAnswer.status == 401)
+        throw StateError(QStringLiteral("Sesi cloud berakhir. Masuk kembali saat online."));
     if (probeAnswer.status == 200 && m_session.accessToken() != notedToken) {
         auto resending = sendCentral(*m_network, request);
         answer = co_await std::move(resending);

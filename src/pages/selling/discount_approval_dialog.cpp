@@ -37,7 +37,7 @@ DiscountApprovalDialog::DiscountApprovalDialog(QWidget* window, QList<Cashier> a
       m_approve(std::move(approve))
 {
     setObjectName(QStringLiteral("discountApprovalDialog"));
-    setClosesOnBackdropPress(false);
+    setClosesOnOutsidePress(false);
 
     auto* body = new QWidget;
     body->setFixedWidth(kBodyWidth);

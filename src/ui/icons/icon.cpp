@@ -145,6 +145,11 @@ QLabel* iconLabel(const QString& name, const QColor& colour, int size)
     return label;
 }
 
+char32_t iconCodePoint(const QString& name)
+{
+    return codePoints().value(name, 0);
+}
+
 bool hasIcon(const QString& name)
 {
     return codePoints().contains(name);

@@ -21,6 +21,8 @@ QIcon iconTile(const QString& name, const QColor& colour, bool selected);
 // A label showing the glyph alone, `size` pixels square, for lines that lead with an icon.
 QLabel* iconLabel(const QString& name, const QColor& colour, int size);
 
+// The icon's code point in the set; 0 for a name it does not have.
+char32_t iconCodePoint(const QString& name);
 // Whether the set has an icon of that name.
 bool hasIcon(const QString& name);
 

@@ -27,6 +27,7 @@ public:
     QCoro::Task<> reload() override;
     QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
     QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
+    QCoro::Task<> showNotificationCenter() override { co_return; }
 
     QStringList notices;
     int reloads = 0;

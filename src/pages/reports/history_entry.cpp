@@ -1,0 +1,267 @@
+#include "pages/reports/history_entry.h"
+
+#include "core/row_json.h"
+#include "core/text_format.h"
+#include "core/timestamp.h"
+#include "domain/json_reading.h"
+#include "domain/sale_history_rules.h"
+
+#include <QDateTime>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cmath>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kKeyCount = int(HistoryKey::Count);
+
+constexpr std::array<const char*, kKeyCount> kKeyNames{"id",
+                                                       "document_number",
+                                                       "occurred_at",
+                                                       "branch_id",
+                                                       "cashier_id",
+                                                       "payment_method",
+                                                       "payment_detail",
+                                                       "status",
+                                                       "sync_status",
+                                                       "item_names",
+                                                       "item_detail",
+                                                       "item_quantity",
+                                                       "discount",
+                                                       "total",
+                                                       "paid",
+                                                       "change_amount",
+                                                       "refund_amount",
+                                                       "promotion_id",
+                                                       "promotion_name",
+                                                       "promotion_discount",
+                                                       "voucher_code",
+                                                       "voucher_discount",
+                                                       "remote_only",
+                                                       "void_pending"};
+
+const char* nameOf(HistoryKey key)
+{
+    return kKeyNames[std::size_t(key)];
+}
+
+// The index of each key among a result's columns (-1 when absent). The rows of one result share their column
+// list, so the search runs once per result and thread.
+struct ColumnPositions {
+    QStringList columns;
+    std::array<int, kKeyCount> index{};
+};
+
+int positionOf(const Row& row, HistoryKey key)
+{
+    thread_local ColumnPositions cache{QStringList(), [] {
+                                           std::array<int, kKeyCount> none{};
+                                           none.fill(-1);
+                                           return none;
+                                       }()};
+    if (row.columns().constData() != cache.columns.constData() || row.columns().size() != cache.columns.size()) {
+        cache.columns = row.columns();
+        for (int k = 0; k < kKeyCount; ++k)
+            cache.index[std::size_t(k)] = int(cache.columns.indexOf(QLatin1String(kKeyNames[std::size_t(k)])));
+    }
+    return cache.index[std::size_t(key)];
+}
+
+const SqlValue& localValue(const Row& row, HistoryKey key)
+{
+    static const SqlValue null;
+    const int position = positionOf(row, key);
+    return position < 0 ? null : row.values().at(position);
+}
+
+struct SqlToJson {
+    Json operator()(std::nullptr_t) const { return nullptr; }
+    Json operator()(qint64 value) const { return value; }
+    Json operator()(double value) const { return value; }
+    Json operator()(const QString& value) const { return toStdString(value); }
+    Json operator()(const QByteArray& value) const { return value.toBase64().toStdString(); }
+};
+
+Json jsonOf(const SqlValue& value)
+{
+    return std::visit(SqlToJson{}, value);
+}
+
+double lineReal(const Row& line, const QString& column)
+{
+    return realReading(jsonOf(line.value(column)));
+}
+
+double lineReturned(const Row& line)
+{
+    static const QString snake = QStringLiteral("returned_quantity");
+    static const QString camel = QStringLiteral("returnedQuantity");
+    return lineReal(line, line.isNull(snake) ? camel : snake);
+}
+
+double lineSold(const Row& line)
+{
+    static const QString quantity = QStringLiteral("quantity");
+    return lineReal(line, quantity);
+}
+
+}  // namespace
+
+Json HistoryEntry::value(HistoryKey key) const
+{
+    if (m_local)
+        return jsonOf(localValue(m_local->sale, key));
+    return jsonMember(*m_central, nameOf(key));
+}
+
+QString HistoryEntry::text(HistoryKey key) const
+{
+    if (m_local) {
+        const SqlValue& cell = localValue(m_local->sale, key);
+        if (const auto* text = std::get_if<QString>(&cell))
+            return *text;
+        return jsonTextOrEmpty(jsonOf(cell));
+    }
+    return jsonTextOrEmpty(jsonMember(*m_central, nameOf(key)));
+}
+
+bool HistoryEntry::isTrue(HistoryKey key) const
+{
+    return m_central && jsonMember(*m_central, nameOf(key)) == true;
+}
+
+qint64 HistoryEntry::amount(HistoryKey key) const
+{
+    return serverReportInt(value(key));
+}
+
+bool HistoryEntry::isVoided() const
+{
+    if (m_local) {
+        const auto* status = std::get_if<QString>(&localValue(m_local->sale, HistoryKey::Status));
+        return status && *status == QLatin1String("VOIDED");
+    }
+    return jsonMember(*m_central, "status") == "VOIDED";
+}
+
+qint64 HistoryEntry::netTotal() const
+{
+    if (m_central)
+        return saleNetTotal(*m_central);
+    if (isVoided())
+        return 0;
+    const qint64 total = wholeNumberReading(value(HistoryKey::Total));
+    const qint64 refund = wholeNumberReading(value(HistoryKey::RefundAmount));
+    return std::max<qint64>(std::min(total - refund, total), 0);
+}
+
+double HistoryEntry::netItemQuantity() const
+{
+    if (m_central)
+        return saleNetItemQuantity(*m_central);
+    if (isVoided())
+        return 0;
+    if (!m_local->items.isEmpty()) {
+        double sum = 0;
+        for (const Row& line : m_local->items)
+            sum += std::max(0.0, lineSold(line) - lineReturned(line));
+        return sum;
+    }
+    for (const char* column : {"net_item_quantity", "item_quantity", "item_count", "quantity"}) {
+        const SqlValue& cell = m_local->sale.value(QLatin1String(column));
+        if (!std::holds_alternative<std::nullptr_t>(cell))
+            return realReading(jsonOf(cell));
+    }
+    return 0;
+}
+
+double HistoryEntry::returnedQuantity() const
+{
+    if (m_central)
+        return saleReturnedQuantity(*m_central);
+    double sum = 0;
+    for (const Row& line : m_local->items)
+        sum += lineReturned(line);
+    return sum;
+}
+
+std::optional<QDate> HistoryEntry::localDay() const
+{
+    return localDayOfStamp(text(HistoryKey::OccurredAt));
+}
+
+Json HistoryEntry::toJson() const
+{
+    if (m_central)
+        return *m_central;
+    Json row = rowToJson(m_local->sale);
+    Json items = Json::array();
+    for (const Row& line : m_local->items)
+        items.push_back(rowToJson(line));
+    row["items"] = std::move(items);
+    return row;
+}
+
+Json sqlValueJson(const SqlValue& value)
+{
+    return jsonOf(value);
+}
+
+qint64 serverReportInt(const Json& value)
+{
+    constexpr double limit = double(qint64(1) << 53);
+    if (value.is_number_integer() && !value.is_number_unsigned())
+        return value.get<qint64>();
+    if (value.is_number()) {
+        const double number = value.get<double>();
+        return std::isfinite(number) ? qint64(std::clamp(std::trunc(number), -limit, limit)) : 0;
+    }
+    if (value.is_null())
+        return 0;
+    bool ok = false;
+    const double parsed = jsonText(value).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(parsed))
+        return 0;
+    return roundHalfAwayFromZero(std::clamp(parsed, -limit, limit));
+}
+
+std::optional<QDate> localDayOfStamp(const QString& stamp)
+{
+    // A stamp without a zone ("2024-03-01T10:00:00.000") is local time already: its day is its date once date and
+    // time are valid. Reading the digits in place spares the full parse for the local ledger's own stamps.
+    const auto number = [&stamp](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t c = stamp.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const auto isAt = [&stamp](qsizetype i, char16_t c) { return stamp.at(i).unicode() == c; };
+    if (stamp.size() >= 19 && isAt(4, u'-') && isAt(7, u'-') && (isAt(10, u'T') || isAt(10, u' ')) && isAt(13, u':') &&
+        isAt(16, u':') &&
+        (stamp.size() == 19 ||
+         (stamp.size() > 20 && isAt(19, u'.') && number(20, stamp.size() - 20) >= 0 && stamp.size() - 20 <= 9))) {
+        const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+        const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+        if (year >= 0 && month >= 0 && day >= 0 && hour >= 0 && minute >= 0 && second >= 0) {
+            const QDate date(year, month, day);
+            if (date.isValid() && QTime::isValid(hour, minute, second))
+                return date;
+            return std::nullopt;
+        }
+    }
+    const auto instant = tryParseIso(stamp);
+    if (!instant)
+        return std::nullopt;
+    const qint64 seconds = std::chrono::floor<std::chrono::seconds>(*instant).time_since_epoch().count();
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime).date();
+}
+
+}  // namespace tessaly
