@@ -447,7 +447,7 @@ private Q_SLOTS:
         QTest::mouseClick(review->findChild<QPushButton*>(QStringLiteral("reviewRecord")), Qt::LeftButton);
         QDialog* afterSale = shownDialog(f.window.get(), QStringLiteral("afterSaleDialog"));
         QVERIFY(f.workspace->cart().isEmpty());
-        saveSellingScreenshot(f.window.get(), QStringLiteral("after-sale-till"));
+        saveSellingScreenshot(afterSale, QStringLiteral("after-sale-till"));
         QTest::keyClick(afterSale->focusWidget(), Qt::Key_Return);
         EVENTUALLY_VERIFY(!f.workspace->data().checkoutInProgress);
         QCOMPARE(f.actions->notices.last(), QStringLiteral("Pembayaran Tunai berhasil"));

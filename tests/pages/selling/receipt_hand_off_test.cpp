@@ -10,6 +10,7 @@
 #include "support/test_registry.h"
 #include "ui/theme/theme.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -144,6 +145,9 @@ private Q_SLOTS:
         QCOMPARE(call.title, QStringLiteral("Simpan PDF struk untuk dibagikan"));
         QCOMPARE(call.suggestedName, QStringLiteral("struk-0f3c2a9e.pdf"));
         QVERIFY(call.bytes.startsWith("%PDF"));
+        QFile pdf(QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots/shared-receipt.pdf"));
+        if (pdf.open(QIODevice::WriteOnly))
+            pdf.write(call.bytes);
         QCOMPARE(f.script.shares, 0);
         QVERIFY(f.actions->notices.isEmpty());
         QVERIFY(f.platform().services.shownFiles.isEmpty());
@@ -271,7 +275,7 @@ private Q_SLOTS:
             QCOMPARE(dialog->findChild<QPushButton*>(QStringLiteral("afterSalePrint")) != nullptr, view.offersPrint);
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("afterSaleDialogText"))->text(),
                      tessaly::afterSaleText(view.paymentMethod, view.change));
-            saveSellingScreenshot(&w.window, QStringLiteral("after-sale-") + view.paymentMethod.toLower() +
+            saveSellingScreenshot(dialog, QStringLiteral("after-sale-") + view.paymentMethod.toLower() +
                                                  (view.offersPrint ? QStringLiteral("-print-") : QStringLiteral("-")) +
                                                  language);
             dialog->reject();
@@ -279,7 +283,7 @@ private Q_SLOTS:
         }
         auto sharing = runShareDialog(&w.window);
         QDialog* dialog = w.dialog(QStringLiteral("shareDialog"));
-        saveSellingScreenshot(&w.window, QStringLiteral("share-") + language);
+        saveSellingScreenshot(dialog, QStringLiteral("share-") + language);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("shareWhatsApp")), Qt::LeftButton);
         QCOMPARE(awaitTask(std::move(sharing)), ShareAnswer::WhatsApp);
         AppLocale::instance().setLanguageCode(QStringLiteral("id"));
