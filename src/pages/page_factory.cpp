@@ -11,13 +11,14 @@ namespace tessaly {
 
 namespace {
 
+constexpr int kPosPage = 0;
 constexpr int kReportsPage = 7;
 
 }  // namespace
 
 QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidget* parent)
 {
-    if (page == 0)
+    if (page == kPosPage)
         return new PosPage(workspace, actions, parent);
     if (page == kReportsPage)
         return new ReportsPage(workspace, actions, std::make_unique<UnavailableSaleCorrections>(actions), parent);

@@ -76,7 +76,7 @@ QCoro::Task<> Workspace::switchBranch(QString branchId)
     m_cart.clear();
     update([&branchId](WorkspaceData& data) {
         data.activeBranchId = branchId;
-        data.selling.cachedPromotionOffer.reset();
+        data.selling.dropPromotionRules();
         data.cartDraftRestored = false;
     });
     auto reloading = load();

@@ -220,14 +220,14 @@ private:
     // The branch ids the loads choose among.
     static QStringList branchIds(const QList<Branch>& branches);
 
-    // Steps of the loads that belong to other pages; they do nothing until those pages exist.
     // Merges the active branch's draft into the cart.
     QCoro::Task<> restoreCartDraft();
     // Writes the cart as the draft of the branch (the active one when empty).
     QCoro::Task<> persistCartDraft(QString branchId);
-    QCoro::Task<> loadServerReports();
     QCoro::Task<> loadListPreferences();
     QCoro::Task<> automaticSafetyBackup();
+    // Steps of the loads that belong to other pages; they do nothing until those pages exist.
+    QCoro::Task<> loadServerReports();
     QCoro::Task<> loadAppVersion();
     QCoro::Task<> reportDevice();
 };
