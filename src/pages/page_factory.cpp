@@ -3,7 +3,7 @@
 #include "pages/pending_page.h"
 #include "pages/reports/reports_page.h"
 #include "pages/selling/pos_page.h"
-#include "workspace/sale_corrections.h"
+#include "pages/selling/selling_sale_corrections.h"
 
 #include <memory>
 
@@ -20,8 +20,13 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
 {
     if (page == kPosPage)
         return new PosPage(workspace, actions, parent);
-    if (page == kReportsPage)
-        return new ReportsPage(workspace, actions, std::make_unique<UnavailableSaleCorrections>(actions), parent);
+    if (page == kReportsPage) {
+        auto corrections = std::make_unique<SellingSaleCorrections>(workspace, actions);
+        SellingSaleCorrections& anchored = *corrections;
+        auto* reports = new ReportsPage(workspace, actions, std::move(corrections), parent);
+        anchored.setAnchor(reports);
+        return reports;
+    }
     return new PendingPage(page, parent);
 }
 

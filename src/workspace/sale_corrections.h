@@ -6,8 +6,6 @@
 
 namespace tessaly {
 
-class ShellActions;
-
 // The corrections of a recorded sale that the transaction history offers. Each takes the history row as one JSON
 // object and completes when its dialog has closed; failures are the implementation's to report.
 class SaleCorrections {
@@ -25,21 +23,6 @@ protected:
     SaleCorrections() = default;
     SaleCorrections(const SaleCorrections&) = default;
     SaleCorrections& operator=(const SaleCorrections&) = default;
-};
-
-// Stands in until the selling area provides the corrections: every one only says that it is not available yet.
-class UnavailableSaleCorrections final : public SaleCorrections {
-public:
-    explicit UnavailableSaleCorrections(ShellActions& actions) : m_actions(actions) {}
-
-    QCoro::Task<> returnSale(Json row) override;
-    QCoro::Task<> voidSale(Json row) override;
-    QCoro::Task<> pendingProviderRefunds() override;
-
-private:
-    ShellActions& m_actions;
-
-    void notifyUnavailable();
 };
 
 }  // namespace tessaly

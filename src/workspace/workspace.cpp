@@ -108,6 +108,17 @@ bool Workspace::canManageUsers() const
     return roleIsOneOf(activeRole(), {"pemilik", "owner", "admin"});
 }
 
+bool Workspace::canManageShifts() const
+{
+    return roleIsOneOf(activeRole(),
+                       {"pemilik", "owner", "admin", "supervisor", "manajer", "manager", "kasir", "cashier"});
+}
+
+bool Workspace::canApproveShifts() const
+{
+    return roleIsOneOf(activeRole(), {"pemilik", "owner", "admin", "supervisor", "manajer", "manager"});
+}
+
 bool Workspace::canViewCentralReports() const
 {
     return roleIsOneOf(activeRole(), {"pemilik", "owner", "admin", "supervisor", "akuntansi"});

@@ -99,6 +99,9 @@ public:
     bool canViewCentralReports() const;
     // Who may void and return sales and sees the history's correction buttons.
     bool canApproveReturns() const;
+    // Who may open and close a cash shift, and who decides on a closed shift's difference (and reviews stock counts).
+    bool canManageShifts() const;
+    bool canApproveShifts() const;
     // The central sales rows the history may show: none for roles that may not view central reports.
     QList<Json> serverHistory() const { return serverHistoryForReports(); }
     // Open central receivables, only for roles that may view central reports.

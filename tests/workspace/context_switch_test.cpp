@@ -120,13 +120,13 @@ private Q_SLOTS:
     void aSwitchStoresTheBranchAndAudits()
     {
         TwoBranches t;
-        t.workspace->update([](WorkspaceData& data) { data.selling.cachedPromotionOffer = Json::object(); });
+        t.workspace->update([](WorkspaceData& data) { data.selling.promotionRules.append(Json::object()); });
         QSignalSpy notices(t.workspace.get(), &Workspace::noticeRequested);
 
         awaitTask(t.workspace->switchBranch(QStringLiteral("BRANCH-002")));
 
         QCOMPARE(t.workspace->data().activeBranchId, QStringLiteral("BRANCH-002"));
-        QVERIFY(!t.workspace->data().selling.cachedPromotionOffer);
+        QVERIFY(t.workspace->data().selling.promotionRules.isEmpty());
         QCOMPARE(t.f.setting(QStringLiteral("active_branch_id")), QStringLiteral("BRANCH-002"));
         QCOMPARE(noticesOf(notices),
                  QStringList{QStringLiteral("Cabang aktif: Cabang Dua. Draft keranjang tiap cabang tersimpan lokal.")});
@@ -148,8 +148,7 @@ private Q_SLOTS:
         t.workspace->cart().add(product);
 
         awaitTask(t.workspace->switchBranch(QStringLiteral("BRANCH-002")));
-        if (!t.f.setting(QStringLiteral("cart_draft_BRANCH-001_USR-001")))
-            QSKIP("cart drafts are not kept by this build");
+        QVERIFY(t.f.setting(QStringLiteral("cart_draft_BRANCH-001_USR-001")));
         QVERIFY(t.workspace->cart().isEmpty());
 
         awaitTask(t.workspace->switchBranch(QStringLiteral("BRANCH-001")));

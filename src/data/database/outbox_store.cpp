@@ -307,6 +307,20 @@ QCoro::Task<qint64> OutboxStore::pendingPartyPhotoCount()
     co_return co_await std::move(running);
 }
 
+QCoro::Task<QStringList> OutboxStore::pendingShiftTransactionIds()
+{
+    auto running = m_database.run([](Connection& connection) {
+        QStringList ids;
+        const QList<Row> rows = connection.query(
+            QStringLiteral("SELECT transaction_id FROM sync_queue WHERE status = 'pending' AND "
+                           "(transaction_id GLOB 'SHIFT-OPEN-*' OR transaction_id GLOB 'SHIFT-CLOSE-*')"));
+        for (const Row& row : rows)
+            ids.append(row.text(QStringLiteral("transaction_id")));
+        return ids;
+    });
+    co_return co_await std::move(running);
+}
+
 QCoro::Task<qint64> OutboxStore::pendingAuditCount()
 {
     auto running = m_database.run([](Connection& connection) {

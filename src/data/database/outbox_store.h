@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -50,6 +51,9 @@ public:
     // Gives a pending row up. A row that is no longer pending (sent meanwhile, or gone) is a StateError: the
     // caller must not report an archive that did not happen.
     QCoro::Task<> archiveSyncEntry(QString transactionId);
+
+    // The transaction ids of the pending shift openings ("SHIFT-OPEN-" + id) and closings ("SHIFT-CLOSE-" + id).
+    QCoro::Task<QStringList> pendingShiftTransactionIds();
 
     // Customer, supplier and user photos picked locally that still wait for upload.
     QCoro::Task<qint64> pendingPartyPhotoCount();

@@ -43,9 +43,16 @@ qint64 refundLimit(double quantity, qint64 unitPrice, qint64 total, qint64 subto
     return roundHalfAwayFromZero(quantity * double(unitPrice) * double(total) / double(subtotal));
 }
 
-void recordReturn(Connection& connection, const Clock& clock, const SaleReturnRequest& request)
+// The sale's line that the return takes from, as it is before the return.
+struct ReturnedLine {
+    qint64 id = 0;
+    double returnedBefore = 0;
+};
+
+// The limits of a return: the sale of the branch and not voided, the line sold, the quantity and the refund within
+// what is left.
+ReturnedLine checkLimits(Connection& connection, const SaleReturnRequest& request)
 {
-    Transaction transaction(connection);
     const QList<Row> sales = connection.query(
         QStringLiteral("SELECT branch_id, status, subtotal, total FROM sales_history WHERE id = ? LIMIT 1"),
         {request.saleId});
@@ -79,12 +86,20 @@ void recordReturn(Connection& connection, const Clock& clock, const SaleReturnRe
             .integer(QStringLiteral("n"));
     if (refundedBefore + request.refundAmount > total)
         throw StateError(QStringLiteral("Total refund melebihi nilai penjualan"));
+    return {line.integer(QStringLiteral("id")), returnedBefore};
+}
+
+void recordReturn(Connection& connection, const Clock& clock, const SaleReturnRequest& request)
+{
+    Transaction transaction(connection);
+    const ReturnedLine line = checkLimits(connection, request);
+    const double returnedBefore = line.returnedBefore;
 
     const QString now = toIsoLocal(clock.now());
     const QString reason = request.reason.trimmed();
     const double returnedAfter = returnedBefore + request.quantity;
     connection.execute(QStringLiteral("UPDATE sale_items SET returned_quantity = ? WHERE id = ?"),
-                       {returnedAfter, line.integer(QStringLiteral("id"))});
+                       {returnedAfter, line.id});
     const double balance = branchStock(connection, request.branchId, request.productId) + request.quantity;
     setBranchStock(connection, clock, request.branchId, request.productId, balance);
 
@@ -121,6 +136,14 @@ void recordReturn(Connection& connection, const Clock& clock, const SaleReturnRe
 }
 
 }  // namespace
+
+QCoro::Task<> SalesStore::checkSaleReturn(SaleReturnRequest request)
+{
+    checkRequest(request);
+    auto running =
+        m_database.run([request = std::move(request)](Connection& connection) { checkLimits(connection, request); });
+    co_await std::move(running);
+}
 
 QCoro::Task<> SalesStore::returnSaleItem(SaleReturnRequest request)
 {

@@ -100,6 +100,9 @@ public:
 
     // Gives the goods back to stock and lowers the sale's open receivable by the refund.
     QCoro::Task<> returnSaleItem(SaleReturnRequest request);
+    // Fails as returnSaleItem would (the branch, the quantity and the refund limits), changing nothing; the
+    // return id is not looked at.
+    QCoro::Task<> checkSaleReturn(SaleReturnRequest request);
 
     // --- Queries ---
 

@@ -5,7 +5,6 @@
 #include "data/database/setting_rows.h"
 #include "data/database/sqlite/transaction.h"
 
-
 namespace tessaly {
 
 namespace {
@@ -44,6 +43,14 @@ QCoro::Task<> SettingsStore::saveSetting(QString key, QString value)
 {
     auto writing = m_database.run([key, value](Connection& connection) { writeSetting(connection, key, value); });
     co_await std::move(writing);
+}
+
+QCoro::Task<> SettingsStore::removeSetting(QString key)
+{
+    auto removing = m_database.run([key](Connection& connection) {
+        connection.execute(QStringLiteral("DELETE FROM settings WHERE key = ?"), {key});
+    });
+    co_await std::move(removing);
 }
 
 QCoro::Task<QString> SettingsStore::serverUrl()

@@ -21,6 +21,8 @@ public:
     // The stored text, or nullopt when the key is not set (an empty text is a set value).
     QCoro::Task<std::optional<QString>> setting(QString key);
     QCoro::Task<> saveSetting(QString key, QString value);
+    // Nothing happens when the key is not set.
+    QCoro::Task<> removeSetting(QString key);
 
     // The server base address to use now: the stored one normalised, or the default. A stored legacy default is
     // rewritten to the current default on the way. An invalid stored address fails as normalizeServerUrl does.

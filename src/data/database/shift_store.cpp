@@ -82,6 +82,16 @@ qint64 expectedShiftCash(Connection& connection, const Row& shift, const QString
 
 ShiftStore::ShiftStore(LocalDatabase& database) : m_database(database) {}
 
+QCoro::Task<QList<Row>> ShiftStore::recentShifts(QString branchId, int limit)
+{
+    auto reading = m_database.run([branchId, limit](Connection& connection) {
+        return connection.query(QStringLiteral("SELECT id, cashier_id, opened_at, status FROM cash_shifts "
+                                               "WHERE branch_id = ? ORDER BY opened_at DESC LIMIT ?"),
+                                {branchId, qint64(limit)});
+    });
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<std::optional<Row>> ShiftStore::activeShift(QString cashierId, QString branchId)
 {
     auto reading = m_database.run(

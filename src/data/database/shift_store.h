@@ -2,6 +2,7 @@
 
 #include "core/row.h"
 
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,9 @@ qint64 expectedShiftCash(Connection& connection, const Row& shift, const QString
 class ShiftStore {
 public:
     explicit ShiftStore(LocalDatabase& database);
+
+    // The branch's newest shifts by opened_at (id, cashier_id, opened_at, status), at most `limit`.
+    QCoro::Task<QList<Row>> recentShifts(QString branchId, int limit);
 
     // The open shift of the cashier in the branch, or nothing.
     QCoro::Task<std::optional<Row>> activeShift(QString cashierId, QString branchId);

@@ -53,6 +53,27 @@ public:
     QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
 };
 
+// Records which correction the page asked for.
+class RecordingCorrections final : public SaleCorrections {
+public:
+    QStringList calls;
+    QCoro::Task<> returnSale(Json) override
+    {
+        calls << QStringLiteral("return");
+        co_return;
+    }
+    QCoro::Task<> voidSale(Json) override
+    {
+        calls << QStringLiteral("void");
+        co_return;
+    }
+    QCoro::Task<> pendingProviderRefunds() override
+    {
+        calls << QStringLiteral("refunds");
+        co_return;
+    }
+};
+
 Row saleRow(const QString& id, const QString& occurredAt, const QString& status, const QString& sync,
             const QString& cashier = QStringLiteral("USR-001"))
 {
@@ -86,6 +107,7 @@ struct PageFixture {
         std::make_shared<CloudSession>(clock, QString(), QString(), clock.now(), clock.now());
     std::unique_ptr<Workspace> workspace;
     RecordingActions actions;
+    RecordingCorrections* corrections = nullptr;
     std::unique_ptr<ReportsPage> page;
 
     explicit PageFixture(const QString& role)
@@ -101,8 +123,9 @@ struct PageFixture {
             data.userList = {
                 user, Cashier{QStringLiteral("USR-002"), QStringLiteral("Siti"), {}, QStringLiteral("kasir"), true}};
         });
-        page =
-            std::make_unique<ReportsPage>(*workspace, actions, std::make_unique<UnavailableSaleCorrections>(actions));
+        auto recording = std::make_unique<RecordingCorrections>();
+        corrections = recording.get();
+        page = std::make_unique<ReportsPage>(*workspace, actions, std::move(recording));
         page->resize(1366, 768);
     }
 
@@ -187,7 +210,10 @@ private Q_SLOTS:
         QVERIFY(!card->findChild<QAbstractButton*>(QStringLiteral("historyFinishVoid")));
         QCOMPARE(card->findChild<QLabel*>(QStringLiteral("historySync"))->text(), QStringLiteral("Tersinkron"));
         card->findChild<QAbstractButton*>(QStringLiteral("historyVoid"))->click();
-        QCOMPARE(fixture.actions.notices, QStringList{QStringLiteral("Fitur ini belum tersedia.")});
+        QCOMPARE(fixture.corrections->calls, QStringList{QStringLiteral("void")});
+        card->findChild<QAbstractButton*>(QStringLiteral("historyReturn"))->click();
+        QCOMPARE(fixture.corrections->calls, (QStringList{QStringLiteral("void"), QStringLiteral("return")}));
+        QVERIFY(fixture.actions.notices.isEmpty());
     }
 
     void unsyncedLocalVoidOffersFinishingIt()

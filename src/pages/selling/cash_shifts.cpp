@@ -1,0 +1,457 @@
+#include "pages/selling/cash_shifts.h"
+
+#include "core/app_error.h"
+#include "core/app_locale.h"
+#include "data/database/local_database.h"
+#include "data/database/outbox_store.h"
+#include "data/database/shift_store.h"
+#include "data/documents/receipt_service.h"
+#include "data/sync/sync_service.h"
+#include "domain/json_reading.h"
+#include "domain/sync_advice.h"
+#include "pages/selling/selling_dialog.h"
+#include "ui/form_field.h"
+#include "ui/icons/icon.h"
+#include "ui/theme/theme.h"
+#include "workspace/shell_actions.h"
+#include "workspace/workspace.h"
+
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopedPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kShiftWidth = 420;
+constexpr int kHistoryWidth = 620;
+constexpr int kHistoryHeight = 420;
+constexpr int kFollowUpWidth = 480;
+constexpr int kHistoryLimit = 30;
+constexpr int kMinimumReasonLength = 5;
+constexpr int kConfirm = 1;
+constexpr int kReject = 2;
+const QColor kDeepOrange{0xE6, 0x4A, 0x19};
+
+using DialogHolder = QScopedPointer<SellingDialog, QScopedPointerDeleteLater>;
+
+// The amount field of the shift dialogs: what is typed stays as typed, the reading decides.
+QLineEdit* addAmountField(SellingDialog& dialog, const QString& label, const QString& objectName, qint64 prefill)
+{
+    dialog.content()->addWidget(new QLabel(label));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Rp ")));
+    auto* field = new QLineEdit(QString::number(prefill));
+    field->setObjectName(objectName);
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    field->setMinimumHeight(40);
+    row->addWidget(field, 1);
+    dialog.content()->addLayout(row);
+    return field;
+}
+
+FormField* addReasonField(SellingDialog& dialog, const QString& label, const QString& objectName, bool withHelp,
+                          std::function<void(const QString&)> onChanged = {})
+{
+    FieldOptions options;
+    options.maxLines = 2;
+    options.onChanged = std::move(onChanged);
+    auto* field = new FormField(label, std::move(options));
+    field->setObjectName(objectName);
+    dialog.content()->addWidget(field);
+    if (withHelp) {
+        auto* help = new QLabel(QStringLiteral("Minimal 5 karakter"));
+        theme::setRole(help, "note");
+        dialog.content()->addWidget(help);
+    }
+    return field;
+}
+
+QLabel* addText(SellingDialog& dialog, const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    dialog.content()->addWidget(label);
+    return label;
+}
+
+QString statusOf(const Json& record)
+{
+    return jsonTextOrEmpty(jsonMember(record, "status")).toUpper();
+}
+
+QString shiftActionFailure(const QString& lead, const QString& failure)
+{
+    return lead + friendlySyncError(failure) + QStringLiteral(". Periksa status shift di pusat.");
+}
+
+struct ShiftStatusData {
+    QList<Row> shifts;
+    QSet<QString> pending;
+    QHash<QString, Json> central;
+    std::optional<QString> centralAdvice;
+};
+
+QCoro::Task<ShiftStatusData> readShiftStatus(Workspace& workspace)
+{
+    ShiftStatusData data;
+    ShiftStore shifts(workspace.database());
+    auto readingShifts = shifts.recentShifts(workspace.data().activeBranchId, kHistoryLimit);
+    data.shifts = co_await std::move(readingShifts);
+    OutboxStore outbox(workspace.database());
+    auto readingPending = outbox.pendingShiftTransactionIds();
+    const QStringList pending = co_await std::move(readingPending);
+    data.pending = QSet<QString>(pending.begin(), pending.end());
+    try {
+        auto listing = workspace.sync().operationsList(QStringLiteral("/shifts"));
+        const QList<Json> records = co_await std::move(listing);
+        for (const Json& record : records)
+            data.central.insert(jsonText(jsonMember(record, "id")), record);
+    } catch (const std::exception& error) {
+        data.centralAdvice = friendlySyncError(errorText(error));
+    }
+    co_return data;
+}
+
+// What the user may do with a shift from the status list.
+enum class ShiftFollowUp { None, Decide, Recount };
+
+ShiftFollowUp followUpOf(const Workspace& workspace, const Row& shift, const QString& centralStatus)
+{
+    if (centralStatus == QLatin1String("PENDING_APPROVAL") && workspace.canApproveShifts())
+        return ShiftFollowUp::Decide;
+    if (centralStatus == QLatin1String("REOPEN_REQUIRED") &&
+        (shift.text(QStringLiteral("cashier_id")) == workspace.data().signedInUserId || workspace.canManageUsers()))
+        return ShiftFollowUp::Recount;
+    return ShiftFollowUp::None;
+}
+
+QWidget* shiftEntry(const Row& shift, const ShiftStatusData& data, ShiftFollowUp followUp)
+{
+    const QString id = shift.text(QStringLiteral("id"));
+    const Json* found = data.central.contains(id) ? &*data.central.find(id) : nullptr;
+    const Json record = found ? *found : Json();
+    const QString centralStatus = statusOf(record);
+    const bool pending = data.pending.contains(QStringLiteral("SHIFT-OPEN-") + id) ||
+                         data.pending.contains(QStringLiteral("SHIFT-CLOSE-") + id);
+    QString icon = QStringLiteral("point_of_sale");
+    if (centralStatus == QLatin1String("PENDING_APPROVAL") || centralStatus == QLatin1String("REOPEN_REQUIRED"))
+        icon = QStringLiteral("warning");
+    else if (pending)
+        icon = QStringLiteral("cloud_upload");
+
+    auto* entry = new QWidget;
+    entry->setObjectName(QStringLiteral("shiftEntry"));
+    auto* layout = new QHBoxLayout(entry);
+    layout->setContentsMargins(theme::kGrid, theme::kGrid, theme::kGrid, theme::kGrid);
+    layout->addWidget(iconLabel(icon, theme::kPrimary, 24), 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(new QLabel(shift.text(QStringLiteral("cashier_id")) + QStringLiteral(" · ") +
+                                shift.text(QStringLiteral("opened_at"))));
+    QString subtitle = QStringLiteral("Lokal: ") + shift.text(QStringLiteral("status")) + QStringLiteral(" · Pusat: ") +
+                       shiftCentralLabel(id, data.pending, record, !data.centralAdvice);
+    const Json& variance = jsonMember(record, "variance");
+    if (!variance.is_null())
+        subtitle += QStringLiteral("\nSelisih pusat: ") + ReceiptService::money(wholeNumberReading(variance));
+    if (followUp != ShiftFollowUp::None)
+        subtitle += QStringLiteral("\nKetuk untuk menindaklanjuti");
+    auto* subtitleLabel = new QLabel(subtitle);
+    subtitleLabel->setObjectName(QStringLiteral("shiftSubtitle"));
+    theme::setRole(subtitleLabel, "muted");
+    texts->addWidget(subtitleLabel);
+    layout->addLayout(texts, 1);
+    if (followUp != ShiftFollowUp::None)
+        layout->addWidget(iconLabel(QStringLiteral("chevron_right"), theme::kMutedText, 24));
+    return entry;
+}
+
+}  // namespace
+
+qint64 plainAmount(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(text).hasMatch())
+        return -1;
+    bool ok = false;
+    const qint64 amount = text.toLongLong(&ok);
+    return ok ? amount : -1;
+}
+
+QString shiftCentralLabel(const QString& shiftId, const QSet<QString>& pendingTransactionIds, const Json& record,
+                          bool centralRead)
+{
+    if (pendingTransactionIds.contains(QStringLiteral("SHIFT-OPEN-") + shiftId))
+        return QStringLiteral("Menunggu pengiriman buka shift");
+    if (pendingTransactionIds.contains(QStringLiteral("SHIFT-CLOSE-") + shiftId))
+        return QStringLiteral("Menunggu pengiriman tutup shift");
+    if (record.is_null())
+        return centralRead ? QStringLiteral("Belum ditemukan di pusat") : QStringLiteral("Tersimpan di perangkat");
+    const QString status = statusOf(record);
+    if (status == QLatin1String("PENDING_APPROVAL"))
+        return QStringLiteral("Perlu persetujuan selisih");
+    if (status == QLatin1String("REOPEN_REQUIRED"))
+        return QStringLiteral("Perlu hitung ulang");
+    if (status == QLatin1String("CLOSED"))
+        return QStringLiteral("Ditutup di pusat");
+    if (status == QLatin1String("OPEN"))
+        return QStringLiteral("Terbuka di pusat");
+    return status;
+}
+
+QCoro::Task<> shiftDialog(SellingContext context)
+{
+    Workspace& workspace = *context.workspace;
+    ShellActions& actions = *context.actions;
+    if (!workspace.canManageShifts()) {
+        actions.notify(QStringLiteral("Peran ini tidak dapat mengelola shift kas"));
+        co_return;
+    }
+    ShiftStore shifts(workspace.database());
+    auto reading = shifts.activeShift(workspace.data().signedInUserId, workspace.data().activeBranchId);
+    const std::optional<Row> open = co_await std::move(reading);
+    if (!context.windowOpen())
+        co_return;
+    const bool closing = open.has_value();
+
+    DialogHolder dialog(new SellingDialog(
+        context.window(), closing ? QStringLiteral("Tutup Shift Kasir") : QStringLiteral("Buka Shift Kasir"),
+        QStringLiteral("shiftDialog"), kShiftWidth));
+    addText(*dialog, closing ? QStringLiteral("Masukkan uang tunai fisik di laci kas.")
+                             : QStringLiteral("Masukkan modal awal uang tunai."));
+    QLineEdit* amount =
+        addAmountField(*dialog, closing ? QStringLiteral("Kas fisik saat tutup") : QStringLiteral("Modal awal kas"),
+                       QStringLiteral("shiftAmount"), closing ? open->integer(QStringLiteral("opening_cash")) : 0);
+    FormField* reason =
+        addReasonField(*dialog, QStringLiteral("Alasan bila kas fisik berbeda"), QStringLiteral("shiftReason"), false);
+    dialog->addAction(QStringLiteral("shiftCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
+    dialog->addAction(QStringLiteral("shiftConfirm"),
+                      closing ? QStringLiteral("Tutup Shift") : QStringLiteral("Buka Shift"), kConfirm, true);
+    amount->setFocus();
+    amount->selectAll();
+    auto running = runSellingDialog(dialog.data());
+    const int result = co_await std::move(running);
+    const qint64 cash = plainAmount(amount->text());
+    const QString note = reason->text().trimmed();
+    if (result != kConfirm || cash < 0 || !context.windowOpen())
+        co_return;
+
+    std::optional<QString> refusal;
+    try {
+        auto recording = closing
+                             ? shifts.closeShift(cash, note, *open)
+                             : shifts.openShift(workspace.data().activeBranchId, workspace.data().signedInUserId, cash);
+        co_await std::move(recording);
+    } catch (const StateError& error) {
+        refusal = error.message();
+    }
+    if (!context.windowOpen())
+        co_return;
+    if (refusal) {
+        actions.notify(*refusal);
+        co_return;
+    }
+    auto reloading = actions.reload();
+    co_await std::move(reloading);
+    if (context.windowOpen())
+        actions.notify(closing ? QStringLiteral("Shift ditutup di perangkat; menunggu sinkronisasi pusat")
+                               : QStringLiteral("Shift dibuka di perangkat; menunggu sinkronisasi pusat"));
+}
+
+QCoro::Task<> showShiftHistory(SellingContext context)
+{
+    Workspace& workspace = *context.workspace;
+    auto reading = readShiftStatus(workspace);
+    const ShiftStatusData data = co_await std::move(reading);
+    if (!context.windowOpen())
+        co_return;
+
+    DialogHolder dialog(new SellingDialog(
+        context.window(), tx(QStringLiteral("Status Shift Kasir"), QStringLiteral("Cashier Shift Status")),
+        QStringLiteral("shiftHistoryDialog"), kHistoryWidth));
+    dialog->content()->parentWidget()->setFixedHeight(kHistoryHeight);
+    if (data.centralAdvice) {
+        QLabel* advice = addText(*dialog, QStringLiteral("Status pusat belum dapat diperiksa: ") + *data.centralAdvice);
+        advice->setObjectName(QStringLiteral("shiftCentralAdvice"));
+        advice->setStyleSheet(QStringLiteral("color: %1;").arg(kDeepOrange.name()));
+    }
+    struct Chosen {
+        QString id;
+        ShiftFollowUp followUp = ShiftFollowUp::None;
+    };
+    std::optional<Chosen> chosen;
+    if (data.shifts.isEmpty()) {
+        addText(*dialog, QStringLiteral("Belum ada shift di perangkat ini."))
+            ->setObjectName(QStringLiteral("shiftEmpty"));
+        dialog->content()->addStretch();
+    } else {
+        auto* list = new QListWidget;
+        list->setObjectName(QStringLiteral("shiftList"));
+        for (const Row& shift : data.shifts) {
+            const QString id = shift.text(QStringLiteral("id"));
+            const Json* found = data.central.contains(id) ? &*data.central.find(id) : nullptr;
+            const ShiftFollowUp followUp = followUpOf(workspace, shift, found ? statusOf(*found) : QString());
+            auto* item = new QListWidgetItem(list);
+            item->setData(Qt::UserRole, id);
+            item->setData(Qt::UserRole + 1, int(followUp));
+            if (followUp == ShiftFollowUp::None)
+                item->setFlags(Qt::ItemIsEnabled);
+            QWidget* entry = shiftEntry(shift, data, followUp);
+            item->setSizeHint(entry->sizeHint());
+            list->setItemWidget(item, entry);
+        }
+        QObject::connect(list, &QListWidget::itemClicked, dialog.data(),
+                         [&chosen, dialog = dialog.data()](QListWidgetItem* item) {
+                             const auto followUp = ShiftFollowUp(item->data(Qt::UserRole + 1).toInt());
+                             if (followUp == ShiftFollowUp::None)
+                                 return;
+                             chosen = Chosen{item->data(Qt::UserRole).toString(), followUp};
+                             dialog->done(kConfirm);
+                         });
+        dialog->content()->addWidget(list, 1);
+    }
+    dialog->addAction(QStringLiteral("shiftHistoryClose"), tx(QStringLiteral("Tutup"), QStringLiteral("Close")), 0);
+    auto running = runSellingDialog(dialog.data());
+    co_await std::move(running);
+    if (!chosen || !context.windowOpen())
+        co_return;
+    if (chosen->followUp == ShiftFollowUp::Decide) {
+        auto deciding = decideShift(context, chosen->id);
+        co_await std::move(deciding);
+    } else {
+        auto recounting = recountShift(context, chosen->id, data.central.value(chosen->id));
+        co_await std::move(recounting);
+    }
+}
+
+QCoro::Task<> recountShift(SellingContext context, QString shiftId, Json record)
+{
+    DialogHolder dialog(new SellingDialog(
+        context.window(), tx(QStringLiteral("Hitung Ulang Kas Shift"), QStringLiteral("Recount Shift Cash")),
+        QStringLiteral("shiftRecountDialog"), kFollowUpWidth));
+    addText(*dialog, QStringLiteral("Kas menurut pusat: ") +
+                         ReceiptService::money(wholeNumberReading(jsonMember(record, "expected_cash"))));
+    QLineEdit* amount =
+        addAmountField(*dialog, QStringLiteral("Kas fisik hasil hitung ulang"), QStringLiteral("recountAmount"),
+                       wholeNumberReading(jsonMember(record, "counted_cash")));
+    QPushButton* save = nullptr;
+    FormField* reason = nullptr;
+    auto evaluate = [&save, &reason, amount] {
+        if (save && reason)
+            save->setEnabled(plainAmount(amount->text()) >= 0 &&
+                             reason->text().trimmed().size() >= kMinimumReasonLength);
+    };
+    reason = addReasonField(*dialog, QStringLiteral("Alasan hitung ulang"), QStringLiteral("recountReason"), true,
+                            [&evaluate](const QString&) { evaluate(); });
+    dialog->addAction(QStringLiteral("recountCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
+    save = dialog->addAction(QStringLiteral("recountSave"),
+                             tx(QStringLiteral("Simpan Hitung Ulang"), QStringLiteral("Save Recount")), kConfirm, true);
+    QObject::connect(amount, &QLineEdit::textChanged, dialog.data(), [&evaluate] { evaluate(); });
+    evaluate();
+    amount->setFocus();
+    auto running = runSellingDialog(dialog.data());
+    const int result = co_await std::move(running);
+    const qint64 counted = plainAmount(amount->text());
+    const QString note = reason->text().trimmed();
+    if (result != kConfirm || !context.windowOpen())
+        co_return;
+
+    Json body = Json::object();
+    body["countedCash"] = counted;
+    body["note"] = toStdString(note);
+    std::optional<QString> failure;
+    try {
+        auto sending = context.workspace->sync().operationsWrite(
+            QStringLiteral("/shifts/") + QString::fromLatin1(QUrl::toPercentEncoding(shiftId)) +
+                QStringLiteral("/recount"),
+            body);
+        co_await std::move(sending);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (failure) {
+        if (context.windowOpen())
+            context.actions->notify(
+                shiftActionFailure(QStringLiteral("Hasil hitung ulang belum dapat dipastikan: "), *failure));
+        co_return;
+    }
+    if (!context.windowOpen())
+        co_return;
+    context.actions->notify(QStringLiteral("Hasil hitung ulang tersimpan di pusat"));
+    auto showing = showShiftHistory(context);
+    co_await std::move(showing);
+}
+
+QCoro::Task<> decideShift(SellingContext context, QString shiftId)
+{
+    DialogHolder dialog(new SellingDialog(
+        context.window(), tx(QStringLiteral("Periksa Selisih Shift"), QStringLiteral("Review Shift Variance")),
+        QStringLiteral("shiftDecisionDialog"), kFollowUpWidth));
+    addText(*dialog, QStringLiteral("Periksa kas fisik dan catatan shift sebelum memberi keputusan. Keputusan dicatat "
+                                    "di pusat."));
+    QPushButton* reject = nullptr;
+    QPushButton* approve = nullptr;
+    FormField* reason = addReasonField(*dialog, QStringLiteral("Alasan keputusan"), QStringLiteral("decisionReason"),
+                                       true, [&reject, &approve](const QString& text) {
+                                           const bool enough = text.trimmed().size() >= kMinimumReasonLength;
+                                           reject->setEnabled(enough);
+                                           approve->setEnabled(enough);
+                                       });
+    dialog->addAction(QStringLiteral("decisionCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
+    reject = dialog->addAction(QStringLiteral("decisionReject"),
+                               tx(QStringLiteral("Minta Koreksi"), QStringLiteral("Request Correction")), kReject);
+    approve = dialog->addAction(QStringLiteral("decisionApprove"),
+                                tx(QStringLiteral("Setujui"), QStringLiteral("Approve")), kConfirm, true);
+    reject->setEnabled(false);
+    approve->setEnabled(false);
+    auto running = runSellingDialog(dialog.data());
+    const int result = co_await std::move(running);
+    const QString note = reason->text().trimmed();
+    if ((result != kConfirm && result != kReject) || !context.windowOpen())
+        co_return;
+    const bool approved = result == kConfirm;
+
+    auto authorizing = context.actions->authorizeSensitiveAction(
+        QStringLiteral("SHIFT_VARIANCE_APPROVAL"),
+        QStringLiteral("Persetujuan selisih shift memerlukan verifikasi Authenticator."));
+    const std::optional<QString> token = co_await std::move(authorizing);
+    if (!token || !context.windowOpen())
+        co_return;
+    Json body = Json::object();
+    body["approved"] = approved;
+    body["note"] = toStdString(note);
+    std::optional<QString> failure;
+    try {
+        auto sending = context.workspace->sync().operationsWrite(
+            QStringLiteral("/shifts/") + QString::fromLatin1(QUrl::toPercentEncoding(shiftId)) +
+                QStringLiteral("/decision"),
+            body, QString(), *token);
+        co_await std::move(sending);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (failure) {
+        if (context.windowOpen())
+            context.actions->notify(shiftActionFailure(QStringLiteral("Keputusan belum dapat dipastikan: "), *failure));
+        co_return;
+    }
+    if (!context.windowOpen())
+        co_return;
+    context.actions->notify(approved ? QStringLiteral("Selisih shift disetujui di pusat")
+                                     : QStringLiteral("Shift dikembalikan untuk koreksi"));
+    auto showing = showShiftHistory(context);
+    co_await std::move(showing);
+}
+
+}  // namespace tessaly

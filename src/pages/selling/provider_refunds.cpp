@@ -1,0 +1,152 @@
+#include "pages/selling/provider_refunds.h"
+
+#include "core/app_error.h"
+#include "core/app_locale.h"
+#include "data/documents/receipt_service.h"
+#include "data/sync/sync_service.h"
+#include "domain/json_reading.h"
+#include "pages/selling/selling_dialog.h"
+#include "ui/form_field.h"
+#include "ui/icons/icon.h"
+#include "ui/theme/theme.h"
+#include "workspace/shell_actions.h"
+#include "workspace/workspace.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QScopedPointer>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace tessaly {
+
+namespace {
+
+constexpr int kListWidth = 560;
+constexpr int kReferenceWidth = 480;
+constexpr int kContinue = 1;
+
+using DialogHolder = QScopedPointer<SellingDialog, QScopedPointerDeleteLater>;
+
+QString failureNotice(const QString& failure)
+{
+    return QStringLiteral("Konfirmasi refund gagal: ") + failure;
+}
+
+// The chosen refund's return id, or nothing.
+QCoro::Task<std::optional<QString>> chooseRefund(QWidget* window, QList<Json> refunds)
+{
+    DialogHolder dialog(new SellingDialog(
+        window,
+        tx(QStringLiteral("Pengembalian dana menunggu konfirmasi"), QStringLiteral("Refund Awaiting Confirmation")),
+        QStringLiteral("pendingRefundsDialog"), kListWidth));
+    std::optional<QString> chosen;
+    if (refunds.isEmpty()) {
+        auto* empty = new QLabel(QStringLiteral("Tidak ada refund QRIS atau kartu yang menunggu."));
+        empty->setObjectName(QStringLiteral("pendingRefundsEmpty"));
+        dialog->content()->addWidget(empty);
+    } else {
+        auto* list = new QListWidget;
+        list->setObjectName(QStringLiteral("pendingRefundsList"));
+        for (const Json& refund : refunds) {
+            const QString id = jsonTextOrEmpty(jsonMember(refund, "id"));
+            auto* entry =
+                new QListWidgetItem(iconNamed(QStringLiteral("arrow_forward"), theme::kPrimary),
+                                    jsonTextOrEmpty(jsonMember(refund, "refund_method")) + QStringLiteral(" · ") +
+                                        ReceiptService::money(wholeNumberReading(jsonMember(refund, "refund_amount"))) +
+                                        QStringLiteral("\nRetur ") + id);
+            entry->setData(Qt::UserRole, id);
+            entry->setSizeHint(QSize(0, 56));
+            list->addItem(entry);
+        }
+        QObject::connect(list, &QListWidget::itemActivated, dialog.data(),
+                         [&chosen, dialog = dialog.data()](QListWidgetItem* item) {
+                             chosen = item->data(Qt::UserRole).toString();
+                             dialog->done(kContinue);
+                         });
+        QObject::connect(list, &QListWidget::itemClicked, list, &QListWidget::itemActivated);
+        dialog->content()->addWidget(list);
+    }
+    dialog->addAction(QStringLiteral("pendingRefundsClose"), tx(QStringLiteral("Tutup"), QStringLiteral("Close")), 0);
+    auto running = runSellingDialog(dialog.data());
+    co_await std::move(running);
+    co_return chosen;
+}
+
+// The provider's reference, trimmed, or nothing when the user cancelled or left it blank.
+QCoro::Task<std::optional<QString>> askReference(QWidget* window)
+{
+    DialogHolder dialog(new SellingDialog(
+        window, tx(QStringLiteral("Konfirmasi refund penyedia"), QStringLiteral("Confirm provider refund")),
+        QStringLiteral("refundReferenceDialog"), kReferenceWidth));
+    auto* text =
+        new QLabel(QStringLiteral("Lakukan tindakan ini hanya setelah penyedia pembayaran mengonfirmasi dana "
+                                  "refund. Masukkan nomor referensi resminya."));
+    text->setWordWrap(true);
+    dialog->content()->addWidget(text);
+    auto* reference = new FormField(QStringLiteral("Referensi refund penyedia"));
+    reference->setObjectName(QStringLiteral("refundReference"));
+    dialog->content()->addWidget(reference);
+    dialog->addAction(QStringLiteral("refundReferenceCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")),
+                      0);
+    dialog->addAction(QStringLiteral("refundReferenceContinue"),
+                      tx(QStringLiteral("Lanjut verifikasi"), QStringLiteral("Continue verification")), kContinue,
+                      true);
+    reference->setFocus();
+    auto running = runSellingDialog(dialog.data());
+    const int result = co_await std::move(running);
+    const QString given = reference->text().trimmed();
+    if (result != kContinue || given.isEmpty())
+        co_return std::nullopt;
+    co_return given;
+}
+
+}  // namespace
+
+QCoro::Task<> pendingProviderRefundsDialog(SellingContext context)
+{
+    Workspace& workspace = *context.workspace;
+    QList<Json> refunds;
+    std::optional<QString> failure;
+    try {
+        auto fetching = workspace.sync().pendingProviderRefunds();
+        refunds = co_await std::move(fetching);
+    } catch (const AppError& error) {
+        failure = error.message();
+    }
+    if (!context.windowOpen())
+        co_return;
+    if (failure) {
+        context.actions->notify(failureNotice(*failure));
+        co_return;
+    }
+    auto choosing = chooseRefund(context.window(), refunds);
+    const std::optional<QString> returnId = co_await std::move(choosing);
+    if (!returnId || !context.windowOpen())
+        co_return;
+    auto asking = askReference(context.window());
+    const std::optional<QString> reference = co_await std::move(asking);
+    if (!reference || !context.windowOpen())
+        co_return;
+    auto authorizing = context.actions->authorizeSensitiveAction(
+        QStringLiteral("REFUND"),
+        QStringLiteral("Konfirmasi refund ") + *returnId + QStringLiteral(" dari penyedia pembayaran"));
+    const std::optional<QString> token = co_await std::move(authorizing);
+    if (!token || !context.windowOpen())
+        co_return;
+    try {
+        auto settling = workspace.sync().settleProviderRefund(*returnId, *reference, *token);
+        co_await std::move(settling);
+    } catch (const AppError& error) {
+        failure = error.message();
+    }
+    if (!context.windowOpen())
+        co_return;
+    context.actions->notify(failure ? failureNotice(*failure)
+                                    : QStringLiteral("Refund dikonfirmasi dan dicatat pada buku besar."));
+}
+
+}  // namespace tessaly

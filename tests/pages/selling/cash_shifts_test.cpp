@@ -1,0 +1,205 @@
+#include "pages/selling/cash_shifts.h"
+#include "corrections_fixture.h"
+#include "data/database/shift_store.h"
+#include "pages/selling/selling_dialog.h"
+#include "support/await_task.h"
+#include "support/test_registry.h"
+#include "ui/form_field.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+namespace tessaly {
+
+using namespace tessaly::testing;
+
+namespace {
+
+void press(CorrectionsFixture& f, const char* dialog, const char* button)
+{
+    f.find<SellingDialog>(QLatin1String(dialog))->findChild<QPushButton*>(QLatin1String(button))->click();
+}
+
+void addShift(CorrectionsFixture& f, const QString& id, const QString& cashier, const QString& status)
+{
+    f.sql(QStringLiteral("INSERT INTO cash_shifts (id, branch_id, cashier_id, opened_at, opening_cash, status) "
+                         "VALUES (?, 'BRANCH-001', ?, '2024-03-05T08:00:00.000', 0, ?)"),
+          {id, cashier, status});
+}
+
+QStringList subtitles(CorrectionsFixture& f)
+{
+    QStringList texts;
+    for (const QLabel* label : f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog"))
+                                   ->findChildren<QLabel*>(QStringLiteral("shiftSubtitle")))
+        texts << label->text();
+    return texts;
+}
+
+}  // namespace
+
+class CashShiftsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rolesWithoutTheTillMayNotManageShifts_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("gudang") << "gudang";
+        QTest::newRow("akuntansi") << "akuntansi";
+    }
+
+    void rolesWithoutTheTillMayNotManageShifts()
+    {
+        QFETCH(QString, role);
+        CorrectionsFixture f(role);
+        awaitTask(shiftDialog(f.context()));
+        QCOMPARE(f.actions.notices, QStringList{QStringLiteral("Peran ini tidak dapat mengelola shift kas")});
+    }
+
+    void openingCashMustBePlainDigits_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("dots") << "1.000.000" << false;
+        QTest::newRow("digits") << "1000000" << true;
+    }
+
+    void openingCashMustBePlainDigits()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, opens);
+        CorrectionsFixture f(QStringLiteral("kasir"));
+        auto running = shiftDialog(f.context());
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftDialog")));
+        QCOMPARE(f.find<SellingDialog>(QStringLiteral("shiftDialog"))->windowTitle(),
+                 QStringLiteral("Buka Shift Kasir"));
+        f.find<QLineEdit>(QStringLiteral("shiftAmount"))->setText(typed);
+        QCOMPARE(f.find<QLineEdit>(QStringLiteral("shiftAmount"))->text(), typed);
+        press(f, "shiftDialog", "shiftConfirm");
+        awaitTask(std::move(running));
+        const QList<Row> shifts = f.query(QStringLiteral("SELECT id, opening_cash FROM cash_shifts"));
+        QCOMPARE(shifts.size(), opens ? 1 : 0);
+        if (!opens) {
+            QVERIFY(f.actions.notices.isEmpty());
+            return;
+        }
+        QCOMPARE(shifts.first().integer(QStringLiteral("opening_cash")), 1000000);
+        const QString outboxId = QStringLiteral("SHIFT-OPEN-") + shifts.first().text(QStringLiteral("id"));
+        QCOMPARE(f.query(QStringLiteral("SELECT status FROM sync_queue WHERE transaction_id = ?"), {outboxId})
+                     .first()
+                     .text(QStringLiteral("status")),
+                 QStringLiteral("pending"));
+        QCOMPARE(f.actions.notices,
+                 QStringList{QStringLiteral("Shift dibuka di perangkat; menunggu sinkronisasi pusat")});
+    }
+
+    void labelsFollowTheOutboxFirst()
+    {
+        const Json open = parseJson(QStringLiteral(R"({"id":"S1","status":"open"})"));
+        const QSet<QString> pendingOpen{QStringLiteral("SHIFT-OPEN-S1")};
+        QCOMPARE(shiftCentralLabel(QStringLiteral("S1"), pendingOpen, open, true),
+                 QStringLiteral("Menunggu pengiriman buka shift"));
+        QCOMPARE(shiftCentralLabel(QStringLiteral("S1"), {QStringLiteral("SHIFT-CLOSE-S1")}, open, true),
+                 QStringLiteral("Menunggu pengiriman tutup shift"));
+        QCOMPARE(shiftCentralLabel(QStringLiteral("S1"), {}, open, true), QStringLiteral("Terbuka di pusat"));
+        QCOMPARE(shiftCentralLabel(QStringLiteral("S1"), {}, Json(), true), QStringLiteral("Belum ditemukan di pusat"));
+        QCOMPARE(shiftCentralLabel(QStringLiteral("S1"), {}, Json(), false), QStringLiteral("Tersimpan di perangkat"));
+        QCOMPARE(shiftCentralLabel(QStringLiteral("S1"), {}, parseJson(QStringLiteral(R"({"status":"odd"})")), true),
+                 QStringLiteral("ODD"));
+    }
+
+    void pendingOpeningShowsWaitingEvenWhenTheServerHasTheShift()
+    {
+        CorrectionsFixture f(QStringLiteral("kasir"));
+        awaitTask(ShiftStore(f.database).openShift(QStringLiteral("BRANCH-001"), QStringLiteral("USR-001"), 5000));
+        const QString id = f.query(QStringLiteral("SELECT id FROM cash_shifts")).first().text(QStringLiteral("id"));
+        f.server.script("GET", QStringLiteral("/api/v1/operations/shifts"),
+                        FakeAnswer::json(200, QStringLiteral(R"([{"id":"%1","status":"OPEN"}])").arg(id).toUtf8()));
+        auto running = showShiftHistory(f.context());
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
+        QCOMPARE(subtitles(f), QStringList{QStringLiteral("Lokal: open · Pusat: Menunggu pengiriman buka shift")});
+        press(f, "shiftHistoryDialog", "shiftHistoryClose");
+        awaitTask(std::move(running));
+    }
+
+    void unreadableCentralListIsSaidInTheDialog()
+    {
+        CorrectionsFixture f(QStringLiteral("admin"));
+        addShift(f, QStringLiteral("S1"), QStringLiteral("USR-001"), QStringLiteral("closed"));
+        f.server.script("GET", QStringLiteral("/api/v1/operations/shifts"), FakeAnswer::reply(400));
+        auto running = showShiftHistory(f.context());
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
+        QVERIFY(
+            f.find<QLabel>(QStringLiteral("shiftCentralAdvice"))
+                ->text()
+                .startsWith(QStringLiteral("Status pusat belum dapat diperiksa: Data belum dapat diterima server")));
+        QCOMPARE(subtitles(f), QStringList{QStringLiteral("Lokal: closed · Pusat: Tersimpan di perangkat")});
+        press(f, "shiftHistoryDialog", "shiftHistoryClose");
+        awaitTask(std::move(running));
+    }
+
+    void pendingApprovalCanBeActedOnOnlyByApprovers_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("acts");
+        QTest::newRow("kasir") << "kasir" << false;
+        QTest::newRow("supervisor") << "supervisor" << true;
+    }
+
+    void pendingApprovalCanBeActedOnOnlyByApprovers()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, acts);
+        CorrectionsFixture f(role);
+        addShift(f, QStringLiteral("S1"), QStringLiteral("USR-001"), QStringLiteral("closed"));
+        f.server.script("GET", QStringLiteral("/api/v1/operations/shifts"),
+                        FakeAnswer::json(200, R"([{"id":"S1","status":"pending_approval","variance":-2500}])"));
+        auto running = showShiftHistory(f.context());
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
+        QString expected = QStringLiteral("Lokal: closed · Pusat: Perlu persetujuan selisih\nSelisih pusat: -Rp2.500");
+        if (acts)
+            expected += QStringLiteral("\nKetuk untuk menindaklanjuti");
+        QCOMPARE(subtitles(f), QStringList{expected});
+        press(f, "shiftHistoryDialog", "shiftHistoryClose");
+        awaitTask(std::move(running));
+    }
+
+    void decisionAsksForTheVarianceAuthorisation()
+    {
+        CorrectionsFixture f(QStringLiteral("supervisor"));
+        const QString decision = QStringLiteral("/api/v1/operations/shifts/S1/decision");
+        f.server.script("POST", decision, FakeAnswer::json(200, "{}"));
+        f.server.script("GET", QStringLiteral("/api/v1/operations/shifts"), FakeAnswer::json(200, "[]"));
+        auto running = decideShift(f.context(), QStringLiteral("S1"));
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftDecisionDialog")));
+        auto* approve = f.find<QPushButton>(QStringLiteral("decisionApprove"));
+        QVERIFY(!approve->isEnabled());
+        auto* reason = f.find<FormField>(QStringLiteral("decisionReason"));
+        QTest::keyClicks(reason->findChild<QPlainTextEdit*>(), QStringLiteral("Uang kembalian"));
+        QVERIFY(approve->isEnabled());
+        approve->click();
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
+        QCOMPARE(f.actions.authorizations,
+                 QStringList{QStringLiteral("SHIFT_VARIANCE_APPROVAL: Persetujuan selisih shift memerlukan verifikasi "
+                                            "Authenticator.")});
+        const FakeRequest sent = f.server.requestsTo(decision).first();
+        QCOMPARE(sent.header("X-Sensitive-Action-Token"), QByteArray("token-1"));
+        QCOMPARE(sent.bodyJson()["approved"].get<bool>(), true);
+        QCOMPARE(sent.bodyJson()["note"].get<std::string>(), "Uang kembalian");
+        QCOMPARE(f.actions.notices, QStringList{QStringLiteral("Selisih shift disetujui di pusat")});
+        press(f, "shiftHistoryDialog", "shiftHistoryClose");
+        awaitTask(std::move(running));
+    }
+};
+
+TESSALY_TEST(CashShiftsTest)
+
+}  // namespace tessaly
+
+#include "cash_shifts_test.moc"
