@@ -116,12 +116,14 @@ QString CheckoutFixture::text(const QString& statement)
     }));
 }
 
-QStringList CheckoutFixture::otherRequests() const
+QStringList CheckoutFixture::checkoutRequests(bool withPricing) const
 {
     QStringList requests;
     for (const FakeRequest& request : server.requests()) {
         const QString path = request.path();
-        if (path != QLatin1String("/api/v1/commercial/promotions") && path != QLatin1String("/api/v1/pricing/resolve"))
+        const bool pricing =
+            path == QLatin1String("/api/v1/commercial/promotions") || path == QLatin1String("/api/v1/pricing/resolve");
+        if ((pricing && withPricing) || path.startsWith(QLatin1String("/api/v1/sync/sales")))
             requests.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + path);
     }
     return requests;

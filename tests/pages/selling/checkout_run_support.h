@@ -64,8 +64,8 @@ struct CheckoutFixture : SellingFixture {
     void advance(std::chrono::milliseconds interval);
     qint64 count(const QString& sql);
     QString text(const QString& sql);
-    // Every server request not to the promotions or the prices.
-    QStringList otherRequests() const;
+    // "METHOD path" of the requests of sales (claims, releases, uploads), and of the promotions and prices when asked.
+    QStringList checkoutRequests(bool withPricing = false) const;
 };
 
 }  // namespace tessaly::testing

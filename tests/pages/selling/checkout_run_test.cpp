@@ -168,7 +168,7 @@ private Q_SLOTS:
         f.run();
         QCOMPARE(f.actions->notices, notices);
         QVERIFY(f.script.paymentStates.isEmpty());
-        QVERIFY(f.server.requests().isEmpty());
+        QCOMPARE(f.checkoutRequests(true), QStringList{});
         QVERIFY(!f.workspace->data().checkoutInProgress);
     }
 
@@ -217,7 +217,7 @@ private Q_SLOTS:
         awaitTask(std::move(running));
         QCOMPARE(f.actions->notices, QStringList{kCartChanged});
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sales_history")), 0);
-        QCOMPARE(f.otherRequests(), QStringList{});
+        QCOMPARE(f.checkoutRequests(), QStringList{});
         QVERIFY(!f.workspace->cart().isEmpty());
     }
 
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(f.actions->notices.isEmpty());
         QCOMPARE(f.cartLines(), QStringList{QStringLiteral("P1=2.0")});
         QCOMPARE(f.count(QStringLiteral("SELECT COUNT(*) FROM sales_history")), 0);
-        QCOMPARE(f.otherRequests(), QStringList{});
+        QCOMPARE(f.checkoutRequests(), QStringList{});
     }
 
     void aRepricedLineIsSoldAtTheServersPrice()

@@ -276,8 +276,8 @@ private Q_SLOTS:
             QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("afterSaleDialogText"))->text(),
                      tessaly::afterSaleText(view.paymentMethod, view.change));
             saveSellingScreenshot(dialog, QStringLiteral("after-sale-") + view.paymentMethod.toLower() +
-                                                 (view.offersPrint ? QStringLiteral("-print-") : QStringLiteral("-")) +
-                                                 language);
+                                              (view.offersPrint ? QStringLiteral("-print-") : QStringLiteral("-")) +
+                                              language);
             dialog->reject();
             awaitTask(std::move(asking));
         }
