@@ -26,6 +26,9 @@ public:
 
     // Puts the text on the system clipboard.
     virtual void copyText(const QString& text) = 0;
+
+    // Shows the file in the system's file manager: selected in Explorer on Windows, its folder opened elsewhere.
+    virtual void showFileInFolder(const QString& path) = 0;
 };
 
 }  // namespace tessaly

@@ -2,11 +2,14 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QUrl>
 
 namespace tessaly {
 
@@ -53,6 +56,17 @@ QString QtPlatformServices::programVersion() const
 void QtPlatformServices::copyText(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);
+}
+
+void QtPlatformServices::showFileInFolder(const QString& path)
+{
+#ifdef Q_OS_WIN
+    // Two arguments of their own, never one command line through a shell.
+    QProcess::startDetached(QStringLiteral("explorer.exe"),
+                            {QStringLiteral("/select,"), QDir::toNativeSeparators(path)});
+#else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+#endif
 }
 
 }  // namespace tessaly

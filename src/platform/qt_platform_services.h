@@ -16,6 +16,7 @@ public:
     QString hostName() const override;
     QString programVersion() const override;
     void copyText(const QString& text) override;
+    void showFileInFolder(const QString& path) override;
 };
 
 }  // namespace tessaly

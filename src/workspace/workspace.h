@@ -78,6 +78,8 @@ public:
     // Runs a change of the cart in one state change, dropping the promotion rules unless the cart had lines before
     // and still has; then saves the draft in the background (a failure is only logged).
     void updateCart(const std::function<void(Cart&)>& change);
+    // Empties the cart in one state change and waits until its empty draft is written.
+    QCoro::Task<> emptyCart();
 
     // ---- list preferences of the signed-in user ----
     bool showsListView(const QString& page) const;

@@ -37,6 +37,14 @@ void Workspace::updateCart(const std::function<void(Cart&)>& change)
     runAction(QStringLiteral("save the cart draft"), persistCartDraft(QString()));
 }
 
+QCoro::Task<> Workspace::emptyCart()
+{
+    m_cart.clear();
+    update([](WorkspaceData& data) { data.selling.dropPromotionRules(); });
+    auto saving = persistCartDraft(QString());
+    co_await std::move(saving);
+}
+
 QCoro::Task<> Workspace::persistCartDraft(QString branchId)
 {
     // The cart as it stands now: a later change starts a save of its own.

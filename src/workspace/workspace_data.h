@@ -105,6 +105,8 @@ struct WorkspaceData {
     QString versionLabel;
     bool checkingForUpdate = false;
     bool cartDraftRestored = false;
+    // Set while a checkout runs; a second one is not started meanwhile.
+    bool checkoutInProgress = false;
     // Selected row ids by list key ("products", "customers", "suppliers", "users", "branches").
     QHash<QString, QSet<QString>> selections;
     // The list pages shown in list mode; every other page is in card mode.

@@ -90,8 +90,7 @@ QCoro::Task<bool> FakePrinting::printWithDialog(const QByteArray& pdf, const QSt
 
 QCoro::Task<bool> FakeUrlLauncher::openUrl(const QUrl& url)
 {
-    if (accept)
-        opened.append(url);
+    (accept ? opened : refused).append(url);
     co_return accept;
 }
 

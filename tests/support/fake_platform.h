@@ -83,6 +83,7 @@ public:
     QCoro::Task<bool> openUrl(const QUrl& url) override;
 
     QList<QUrl> opened;
+    QList<QUrl> refused;
     bool accept = true;
 };
 
@@ -98,12 +99,14 @@ public:
     QString hostName() const override { return host; }
     QString programVersion() const override { return version; }
     void copyText(const QString& text) override { copiedTexts.append(text); }
+    void showFileInFolder(const QString& path) override { shownFiles.append(path); }
 
     QString supportDir, documents, temporary, executable, current;
     QString host = QStringLiteral("KASIR-01");
     QString version = QStringLiteral("1.0.0");
     QList<QStringList> startedProcesses;  // program first, then its arguments
     QStringList copiedTexts;
+    QStringList shownFiles;
     bool canStartProcesses = true;
 };
 

@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -115,6 +116,13 @@ CartPane::CartPane(Workspace& workspace, CartActions& cart, QWidget* parent)
     theme::setRole(m_checkout, "primary");
     connect(m_checkout, &QPushButton::clicked, this, &CartPane::checkoutRequested);
     column->addWidget(m_checkout);
+    m_checkoutProgress = new QProgressBar;
+    m_checkoutProgress->setObjectName(QStringLiteral("checkoutProgress"));
+    m_checkoutProgress->setRange(0, 0);
+    m_checkoutProgress->setTextVisible(false);
+    m_checkoutProgress->setFixedHeight(4);
+    m_checkoutProgress->setVisible(false);
+    column->addWidget(m_checkoutProgress);
 
     m_back->setVisible(false);
     retranslate();
@@ -136,6 +144,7 @@ void CartPane::refresh()
     m_total->setText(ReceiptService::money(cart.total()));
     m_clear->setVisible(!cart.isEmpty());
     m_checkout->setEnabled(!cart.isEmpty());
+    m_checkoutProgress->setVisible(m_workspace.data().checkoutInProgress);
     m_emptyState->setVisible(cart.isEmpty());
     m_scroll->setVisible(!cart.isEmpty());
     if (lines == m_shownLines && selling.promotionRulesState == m_shownRules &&

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -56,6 +57,8 @@ private:
     QLabel* m_totalLabel;
     QLabel* m_total;
     QPushButton* m_checkout;
+    // Shown while a checkout runs.
+    QProgressBar* m_checkoutProgress;
     // What the lines were drawn from.
     QList<CartLine> m_shownLines;
     SellingPageState::RulesState m_shownRules = SellingPageState::RulesState::Absent;

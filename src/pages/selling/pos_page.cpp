@@ -7,6 +7,7 @@
 #include "pages/selling/cart_actions.h"
 #include "pages/selling/cart_dialogs.h"
 #include "pages/selling/cart_pane.h"
+#include "pages/selling/checkout_run.h"
 #include "pages/selling/pos_product_pane.h"
 #include "pages/selling/product_dialog.h"
 #include "ui/icons/icon.h"
@@ -82,6 +83,13 @@ PosPage::PosPage(Workspace& workspace, ShellActions& actions, QWidget* parent)
     connect(m_cartPane, &CartPane::quantityRequested, this,
             [this](const CartItem& line) { runAction(QStringLiteral("correct a quantity"), editQuantity(line)); });
     connect(m_cartPane, &CartPane::checkoutRequested, this, &PosPage::checkoutRequested);
+    connect(this, &PosPage::checkoutRequested, this, [this] {
+        runAction(QStringLiteral("check out"),
+                  checkoutOverWindow(m_workspace, m_actions, window(), [page = QPointer(this)] {
+                      if (page)
+                          page->focusSearch();
+                  }));
+    });
     connect(m_cartPane, &CartPane::interactionDone, this, &PosPage::focusSearch);
     connect(&workspace, &Workspace::changed, this, &PosPage::refresh);
 
