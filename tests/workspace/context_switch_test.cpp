@@ -15,17 +15,6 @@ namespace {
 
 const QString kLogout = QStringLiteral("/api/v1/auth/logout");
 
-// The notices of the switch itself; the operational alerts that follow every full load are tested elsewhere.
-QStringList noticesOf(const QSignalSpy& spy)
-{
-    QStringList texts;
-    for (const QList<QVariant>& arguments : spy) {
-        if (!arguments.first().toString().startsWith(QStringLiteral("Peringatan operasional: ")))
-            texts.append(arguments.first().toString());
-    }
-    return texts;
-}
-
 QString text(const Row& row, const QString& column)
 {
     return std::get<QString>(row.value(column));
@@ -95,7 +84,7 @@ private Q_SLOTS:
 
         awaitTask(t.workspace->switchBranch(branchId));
 
-        QCOMPARE(noticesOf(notices), QStringList{notice});
+        QCOMPARE(noticesBesidesAlerts(notices), QStringList{notice});
         QCOMPARE(t.workspace->data().activeBranchId, QStringLiteral("BRANCH-001"));
         QVERIFY(t.f.setting(QStringLiteral("active_branch_id")) != branchId);
         QVERIFY(t.audit(QStringLiteral("BRANCH_SWITCHED")).isEmpty());
@@ -131,7 +120,7 @@ private Q_SLOTS:
         QCOMPARE(t.workspace->data().activeBranchId, QStringLiteral("BRANCH-002"));
         QVERIFY(t.workspace->data().selling.promotionRules.isEmpty());
         QCOMPARE(t.f.setting(QStringLiteral("active_branch_id")), QStringLiteral("BRANCH-002"));
-        QCOMPARE(noticesOf(notices),
+        QCOMPARE(noticesBesidesAlerts(notices),
                  QStringList{QStringLiteral("Cabang aktif: Cabang Dua. Draft keranjang tiap cabang tersimpan lokal.")});
         const QList<Row> entries = t.audit(QStringLiteral("BRANCH_SWITCHED"));
         QCOMPARE(entries.size(), 1);

@@ -20,14 +20,6 @@ void saveSetting(WorkspaceFixture& f, const QString& key, const QString& value)
     f.sql(QStringLiteral("INSERT OR REPLACE INTO settings (key, value) VALUES (?, ?)"), {key, value});
 }
 
-QStringList notices(const QSignalSpy& spy)
-{
-    QStringList texts;
-    for (const QList<QVariant>& arguments : spy)
-        texts << arguments.first().toString();
-    return texts;
-}
-
 }  // namespace
 
 class WorkspaceAlertsTest : public QObject {
@@ -47,7 +39,7 @@ private Q_SLOTS:
         QVERIFY(workspace->data().serverReachable);
         QCOMPARE(workspace->data().backupStatusText,
                  QStringLiteral("Backup OneDrive terlambat; periksa folder tujuan"));
-        QCOMPARE(notices(spy),
+        QCOMPARE(noticesOf(spy),
                  QStringList{QStringLiteral(
                      "Peringatan operasional: backup eksternal terlambat · pembaruan aplikasi tersedia")});
     }

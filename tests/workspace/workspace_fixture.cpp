@@ -90,4 +90,19 @@ void WorkspaceFixture::addSale(const QString& id, const QString& branchId, const
     }
 }
 
+QStringList noticesOf(const QSignalSpy& spy)
+{
+    QStringList texts;
+    for (const QList<QVariant>& arguments : spy)
+        texts.append(arguments.first().toString());
+    return texts;
+}
+
+QStringList noticesBesidesAlerts(const QSignalSpy& spy)
+{
+    QStringList texts = noticesOf(spy);
+    texts.removeIf([](const QString& text) { return text.startsWith(QStringLiteral("Peringatan operasional: ")); });
+    return texts;
+}
+
 }  // namespace tessaly::testing

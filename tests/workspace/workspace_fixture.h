@@ -8,6 +8,7 @@
 #include "workspace/workspace.h"
 
 #include <QList>
+#include <QSignalSpy>
 #include <QString>
 
 #include <memory>
@@ -48,5 +49,10 @@ struct WorkspaceFixture {
     void addSale(const QString& id, const QString& branchId, const QList<TestLine>& lines,
                  const QString& status = QStringLiteral("COMPLETED"), int minutesAgo = 0);
 };
+
+// The texts a spy on Workspace::noticeRequested caught, in order.
+QStringList noticesOf(const QSignalSpy& spy);
+// The same without the operational alerts that follow every full load (their own tests look at those).
+QStringList noticesBesidesAlerts(const QSignalSpy& spy);
 
 }  // namespace tessaly::testing

@@ -34,14 +34,6 @@ const QString kPartialNotice = QStringLiteral("Sebagian data belum dimuat. Data 
 const QString kNothingNotice =
     QStringLiteral("Data belum dapat dimuat. Periksa penyimpanan dan coba buka kembali aplikasi.");
 
-QStringList noticesOf(const QSignalSpy& spy)
-{
-    QStringList texts;
-    for (const QList<QVariant>& arguments : spy)
-        texts.append(arguments.first().toString());
-    return texts;
-}
-
 }  // namespace
 
 class WorkspaceLoadingTest : public QObject {

@@ -57,16 +57,7 @@ struct ManualSyncRun {
         notices = std::make_unique<QSignalSpy>(workspace.get(), &Workspace::noticeRequested);
     }
     Workspace::ManualSync run() { return awaitTask(workspace->manualSync()); }
-    // The sync's notices; the operational alerts that follow every full load are tested elsewhere.
-    QStringList texts() const
-    {
-        QStringList result;
-        for (const QList<QVariant>& arguments : *notices) {
-            if (!arguments.first().toString().startsWith(QStringLiteral("Peringatan operasional: ")))
-                result.append(arguments.first().toString());
-        }
-        return result;
-    }
+    QStringList texts() const { return noticesBesidesAlerts(*notices); }
 };
 
 }  // namespace
