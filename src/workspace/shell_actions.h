@@ -48,6 +48,9 @@ public:
     // The operations inbox over the window; returns when the user has closed it.
     virtual QCoro::Task<> showNotificationCenter() { co_return; }
 
+    // The one notice of entries whose dialogs this version does not have yet.
+    void notifyNotAvailableYet();
+
 protected:
     ShellActions() = default;
     ShellActions(const ShellActions&) = default;
