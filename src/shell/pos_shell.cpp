@@ -77,10 +77,10 @@ PosShell::PosShell(WorkspaceInputs inputs, QWidget* parent)
     connect(m_appBar, &ShellAppBar::userChosen, this, &PosShell::switchCashier);
     connect(m_appBar, &ShellAppBar::signOutRequested, this, &PosShell::requestLogout);
     connect(m_appBar, &ShellAppBar::syncRequested, this, &PosShell::sync);
-    connect(m_appBar, &ShellAppBar::syncDetailsRequested, this, &PosShell::showSyncDetails);
+    connect(m_appBar, &ShellAppBar::syncDetailsRequested, this, &PosShell::openSyncDetails);
     connect(&m_sideMenu->entries(), &MenuGroupList::pageChosen, this, &PosShell::openPage);
     connect(m_statusBar, &DesktopStatusBar::aboutRequested, this, [this] { openPage(kAboutPage); });
-    connect(m_statusBar, &DesktopStatusBar::queueRequested, this, &PosShell::showSyncDetails);
+    connect(m_statusBar, &DesktopStatusBar::queueRequested, this, &PosShell::openSyncDetails);
     connect(m_bottomNavigation, &BottomNavigation::pageChosen, this, &PosShell::openPage);
     connect(m_bottomNavigation, &BottomNavigation::moreChosen, m_drawer, &NavigationDrawer::openDrawer);
     connect(m_drawer, &NavigationDrawer::pageChosen, this, &PosShell::openPage);
@@ -207,7 +207,15 @@ void PosShell::applyLayout()
         m_drawer->setGeometry(rect());
 }
 
-void PosShell::showSyncDetails() {}
+void PosShell::openSyncDetails()
+{
+    runAction(QStringLiteral("show the sync queue"), showSyncDetails());
+}
+
+QCoro::Task<> PosShell::showSyncDetails()
+{
+    co_return;
+}
 
 }  // namespace tessaly
 

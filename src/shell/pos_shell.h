@@ -39,6 +39,7 @@ public:
     QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate = {}) override;
     QCoro::Task<std::optional<QString>> reasonDialog(QString title) override;
     QCoro::Task<> showNotificationCenter() override;
+    QCoro::Task<> showSyncDetails() override;
     QCoro::Task<> promptCloudSignIn() override;
     QCoro::Task<std::optional<QString>> authorizeSensitiveAction(QString action, QString description,
                                                                  Reconnect reconnect = {}) override;
@@ -72,7 +73,7 @@ private:
     void switchCashier(const QString& userId);
     void requestLogout();
     void sync();
-    void showSyncDetails();
+    void openSyncDetails();
 
     // The user's context changes and sync, each with its dialogs.
     QCoro::Task<> changeBranch(QString branchId);

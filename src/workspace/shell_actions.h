@@ -47,6 +47,8 @@ public:
     virtual QCoro::Task<> showTotpSecurity() { co_return; }
     // The operations inbox over the window; returns when the user has closed it.
     virtual QCoro::Task<> showNotificationCenter() { co_return; }
+    // The sync-queue view, as the sync pill opens it; returns when the user has closed it.
+    virtual QCoro::Task<> showSyncDetails() { co_return; }
 
     // The one notice of entries whose dialogs this version does not have yet.
     void notifyNotAvailableYet();
