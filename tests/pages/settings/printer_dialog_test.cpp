@@ -88,6 +88,7 @@ private Q_SLOTS:
         PrinterRun again({QStringLiteral("Kasir-80")}, expected);
         again.choose("paperChoice", 140);
         QCOMPARE(again.choice("orientationChoice")->currentText(), QStringLiteral("Landscape - 21,5 × 14 cm"));
+        again.press("printerDialogCancel");
     }
 
     void aPrinterNoLongerListedIsTheSystemDialog()
@@ -106,7 +107,7 @@ private Q_SLOTS:
 
     void withoutPrintersThereIsNoTestPrint()
     {
-        PrinterRun run({});
+        PrinterRun run(QStringList{});
         QCOMPARE(run.choice("printerChoice")->count(), 1);
         QVERIFY(!run.button("testPrintButton")->isVisibleTo(run.dialog));
         run.press("printerDialogCancel");
@@ -122,7 +123,8 @@ private Q_SLOTS:
         run.dialog->findChild<QCheckBox*>(QStringLiteral("autoPrintSwitch"))->setChecked(true);
         QVERIFY(run.button("testPrintButton")->isVisibleTo(run.dialog));
         run.button("testPrintButton")->click();
-        EVENTUALLY_COMPARE(run.f.actions.notices, QStringList{QStringLiteral("Tes printer berhasil: Kasir-80")});
+        EVENTUALLY_VERIFY(!run.f.actions.notices.isEmpty());
+        QCOMPARE(run.f.actions.notices, QStringList{QStringLiteral("Tes printer berhasil: Kasir-80")});
 
         const QList<FakePrinting::Job>& jobs = run.f.folder.platform().printing.jobs;
         QCOMPARE(jobs.size(), 1);

@@ -269,7 +269,8 @@ private Q_SLOTS:
         timer.start();
         auto* choice = f.find<QComboBox>(QStringLiteral("languageChoice"));
         Q_EMIT choice->activated(choice->findData(QStringLiteral("en")));
-        EVENTUALLY_COMPARE(f.actions.notices, QStringList{QStringLiteral("Language changed to English")});
+        EVENTUALLY_VERIFY(!f.actions.notices.isEmpty());
+        QCOMPARE(f.actions.notices, QStringList{QStringLiteral("Language changed to English")});
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
 
         QCOMPARE(f.storedSetting(QStringLiteral("app_locale")), QStringLiteral("en"));
@@ -383,8 +384,9 @@ private Q_SLOTS:
         QDialog* dialog = f.shownDialog(QStringLiteral("connectionDiagnostics"));
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("diagnosticsServerAddress"))->text(),
                  QStringLiteral("https://api.tessaly.id"));
+        const QPointer<QDialog> closing(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
-        QVERIFY(!dialog->isVisible());
+        EVENTUALLY_VERIFY(closing.isNull());
     }
 
     void tabReachesTheButtonsInCardOrder()
