@@ -2,12 +2,23 @@
 
 #include <QGridLayout>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 namespace tessaly {
 
 AdaptiveSettingsRow::AdaptiveSettingsRow(QWidget* leading, QWidget* content, QWidget* action, QWidget* parent)
-    : QWidget(parent), m_leading(leading), m_content(content), m_action(action), m_layout(new QGridLayout(this))
+    : QWidget(parent),
+      m_leading(leading),
+      m_content(new QWidget),
+      m_contentLayout(new QVBoxLayout(m_content)),
+      m_action(action),
+      m_layout(new QGridLayout(this))
 {
+    m_contentLayout->setContentsMargins(0, 0, 0, 0);
+    m_contentLayout->setSpacing(0);
+    m_contentLayout->addStretch(1);
+    m_contentLayout->addWidget(content);
+    m_contentLayout->addStretch(1);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     arrange(true);
@@ -24,6 +35,7 @@ void AdaptiveSettingsRow::resizeEvent(QResizeEvent* event)
 void AdaptiveSettingsRow::arrange(bool wide)
 {
     m_wide = wide;
+    m_contentLayout->setStretch(0, wide ? 1 : 0);
     m_layout->removeWidget(m_leading);
     m_layout->removeWidget(m_content);
     m_layout->removeWidget(m_action);
@@ -42,11 +54,12 @@ void AdaptiveSettingsRow::arrange(bool wide)
     } else {
         m_layout->addWidget(m_leading, 0, 0, Qt::AlignTop);
         m_layout->setColumnMinimumWidth(1, 14);
-        m_layout->addWidget(m_content, 0, 2, Qt::AlignTop);
+        m_layout->addWidget(m_content, 0, 2);
         m_layout->setColumnStretch(2, 1);
         m_layout->setRowMinimumHeight(1, 16);
         m_layout->addWidget(m_action, 2, 0, 1, 3);
     }
+    updateGeometry();
 }
 
 }  // namespace tessaly

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-class QBoxLayout;
 class QGridLayout;
+class QVBoxLayout;
 
 namespace tessaly {
 
@@ -25,7 +25,9 @@ protected:
 
 private:
     QWidget* m_leading;
+    // The content between two stretches: centred beside the leading visual when wide, at the top when narrow.
     QWidget* m_content;
+    QVBoxLayout* m_contentLayout;
     QWidget* m_action;
     QGridLayout* m_layout;
     bool m_wide = true;

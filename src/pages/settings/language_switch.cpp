@@ -7,6 +7,9 @@
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <exception>
 #include <optional>
 
@@ -30,6 +33,8 @@ QCoro::Task<> setAppLanguage(Workspace& workspace, ShellActions& actions, QStrin
         co_return;
     }
     AppLocale::instance().setLanguageCode(code);
+    // The application posts the change to its windows; they retranslate before the notice is shown.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     if (page)
         actions.notify(code == QLatin1String("en") ? QStringLiteral("Language changed to English")
                                                    : QStringLiteral("Bahasa diubah ke Bahasa Indonesia"));

@@ -187,6 +187,7 @@ struct SettingsPage::ListCard {
     QPushButton* addButton(const char* objectName, const char* role, Bilingual text, std::function<void()> onClicked)
     {
         QPushButton* action = button(objectName, role);
+        action->setMinimumWidth(128);
         QObject::connect(action, &QPushButton::clicked, action, std::move(onClicked));
         static_cast<QHBoxLayout*>(frame->layout())->addWidget(action, 0, Qt::AlignVCenter);
         buttons << action;

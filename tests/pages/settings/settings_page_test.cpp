@@ -337,13 +337,15 @@ private Q_SLOTS:
             QVERIFY(row->isWide());
         auto* edit = f.button(QStringLiteral("editCompanyButton"));
         QVERIFY(edit->geometry().left() > rows.first()->width() / 2);
+        QVERIFY(qAbs(edit->geometry().center().y() - rows.first()->height() / 2) <= 1);
 
         f.page->resize(520, 768);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (AdaptiveSettingsRow* row : rows)
             QVERIFY(!row->isWide());
         QCOMPARE(edit->width(), rows.first()->width());
-        QVERIFY(edit->geometry().top() > f.find<QLabel>(QStringLiteral("companyName"))->geometry().bottom());
+        QLabel* name = f.find<QLabel>(QStringLiteral("companyName"));
+        QVERIFY(edit->mapTo(f.page.get(), QPoint(0, 0)).y() > name->mapTo(f.page.get(), QPoint(0, name->height())).y());
     }
 
     void buttonsOpenTheirEntries_data()

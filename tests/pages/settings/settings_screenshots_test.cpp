@@ -7,6 +7,7 @@
 #include "pages/settings/settings_page.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
+#include "ui/theme/theme.h"
 
 #include <QDir>
 #include <QImage>
@@ -60,6 +61,12 @@ void fillShop(SettingsFixture& f)
     });
 }
 
+void english()
+{
+    AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
 void shootWhole(SettingsFixture& f, const QString& name)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -73,6 +80,7 @@ class SettingsScreenshotsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { theme::applyTheme(); }
     void init()
     {
         if (qEnvironmentVariableIsEmpty("TESSALY_SCREENSHOTS"))
@@ -92,12 +100,13 @@ private Q_SLOTS:
             data.busy = true;
             data.versionLabel = QStringLiteral("2.4.1+57");
         });
-        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        english();
         saveShot(f.page.get(), QStringLiteral("page-en-1366"));
         shootWhole(f, QStringLiteral("page-en-whole"));
         f.page->resize(520, 768);
         shootWhole(f, QStringLiteral("page-en-520-whole"));
         AppLocale::instance().setLanguageCode(QStringLiteral("id"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
         saveShot(f.page.get(), QStringLiteral("page-id-520"));
     }
 
@@ -128,7 +137,7 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY(f.done);
 
         f.folder.platform().printing.printers.clear();
-        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        english();
         f.start(printerDialog(*f.workspace, f.actions, f.page.get()));
         dialog = f.shownDialog(QStringLiteral("printerDialog"));
         saveShot(f.page.get(), QStringLiteral("printer-dialog-none-en"));
