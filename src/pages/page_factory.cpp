@@ -4,6 +4,7 @@
 #include "pages/reports/reports_page.h"
 #include "pages/selling/pos_page.h"
 #include "pages/selling/selling_sale_corrections.h"
+#include "pages/settings/settings_page.h"
 
 #include <memory>
 
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kPosPage = 0;
 constexpr int kReportsPage = 7;
+constexpr int kSettingsPage = 9;
 
 }  // namespace
 
@@ -27,6 +29,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
         anchored.setAnchor(reports);
         return reports;
     }
+    if (page == kSettingsPage)
+        return new SettingsPage(workspace, actions, parent);
     return new PendingPage(page, parent);
 }
 

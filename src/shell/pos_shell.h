@@ -40,6 +40,7 @@ public:
     QCoro::Task<std::optional<QString>> reasonDialog(QString title) override;
     QCoro::Task<> showNotificationCenter() override;
     QCoro::Task<> showSyncDetails() override;
+    QCoro::Task<> signOut() override;
     QCoro::Task<> promptCloudSignIn() override;
     QCoro::Task<std::optional<QString>> authorizeSensitiveAction(QString action, QString description,
                                                                  Reconnect reconnect = {}) override;

@@ -112,6 +112,12 @@ QCoro::Task<> PosShell::syncWithPrompt()
     co_await std::move(prompting);
 }
 
+QCoro::Task<> PosShell::signOut()
+{
+    auto leaving = m_workspace->logout();
+    co_await std::move(leaving);
+}
+
 QCoro::Task<> PosShell::promptCloudSignIn()
 {
     QPointer<PosShell> self(this);

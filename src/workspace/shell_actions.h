@@ -49,6 +49,9 @@ public:
     virtual QCoro::Task<> showNotificationCenter() { co_return; }
     // The sync-queue view, as the sync pill opens it; returns when the user has closed it.
     virtual QCoro::Task<> showSyncDetails() { co_return; }
+    // Ends the work session as signing out does and shows the sign-in page (a session still holding a token is
+    // signed out on the server first).
+    virtual QCoro::Task<> signOut() { co_return; }
 
     // The one notice of entries whose dialogs this version does not have yet.
     void notifyNotAvailableYet();

@@ -86,6 +86,8 @@ struct WorkspaceData {
     QList<Json> serverReceivables;
     QList<Json> serverPayables;
 
+    // The full loads applied so far in this signed-in period.
+    qint64 fullLoads = 0;
     qint64 pendingOutboxCount = 0;
     qint64 unsyncedAuditCount = 0;
     qint64 pendingVoidCount = 0;

@@ -1,5 +1,7 @@
 #include "workspace/workspace.h"
 
+#include "platform/platform_services.h"
+
 namespace tessaly {
 
 QCoro::Task<> Workspace::loadDecisionInsights()
@@ -14,6 +16,10 @@ QCoro::Task<> Workspace::loadServerReports()
 
 QCoro::Task<> Workspace::loadAppVersion()
 {
+    const QString version = platform().programVersion().trimmed();
+    update([&version](WorkspaceData& data) {
+        data.versionLabel = version.isEmpty() ? QStringLiteral("Tidak diketahui") : version;
+    });
     co_return;
 }
 

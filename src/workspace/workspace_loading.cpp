@@ -420,6 +420,7 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
         data.branchList = *branches;
         replaced.historyRows = std::exchange(data.historyRows, std::move(history->history.rows));
         replaced.itemColumns = std::exchange(data.historyItemColumns, std::move(history->history.itemColumns));
+        ++data.fullLoads;
         data.pendingOutboxCount = *pendingCount;
         data.serverAddress = *serverAddress;
         data.supplierList = *suppliers;

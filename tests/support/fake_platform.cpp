@@ -62,7 +62,9 @@ QCoro::Task<std::optional<QString>> FakeFileSelector::selectFolder(const QString
 QCoro::Task<QList<PrinterInfo>> FakePrinting::listPrinters()
 {
     ++listings;
-    co_return printers;
+    // A copy: QCoro's return_value would move a member given as an lvalue, emptying the list.
+    QList<PrinterInfo> listed = printers;
+    co_return listed;
 }
 
 QCoro::Task<bool> FakePrinting::printPdf(const QByteArray& pdf, const QString& printerName, int copies,

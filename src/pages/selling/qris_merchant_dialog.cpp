@@ -1,22 +1,18 @@
 #include "pages/selling/qris_merchant_dialog.h"
 
-#include "core/app_error.h"
 #include "core/app_locale.h"
 #include "core/async.h"
-#include "data/database/branch_store.h"
-#include "data/sync/photo_asset.h"
 #include "domain/sync_advice.h"
 #include "platform/file_selector.h"
-#include "platform/platform_services.h"
 #include "ui/form_field.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
+#include "workspace/company_profile_saving.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
 #include <QAction>
-#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -102,35 +98,15 @@ QCoro::Task<> configureQrisMerchant(Workspace& workspace, ShellActions& actions)
                                     QStringLiteral("QRIS"),
                                     merchantSummary(current.qrisMerchantName, current.qrisNmid),
                                     merchantSummary(profile.qrisMerchantName, profile.qrisNmid)};
-    LocalDatabase& db = workspace.database();
-    const QString supportFolder = workspace.platform().applicationSupportDir();
-
-    QString newCopy;
-    std::optional<QString> failure;
-    try {
-        if (chosenImage != current.qrisImagePath) {
-            auto storing = persistCompanyAsset(chosenImage, supportFolder, QStringLiteral("qris"));
-            newCopy = co_await std::move(storing);
-            profile.qrisImagePath = newCopy;
-        }
-        BranchStore store(db);
-        auto saving = store.saveCompanyProfile(profile, audit);
-        co_await std::move(saving);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    } catch (...) {
-        failure = QStringLiteral("unknown error");
-    }
-    if (failure) {
-        if (!newCopy.isEmpty() && QFile::exists(newCopy))
-            QFile::remove(newCopy);
-        if (self)
-            actions.notify(QStringLiteral("QRIS belum tersimpan: ") + friendlySyncError(*failure));
-        co_return;
-    }
+    auto saving = saveCompanyProfileWithPicture(workspace, profile, audit,
+                                                {chosenImage, &CompanyProfile::qrisImagePath, QStringLiteral("qris")});
+    const std::optional<QString> failure = co_await std::move(saving);
     if (!self)
         co_return;
-    workspace.update([&profile](WorkspaceData& data) { data.company = profile; });
+    if (failure) {
+        actions.notify(QStringLiteral("QRIS belum tersimpan: ") + friendlySyncError(*failure));
+        co_return;
+    }
     actions.notify(QStringLiteral("QRIS merchant disimpan"));
 }
 
