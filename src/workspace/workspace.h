@@ -24,6 +24,7 @@ class ClockTimer;
 class LocalDatabase;
 class PlatformServices;
 class RealtimeSyncClient;
+class ShellActions;
 class SyncService;
 struct SaleHistorySnapshot;
 
@@ -158,6 +159,9 @@ public:
     // The sync the user asks for: nothing while another runs; without a server session the caller offers the
     // cloud sign-in. Otherwise the two-way sync, a reload and one notice of its outcome; busy while it runs.
     QCoro::Task<ManualSync> manualSync();
+    // Resending everything: nothing while a sync runs; without a server session the window's sign-in prompt;
+    // otherwise the errors of the pending outbox rows are cleared and the manual sync runs.
+    QCoro::Task<> retryAllSync(ShellActions& actions);
     // Makes the branch active: the cart kept as the old branch's draft, the setting stored, the workspace
     // reloaded and the new branch's draft restored. Refusals and failures are notices.
     QCoro::Task<> switchBranch(QString branchId);

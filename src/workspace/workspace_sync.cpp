@@ -7,6 +7,7 @@
 #include "data/sync/cloud_session.h"
 #include "data/sync/sync_service.h"
 #include "domain/sync_advice.h"
+#include "workspace/shell_actions.h"
 
 #include <QPointer>
 
@@ -45,6 +46,25 @@ QCoro::Task<Workspace::ManualSync> Workspace::manualSync()
     if (handlingFailure)
         std::rethrow_exception(handlingFailure);
     co_return ManualSync::Ran;
+}
+
+QCoro::Task<> Workspace::retryAllSync(ShellActions& actions)
+{
+    if (m_data.busy)
+        co_return;
+    if (session().accessToken().isEmpty()) {
+        auto prompting = actions.promptCloudSignIn();
+        co_await std::move(prompting);
+        co_return;
+    }
+    QPointer<Workspace> self(this);
+    OutboxStore outbox(database());
+    auto clearing = outbox.prepareRetryAll();
+    co_await std::move(clearing);
+    if (!self)
+        co_return;
+    auto syncing = manualSync();
+    co_await std::move(syncing);
 }
 
 QCoro::Task<> Workspace::runManualSync()

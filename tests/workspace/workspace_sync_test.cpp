@@ -1,6 +1,7 @@
 #include "data/database/outbox_writer.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
+#include "workspace/shell_actions.h"
 #include "workspace_fixture.h"
 
 #include <QSignalSpy>
@@ -58,6 +59,27 @@ struct ManualSyncRun {
     }
     Workspace::ManualSync run() { return awaitTask(workspace->manualSync()); }
     QStringList texts() const { return noticesBesidesAlerts(*notices); }
+};
+
+void failRow(WorkspaceFixture& f, const QString& id)
+{
+    f.sql(QStringLiteral("UPDATE sync_queue SET last_error = 'HTTP 500', attempts = 2 WHERE transaction_id = ?"), {id});
+}
+
+// Counts the sign-in prompts it was asked for.
+class PromptCounter final : public ShellActions {
+public:
+    int prompts = 0;
+    void notify(const QString&) override {}
+    void openPage(int) override {}
+    QCoro::Task<> reload() override { co_return; }
+    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
+    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
+    QCoro::Task<> promptCloudSignIn() override
+    {
+        ++prompts;
+        co_return;
+    }
 };
 
 }  // namespace
@@ -155,6 +177,61 @@ private Q_SLOTS:
         QVERIFY(s.workspace->data().serverReachable);
         QCOMPARE(s.f.setting(QStringLiteral("last_successful_sync_at")), std::nullopt);
         QVERIFY(!s.workspace->data().busy);
+    }
+
+    void retryingAllClearsTheErrorsAndSends()
+    {
+        ManualSyncRun s;
+        scriptServer(s.f);
+        s.f.server.script("POST", kProducts, FakeAnswer::json(200, "{}"));
+        queueRow(s.f, QStringLiteral("P1"), kProducts, 0);
+        failRow(s.f, QStringLiteral("P1"));
+        s.open();
+        PromptCounter actions;
+
+        awaitTask(s.workspace->retryAllSync(actions));
+
+        QCOMPARE(actions.prompts, 0);
+        QCOMPARE(s.f.rows(QStringLiteral("SELECT status FROM sync_queue")).first().text(QStringLiteral("status")),
+                 QStringLiteral("synced"));
+        QCOMPARE(s.texts(), QStringList{QStringLiteral("1 data antrean terkirim; katalog dan stok cabang diperbarui")});
+        QVERIFY(!s.workspace->data().busy);
+    }
+
+    void retryingAllWithoutASessionOnlyPrompts()
+    {
+        ManualSyncRun s(false);
+        queueRow(s.f, QStringLiteral("P1"), kProducts, 0);
+        failRow(s.f, QStringLiteral("P1"));
+        s.open();
+        PromptCounter actions;
+
+        awaitTask(s.workspace->retryAllSync(actions));
+
+        QCOMPARE(actions.prompts, 1);
+        QCOMPARE(
+            s.f.rows(QStringLiteral("SELECT last_error FROM sync_queue")).first().text(QStringLiteral("last_error")),
+            QStringLiteral("HTTP 500"));
+        QVERIFY(s.f.server.requests().isEmpty());
+    }
+
+    void retryingAllDuringASyncDoesNothing()
+    {
+        ManualSyncRun s;
+        queueRow(s.f, QStringLiteral("P1"), kProducts, 0);
+        failRow(s.f, QStringLiteral("P1"));
+        s.open();
+        s.workspace->update([](WorkspaceData& data) { data.busy = true; });
+        PromptCounter actions;
+
+        awaitTask(s.workspace->retryAllSync(actions));
+
+        QCOMPARE(actions.prompts, 0);
+        QCOMPARE(
+            s.f.rows(QStringLiteral("SELECT last_error FROM sync_queue")).first().text(QStringLiteral("last_error")),
+            QStringLiteral("HTTP 500"));
+        QVERIFY(s.f.server.requests().isEmpty());
+        QVERIFY(s.texts().isEmpty());
     }
 };
 
