@@ -74,6 +74,8 @@ QueueFixture::~QueueFixture()
         if ((*open)->isVisible())
             (*open)->reject();
     }
+    // The flows learn of it through the event loop, then let their dialogs go.
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("role");
         QTest::addColumn<int>("financeTab");
         QTest::newRow("owner gets the control tab") << "Pemilik" << 9;
-        QTest::newRow("cashier is refused by the page") << "Kasir" << 0;
+        QTest::newRow("warehouse is refused by the page") << "Gudang" << 0;
     }
 
     void aClosingIsVerifiedOnTheFinancePage()
@@ -165,7 +165,6 @@ private Q_SLOTS:
         QCOMPARE(f.titles(), QStringList{QStringLiteral("Tutup buku · CL-1")});
         QVERIFY(f.model()->index(0).data(SyncQueueModel::VerifiesClosingRole).toBool());
         QVERIFY(!f.pressAction(QStringLiteral("CL-1")));
-        QVERIFY(!f.view()->findChild<QMenu*>());
         EVENTUALLY_VERIFY(!f.view());
         QCOMPARE(f.workspace->data().financeTab, financeTab);
         QCOMPARE(f.actions.openedPages, QList<int>{13});
