@@ -8,6 +8,7 @@
 #include "workspace/workspace.h"
 
 #include <QAbstractItemModel>
+#include <QCoreApplication>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -46,6 +47,7 @@ private Q_SLOTS:
         QCOMPARE(queue->text(), QStringLiteral("25 menunggu sinkron"));
         child<QPushButton>(view, QStringLiteral("syncQueueClose"))->click();
         EVENTUALLY_VERIFY(!shownDialog(&shell, QStringLiteral("syncQueueView")));
+        QCoreApplication::processEvents();  // the view's flow learns that it closed
     }
 };
 
