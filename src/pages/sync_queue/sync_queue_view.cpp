@@ -90,6 +90,9 @@ public:
         connect(resend, &QPushButton::clicked, this, [this, hasSession] { resendAll(hasSession); });
         addButton(close);
         addButton(resend);
+        // The safe answer takes Enter; the lines are reached with Tab.
+        close->setDefault(true);
+        close->setFocus();
     }
 
 private:
