@@ -23,15 +23,6 @@ SyncQueueRow summaryRow(QString transactionId, QString endpoint, Timestamp now, 
 
 }  // namespace
 
-std::optional<Row> SyncQueueSnapshot::voidedSale(const QString& saleId) const
-{
-    for (const Row& sale : voidedSales) {
-        if (sale.optionalText(QStringLiteral("id")) == saleId)
-            return sale;
-    }
-    return std::nullopt;
-}
-
 QCoro::Task<SyncQueueSnapshot> readSyncQueue(Workspace& workspace)
 {
     OutboxStore outbox(workspace.database());

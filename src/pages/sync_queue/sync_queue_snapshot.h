@@ -7,8 +7,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <optional>
-
 namespace tessaly {
 
 class Workspace;
@@ -22,9 +20,6 @@ struct SyncQueueSnapshot {
     QList<Row> voidedSales;
     // Everything still waiting, as the status bar counts it.
     qint64 pendingCount = 0;
-
-    // The sale behind a void line; nothing when it is not among the voids read.
-    std::optional<Row> voidedSale(const QString& saleId) const;
 };
 
 // Reads the snapshot. Lines that the window's own counters make (audit, photos, drafts) carry the clock's time.
