@@ -5,6 +5,7 @@
 #include "domain/user_notice.h"
 #include "pages/notifications/notification_center.h"
 #include "pages/page_factory.h"
+#include "pages/sync_queue/sync_queue_view.h"
 #include "shell/bottom_navigation.h"
 #include "shell/desktop_status_bar.h"
 #include "shell/menu_group_list.h"
@@ -214,7 +215,7 @@ void PosShell::openSyncDetails()
 
 QCoro::Task<> PosShell::showSyncDetails()
 {
-    co_return;
+    return showSyncQueue(*m_workspace, *this, this);
 }
 
 }  // namespace tessaly

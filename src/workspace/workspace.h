@@ -173,6 +173,9 @@ public:
 
     // Loads the decision centre of the active branch; filled by the insights page.
     QCoro::Task<> loadDecisionInsights();
+    // Opens the list of this device's purchase-order drafts; false while this version has none (filled by the
+    // purchasing page).
+    QCoro::Task<bool> openLocalPurchaseOrderDrafts();
 
     // ---- operational alerts ----
     // Refreshes serverReachable and backupStatusText and shows at most one notice of what needs attention: failed

@@ -27,6 +27,12 @@ const QList<SpeedIndex> kSpeedIndexes = {
     {QStringLiteral("sync_queue"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sync_queue_discount_approval_pin ON sync_queue(endpoint) "
                     "WHERE endpoint = '/api/v1/sync/sales/discount-approvals' AND payload <> '{}'")},
+    // The sync-queue view and the workspace loads list the voids the server has not confirmed among a million sales;
+    // the index holds only those. Its condition is the read's own (SalesStore::pendingVoidedSales), word for word, as
+    // SQLite needs to use it.
+    {QStringLiteral("sales_history"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_pending_voids ON sales_history(occurred_at) "
+                    "WHERE status = 'VOIDED' AND COALESCE(sync_status, 'pending') <> 'synced'")},
     // The sales summary adds up every sale of a branch and the quantities of its lines from these alone.
     {QStringLiteral("sales_history"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_summary "

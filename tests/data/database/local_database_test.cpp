@@ -145,6 +145,7 @@ private Q_SLOTS:
                                   "idx_sale_items_sale", "idx_sale_items_sale_costs",
                                   "idx_sale_items_sale_quantities",
                                   "idx_sales_history_branch_summary", "idx_sales_history_branch_time",
+                                  "idx_sales_history_pending_voids",
                                   "idx_sales_returns_sale", "idx_stock_movements_product",
                                   "idx_sync_queue_discount_approval_pin", "idx_sync_queue_status_created"}));
             QCOMPARE(layout.tables.value("products"),
