@@ -127,6 +127,9 @@ public:
     // application-support folder, then points kind + "_photo_" + id at it and clears kind + "_photo_conflict_" +
     // id. A refused picture changes no setting.
     QCoro::Task<> savePartyPhoto(QString kind, QString id, QString picture);
+    // The same for a user account: user-photos/user-<epoch µs>.jpg, settings "user_photo_" and
+    // "user_photo_conflict_" + id.
+    QCoro::Task<> saveUserPhoto(QString id, QString picture);
 
     // ---- pages ----
     // Makes the page current (the caller has checked access): drops the selling page's promotion offer when
@@ -195,6 +198,9 @@ private:
     struct PartyBalanceFetch;
     std::shared_ptr<PartyBalanceFetch> m_partyBalances;
     static QCoro::Task<> fillPartyBalances(QPointer<Workspace> self, std::shared_ptr<PartyBalanceFetch> fetch);
+    // A reduced copy of the picture in the folder below the application-support folder, pointed at by kind +
+    // "_photo_" + id.
+    QCoro::Task<> savePhoto(QString folderName, QString kind, QString id, QString picture);
     // What the last full load read of the sales history, so that the next one re-reads only what changed.
     std::shared_ptr<const SaleHistorySnapshot> m_historySnapshot;
 
