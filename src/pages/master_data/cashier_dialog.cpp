@@ -58,6 +58,7 @@ CashierDialog::CashierDialog(QWidget* window, Workspace& workspace, CashierDialo
     const int bodyWidth = setCardWidth(kCardWidth);
 
     auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("cashierDialogFields"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, theme::kGrid, 0);
     column->setSpacing(2 * theme::kGrid);
@@ -120,10 +121,13 @@ CashierDialog::CashierDialog(QWidget* window, Workspace& workspace, CashierDialo
     m_active->setChecked(editing ? m_setup.existing->active : true);
     m_active->setEnabled(!m_setup.ownAccount);
     m_active->setMinimumHeight(theme::kButtonHeight);
-    column->addWidget(m_active);
     m_activeNote = noteLabel("cashierActiveNote");
     m_activeNote->setText(QStringLiteral("Akun nonaktif belum dapat digunakan untuk masuk."));
-    column->addWidget(m_activeNote);
+    auto* activeBlock = new QVBoxLayout;
+    activeBlock->setSpacing(0);
+    activeBlock->addWidget(m_active);
+    activeBlock->addWidget(m_activeNote);
+    column->addLayout(activeBlock);
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -132,6 +136,10 @@ CashierDialog::CashierDialog(QWidget* window, Workspace& workspace, CashierDialo
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedWidth(bodyWidth);
+    // The fields stand on the card itself.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#cashierDialogFields "
+                                         "{ background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
     scroll->setMinimumHeight(std::min(content->sizeHint().height(), 480));
     setBody(scroll);

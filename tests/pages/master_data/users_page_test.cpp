@@ -211,7 +211,7 @@ private Q_SLOTS:
         PageFixture f;
         for (int index = 0; index < 60; ++index)
             f.sql("INSERT INTO cashiers (id, name, pin, role, active) VALUES (?, ?, '', 'Kasir', 1)",
-                  {QStringLiteral("USR-%1").arg(index, 3, 10, QLatin1Char('0')), QStringLiteral("Akun %1").arg(index)});
+                  {QStringLiteral("USR-X%1").arg(index, 3, 10, QLatin1Char('0')), QStringLiteral("Akun %1").arg(index)});
         f.showPage("Admin", 1000, true);
         f.view()->viewport()->repaint();
         EVENTUALLY_VERIFY(f.page->historyQuestionCount() > 0);
@@ -219,15 +219,15 @@ private Q_SLOTS:
         QVERIFY2(onScreen < 30, qPrintable(QString::number(onScreen)));
         f.view()->viewport()->repaint();
         QCOMPARE(f.page->historyQuestionCount(), onScreen);
-        QVERIFY(f.menuEntries("USR-000").contains("Hapus akun tanpa riwayat"));
+        QVERIFY(f.menuEntries("USR-X000").contains("Hapus akun tanpa riwayat"));
 
         // A sale of the account counts from the next load of the list on.
         f.sql(
             "INSERT INTO sales_history (id, occurred_at, branch_id, cashier_id, total, item_count, payment_method) "
-            "VALUES ('S-1', '2024-01-01T00:00:00.000', 'BRANCH-001', 'USR-000', 1000, 1, 'Tunai')");
-        QVERIFY(f.menuEntries("USR-000").contains("Hapus akun tanpa riwayat"));
+            "VALUES ('S-1', '2024-01-01T00:00:00.000', 'BRANCH-001', 'USR-X000', 1000, 1, 'Tunai')");
+        QVERIFY(f.menuEntries("USR-X000").contains("Hapus akun tanpa riwayat"));
         awaitTask(f.users->reload());
-        QVERIFY(!f.menuEntries("USR-000").contains("Hapus akun tanpa riwayat"));
+        QVERIFY(!f.menuEntries("USR-X000").contains("Hapus akun tanpa riwayat"));
     }
 
     // Pictures for people to look at; only when TESSALY_SCREENSHOTS is set.
