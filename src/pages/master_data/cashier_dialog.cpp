@@ -137,8 +137,9 @@ CashierDialog::CashierDialog(QWidget* window, Workspace& workspace, CashierDialo
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedWidth(bodyWidth);
     // The fields stand on the card itself.
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#cashierDialogFields "
-                                         "{ background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#cashierDialogFields "
+                       "{ background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setWidget(content);
     scroll->setMinimumHeight(std::min(content->sizeHint().height(), 480));

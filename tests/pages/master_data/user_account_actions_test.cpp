@@ -413,9 +413,13 @@ private Q_SLOTS:
         QCOMPARE(f.audits("CASHIER_CHANGE"), 0);
         QCOMPARE(f.users->reloads, 0);
     }
+};
 
-    // ---- status and deletion ----
+// The row actions besides the dialog: switching an account on or off and deleting it.
+class UserStatusActionsTest : public QObject {
+    Q_OBJECT
 
+private Q_SLOTS:
     void onlyUserManagersChangeAccounts_data()
     {
         QTest::addColumn<QString>("action");
@@ -549,4 +553,5 @@ private Q_SLOTS:
 };
 
 TESSALY_TEST(UserAccountActionsTest)
+TESSALY_TEST(UserStatusActionsTest)
 #include "user_account_actions_test.moc"

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -131,6 +132,21 @@ private Q_SLOTS:
         QCOMPARE(f.model()->visibleIds(), QStringList{"USR-G"});
     }
 
+    void aRowShowsTheAccountsPhoto()
+    {
+        PageFixture f;
+        f.addAccount("USR-K", "Kasir");
+        const QString picture = QDir(f.folder.path()).filePath("face.png");
+        QImage face(120, 90, QImage::Format_RGB32);
+        face.fill(Qt::darkGreen);
+        QVERIFY(face.save(picture));
+        f.sql("INSERT INTO settings (key, value) VALUES ('user_photo_USR-K', ?)", {picture});
+        f.showPage("Admin", 1000);
+        QVERIFY(f.row("USR-K").avatarPhoto.isNull());
+        EVENTUALLY_VERIFY(!f.row("USR-K").avatarPhoto.isNull());
+        QVERIFY(f.row("USR-ADM").avatarPhoto.isNull());
+    }
+
     void listRowsStartAt1250Pixels_data()
     {
         QTest::addColumn<int>("width");
@@ -210,8 +226,9 @@ private Q_SLOTS:
     {
         PageFixture f;
         for (int index = 0; index < 60; ++index)
-            f.sql("INSERT INTO cashiers (id, name, pin, role, active) VALUES (?, ?, '', 'Kasir', 1)",
-                  {QStringLiteral("USR-X%1").arg(index, 3, 10, QLatin1Char('0')), QStringLiteral("Akun %1").arg(index)});
+            f.sql(
+                "INSERT INTO cashiers (id, name, pin, role, active) VALUES (?, ?, '', 'Kasir', 1)",
+                {QStringLiteral("USR-X%1").arg(index, 3, 10, QLatin1Char('0')), QStringLiteral("Akun %1").arg(index)});
         f.showPage("Admin", 1000, true);
         f.view()->viewport()->repaint();
         EVENTUALLY_VERIFY(f.page->historyQuestionCount() > 0);
