@@ -12,7 +12,6 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
-class QMenu;
 
 namespace tessaly {
 
