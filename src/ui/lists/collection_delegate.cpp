@@ -7,10 +7,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QStyleOptionButton>
 #include <QToolTip>
 
@@ -49,13 +51,43 @@ QFont subtitleFont(const QStyleOptionViewItem& option)
     return font;
 }
 
-void paintAvatar(QPainter* painter, const QRect& area, const QString& iconName)
+// The picture scaled to fill the avatar, read once and then kept in the pixmap cache; null when unreadable.
+QPixmap avatarPicture(const QString& file)
+{
+    const QString key = QStringLiteral("collection-avatar:") + file;
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    picture = QPixmap::fromImage(
+        image.scaled(2 * kAvatarSize, 2 * kAvatarSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
+void paintAvatar(QPainter* painter, const QRect& area, const CollectionRow& content)
 {
     const QRect circle(area.left(), area.center().y() - kAvatarSize / 2, kAvatarSize, kAvatarSize);
+    const QPixmap picture = content.avatarPhoto.isEmpty() ? QPixmap() : avatarPicture(content.avatarPhoto);
+    if (!picture.isNull()) {
+        QPainterPath round;
+        round.addEllipse(QRectF(circle));
+        painter->save();
+        painter->setClipPath(round);
+        const QRect source((picture.width() - 2 * kAvatarSize) / 2, (picture.height() - 2 * kAvatarSize) / 2,
+                           2 * kAvatarSize, 2 * kAvatarSize);
+        painter->drawPixmap(circle, picture, source);
+        painter->restore();
+        return;
+    }
     painter->setPen(Qt::NoPen);
     painter->setBrush(kAvatarBackground);
     painter->drawEllipse(circle);
-    iconNamed(iconName, theme::kPrimary).paint(painter, circle.adjusted(9, 9, -9, -9));
+    iconNamed(content.avatarIcon, theme::kPrimary).paint(painter, circle.adjusted(9, 9, -9, -9));
 }
 
 void paintElided(QPainter* painter, const QRect& area, const QString& text, Qt::Alignment alignment)
@@ -151,7 +183,7 @@ void CollectionDelegate::paintCells(QPainter* painter, const QStyleOptionViewIte
         const QRect cell = cells.at(column);
         if (label == QLatin1String("Foto")) {
             if (!content.avatarIcon.isEmpty())
-                paintAvatar(painter, cell, content.avatarIcon);
+                paintAvatar(painter, cell, content);
             continue;
         }
         if (label == QLatin1String("Aksi")) {
@@ -173,7 +205,7 @@ void CollectionDelegate::paintTile(QPainter* painter, const QStyleOptionViewItem
 {
     int textLeft = row.left() + kLeadingSpace;
     if (!content.avatarIcon.isEmpty()) {
-        paintAvatar(painter, QRect(textLeft, row.top(), kAvatarSize, row.height()), content.avatarIcon);
+        paintAvatar(painter, QRect(textLeft, row.top(), kAvatarSize, row.height()), content);
         textLeft = row.left() + kTextIndent;
     }
     int textRight = row.right() - kSidePadding;
