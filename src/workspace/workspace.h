@@ -24,6 +24,7 @@ class ClockTimer;
 class LocalDatabase;
 class PlatformServices;
 class RealtimeSyncClient;
+class ShellActions;
 class SyncService;
 struct SaleHistorySnapshot;
 
@@ -172,6 +173,12 @@ public:
 
     // Loads the decision centre of the active branch; filled by the insights page.
     QCoro::Task<> loadDecisionInsights();
+
+    // ---- stock tools of the branches page ----
+    // The stock variances and the stock transfers between branches; until their dialogs exist, the one notice of
+    // entries not available yet.
+    QCoro::Task<> showInventoryVariances(ShellActions& shell);
+    QCoro::Task<> showStockTransfers(ShellActions& shell);
 
     // ---- operational alerts ----
     // Refreshes serverReachable and backupStatusText and shows at most one notice of what needs attention: failed

@@ -27,8 +27,6 @@ namespace tessaly {
 namespace {
 
 constexpr int kNarrowTileWidth = 600;
-// Photos are kept at twice the avatar's size, sharp on high-density screens.
-constexpr int kPhotoSize = 80;
 
 QString statusText(const Cashier& account)
 {
@@ -124,7 +122,7 @@ void UsersPage::showUsers()
     ++m_generation;
     m_history.clear();
     m_historyAsked.clear();
-    m_photos.clear();
+    m_photoFiles.clear();
     m_photoAsked.clear();
     m_list->pageHeader()->setSubtitle(subtitleText(m_users.size()));
     QList<ListEntry> entries;
@@ -146,7 +144,7 @@ CollectionRow UsersPage::rowOf(const Cashier& account)
     row.cells = {QString(), account.name, account.id, account.role, statusText(account), QString()};
     row.badge = statusText(account);
     row.avatarIcon = QStringLiteral("person");
-    row.avatarPhoto = m_photos.value(account.id);
+    row.avatarPhoto = m_photoFiles.value(account.id);
     return row;
 }
 
@@ -181,11 +179,7 @@ QCoro::Task<> UsersPage::lookUpPhoto(QString accountId)
     const std::optional<QString> file = co_await std::move(lookingUp);
     if (!self || generation != m_generation || !file)
         co_return;
-    const QPixmap photo(*file);
-    if (photo.isNull())
-        co_return;
-    m_photos.insert(accountId,
-                    photo.scaled(kPhotoSize, kPhotoSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    m_photoFiles.insert(accountId, *file);
     m_list->view()->viewport()->update();
 }
 

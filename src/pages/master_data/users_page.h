@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QPixmap>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -53,7 +52,7 @@ private:
     QList<Cashier> m_users;
     QHash<QString, bool> m_history;
     QSet<QString> m_historyAsked;
-    QHash<QString, QPixmap> m_photos;
+    QHash<QString, QString> m_photoFiles;
     QSet<QString> m_photoAsked;
     // Counted up at every load of the user list, so that answers to an earlier one are dropped.
     int m_generation = 0;

@@ -7,10 +7,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QStyleOptionButton>
 #include <QToolTip>
 
@@ -50,22 +52,40 @@ QFont subtitleFont(const QStyleOptionViewItem& option)
     return font;
 }
 
+// The picture scaled to fill the avatar, read once and then kept in the pixmap cache; null when unreadable.
+QPixmap avatarPicture(const QString& file)
+{
+    const QString key = QStringLiteral("collection-avatar:") + file;
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    picture = QPixmap::fromImage(
+        image.scaled(2 * kAvatarSize, 2 * kAvatarSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
 void paintAvatar(QPainter* painter, const QRect& area, const CollectionRow& content)
 {
     const QRect circle(area.left(), area.center().y() - kAvatarSize / 2, kAvatarSize, kAvatarSize);
-    painter->setPen(Qt::NoPen);
-    if (!content.avatarPhoto.isNull()) {
-        const QPixmap photo =
-            content.avatarPhoto.scaled(circle.size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-        QPainterPath clip;
-        clip.addEllipse(QRectF(circle));
+    const QPixmap picture = content.avatarPhoto.isEmpty() ? QPixmap() : avatarPicture(content.avatarPhoto);
+    if (!picture.isNull()) {
+        QPainterPath round;
+        round.addEllipse(QRectF(circle));
         painter->save();
-        painter->setClipPath(clip);
-        painter->drawPixmap(circle.left() - (photo.width() - circle.width()) / 2,
-                            circle.top() - (photo.height() - circle.height()) / 2, photo);
+        painter->setClipPath(round);
+        const QRect source((picture.width() - 2 * kAvatarSize) / 2, (picture.height() - 2 * kAvatarSize) / 2,
+                           2 * kAvatarSize, 2 * kAvatarSize);
+        painter->drawPixmap(circle, picture, source);
         painter->restore();
         return;
     }
+    painter->setPen(Qt::NoPen);
     painter->setBrush(kAvatarBackground);
     painter->drawEllipse(circle);
     iconNamed(content.avatarIcon, theme::kPrimary).paint(painter, circle.adjusted(9, 9, -9, -9));
@@ -177,7 +197,7 @@ void CollectionDelegate::paintCells(QPainter* painter, const QStyleOptionViewIte
         const QString& label = m_columns.at(column).label;
         const QRect cell = cells.at(column);
         if (label == QLatin1String("Foto")) {
-            if (!content.avatarIcon.isEmpty() || !content.avatarPhoto.isNull())
+            if (!content.avatarIcon.isEmpty())
                 paintAvatar(painter, cell, content);
             continue;
         }
@@ -203,7 +223,7 @@ void CollectionDelegate::paintTile(QPainter* painter, const QStyleOptionViewItem
     const QRect text = wraps ? row.adjusted(0, 0, 0, -kTrailingLineHeight) : row;
     const QRect trailing = wraps ? QRect(row.left(), text.bottom() + 1, row.width(), kTrailingLineHeight) : row;
     int textLeft = row.left() + kLeadingSpace;
-    if (!content.avatarIcon.isEmpty() || !content.avatarPhoto.isNull()) {
+    if (!content.avatarIcon.isEmpty()) {
         paintAvatar(painter, QRect(textLeft, text.top(), kAvatarSize, text.height()), content);
         textLeft = row.left() + kTextIndent;
     }

@@ -5,7 +5,6 @@
 #include <QAbstractListModel>
 #include <QList>
 #include <QMetaType>
-#include <QPixmap>
 #include <QSet>
 #include <QStringList>
 
@@ -22,8 +21,8 @@ struct CollectionRow {
     QString badge;
     // The Material icon of the avatar; empty for none.
     QString avatarIcon;
-    // A photo drawn in the avatar's circle instead of the icon, when the item has one.
-    QPixmap avatarPhoto;
+    // A picture file shown in the avatar's circle instead of the icon; the icon stays when it cannot be read.
+    QString avatarPhoto;
 };
 
 // The content of the item at a position of the list handed to setItems, made when the row is drawn.

@@ -142,9 +142,8 @@ private Q_SLOTS:
         QVERIFY(face.save(picture));
         f.sql("INSERT INTO settings (key, value) VALUES ('user_photo_USR-K', ?)", {picture});
         f.showPage("Admin", 1000);
-        QVERIFY(f.row("USR-K").avatarPhoto.isNull());
-        EVENTUALLY_VERIFY(!f.row("USR-K").avatarPhoto.isNull());
-        QVERIFY(f.row("USR-ADM").avatarPhoto.isNull());
+        EVENTUALLY_COMPARE(f.row("USR-K").avatarPhoto, picture);
+        QVERIFY(f.row("USR-ADM").avatarPhoto.isEmpty());
     }
 
     void listRowsStartAt1250Pixels_data()
