@@ -1,5 +1,9 @@
 #include "pages/page_factory.h"
 
+#include "pages/master_data/branch_page.h"
+#include "pages/master_data/customer_page.h"
+#include "pages/master_data/supplier_page.h"
+#include "pages/master_data/users_page.h"
 #include "pages/pending_page.h"
 #include "pages/reports/reports_page.h"
 #include "pages/selling/pos_page.h"
@@ -13,6 +17,10 @@ namespace tessaly {
 namespace {
 
 constexpr int kPosPage = 0;
+constexpr int kUsersPage = 3;
+constexpr int kCustomersPage = 2;
+constexpr int kBranchesPage = 4;
+constexpr int kSuppliersPage = 5;
 constexpr int kReportsPage = 7;
 constexpr int kSettingsPage = 9;
 
@@ -22,6 +30,14 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
 {
     if (page == kPosPage)
         return new PosPage(workspace, actions, parent);
+    if (page == kUsersPage)
+        return new UsersPage(workspace, actions, parent);
+    if (page == kCustomersPage)
+        return new CustomerPage(workspace, actions, parent);
+    if (page == kBranchesPage)
+        return new BranchPage(workspace, actions, parent);
+    if (page == kSuppliersPage)
+        return new SupplierPage(workspace, actions, parent);
     if (page == kReportsPage) {
         auto corrections = std::make_unique<SellingSaleCorrections>(workspace, actions);
         SellingSaleCorrections& anchored = *corrections;

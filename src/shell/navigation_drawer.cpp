@@ -2,7 +2,7 @@
 
 #include "core/app_locale.h"
 #include "shell/menu_group_list.h"
-#include "shell/user_avatar.h"
+#include "pages/parties/user_avatar.h"
 #include "ui/elided_label.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"

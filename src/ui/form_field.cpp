@@ -110,6 +110,8 @@ QWidget* FormField::buildLine(const FieldOptions& options)
         m_line->setInputMethodHints(options.decimal ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     if (!options.icon.isNull())
         m_line->addAction(options.icon, QLineEdit::LeadingPosition);
+    if (options.secret)
+        m_line->setEchoMode(QLineEdit::Password);
     if (m_accepts)
         m_line->setValidator(new DroppingValidator(m_accepts, m_line));
     m_line->setReadOnly(!options.enabled);

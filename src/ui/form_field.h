@@ -23,6 +23,8 @@ struct FieldOptions {
     int maxLines = 1;
     // Digits only (see decimal).
     bool number = false;
+    // The typed characters are hidden (PINs).
+    bool secret = false;
     // Called with the new text after every edit by the user.
     std::function<void(const QString&)> onChanged;
 };

@@ -128,6 +128,9 @@ public:
     // application-support folder, then points kind + "_photo_" + id at it and clears kind + "_photo_conflict_" +
     // id. A refused picture changes no setting.
     QCoro::Task<> savePartyPhoto(QString kind, QString id, QString picture);
+    // The same for a user account: user-photos/user-<epoch µs>.jpg, settings "user_photo_" and
+    // "user_photo_conflict_" + id.
+    QCoro::Task<> saveUserPhoto(QString id, QString picture);
 
     // ---- pages ----
     // Makes the page current (the caller has checked access): drops the selling page's promotion offer when
@@ -177,6 +180,12 @@ public:
     // purchasing page).
     QCoro::Task<bool> openLocalPurchaseOrderDrafts();
 
+    // ---- stock tools of the branches page ----
+    // The stock variances and the stock transfers between branches; until their dialogs exist, the one notice of
+    // entries not available yet.
+    QCoro::Task<> showInventoryVariances(ShellActions& shell);
+    QCoro::Task<> showStockTransfers(ShellActions& shell);
+
     // ---- operational alerts ----
     // Refreshes serverReachable and backupStatusText and shows at most one notice of what needs attention: failed
     // sync rows, products at their minimum stock, the external backup, a waiting program update. Never fails.
@@ -202,6 +211,9 @@ private:
     struct PartyBalanceFetch;
     std::shared_ptr<PartyBalanceFetch> m_partyBalances;
     static QCoro::Task<> fillPartyBalances(QPointer<Workspace> self, std::shared_ptr<PartyBalanceFetch> fetch);
+    // A reduced copy of the picture in the folder below the application-support folder, pointed at by kind +
+    // "_photo_" + id.
+    QCoro::Task<> savePhoto(QString folderName, QString kind, QString id, QString picture);
     // What the last full load read of the sales history, so that the next one re-reads only what changed.
     std::shared_ptr<const SaleHistorySnapshot> m_historySnapshot;
 

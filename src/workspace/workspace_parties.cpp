@@ -111,8 +111,18 @@ QCoro::Task<std::optional<QString>> Workspace::partyPhoto(QString kind, QString 
 
 QCoro::Task<> Workspace::savePartyPhoto(QString kind, QString id, QString picture)
 {
+    return savePhoto(QStringLiteral("party-photos"), std::move(kind), std::move(id), std::move(picture));
+}
+
+QCoro::Task<> Workspace::saveUserPhoto(QString id, QString picture)
+{
+    return savePhoto(QStringLiteral("user-photos"), QStringLiteral("user"), std::move(id), std::move(picture));
+}
+
+QCoro::Task<> Workspace::savePhoto(QString folderName, QString kind, QString id, QString picture)
+{
     LocalDatabase& db = database();
-    const QString folder = QDir(platform().applicationSupportDir()).filePath(QStringLiteral("party-photos"));
+    const QString folder = QDir(platform().applicationSupportDir()).filePath(folderName);
     if (!QDir().mkpath(folder))
         throw StateError(QStringLiteral("Gagal membuat folder ") + QDir::toNativeSeparators(folder));
     const QString name = kind + QLatin1Char('-') + QString::number(epochMicros(clock().now())) + QStringLiteral(".jpg");

@@ -1,11 +1,9 @@
 #include "pages/master_data/bulk_action.h"
 
 #include "core/app_error.h"
-#include "data/database/account_store.h"
-#include "data/database/audit_store.h"
-#include "data/sync/sync_service.h"
 #include "pages/master_data/master_record_changes.h"
 #include "pages/master_data/master_work_dialog.h"
+#include "pages/master_data/user_account_rules.h"
 #include "ui/lists/bulk_selection.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -44,22 +42,6 @@ ActionTexts actionTexts(const QString& action)
     return {QStringLiteral("Arsipkan"), QStringLiteral("Data yang dipilih akan disembunyikan dari daftar aktif. "
                                                        "Riwayat transaksi tetap tersimpan. Cabang utama akan "
                                                        "dilewati.")};
-}
-
-QString trimmedRole(const Cashier& account)
-{
-    return account.role.trimmed().toLower();
-}
-
-bool isOwner(const Cashier& account)
-{
-    const QString role = trimmedRole(account);
-    return role == QLatin1String("pemilik") || role == QLatin1String("owner");
-}
-
-bool isManaging(const Cashier& account)
-{
-    return isOwner(account) || trimmedRole(account) == QLatin1String("admin");
 }
 
 template <typename Record>
@@ -155,23 +137,11 @@ QCoro::Task<Outcome> changeAccountState(Workspace& workspace, BulkRun& run, Cash
     const bool activate = run.action == QLatin1String("activate");
     if (account.active == activate)
         co_return Outcome::Skipped;
-    const bool managing = isManaging(account);
+    const bool managing = isOwnerOrAdminRole(account.role);
     if (managing && !activate && run.activeManaging <= 1)
         co_return Outcome::Skipped;
-    const Cashier changed{account.id, account.name, QString(), account.role, activate};
-    if (workspace.data().deviceRecord.linked)
-        co_await workspace.sync().saveCashierAccount(changed, QString());
-    AccountStore accounts(workspace.database());
-    co_await accounts.saveCashier(changed);
-    AuditStore audit(workspace.database());
-    const WorkspaceData& data = workspace.data();
-    auto auditing =
-        audit.recordAudit(activate ? QStringLiteral("CASHIER_ACTIVATE") : QStringLiteral("CASHIER_DEACTIVATE"),
-                          data.signedInUserId, data.activeBranchId,
-                          (activate ? QStringLiteral("Mengaktifkan") : QStringLiteral("Menonaktifkan")) +
-                              QStringLiteral(" pengguna ") + account.name,
-                          account.id, QStringLiteral("CASHIER"));
-    co_await std::move(auditing);
+    auto changing = master_changes::setAccountActive(workspace, account, activate);
+    co_await std::move(changing);
     if (managing)
         run.activeManaging += activate ? 1 : -1;
     co_return Outcome::Done;
@@ -180,7 +150,7 @@ QCoro::Task<Outcome> changeAccountState(Workspace& workspace, BulkRun& run, Cash
 QCoro::Task<Outcome> changeAccount(Workspace& workspace, BulkRun& run, QString id)
 {
     const Cashier* listed = recordWithId(workspace.data().userList, id);
-    if (!listed || id == workspace.data().signedInUserId || isOwner(*listed))
+    if (!listed || id == workspace.data().signedInUserId || isOwnerRole(listed->role))
         co_return Outcome::Skipped;
     const Cashier account = *listed;
     if (run.action == QLatin1String("delete")) {
@@ -195,12 +165,6 @@ QCoro::Task<Outcome> applyTo(Workspace& workspace, BulkRun& run, QString id)
     if (run.page == QLatin1String("users"))
         co_return co_await changeAccount(workspace, run, id);
     co_return co_await archiveOne(workspace, run, id);
-}
-
-int countActiveManaging(const QList<Cashier>& accounts)
-{
-    return int(std::count_if(accounts.cbegin(), accounts.cend(),
-                             [](const Cashier& account) { return account.active && isManaging(account); }));
 }
 
 }  // namespace
@@ -227,7 +191,7 @@ QCoro::Task<> runBulkAction(Workspace& workspace, ShellActions& shell, QWidget* 
 
     BulkRun run{page, action, 0};
     if (page == QLatin1String("users"))
-        run.activeManaging = countActiveManaging(workspace.data().userList);
+        run.activeManaging = activeOwnerOrAdminCount(workspace.data().userList);
     const bool allowed = mayRun(workspace, page, action);
     int processed = 0;
     int skippedOrFailed = 0;

@@ -62,7 +62,8 @@ void closeDialog(const QPointer<MasterWorkDialog>& dialog)
 
 class ExcelImportActions final : public QWidget {
 public:
-    ExcelImportActions(Workspace& workspace, ShellActions& shell, QWidget* window, const QString& type)
+    ExcelImportActions(Workspace& workspace, ShellActions& shell, const QString& type, std::function<bool()> mayImport,
+                       std::function<QCoro::Task<>()> runImport)
     {
         setObjectName(QStringLiteral("excelImportActions"));
         auto* row = new QHBoxLayout(this);
@@ -73,18 +74,15 @@ public:
         theme::setRole(m_template, "outlined");
         m_import = new QPushButton(iconNamed(QStringLiteral("upload"), theme::kPrimary), QString());
         m_import->setObjectName(QStringLiteral("excelImportButton"));
-        m_import->setEnabled(workspace.canManageOperations());
+        m_import->setEnabled(mayImport());
         row->addWidget(m_template);
         row->addWidget(m_import);
         connect(m_template, &QPushButton::clicked, this, [&workspace, &shell, type] {
             runAction(QStringLiteral("save the Excel template"), downloadExcelTemplate(workspace, shell, type));
         });
-        QPointer<QWidget> dialogWindow(window);
-        connect(m_import, &QPushButton::clicked, this, [&workspace, &shell, dialogWindow, type] {
-            runAction(QStringLiteral("import Excel"), importExcel(workspace, shell, dialogWindow, type));
-        });
-        connect(&workspace, &Workspace::changed, this,
-                [this, &workspace] { m_import->setEnabled(workspace.canManageOperations()); });
+        connect(m_import, &QPushButton::clicked, this,
+                [runImport] { runAction(QStringLiteral("import Excel"), runImport()); });
+        connect(&workspace, &Workspace::changed, this, [this, mayImport] { m_import->setEnabled(mayImport()); });
         retranslate();
     }
 
@@ -189,7 +187,16 @@ QString importFailureText(const std::exception& error)
 
 QWidget* excelImportActions(Workspace& workspace, ShellActions& shell, QWidget* window, const QString& type)
 {
-    return new ExcelImportActions(workspace, shell, window, type);
+    QPointer<QWidget> dialogWindow(window);
+    return excelImportActions(
+        workspace, shell, type, [&workspace] { return workspace.canManageOperations(); },
+        [&workspace, &shell, dialogWindow, type] { return importExcel(workspace, shell, dialogWindow, type); });
+}
+
+QWidget* excelImportActions(Workspace& workspace, ShellActions& shell, const QString& type,
+                            std::function<bool()> mayImport, std::function<QCoro::Task<>()> runImport)
+{
+    return new ExcelImportActions(workspace, shell, type, std::move(mayImport), std::move(runImport));
 }
 
 }  // namespace tessaly

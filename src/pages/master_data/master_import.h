@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <exception>
+#include <functional>
 
 class QWidget;
 
@@ -31,5 +32,9 @@ QCoro::Task<> downloadExcelTemplate(Workspace& workspace, ShellActions& shell, Q
 QString importFailureText(const std::exception& error);
 
 QWidget* excelImportActions(Workspace& workspace, ShellActions& shell, QWidget* window, const QString& type);
+// The same buttons for an import of the page's own: the import button is enabled while mayImport holds and starts
+// runImport.
+QWidget* excelImportActions(Workspace& workspace, ShellActions& shell, const QString& type,
+                            std::function<bool()> mayImport, std::function<QCoro::Task<>()> runImport);
 
 }  // namespace tessaly

@@ -77,13 +77,27 @@ QCoro::Task<> archiveRecord(Workspace& workspace, QString page, QString id, QStr
 
 QCoro::Task<bool> deleteAccount(Workspace& workspace, Cashier account)
 {
+    auto checking = accountDeletable(workspace, account.id);
+    if (!co_await std::move(checking))
+        co_return false;
+    auto removing = removeAccount(workspace, account);
+    co_await std::move(removing);
+    co_return true;
+}
+
+QCoro::Task<bool> accountDeletable(Workspace& workspace, QString accountId)
+{
+    AccountStore accounts(workspace.database());
+    if (co_await accounts.cashierHasHistory(accountId))
+        co_return false;
+    const Json eligibility = co_await workspace.sync().cashierDeletionEligibility(accountId);
+    co_return !hasHistory(eligibility);
+}
+
+QCoro::Task<> removeAccount(Workspace& workspace, Cashier account)
+{
     AccountStore accounts(workspace.database());
     AuditStore audit(workspace.database());
-    if (co_await accounts.cashierHasHistory(account.id))
-        co_return false;
-    const Json eligibility = co_await workspace.sync().cashierDeletionEligibility(account.id);
-    if (hasHistory(eligibility))
-        co_return false;
     if (workspace.data().deviceRecord.linked)
         co_await workspace.sync().deactivateCashierAccount(account.id);
     co_await accounts.removeUnusedCashier(account.id);
@@ -92,7 +106,24 @@ QCoro::Task<bool> deleteAccount(Workspace& workspace, Cashier account)
         audit.recordAudit(QStringLiteral("CASHIER_DELETE"), data.signedInUserId, data.activeBranchId,
                           QStringLiteral("Menghapus pengguna ") + account.name, account.id, QStringLiteral("CASHIER"));
     co_await std::move(auditing);
-    co_return true;
+}
+
+QCoro::Task<> setAccountActive(Workspace& workspace, Cashier account, bool active)
+{
+    const Cashier changed{account.id, account.name, QString(), account.role, active};
+    if (workspace.data().deviceRecord.linked)
+        co_await workspace.sync().saveCashierAccount(changed, QString());
+    AccountStore accounts(workspace.database());
+    co_await accounts.saveCashier(changed);
+    AuditStore audit(workspace.database());
+    const WorkspaceData& data = workspace.data();
+    auto auditing =
+        audit.recordAudit(active ? QStringLiteral("CASHIER_ACTIVATE") : QStringLiteral("CASHIER_DEACTIVATE"),
+                          data.signedInUserId, data.activeBranchId,
+                          (active ? QStringLiteral("Mengaktifkan") : QStringLiteral("Menonaktifkan")) +
+                              QStringLiteral(" pengguna ") + account.name,
+                          account.id, QStringLiteral("CASHIER"));
+    co_await std::move(auditing);
 }
 
 }  // namespace tessaly::master_changes

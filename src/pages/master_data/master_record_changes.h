@@ -25,6 +25,17 @@ QCoro::Task<> archiveRecord(Workspace& workspace, QString page, QString id, QStr
 // CASHIER_DELETE.
 QCoro::Task<bool> deleteAccount(Workspace& workspace, Cashier account);
 
+// Whether neither this installation's history nor the server's names the account; the server is always asked
+// unless the local history already answers.
+QCoro::Task<bool> accountDeletable(Workspace& workspace, QString accountId);
+// The deletion after the check: on the server first (linked installations only), then locally (refused there when
+// a history appeared meanwhile), then the audit entry CASHIER_DELETE.
+QCoro::Task<> removeAccount(Workspace& workspace, Cashier account);
+
+// Switches the account on or off: on the server first (linked installations only, with an empty PIN), then locally
+// keeping its PIN, then the audit entry CASHIER_ACTIVATE or CASHIER_DEACTIVATE.
+QCoro::Task<> setAccountActive(Workspace& workspace, Cashier account, bool active);
+
 }  // namespace master_changes
 
 }  // namespace tessaly

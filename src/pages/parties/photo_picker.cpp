@@ -21,18 +21,15 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kMaximumWidth = 1200;
-constexpr int kJpegQuality = 85;
-
-QString writePickedCopy(const QString& source, const QString& temporaryFolder)
+QString writePickedCopy(const QString& source, const QString& temporaryFolder, int maximumWidth, int quality)
 {
     QImageReader reader(source);
     reader.setAutoTransform(true);
     QImage picture = reader.read();
     if (picture.isNull())
         throw FormatError(QStringLiteral("Foto tidak dapat dibaca. Pilih JPEG, PNG, atau WebP."));
-    if (picture.width() > kMaximumWidth)
-        picture = picture.scaledToWidth(kMaximumWidth, Qt::SmoothTransformation);
+    if (picture.width() > maximumWidth)
+        picture = picture.scaledToWidth(maximumWidth, Qt::SmoothTransformation);
     if (!QDir().mkpath(temporaryFolder))
         throw StateError(QStringLiteral("Gagal membuat folder ") + QDir::toNativeSeparators(temporaryFolder));
     const QString target = QDir::toNativeSeparators(QDir(temporaryFolder)
@@ -40,7 +37,7 @@ QString writePickedCopy(const QString& source, const QString& temporaryFolder)
                                                                   QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                                                   QStringLiteral(".jpg")));
     QImageWriter writer(target, "jpeg");
-    writer.setQuality(kJpegQuality);
+    writer.setQuality(quality);
     if (!writer.write(picture))
         throw StateError(QStringLiteral("Gagal menyimpan foto: ") + writer.errorString());
     return target;
@@ -48,14 +45,17 @@ QString writePickedCopy(const QString& source, const QString& temporaryFolder)
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> pickPhoto(FileSelector& files, QString temporaryFolder, QString title)
+QCoro::Task<std::optional<QString>> pickPhoto(FileSelector& files, QString temporaryFolder, QString title,
+                                              int maximumWidth, int quality)
 {
     auto choosing = files.openFile(title, {QStringLiteral("Gambar (*.jpg *.jpeg *.png *.webp)")});
     const std::optional<QString> chosen = co_await std::move(choosing);
     if (!chosen)
         co_return std::nullopt;
     const QString source = *chosen;
-    auto copying = runOffThread([source, temporaryFolder] { return writePickedCopy(source, temporaryFolder); });
+    auto copying = runOffThread([source, temporaryFolder, maximumWidth, quality] {
+        return writePickedCopy(source, temporaryFolder, maximumWidth, quality);
+    });
     co_return co_await std::move(copying);
 }
 

@@ -15,9 +15,10 @@ namespace tessaly {
 class FileSelector;
 
 // The image picker of user, party and branch photos: the file selector's image dialog, then a JPEG copy at most
-// 1200 pixels wide at quality 85, made off the UI thread in the temporary folder. Nothing when the user chose
-// nothing; a FormatError when the picture cannot be read.
-QCoro::Task<std::optional<QString>> pickPhoto(FileSelector& files, QString temporaryFolder, QString title);
+// maximumWidth pixels wide at the JPEG quality, made off the UI thread in the temporary folder. Nothing when the
+// user chose nothing; a FormatError when the picture cannot be read.
+QCoro::Task<std::optional<QString>> pickPhoto(FileSelector& files, QString temporaryFolder, QString title,
+                                              int maximumWidth = 1200, int quality = 85);
 
 // The photo field of a party dialog: a read-only field with the chosen picture's file name and the button that
 // opens the picker. The dialog's save hands chosenPhoto() to Workspace::savePartyPhoto; choosing nothing keeps the

@@ -7,10 +7,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QStyleOptionButton>
 #include <QToolTip>
 
@@ -31,6 +33,7 @@ constexpr int kMinimumTileHeight = 64;
 constexpr int kCardGap = 8;
 constexpr int kCardRadius = 12;
 constexpr int kMenuSize = 32;
+constexpr int kTrailingLineHeight = 40;
 const QColor kAvatarBackground{0xE3, 0xEA, 0xF7};
 const QColor kHoverBackground{0xF3, 0xF6, 0xFB};
 const QColor kChipBackground{0xEE, 0xF2, 0xFA};
@@ -49,13 +52,49 @@ QFont subtitleFont(const QStyleOptionViewItem& option)
     return font;
 }
 
-void paintAvatar(QPainter* painter, const QRect& area, const QString& iconName)
+// The picture scaled to fill the avatar, read once and then kept in the pixmap cache; null when unreadable.
+QPixmap avatarPicture(const QString& file)
+{
+    const QString key = QStringLiteral("collection-avatar:") + file;
+    QPixmap picture;
+    if (QPixmapCache::find(key, &picture))
+        return picture;
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    picture = QPixmap::fromImage(
+        image.scaled(2 * kAvatarSize, 2 * kAvatarSize, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    QPixmapCache::insert(key, picture);
+    return picture;
+}
+
+void paintAvatar(QPainter* painter, const QRect& area, const CollectionRow& content)
 {
     const QRect circle(area.left(), area.center().y() - kAvatarSize / 2, kAvatarSize, kAvatarSize);
+    const QPixmap picture = content.avatarPhoto.isEmpty() ? QPixmap() : avatarPicture(content.avatarPhoto);
+    if (!picture.isNull()) {
+        QPainterPath round;
+        round.addEllipse(QRectF(circle));
+        painter->save();
+        painter->setClipPath(round);
+        const QRect source((picture.width() - 2 * kAvatarSize) / 2, (picture.height() - 2 * kAvatarSize) / 2,
+                           2 * kAvatarSize, 2 * kAvatarSize);
+        painter->drawPixmap(circle, picture, source);
+        painter->restore();
+        return;
+    }
     painter->setPen(Qt::NoPen);
     painter->setBrush(kAvatarBackground);
     painter->drawEllipse(circle);
-    iconNamed(iconName, theme::kPrimary).paint(painter, circle.adjusted(9, 9, -9, -9));
+    iconNamed(content.avatarIcon, theme::kPrimary).paint(painter, circle.adjusted(9, 9, -9, -9));
+}
+
+int viewportWidth(const QStyleOptionViewItem& option)
+{
+    const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
+    return view ? view->viewport()->width() : option.rect.width();
 }
 
 void paintElided(QPainter* painter, const QRect& area, const QString& text, Qt::Alignment alignment)
@@ -80,12 +119,18 @@ QRect CollectionDelegate::checkBoxRect(const QRect& item) const
             kCheckBoxSize};
 }
 
+bool CollectionDelegate::wrapsTrailing(int tileWidth) const
+{
+    return !showsCells() && tileWidth < m_narrowTileWidth;
+}
+
 QRect CollectionDelegate::menuRect(const QRect& item) const
 {
     const QRect row = rowRect(item);
     const int right =
         showsCells() ? masterColumnCells(m_columns, masterColumnsArea(row)).last().right() : row.right() - theme::kGrid;
-    return {right - kMenuSize + 1, row.center().y() - kMenuSize / 2 + 1, kMenuSize, kMenuSize};
+    const int middle = wrapsTrailing(row.width()) ? row.bottom() - kTrailingLineHeight / 2 : row.center().y();
+    return {right - kMenuSize + 1, middle - kMenuSize / 2 + 1, kMenuSize, kMenuSize};
 }
 
 QSize CollectionDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
@@ -95,6 +140,8 @@ QSize CollectionDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
         const int titleHeight = QFontMetrics(titleFont(option)).height();
         const int lineHeight = QFontMetrics(subtitleFont(option)).lineSpacing() + 2;
         height = std::max(kMinimumTileHeight, 2 * kVerticalPadding + titleHeight + m_subtitleLines * lineHeight);
+        if (wrapsTrailing(viewportWidth(option)))
+            height += kTrailingLineHeight;
     }
     return {option.rect.width(), height + (m_listMode ? 1 : kCardGap)};
 }
@@ -151,7 +198,7 @@ void CollectionDelegate::paintCells(QPainter* painter, const QStyleOptionViewIte
         const QRect cell = cells.at(column);
         if (label == QLatin1String("Foto")) {
             if (!content.avatarIcon.isEmpty())
-                paintAvatar(painter, cell, content.avatarIcon);
+                paintAvatar(painter, cell, content);
             continue;
         }
         if (label == QLatin1String("Aksi")) {
@@ -171,28 +218,33 @@ void CollectionDelegate::paintCells(QPainter* painter, const QStyleOptionViewIte
 void CollectionDelegate::paintTile(QPainter* painter, const QStyleOptionViewItem& option, const QRect& row,
                                    const CollectionRow& content) const
 {
+    // A narrow tile keeps its chip and menu on a line of their own at its foot.
+    const bool wraps = wrapsTrailing(row.width());
+    const QRect text = wraps ? row.adjusted(0, 0, 0, -kTrailingLineHeight) : row;
+    const QRect trailing = wraps ? QRect(row.left(), text.bottom() + 1, row.width(), kTrailingLineHeight) : row;
     int textLeft = row.left() + kLeadingSpace;
     if (!content.avatarIcon.isEmpty()) {
-        paintAvatar(painter, QRect(textLeft, row.top(), kAvatarSize, row.height()), content.avatarIcon);
+        paintAvatar(painter, QRect(textLeft, text.top(), kAvatarSize, text.height()), content);
         textLeft = row.left() + kTextIndent;
     }
-    int textRight = row.right() - kSidePadding;
+    int trailingRight = row.right() - kSidePadding;
     if (m_hasRowMenu) {
         const QRect menu = menuRect(option.rect);
         iconNamed(QStringLiteral("more_vert"), theme::kMutedText).paint(painter, menu.adjusted(4, 4, -4, -4));
-        textRight = menu.left() - theme::kGrid;
+        trailingRight = menu.left() - theme::kGrid;
     }
     if (!content.badge.isEmpty()) {
         painter->setFont(subtitleFont(option));
         const int chipWidth = painter->fontMetrics().horizontalAdvance(content.badge) + 2 * 12;
-        const QRect chip(textRight - chipWidth + 1, row.center().y() - 14, chipWidth, 28);
+        const QRect chip(trailingRight - chipWidth + 1, trailing.center().y() - 14, chipWidth, 28);
         painter->setPen(Qt::NoPen);
         painter->setBrush(kChipBackground);
         painter->drawRoundedRect(chip, 14, 14);
         painter->setPen(theme::kPrimary);
         painter->drawText(chip, Qt::AlignCenter, content.badge);
-        textRight = chip.left() - theme::kGrid;
+        trailingRight = chip.left() - theme::kGrid;
     }
+    const int textRight = wraps ? row.right() - kSidePadding : trailingRight;
 
     const QFont title = titleFont(option);
     const QFont subtitle = subtitleFont(option);
@@ -200,7 +252,7 @@ void CollectionDelegate::paintTile(QPainter* painter, const QStyleOptionViewItem
     const int lineHeight = QFontMetrics(subtitle).lineSpacing() + 2;
     const qsizetype lines = std::min<qsizetype>(content.subtitle.size(), m_subtitleLines);
     const int textHeight = titleHeight + int(lines) * lineHeight;
-    int y = row.top() + std::max(kVerticalPadding, (row.height() - textHeight) / 2);
+    int y = text.top() + std::max(kVerticalPadding, (text.height() - textHeight) / 2);
     const int width = std::max(0, textRight - textLeft);
     painter->setFont(title);
     painter->setPen(theme::kText);

@@ -25,6 +25,10 @@ public:
     // How many subtitle lines a tile has room for; the rows of one list are all as high.
     void setSubtitleLines(int lines) { m_subtitleLines = lines; }
     void setHasRowMenu(bool hasRowMenu) { m_hasRowMenu = hasRowMenu; }
+    // Tiles narrower than this put their chip and menu on a line of their own below, right-aligned; 0: never.
+    void setNarrowTileWidth(int width) { m_narrowTileWidth = width; }
+    // Whether a tile of that width puts its chip and menu below.
+    bool wrapsTrailing(int tileWidth) const;
 
     bool showsCells() const { return m_listMode && m_showsColumns && !m_columns.isEmpty(); }
 
@@ -50,6 +54,7 @@ private:
     bool m_showsColumns = false;
     int m_subtitleLines = 1;
     bool m_hasRowMenu = false;
+    int m_narrowTileWidth = 0;
 
     // The row without the gap below a card or the line below a list row.
     QRect rowRect(const QRect& item) const;

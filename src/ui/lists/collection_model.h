@@ -21,6 +21,8 @@ struct CollectionRow {
     QString badge;
     // The Material icon of the avatar; empty for none.
     QString avatarIcon;
+    // A picture file shown in the avatar's circle instead of the icon; the icon stays when it cannot be read.
+    QString avatarPhoto;
 };
 
 // The content of the item at a position of the list handed to setItems, made when the row is drawn.

@@ -2,6 +2,8 @@
 
 #include "ui/lists/collection_delegate.h"
 
+#include <QResizeEvent>
+
 namespace tessaly {
 
 CollectionView::CollectionView(const QString& page, QWidget* parent)
@@ -37,6 +39,16 @@ void CollectionView::setSubtitleLines(int lines)
 {
     m_delegate->setSubtitleLines(lines);
     relayout();
+}
+
+void CollectionView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    const bool wrapped = m_delegate->wrapsTrailing(viewport()->width());
+    if (wrapped != m_trailingWrapped) {
+        m_trailingWrapped = wrapped;
+        relayout();
+    }
 }
 
 void CollectionView::relayout()

@@ -23,11 +23,16 @@ public:
     void setShowsColumns(bool showsColumns);
     void setSubtitleLines(int lines);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 Q_SIGNALS:
     void menuRequested(const QString& itemId, const QPoint& globalPosition);
 
 private:
     CollectionDelegate* m_delegate;
+    // Whether the tiles put their chip and menu below at the last layout.
+    bool m_trailingWrapped = false;
 
     void relayout();
 };

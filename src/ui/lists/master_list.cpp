@@ -128,6 +128,11 @@ void MasterList::insertAboveCountLine(QWidget* widget)
     m_layout->insertWidget(m_layout->indexOf(m_countLine), widget);
 }
 
+void MasterList::insertBelowHeader(QWidget* widget)
+{
+    m_layout->insertWidget(m_layout->indexOf(m_pageHeader) + 1, widget);
+}
+
 void MasterList::refresh()
 {
     const qsizetype shown = m_model->rowCount();

@@ -61,6 +61,8 @@ public:
     // Shown when the page has no items at all, and when none matches the search.
     void setEmptyStates(EmptyStateText noItems, EmptyStateText noMatches);
     void insertAboveCountLine(QWidget* widget);
+    // A line of the page's own right under the page header, above the search field.
+    void insertBelowHeader(QWidget* widget);
 
     QString page() const { return m_setup.page; }
     bool listMode() const { return m_listMode; }

@@ -20,6 +20,8 @@ public:
     QString userId() const { return m_userId; }
     // The file shown, empty while the person icon is shown.
     QString photoFile() const { return m_photoFile; }
+    // Shows this picture instead (a photo just chosen); the lookup no longer replaces it.
+    void showPicture(const QString& file);
 
 protected:
     // A click on a photo shows it larger.
@@ -30,7 +32,11 @@ private:
     int m_radius;
     QString m_photoFile;
 
+    bool m_pictureChosen = false;
+
     void showPersonIcon();
+    // False when the file cannot be read.
+    bool showPhoto(const QString& file);
     QCoro::Task<> lookUpPhoto(Workspace& workspace);
 };
 

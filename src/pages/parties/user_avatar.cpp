@@ -1,4 +1,4 @@
-#include "shell/user_avatar.h"
+#include "pages/parties/user_avatar.h"
 
 #include "core/async.h"
 #include "ui/icons/icon.h"
@@ -43,13 +43,23 @@ QCoro::Task<> UserAvatar::lookUpPhoto(Workspace& workspace)
     const QPointer<UserAvatar> self(this);
     auto lookingUp = workspace.userPhoto(m_userId);
     const std::optional<QString> file = co_await std::move(lookingUp);
-    if (!self || !file)
+    if (!self || !file || m_pictureChosen)
         co_return;
+    showPhoto(*file);
+}
+
+void UserAvatar::showPicture(const QString& file)
+{
+    m_pictureChosen = showPhoto(file) || m_pictureChosen;
+}
+
+bool UserAvatar::showPhoto(const QString& file)
+{
     // A circle: rounded corners of half the size.
     const int diameter = 2 * m_radius;
-    const QPixmap source(*file);
+    const QPixmap source(file);
     if (source.isNull())
-        co_return;
+        return false;
     const QPixmap scaled = source.scaled(diameter, diameter, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     QPixmap circle(diameter, diameter);
     circle.fill(Qt::transparent);
@@ -60,8 +70,9 @@ QCoro::Task<> UserAvatar::lookUpPhoto(Workspace& workspace)
     painter.setBrushOrigin((diameter - scaled.width()) / 2, (diameter - scaled.height()) / 2);
     painter.drawEllipse(0, 0, diameter, diameter);
     painter.end();
-    m_photoFile = *file;
+    m_photoFile = file;
     setPixmap(circle);
+    return true;
 }
 
 void UserAvatar::mouseReleaseEvent(QMouseEvent* event)

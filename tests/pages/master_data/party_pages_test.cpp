@@ -1,0 +1,370 @@
+#include "data/database/party_store.h"
+#include "pages/master_data/customer_dialog.h"
+#include "pages/master_data/customer_page.h"
+#include "pages/master_data/supplier_dialog.h"
+#include "pages/master_data/supplier_page.h"
+#include "record_page_fixture.h"
+#include "support/await_task.h"
+#include "support/eventually.h"
+#include "support/test_registry.h"
+#include "ui/form_field.h"
+#include "ui/lists/empty_collection.h"
+#include "ui/lists/list_search_field.h"
+#include "ui/lists/master_list.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QUuid>
+
+#include <memory>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+
+namespace {
+
+const QString kInvoices = QStringLiteral("/api/v1/financial/customer-invoices?branchId=BRANCH-001");
+const QString kBills = QStringLiteral("/api/v1/financial/supplier-bills?branchId=BRANCH-001");
+
+struct PartyFixture : RecordPageFixture {
+    void addCustomer(const QString& id, const QString& name, qint64 points = 0)
+    {
+        sql(QStringLiteral("INSERT INTO customers (id, name, phone, email, address, points, active) "
+                           "VALUES (?, ?, '', '', '', ?, 1)"),
+            {id, name, points});
+    }
+    void addSupplier(const QString& id, const QString& name)
+    {
+        sql(QStringLiteral("INSERT INTO suppliers (id, name, phone, address, email, tax_id, active) "
+                           "VALUES (?, ?, '', '', '', '', 1)"),
+            {id, name});
+    }
+    void addReceivable(const QString& type, const QString& partyId, qint64 amount, qint64 paid)
+    {
+        sql(QStringLiteral("INSERT INTO receivables (id, party_type, party_id, source_type, source_id, amount, paid, "
+                           "status, created_at) VALUES (?, ?, ?, 'SALE', ?, ?, ?, 'open', '2025-01-01T00:00:00.000')"),
+            {QStringLiteral("R-") + partyId, type, partyId, QStringLiteral("S-") + partyId, amount, paid});
+    }
+    QStringList actionNames(QMenu* menu)
+    {
+        QStringList names;
+        for (QAction* action : menu->actions())
+            names.append(action->objectName());
+        delete menu;
+        return names;
+    }
+    qint64 auditCount(const QString& action, const QString& entityId, const QString& description = {})
+    {
+        if (description.isEmpty())
+            return count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ? AND entity_id = ?"),
+                         {action, entityId});
+        return count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = ? AND entity_id = ? AND "
+                                    "description = ?"),
+                     {action, entityId, description});
+    }
+};
+
+}  // namespace
+
+class PartyPagesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aCustomerEditKeepsIdAndPointsOffline()
+    {
+        PartyFixture f;
+        f.addCustomer("C-1", "Budi", 40);
+        f.open("USR-K1", "Kasir");
+        f.answerWith({{"customerName", "  Budi Santoso "}, {"customerPhone", "0812"}});
+        awaitTask(runCustomerDialog(*f.workspace, *f.forms, &f.window, f.workspace->data().customerList.first()));
+        QCOMPARE(f.forms->formTitles, QStringList{"Edit Pelanggan"});
+        const Customer saved = f.workspace->data().customerList.first();
+        QCOMPARE(saved, (Customer{"C-1", "Budi Santoso", "0812", "", "", 40}));
+        QCOMPARE(f.count("SELECT COUNT(*) FROM sync_queue WHERE transaction_id = 'MASTER-CUSTOMER-C-1'"), 1);
+        QCOMPARE(f.auditCount("CUSTOMER_CHANGE", "C-1", "Mengubah pelanggan Budi Santoso"), 1);
+        QVERIFY(f.forms->notices.isEmpty());
+    }
+
+    void aNewCustomerGetsAUuidAndNoPoints()
+    {
+        PartyFixture f;
+        f.open("USR-K1", "Kasir");
+        f.answerWith({{"customerName", "Sari"}});
+        awaitTask(runCustomerDialog(*f.workspace, *f.forms, &f.window));
+        QCOMPARE(f.forms->formTitles, QStringList{"Tambah Pelanggan"});
+        const QList<Customer>& customers = f.workspace->data().customerList;
+        QCOMPARE(customers.size(), 1);
+        QCOMPARE(QUuid::fromString(customers.first().id).version(), QUuid::Random);
+        QCOMPARE(customers.first().points, 0);
+        QCOMPARE(f.auditCount("CUSTOMER_CHANGE", customers.first().id, "Menambah pelanggan Sari"), 1);
+    }
+
+    void emptyNamesAreRefusedByEachCheck_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("customer") << "customer"
+                                  << "customerName"
+                                  << "Nama pelanggan wajib diisi.";
+        QTest::newRow("supplier") << "supplier"
+                                  << "supplierName"
+                                  << "Nama pemasok wajib diisi.";
+    }
+    void emptyNamesAreRefusedByEachCheck()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, field);
+        QFETCH(QString, refusal);
+        PartyFixture f;
+        f.open("USR-ADM", "Admin");
+        const qint64 queued = f.count("SELECT COUNT(*) FROM sync_queue");
+        f.answerWith({{field, "   "}});
+        awaitTask(kind == "customer" ? runCustomerDialog(*f.workspace, *f.forms, &f.window)
+                                     : runSupplierDialog(*f.workspace, *f.forms, &f.window));
+        QCOMPARE(f.forms->checkResults, QStringList{refusal});
+        QCOMPARE(f.count("SELECT COUNT(*) FROM sync_queue"), queued);
+        QCOMPARE(f.count("SELECT COUNT(*) FROM audit_log"), 0);
+    }
+
+    void phoneAndTaxFieldsTakeOnlyTheirCharacters_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("phone") << "supplierPhone"
+                               << "+62 812-ab3;"
+                               << "+62 812-3";
+        QTest::newRow("tax number") << "supplierTaxId"
+                                    << "01.234/5-6 x"
+                                    << "01.2345-6 ";
+    }
+    void phoneAndTaxFieldsTakeOnlyTheirCharacters()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        PartyFixture f;
+        f.open("USR-ADM", "Admin");
+        QString seen;
+        f.forms->answer = [&](const QList<QWidget*>& fields) {
+            auto* form = formChild<FormField>(fields, field);
+            QTest::keyClicks(form->findChild<QLineEdit*>(), typed);
+            seen = form->text();
+        };
+        awaitTask(runSupplierDialog(*f.workspace, *f.forms, &f.window));
+        QCOMPARE(seen, kept);
+    }
+
+    void offlineBalancesAreMarkedLocal()
+    {
+        PartyFixture f;
+        f.addCustomer("C-1", "Budi");
+        f.addCustomer("C-2", "Ani");
+        f.addReceivable("CUSTOMER", "C-1", 50000, 10000);
+        f.open("USR-ADM", "Admin");
+        CustomerPage page(*f.workspace, *f.forms);
+        page.resize(1000, 700);
+        page.show();
+        // Rows by name: Ani, Budi.
+        EVENTUALLY_COMPARE(page.rowOf(1).subtitle.last(), "Utang pelanggan (piutang toko): Rp40.000 · data lokal");
+        QCOMPARE(page.rowOf(0).subtitle.last(), "Utang pelanggan (piutang toko): Rp0 · data lokal");
+        QCOMPARE(page.rowOf(1).cells.at(6), "Rp40.000");
+    }
+
+    void serverBalancesCarryNoMarker()
+    {
+        PartyFixture f;
+        f.addSupplier("S-1", "Toko Grosir");
+        f.server.script("GET", kInvoices, FakeAnswer::json(200, "[]"));
+        f.server.script("GET", kBills,
+                        FakeAnswer::json(200, R"([{"supplierId":"S-1","amount":75000,"paidAmount":25000}])"));
+        f.open("USR-ADM", "Admin", true, true);
+        SupplierPage page(*f.workspace, *f.forms);
+        QCOMPARE(page.rowOf(0).subtitle.last(), "Memuat saldo pemasok…");
+        QCOMPARE(page.rowOf(0).cells.at(6), "Memuat…");
+        page.show();
+        EVENTUALLY_COMPARE(page.rowOf(0).subtitle.last(), "Utang ke pemasok: Rp50.000");
+        // Every row and every later look reads the one fetch.
+        QCOMPARE(f.server.requestsTo(kBills.section('?', 0, 0)).size(), 1);
+    }
+
+    void aRowWithoutContactsShowsDashes()
+    {
+        PartyFixture f;
+        f.addCustomer("4f0c1c8e-6a51-4a1e-9d0f-3c2b1a0e9d87", "Budi", 7);
+        f.open("USR-ADM", "Admin");
+        CustomerPage page(*f.workspace, *f.forms);
+        const CollectionRow row = page.rowOf(0);
+        QCOMPARE(row.subtitle.first(), "ID: 4f0c1c8e…9d87");
+        QCOMPARE(row.subtitle.size(), 2);
+        QCOMPARE(row.cells.mid(3, 3), (QStringList{"—", "—", "—"}));
+        QCOMPARE(row.badge, "7 poin");
+    }
+
+    void aSearchWithoutMatchesOffersNoAddButton()
+    {
+        PartyFixture f;
+        f.addCustomer("C-1", "Budi");
+        f.open("USR-ADM", "Admin");
+        CustomerPage page(*f.workspace, *f.forms);
+        page.list()->searchField()->setText("zzz");
+        QCOMPARE(page.list()->emptyState()->titleLabel()->text(), "Pelanggan tidak ditemukan");
+        QVERIFY(page.list()->emptyState()->actionButton()->isHidden());
+        page.list()->searchField()->clear();
+        QCOMPARE(page.list()->model()->rowCount(), 1);
+    }
+
+    void onlyUserManagersMayArchiveCustomers_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("entries");
+        QTest::newRow("admin") << "Admin" << QStringList{"editCustomer", "archiveCustomer"};
+        QTest::newRow("kasir") << "Kasir" << QStringList{"editCustomer"};
+    }
+    void onlyUserManagersMayArchiveCustomers()
+    {
+        QFETCH(QString, role);
+        QFETCH(QStringList, entries);
+        PartyFixture f;
+        f.addCustomer("C-1", "Budi");
+        f.open("USR-X", role);
+        CustomerPage page(*f.workspace, *f.forms);
+        QCOMPARE(f.actionNames(page.rowMenu("C-1")), entries);
+        if (role != "Kasir")
+            return;
+        awaitTask(archiveCustomer(*f.workspace, *f.forms, &page, f.workspace->data().customerList.first()));
+        QCOMPARE(f.forms->notices, QStringList{"Hanya Pemilik/Admin yang dapat mengarsipkan pelanggan"});
+    }
+
+    void aFailedArchiveLeavesTheCustomerActive()
+    {
+        PartyFixture f;
+        f.addCustomer("C-1", "Budi");
+        f.server.script("DELETE", "/api/v1/admin/customers/C-1", FakeAnswer::json(409, R"({"message":"Dipakai"})"));
+        f.open("USR-ADM", "Admin", true, true);
+        QCoro::Task<> task =
+            archiveCustomer(*f.workspace, *f.forms, &f.window, f.workspace->data().customerList.first());
+        QVERIFY(f.answerArchiveQuestion(true));
+        awaitTask(std::move(task));
+        QCOMPARE(f.forms->notices.size(), 1);
+        QVERIFY2(f.forms->notices.first().startsWith("Pelanggan belum diarsipkan: "),
+                 qPrintable(f.forms->notices.first()));
+        QVERIFY(f.forms->notices.first().contains("409"));
+        QCOMPARE(f.count("SELECT active FROM customers WHERE id = 'C-1'"), 1);
+        QCOMPARE(f.auditCount("CUSTOMER_ARCHIVE", "C-1"), 0);
+    }
+
+    void singleArchivesGoToTheServerFirstAndAreAudited_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("customer") << "customer"
+                                  << "/api/v1/admin/customers/P-1";
+        QTest::newRow("supplier") << "supplier"
+                                  << "/api/v1/purchasing/suppliers/P-1";
+    }
+    void singleArchivesGoToTheServerFirstAndAreAudited()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, path);
+        PartyFixture f;
+        f.addCustomer("P-1", "Budi");
+        f.addSupplier("P-1", "Budi");
+        f.server.script("DELETE", path, FakeAnswer::json(200, "{}"));
+        f.open("USR-ADM", "Admin", true, true);
+        const WorkspaceData& data = f.workspace->data();
+        QCoro::Task<> task = kind == "customer"
+                                 ? archiveCustomer(*f.workspace, *f.forms, &f.window, data.customerList.first())
+                                 : archiveSupplier(*f.workspace, *f.forms, &f.window, data.supplierList.first());
+        QVERIFY(f.answerArchiveQuestion(true));
+        awaitTask(std::move(task));
+        QCOMPARE(f.server.requestsTo(path).size(), 1);
+        const QString table = kind == "customer" ? "customers" : "suppliers";
+        QCOMPARE(f.count(QStringLiteral("SELECT active FROM %1 WHERE id = 'P-1'").arg(table)), 0);
+        const QString code = kind.toUpper();
+        QCOMPARE(f.auditCount(code + "_ARCHIVE", "P-1"), 1);
+        QVERIFY(f.forms->notices.isEmpty());
+    }
+
+    void cancellingTheArchiveQuestionAsksNoServer()
+    {
+        PartyFixture f;
+        f.addSupplier("S-1", "Toko");
+        f.open("USR-ADM", "Admin", true, true);
+        QCoro::Task<> task =
+            archiveSupplier(*f.workspace, *f.forms, &f.window, f.workspace->data().supplierList.first());
+        QVERIFY(f.answerArchiveQuestion(false));
+        awaitTask(std::move(task));
+        QVERIFY(f.server.requestsTo("/api/v1/purchasing/suppliers/S-1").isEmpty());
+        QCOMPARE(f.count("SELECT active FROM suppliers WHERE id = 'S-1'"), 1);
+    }
+
+    void aCashierMayOnlyAddSuppliers()
+    {
+        PartyFixture f;
+        f.addSupplier("S-1", "Toko Lama");
+        f.open("USR-K1", "Kasir");
+        f.answerWith({{"supplierName", "Toko Baru"}});
+        awaitTask(runSupplierDialog(*f.workspace, *f.forms, &f.window, f.workspace->data().supplierList.first()));
+        QCOMPARE(f.forms->notices, QStringList{"Kasir hanya dapat menambahkan pemasok baru. Perubahan data memerlukan "
+                                               "hak Supervisor atau Pemilik."});
+        QVERIFY(f.forms->formTitles.isEmpty());
+        awaitTask(runSupplierDialog(*f.workspace, *f.forms, &f.window));
+        QCOMPARE(f.workspace->data().supplierList.size(), 2);
+        const Supplier added = f.workspace->data().supplierList.first();  // by name
+        QCOMPARE(added.name, "Toko Baru");
+        QCOMPARE(added.id, "SUP-" + QString::number(epochMillis(f.clock.now())).mid(7));
+        QCOMPARE(f.auditCount("SUPPLIER_CHANGE", added.id, "Menambah pemasok Toko Baru"), 1);
+    }
+
+    void otherRolesWithoutOperationsMayNotAddSuppliers()
+    {
+        PartyFixture f;
+        f.open("USR-AK", "Akuntansi");
+        awaitTask(runSupplierDialog(*f.workspace, *f.forms, &f.window));
+        QCOMPARE(f.forms->notices.size(), 1);
+        QVERIFY(f.forms->formTitles.isEmpty());
+    }
+
+    void theSupplierEmptyStateOffersAddOnlyToOperationManagers_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("button");
+        QTest::newRow("kasir") << "Kasir" << false;
+        QTest::newRow("gudang") << "Gudang" << true;
+    }
+    void theSupplierEmptyStateOffersAddOnlyToOperationManagers()
+    {
+        QFETCH(QString, role);
+        QFETCH(bool, button);
+        PartyFixture f;
+        f.open("USR-X", role);
+        SupplierPage page(*f.workspace, *f.forms);
+        QCOMPARE(page.list()->emptyState()->titleLabel()->text(), "Belum ada pemasok");
+        QCOMPARE(!page.list()->emptyState()->actionButton()->isHidden(), button);
+        QVERIFY(!page.findChild<QPushButton*>("addButton")->isHidden());
+    }
+
+    void aFailedLocalSaveEndsInItsNoticeWithoutAudit()
+    {
+        PartyFixture f;
+        f.open("USR-ADM", "Admin");
+        f.sql(
+            "CREATE TRIGGER refuse_customers BEFORE INSERT ON customers BEGIN SELECT RAISE(ABORT, 'disk penuh'); "
+            "END");
+        f.answerWith({{"customerName", "Sari"}});
+        awaitTask(runCustomerDialog(*f.workspace, *f.forms, &f.window));
+        QCOMPARE(f.forms->notices.size(), 1);
+        QVERIFY2(f.forms->notices.first().contains("disk penuh"), qPrintable(f.forms->notices.first()));
+        QCOMPARE(f.count("SELECT COUNT(*) FROM audit_log WHERE action = 'CUSTOMER_CHANGE'"), 0);
+    }
+};
+
+TESSALY_TEST(PartyPagesTest)
+
+#include "party_pages_test.moc"
