@@ -117,7 +117,9 @@ void SettingsFixture::start(QCoro::Task<> task)
 
 void saveShot(QWidget* window, const QString& name)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Each layout that settles asks its parent to lay out again.
+    for (int pass = 0; pass < 6; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QDir folder(QStringLiteral("/tmp"));
     folder.mkpath(QStringLiteral("shots-issue-32"));
     windowPicture(window).save(QStringLiteral("/tmp/shots-issue-32/") + name + QStringLiteral(".png"));

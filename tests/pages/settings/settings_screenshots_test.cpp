@@ -69,7 +69,9 @@ void english()
 
 void shootWhole(SettingsFixture& f, const QString& name)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // Each layout that settles asks its parent to lay out again.
+    for (int pass = 0; pass < 6; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QWidget* column = f.page->widget();
     column->grab().save(QStringLiteral("/tmp/shots-issue-32/") + name + QStringLiteral(".png"));
 }
