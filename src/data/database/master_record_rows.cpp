@@ -6,22 +6,26 @@ namespace tessaly {
 
 void upsertRow(Connection& connection, const QString& table, const Row& row, const QString& keyColumn)
 {
-    QStringList columns;
+    connection.execute(upsertSql(table, row.columns(), keyColumn), row.values());
+}
+
+QString upsertSql(const QString& table, const QStringList& columns, const QString& keyColumn)
+{
+    QStringList quotedColumns;
     QStringList placeholders;
     QStringList updates;
-    for (const QString& column : row.columns()) {
+    for (const QString& column : columns) {
         const QString quoted = quoteIdentifier(column);
-        columns.append(quoted);
+        quotedColumns.append(quoted);
         placeholders.append(QStringLiteral("?"));
         if (column != keyColumn)
             updates.append(QStringLiteral("%1 = excluded.%1").arg(quoted));
     }
     const QString onConflict = updates.isEmpty() ? QStringLiteral("NOTHING")
                                                  : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
-    connection.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(%4) DO %5")
-                           .arg(quoteIdentifier(table), columns.join(QStringLiteral(", ")),
-                                placeholders.join(QStringLiteral(", ")), quoteIdentifier(keyColumn), onConflict),
-                       row.values());
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(%4) DO %5")
+        .arg(quoteIdentifier(table), quotedColumns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
+             quoteIdentifier(keyColumn), onConflict);
 }
 
 void archiveMasterRecord(Connection& connection, const QString& table, const QString& kind, const QString& id,
