@@ -21,7 +21,6 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
-#include <vector>
 
 namespace tessaly {
 
@@ -79,6 +78,13 @@ public:
     double real(const QString& column, double fallback) const { return realOr(m_row, column, fallback); }
 
     const Json& json() const { return m_json; }
+
+    // The row's id as text("id") reads it, without the rest of the row.
+    static QString idOf(const Row& row)
+    {
+        const Row id{{QStringLiteral("id"), row.value(QStringLiteral("id"))}};
+        return ImportRow(id).text("id");
+    }
 
 private:
     const Row& m_row;
@@ -220,12 +226,10 @@ void importRows(Connection& connection, const Clock& clock, const QString& actor
 {
     const QString occurredAt = toIsoUtc(clock.now());
     const QString entityType = type.toUpper();
-    std::vector<ImportRow> imported;
-    imported.reserve(rows.size());
     QStringList ids;
     ids.reserve(rows.size());
     for (const Row& given : rows)
-        ids.append(imported.emplace_back(given).text("id"));
+        ids.append(ImportRow::idOf(given));
     Transaction transaction(connection);
     // The type names the table.
     MasterDataImportWriter writer(connection, clock, type);
@@ -235,7 +239,7 @@ void importRows(Connection& connection, const Clock& clock, const QString& actor
     else if (kind == ImportKind::Customers)
         kept = storedRows(connection, QStringLiteral("customers"), QStringLiteral("points"), ids);
     for (qsizetype index = 0; index < rows.size(); ++index) {
-        const ImportRow& row = imported[size_t(index)];
+        const ImportRow row(rows.at(index));
         const QString& id = ids.at(index);
         switch (kind) {
             case ImportKind::Products:

@@ -8,6 +8,8 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+
 #include <nlohmann/json.hpp>
 
 namespace tessaly {
@@ -54,7 +56,17 @@ void MasterDataImportWriter::upsertRow(const Row& row)
 void MasterDataImportWriter::queueSync(const QString& endpoint, const QString& transactionId, const Json& body)
 {
     Q_ASSERT(body.is_object());
-    run(m_queue, {transactionId, toJsonText(body), endpoint, outboxCreatedAt(m_clock.now())});
+    run(m_queue, {transactionId, toJsonText(body), endpoint, createdAt()});
+}
+
+const QString& MasterDataImportWriter::createdAt()
+{
+    const Timestamp now = std::chrono::floor<std::chrono::milliseconds>(m_clock.now());
+    if (m_createdAt.isEmpty() || now != m_createdAtInstant) {
+        m_createdAtInstant = now;
+        m_createdAt = outboxCreatedAt(now);
+    }
+    return m_createdAt;
 }
 
 void MasterDataImportWriter::setBranchStock(const QString& branchId, const QString& productId, double quantity)

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/row.h"
+#include "core/timestamp.h"
 #include "data/database/sqlite/statement.h"
 
 #include <QString>
@@ -32,6 +33,9 @@ public:
     void writeAudit(const AuditFields& fields);
 
 private:
+    // The outbox's created_at of now, formatted once for all rows of the same millisecond.
+    const QString& createdAt();
+
     Connection& m_connection;
     const Clock& m_clock;
     const QString m_table;
@@ -40,6 +44,8 @@ private:
     Statement m_queue;
     Statement m_stock;
     Statement m_audit;
+    Timestamp m_createdAtInstant;
+    QString m_createdAt;
 };
 
 }  // namespace tessaly
