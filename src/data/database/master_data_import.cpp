@@ -6,10 +6,10 @@
 #include "core/text_format.h"
 #include "core/timestamp.h"
 #include "data/database/audit_writer.h"
+#include "data/database/branch_stock.h"
 #include "data/database/local_database.h"
-#include "data/database/master_data_import_writer.h"
-#include "data/database/sqlite/connection.h"
-#include "data/database/sqlite/sql_identifier.h"
+#include "data/database/master_record_rows.h"
+#include "data/database/outbox_writer.h"
 #include "data/database/sqlite/transaction.h"
 #include "domain/json_reading.h"
 #include "domain/row_fields.h"
@@ -111,8 +111,8 @@ QHash<QString, Row> storedRows(Connection& connection, const QString& table, con
 }
 
 // kept holds the stored stock and picture of the products met so far, by id.
-void importProduct(MasterDataImportWriter& writer, const QString& branchId, const QString& id, const ImportRow& row,
-                   QHash<QString, Row>& kept)
+void importProduct(Connection& connection, const Clock& clock, const QString& branchId, const QString& id,
+                   const ImportRow& row, QHash<QString, Row>& kept)
 {
     const std::optional<qint64> price = row.rupiah(QStringLiteral("price"));
     if (!price)
@@ -131,44 +131,46 @@ void importProduct(MasterDataImportWriter& writer, const QString& branchId, cons
         isNew ? Row{{QStringLiteral("stock"), stock}, {QStringLiteral("image_path"), QString()}} : *stored;
 
     // The upsert keeps barcodes unique: a barcode that another product holds fails the import, no row is lost.
-    writer.upsertRow({{QStringLiteral("id"), id},
-                      {QStringLiteral("name"), name},
-                      {QStringLiteral("price"), *price},
-                      {QStringLiteral("barcode"), barcode},
-                      {QStringLiteral("stock"), keptValues.value(QStringLiteral("stock"))},
-                      {QStringLiteral("category"), category},
-                      {QStringLiteral("active"), qint64(1)},
-                      {QStringLiteral("image_path"), keptValues.value(QStringLiteral("image_path"))},
-                      {QStringLiteral("cost"), cost},
-                      {QStringLiteral("unit"), unit},
-                      {QStringLiteral("min_stock"), minStock}});
-    writer.queueSync(QStringLiteral("/api/v1/products"), QStringLiteral("MASTER-PRODUCT-") + id,
-                     Json{
-                         {"id", toStdString(id)},
-                         {"name", toStdString(name)},
-                         {"price", *price},
-                         {"barcode", toStdString(barcode)},
-                         {"category", toStdString(category)},
-                         {"cost", cost},
-                         {"unit", toStdString(unit)},
-                         {"minStock", minStock},
-                         {"active", true},
-                     });
+    upsertRow(connection, QStringLiteral("products"),
+              {{QStringLiteral("id"), id},
+               {QStringLiteral("name"), name},
+               {QStringLiteral("price"), *price},
+               {QStringLiteral("barcode"), barcode},
+               {QStringLiteral("stock"), keptValues.value(QStringLiteral("stock"))},
+               {QStringLiteral("category"), category},
+               {QStringLiteral("active"), qint64(1)},
+               {QStringLiteral("image_path"), keptValues.value(QStringLiteral("image_path"))},
+               {QStringLiteral("cost"), cost},
+               {QStringLiteral("unit"), unit},
+               {QStringLiteral("min_stock"), minStock}});
+    queueSync(connection, clock, QStringLiteral("/api/v1/products"), QStringLiteral("MASTER-PRODUCT-") + id,
+              Json{
+                  {"id", toStdString(id)},
+                  {"name", toStdString(name)},
+                  {"price", *price},
+                  {"barcode", toStdString(barcode)},
+                  {"category", toStdString(category)},
+                  {"cost", cost},
+                  {"unit", toStdString(unit)},
+                  {"minStock", minStock},
+                  {"active", true},
+              });
     if (!isNew)
         return;
     kept.insert(id, keptValues);
-    writer.setBranchStock(branchId, id, stock);
-    writer.queueSync(QStringLiteral("/api/v1/admin/inventory"),
-                     QStringLiteral("MASTER-INVENTORY-%1-%2").arg(branchId, id),
-                     Json{
-                         {"branchId", toStdString(branchId)},
-                         {"productId", toStdString(id)},
-                         {"quantity", stock},
-                     });
+    setBranchStock(connection, clock, branchId, id, stock);
+    queueSync(connection, clock, QStringLiteral("/api/v1/admin/inventory"),
+              QStringLiteral("MASTER-INVENTORY-%1-%2").arg(branchId, id),
+              Json{
+                  {"branchId", toStdString(branchId)},
+                  {"productId", toStdString(id)},
+                  {"quantity", stock},
+              });
 }
 
 // kept holds the stored points of the customers met so far, by id.
-void importCustomer(MasterDataImportWriter& writer, const QString& id, const ImportRow& row, QHash<QString, Row>& kept)
+void importCustomer(Connection& connection, const Clock& clock, const QString& id, const ImportRow& row,
+                    QHash<QString, Row>& kept)
 {
     const QString name = row.text("name");
     const QString phone = row.text("phone");
@@ -176,49 +178,52 @@ void importCustomer(MasterDataImportWriter& writer, const QString& id, const Imp
     const QString address = row.text("address");
     // A customer imported again keeps the loyalty points it has earned.
     const SqlValue points = kept.value(id, Row{{QStringLiteral("points"), qint64(0)}}).value(QStringLiteral("points"));
-    writer.upsertRow({{QStringLiteral("id"), id},
-                      {QStringLiteral("name"), name},
-                      {QStringLiteral("phone"), phone},
-                      {QStringLiteral("email"), email},
-                      {QStringLiteral("address"), address},
-                      {QStringLiteral("points"), points},
-                      {QStringLiteral("active"), qint64(1)}});
-    writer.queueSync(kCustomerEndpoint, kCustomerUploadPrefix + id,
-                     Json{
-                         {"id", toStdString(id)},
-                         {"name", toStdString(name)},
-                         {"phone", toStdString(phone)},
-                         {"email", toStdString(email)},
-                         {"address", toStdString(address)},
-                         {"points", rowToJson(Row{{QStringLiteral("points"), points}})["points"]},
-                     });
+    upsertRow(connection, QStringLiteral("customers"),
+              {{QStringLiteral("id"), id},
+               {QStringLiteral("name"), name},
+               {QStringLiteral("phone"), phone},
+               {QStringLiteral("email"), email},
+               {QStringLiteral("address"), address},
+               {QStringLiteral("points"), points},
+               {QStringLiteral("active"), qint64(1)}});
+    queueSync(connection, clock, kCustomerEndpoint, kCustomerUploadPrefix + id,
+              Json{
+                  {"id", toStdString(id)},
+                  {"name", toStdString(name)},
+                  {"phone", toStdString(phone)},
+                  {"email", toStdString(email)},
+                  {"address", toStdString(address)},
+                  {"points", rowToJson(Row{{QStringLiteral("points"), points}})["points"]},
+              });
     kept.insert(id, Row{{QStringLiteral("points"), points}});
 }
 
-void importSupplier(MasterDataImportWriter& writer, const QString& id, const ImportRow& row)
+void importSupplier(Connection& connection, const Clock& clock, const QString& id, const ImportRow& row)
 {
     const QString name = row.text("name");
     const QString phone = row.text("phone");
     const QString email = row.text("email");
     const QString address = row.text("address");
     const QString taxId = row.text("tax_id");
-    writer.upsertRow({{QStringLiteral("id"), id},
-                      {QStringLiteral("name"), name},
-                      {QStringLiteral("phone"), phone},
-                      {QStringLiteral("address"), address},
-                      {QStringLiteral("email"), email},
-                      {QStringLiteral("tax_id"), taxId},
-                      {QStringLiteral("active"), qint64(1)}});
-    writer.queueSync(QStringLiteral("/api/v1/purchasing/suppliers"), QStringLiteral("MASTER-SUPPLIER-") + id,
-                     Json{
-                         {"id", toStdString(id)},
-                         {"name", toStdString(name)},
-                         {"phone", toStdString(phone)},
-                         {"email", toStdString(email)},
-                         {"address", toStdString(address)},
-                         {"taxId", toStdString(taxId)},
-                         {"active", true},
-                     });
+    upsertRow(connection, QStringLiteral("suppliers"),
+              {{QStringLiteral("id"), id},
+               {QStringLiteral("name"), name},
+               {QStringLiteral("phone"), phone},
+               {QStringLiteral("address"), address},
+               {QStringLiteral("email"), email},
+               {QStringLiteral("tax_id"), taxId},
+               {QStringLiteral("active"), qint64(1)}});
+    queueSync(connection, clock, QStringLiteral("/api/v1/purchasing/suppliers"),
+              QStringLiteral("MASTER-SUPPLIER-") + id,
+              Json{
+                  {"id", toStdString(id)},
+                  {"name", toStdString(name)},
+                  {"phone", toStdString(phone)},
+                  {"email", toStdString(email)},
+                  {"address", toStdString(address)},
+                  {"taxId", toStdString(taxId)},
+                  {"active", true},
+              });
 }
 
 void importRows(Connection& connection, const Clock& clock, const QString& actorId, const QString& branchId,
@@ -231,8 +236,6 @@ void importRows(Connection& connection, const Clock& clock, const QString& actor
     for (const Row& given : rows)
         ids.append(ImportRow::idOf(given));
     Transaction transaction(connection);
-    // The type names the table.
-    MasterDataImportWriter writer(connection, clock, type);
     QHash<QString, Row> kept;
     if (kind == ImportKind::Products)
         kept = storedRows(connection, QStringLiteral("products"), QStringLiteral("stock, image_path"), ids);
@@ -243,24 +246,24 @@ void importRows(Connection& connection, const Clock& clock, const QString& actor
         const QString& id = ids.at(index);
         switch (kind) {
             case ImportKind::Products:
-                importProduct(writer, branchId, id, row, kept);
+                importProduct(connection, clock, branchId, id, row, kept);
                 break;
             case ImportKind::Customers:
-                importCustomer(writer, id, row, kept);
+                importCustomer(connection, clock, id, row, kept);
                 break;
             case ImportKind::Suppliers:
-                importSupplier(writer, id, row);
+                importSupplier(connection, clock, id, row);
                 break;
         }
-        writer.writeAudit({.occurredAt = occurredAt,
-                           .actorId = actorId,
-                           .branchId = branchId,
-                           .action = QStringLiteral("IMPORT_") + entityType,
-                           .entityType = entityType,
-                           .entityId = id,
-                           .description = QStringLiteral("Impor lokal ") + importedThing(kind),
-                           .afterValue = toJsonText(row.json()),
-                           .reason = QStringLiteral("Impor Excel offline")});
+        writeAudit(connection, {.occurredAt = occurredAt,
+                                .actorId = actorId,
+                                .branchId = branchId,
+                                .action = QStringLiteral("IMPORT_") + entityType,
+                                .entityType = entityType,
+                                .entityId = id,
+                                .description = QStringLiteral("Impor lokal ") + importedThing(kind),
+                                .afterValue = toJsonText(row.json()),
+                                .reason = QStringLiteral("Impor Excel offline")});
     }
     transaction.commit();
 }

@@ -6,26 +6,22 @@ namespace tessaly {
 
 void upsertRow(Connection& connection, const QString& table, const Row& row, const QString& keyColumn)
 {
-    connection.execute(upsertSql(table, row.columns(), keyColumn), row.values());
-}
-
-QString upsertSql(const QString& table, const QStringList& columns, const QString& keyColumn)
-{
-    QStringList quotedColumns;
+    QStringList columns;
     QStringList placeholders;
     QStringList updates;
-    for (const QString& column : columns) {
+    for (const QString& column : row.columns()) {
         const QString quoted = quoteIdentifier(column);
-        quotedColumns.append(quoted);
+        columns.append(quoted);
         placeholders.append(QStringLiteral("?"));
         if (column != keyColumn)
             updates.append(QStringLiteral("%1 = excluded.%1").arg(quoted));
     }
     const QString onConflict = updates.isEmpty() ? QStringLiteral("NOTHING")
                                                  : QStringLiteral("UPDATE SET ") + updates.join(QStringLiteral(", "));
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(%4) DO %5")
-        .arg(quoteIdentifier(table), quotedColumns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", ")),
-             quoteIdentifier(keyColumn), onConflict);
+    connection.execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT(%4) DO %5")
+                           .arg(quoteIdentifier(table), columns.join(QStringLiteral(", ")),
+                                placeholders.join(QStringLiteral(", ")), quoteIdentifier(keyColumn), onConflict),
+                       row.values());
 }
 
 void archiveMasterRecord(Connection& connection, const QString& table, const QString& kind, const QString& id,

@@ -27,8 +27,6 @@ QList<Record> activeRecords(Connection& connection, const QString& table)
 // deleting the other row.
 void upsertRow(Connection& connection, const QString& table, const Row& row,
                const QString& keyColumn = QStringLiteral("id"));
-// The statement of upsertRow for rows of these columns, their values bound in the same order.
-QString upsertSql(const QString& table, const QStringList& columns, const QString& keyColumn = QStringLiteral("id"));
 
 // Records an archive that the central server has accepted: active = 0 on the row (an unknown id changes nothing)
 // and its MASTER-<kind>-<id> and DELETE-<kind>-<id> outbox rows removed, the pending ones only or all of them, so
