@@ -4,6 +4,8 @@
 //     transaction that stores and queues every row, while a 5 ms timer runs on the window's thread; reports the
 //     timer's largest delay (longest_pause_ms).
 //   readOnly: the reader alone on the calling thread.
+//   storeOnly: the one transaction alone, given the checked rows; reports the process's CPU time (cpu_s), which a
+//     loaded machine stretches less than the wall time.
 
 #include "core/async.h"
 #include "core/fake_clock.h"
@@ -22,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -127,5 +130,31 @@ void readOnly(benchmark::State& state)
         benchmark::DoNotOptimize(OfflineXlsxService().readRows(bytes));
 }
 BENCHMARK(readOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void storeOnly(benchmark::State& state)
+{
+    static const QList<Row> rows =
+        checkImportRows(QStringLiteral("products"), OfflineXlsxService().readRows(workbook())).goodRows;
+    double cpuSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TempDataFolder folder;
+        FakeClock clock;
+        LocalDatabase database(folder.platform().services, clock);
+        awaitTask(database.run([](Connection&) {}));
+        MasterDataImport importing(database);
+        const std::clock_t cpuBefore = std::clock();
+        state.ResumeTiming();
+        const int stored = awaitTask(importing.importMasterRowsOffline(
+            QStringLiteral("USR-001"), QStringLiteral("BRANCH-001"), rows, QStringLiteral("products")));
+        state.PauseTiming();
+        cpuSeconds += double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+        if (stored != kRows)
+            state.SkipWithError("not every row was stored");
+        state.ResumeTiming();
+    }
+    state.counters["cpu_s"] = cpuSeconds / double(state.iterations());
+}
+BENCHMARK(storeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

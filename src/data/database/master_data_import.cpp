@@ -14,6 +14,7 @@
 #include "domain/json_reading.h"
 #include "domain/row_fields.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -78,21 +79,40 @@ public:
 
     const Json& json() const { return m_json; }
 
+    // The row's id as text("id") reads it, without the rest of the row.
+    static QString idOf(const Row& row)
+    {
+        const Row id{{QStringLiteral("id"), row.value(QStringLiteral("id"))}};
+        return ImportRow(id).text("id");
+    }
+
 private:
     const Row& m_row;
     Json m_json;
 };
 
-// The stored row of the id, when the table has one.
-std::optional<Row> storedRow(Connection& connection, const QString& table, const QString& columns, const QString& id)
+// The stored rows of a table among the ids, with the given columns, by id: one look-up for a whole import.
+QHash<QString, Row> storedRows(Connection& connection, const QString& table, const QString& columns,
+                               const QStringList& ids)
 {
-    const QList<Row> found =
-        connection.query(QStringLiteral("SELECT %1 FROM %2 WHERE id = ?").arg(columns, quoteIdentifier(table)), {id});
-    return found.isEmpty() ? std::nullopt : std::optional<Row>(found.first());
+    Json idList = Json::array();
+    for (const QString& id : ids)
+        idList.push_back(toStdString(id));
+    QHash<QString, Row> stored;
+    for (Row& found :
+         connection.query(QStringLiteral("SELECT id, %1 FROM %2 WHERE id IN (SELECT value FROM json_each(?))")
+                              .arg(columns, quoteIdentifier(table)),
+                          {toJsonText(idList)})) {
+        const QString id = found.text(QStringLiteral("id"));
+        found.remove(QStringLiteral("id"));
+        stored.insert(id, std::move(found));
+    }
+    return stored;
 }
 
+// kept holds the stored stock and picture of the products met so far, by id.
 void importProduct(Connection& connection, const Clock& clock, const QString& branchId, const QString& id,
-                   const ImportRow& row)
+                   const ImportRow& row, QHash<QString, Row>& kept)
 {
     const std::optional<qint64> price = row.rupiah(QStringLiteral("price"));
     if (!price)
@@ -105,23 +125,24 @@ void importProduct(Connection& connection, const Clock& clock, const QString& br
     const QString unit = row.text("unit", QStringLiteral("pcs"));
     const double minStock = row.real(QStringLiteral("min_stock"), 5.0);
     // The file's stock is an opening stock: a product already stored keeps its stock and its picture.
-    const std::optional<Row> stored =
-        storedRow(connection, QStringLiteral("products"), QStringLiteral("stock, image_path"), id);
+    const auto stored = kept.constFind(id);
+    const bool isNew = stored == kept.constEnd();
+    const Row keptValues =
+        isNew ? Row{{QStringLiteral("stock"), stock}, {QStringLiteral("image_path"), QString()}} : *stored;
 
     // The upsert keeps barcodes unique: a barcode that another product holds fails the import, no row is lost.
-    upsertRow(
-        connection, QStringLiteral("products"),
-        {{QStringLiteral("id"), id},
-         {QStringLiteral("name"), name},
-         {QStringLiteral("price"), *price},
-         {QStringLiteral("barcode"), barcode},
-         {QStringLiteral("stock"), stored ? stored->value(QStringLiteral("stock")) : SqlValue(stock)},
-         {QStringLiteral("category"), category},
-         {QStringLiteral("active"), qint64(1)},
-         {QStringLiteral("image_path"), stored ? stored->value(QStringLiteral("image_path")) : SqlValue(QString())},
-         {QStringLiteral("cost"), cost},
-         {QStringLiteral("unit"), unit},
-         {QStringLiteral("min_stock"), minStock}});
+    upsertRow(connection, QStringLiteral("products"),
+              {{QStringLiteral("id"), id},
+               {QStringLiteral("name"), name},
+               {QStringLiteral("price"), *price},
+               {QStringLiteral("barcode"), barcode},
+               {QStringLiteral("stock"), keptValues.value(QStringLiteral("stock"))},
+               {QStringLiteral("category"), category},
+               {QStringLiteral("active"), qint64(1)},
+               {QStringLiteral("image_path"), keptValues.value(QStringLiteral("image_path"))},
+               {QStringLiteral("cost"), cost},
+               {QStringLiteral("unit"), unit},
+               {QStringLiteral("min_stock"), minStock}});
     queueSync(connection, clock, QStringLiteral("/api/v1/products"), QStringLiteral("MASTER-PRODUCT-") + id,
               Json{
                   {"id", toStdString(id)},
@@ -134,8 +155,9 @@ void importProduct(Connection& connection, const Clock& clock, const QString& br
                   {"minStock", minStock},
                   {"active", true},
               });
-    if (stored)
+    if (!isNew)
         return;
+    kept.insert(id, keptValues);
     setBranchStock(connection, clock, branchId, id, stock);
     queueSync(connection, clock, QStringLiteral("/api/v1/admin/inventory"),
               QStringLiteral("MASTER-INVENTORY-%1-%2").arg(branchId, id),
@@ -146,15 +168,16 @@ void importProduct(Connection& connection, const Clock& clock, const QString& br
               });
 }
 
-void importCustomer(Connection& connection, const Clock& clock, const QString& id, const ImportRow& row)
+// kept holds the stored points of the customers met so far, by id.
+void importCustomer(Connection& connection, const Clock& clock, const QString& id, const ImportRow& row,
+                    QHash<QString, Row>& kept)
 {
     const QString name = row.text("name");
     const QString phone = row.text("phone");
     const QString email = row.text("email");
     const QString address = row.text("address");
     // A customer imported again keeps the loyalty points it has earned.
-    const std::optional<Row> stored = storedRow(connection, QStringLiteral("customers"), QStringLiteral("points"), id);
-    const SqlValue points = stored ? stored->value(QStringLiteral("points")) : SqlValue(qint64(0));
+    const SqlValue points = kept.value(id, Row{{QStringLiteral("points"), qint64(0)}}).value(QStringLiteral("points"));
     upsertRow(connection, QStringLiteral("customers"),
               {{QStringLiteral("id"), id},
                {QStringLiteral("name"), name},
@@ -172,6 +195,7 @@ void importCustomer(Connection& connection, const Clock& clock, const QString& i
                   {"address", toStdString(address)},
                   {"points", rowToJson(Row{{QStringLiteral("points"), points}})["points"]},
               });
+    kept.insert(id, Row{{QStringLiteral("points"), points}});
 }
 
 void importSupplier(Connection& connection, const Clock& clock, const QString& id, const ImportRow& row)
@@ -207,16 +231,25 @@ void importRows(Connection& connection, const Clock& clock, const QString& actor
 {
     const QString occurredAt = toIsoUtc(clock.now());
     const QString entityType = type.toUpper();
+    QStringList ids;
+    ids.reserve(rows.size());
+    for (const Row& given : rows)
+        ids.append(ImportRow::idOf(given));
     Transaction transaction(connection);
-    for (const Row& given : rows) {
-        const ImportRow row(given);
-        const QString id = row.text("id");
+    QHash<QString, Row> kept;
+    if (kind == ImportKind::Products)
+        kept = storedRows(connection, QStringLiteral("products"), QStringLiteral("stock, image_path"), ids);
+    else if (kind == ImportKind::Customers)
+        kept = storedRows(connection, QStringLiteral("customers"), QStringLiteral("points"), ids);
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        const ImportRow row(rows.at(index));
+        const QString& id = ids.at(index);
         switch (kind) {
             case ImportKind::Products:
-                importProduct(connection, clock, branchId, id, row);
+                importProduct(connection, clock, branchId, id, row, kept);
                 break;
             case ImportKind::Customers:
-                importCustomer(connection, clock, id, row);
+                importCustomer(connection, clock, id, row, kept);
                 break;
             case ImportKind::Suppliers:
                 importSupplier(connection, clock, id, row);

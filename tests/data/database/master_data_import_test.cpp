@@ -181,6 +181,37 @@ private Q_SLOTS:
                                   {"remote_id", nullptr}})}));
     }
 
+    void anIdTwiceInOneFileIsNewOnlyTheFirstTime()
+    {
+        ImportFixture f;
+        f.exec(QStringLiteral("INSERT INTO customers (id, name, points) VALUES ('C-001', 'Lama', 50)"));
+        auto product = [](const char* name, double stock) {
+            return Row{{QStringLiteral("id"), QStringLiteral("P-9")},
+                       {QStringLiteral("name"), QString::fromLatin1(name)},
+                       {QStringLiteral("price"), qint64(1000)},
+                       {QStringLiteral("stock"), stock}};
+        };
+        QCOMPARE(f.import({product("Satu", 3.0), product("Dua", 9.0)}, QStringLiteral("products")), 2);
+        QCOMPARE(f.import({customerRow(QStringLiteral("C-001")), customerRow(QStringLiteral("C-002")),
+                           customerRow(QStringLiteral("C-002"))},
+                          QStringLiteral("customers")),
+                 3);
+
+        QCOMPARE(f.firstRow(QStringLiteral("SELECT name, stock FROM products WHERE id = 'P-9'")),
+                 row({{"name", "Dua"}, {"stock", 3.0}}));
+        QCOMPARE(f.stock(kMain, QStringLiteral("P-9")), 3.0);
+        QCOMPARE(f.outboxPayload(QStringLiteral("MASTER-INVENTORY-BRANCH-001-P-9")),
+                 QStringLiteral(R"({"branchId":"BRANCH-001","productId":"P-9","quantity":3.0})"));
+        QCOMPARE(f.rows(QStringLiteral("SELECT id, points FROM customers WHERE id IN ('C-001', 'C-002') ORDER BY id")),
+                 (QList<Row>{row({{"id", "C-001"}, {"points", 50}}), row({{"id", "C-002"}, {"points", 0}})}));
+        QCOMPARE(f.rows(QStringLiteral("SELECT transaction_id FROM sync_queue ORDER BY rowid")),
+                 (QList<Row>{row({{"transaction_id", "MASTER-INVENTORY-BRANCH-001-P-9"}}),
+                             row({{"transaction_id", "MASTER-PRODUCT-P-9"}}),
+                             row({{"transaction_id", "MASTER-CUSTOMER-C-001"}}),
+                             row({{"transaction_id", "MASTER-CUSTOMER-C-002"}})}));
+        QCOMPARE(f.count(QStringLiteral("audit_log")), 5);
+    }
+
     void importedCustomersStartOverActiveKeepingTheirPoints()
     {
         ImportFixture f;

@@ -82,7 +82,11 @@ std::shared_ptr<Connection> Connection::openReadOnly(const QString& path)
         new Connection(key, openHandle(key, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX)));
 }
 
-Connection::Connection(QString path, sqlite3* handle) : m_path(std::move(path)), m_handle(handle)
+// Enough for every statement of the hot paths (a sale's booking, the loads of the window) with room to spare.
+constexpr qsizetype kKeptStatements = 128;
+
+Connection::Connection(QString path, sqlite3* handle)
+    : m_path(std::move(path)), m_handle(handle), m_statements(kKeptStatements)
 {
     m_thread.setMaxThreadCount(1);
     m_thread.setExpiryTimeout(-1);
@@ -109,6 +113,7 @@ void Connection::closeHandle()
 {
     if (!m_handle)
         return;
+    m_statements.clear();
     // close_v2 finalises lazily should a statement still be alive; a failure here cannot be acted upon.
     sqlite3_close_v2(m_handle);
     m_handle = nullptr;

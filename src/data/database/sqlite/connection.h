@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/row.h"
+#include "data/database/sqlite/statement_cache.h"
 
 #include <QList>
 #include <QString>
@@ -67,6 +68,8 @@ public:
     QStringList tableColumns(const QString& table);
 
     sqlite3* handle() const;
+    // The prepared statements kept for the next run of their text.
+    StatementCache& statementCache() { return m_statements; }
 
 private:
     Connection(QString path, sqlite3* handle);
@@ -76,6 +79,7 @@ private:
 
     QString m_path;
     sqlite3* m_handle;
+    StatementCache m_statements;
     std::atomic<QThread*> m_bodyThread = nullptr;
     QThreadPool m_thread;
 };

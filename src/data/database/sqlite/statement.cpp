@@ -4,6 +4,7 @@
 #include "data/database/sqlite/connection.h"
 #include "data/database/sqlite/row_block.h"
 #include "data/database/sqlite/sqlite_error.h"
+#include "data/database/sqlite/statement_cache.h"
 
 #include <QFuture>
 #include <QtConcurrent/QtConcurrentRun>
@@ -25,12 +26,17 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 }  // namespace
 
-Statement::Statement(Connection& connection, const QString& sql) : m_connection(connection)
+Statement::Statement(Connection& connection, const QString& sql) : m_connection(connection), m_sql(sql)
 {
+    m_statement = connection.statementCache().take(sql);
+    if (m_statement)
+        return;
     const QByteArray text = sql.toUtf8();
     const char* tail = nullptr;
-    sqlite::check(connection.handle(), sqlite3_prepare_v2(connection.handle(), text.constData(),
-                                                          static_cast<int>(text.size()) + 1, &m_statement, &tail));
+    m_kept = StatementCache::keeps(sql);
+    sqlite::check(connection.handle(),
+                  sqlite3_prepare_v3(connection.handle(), text.constData(), static_cast<int>(text.size()) + 1,
+                                     m_kept ? SQLITE_PREPARE_PERSISTENT : 0, &m_statement, &tail));
     if (!m_statement)
         throw ArgumentError(QStringLiteral("Empty SQL statement"));
     if (!QByteArray(tail).trimmed().isEmpty()) {
@@ -42,8 +48,15 @@ Statement::Statement(Connection& connection, const QString& sql) : m_connection(
 
 Statement::~Statement()
 {
-    // finalize repeats the error of the last step, which step() has already reported.
-    sqlite3_finalize(m_statement);
+    // Reset and finalize repeat the error of the last step, which step() has already reported. The reset ends the
+    // run (and its read) at once, whether it was stepped to the end, left midway or failed.
+    sqlite3_reset(m_statement);
+    if (m_kept && m_connection.isOpen()) {
+        sqlite3_clear_bindings(m_statement);
+        m_connection.statementCache().giveBack(m_sql, m_statement);
+    } else {
+        sqlite3_finalize(m_statement);
+    }
 }
 
 void Statement::bind(int index, const SqlValue& value)

@@ -17,7 +17,9 @@ namespace tessaly {
 class Connection;
 
 // One prepared statement (RAII sqlite3_stmt). Parameters are 1-based by position, or by name with their prefix
-// (":id"). Column reads follow the storage class of the value, never the declared column type.
+// (":id"). Column reads follow the storage class of the value, never the declared column type. A statement that
+// reads or changes rows comes from the connection's cache when its text ran before, and goes back to it, reset and
+// with its bindings cleared, when this object ends.
 class Statement {
 public:
     // Prepares exactly one statement; text after it is an ArgumentError.
@@ -63,7 +65,10 @@ private:
     RowShape rowShape(int firstColumn) const;
 
     Connection& m_connection;
+    QString m_sql;
     sqlite3_stmt* m_statement = nullptr;
+    // Whether the statement goes back to the connection's cache.
+    bool m_kept = true;
 };
 
 }  // namespace tessaly
