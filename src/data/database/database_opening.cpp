@@ -75,10 +75,10 @@ void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds)
     connection.query(QStringLiteral("PRAGMA journal_mode = WAL"));
     connection.execute(QStringLiteral("PRAGMA synchronous = FULL"));
     // Reads map the file instead of copying each page through a 2 MB cache: the sales summary walks indexes of
-    // some 260 MB at a million sales, spread over the file. The most SQLite maps (just under 2 GiB) covers most of a
-    // terminal's file after a year (some 2.6 GB with its outbox, stock movements and audit entries); it costs
-    // address space only, the pages are the system's file cache.
-    connection.query(QStringLiteral("PRAGMA mmap_size = 2147418112"));
+    // some 200 MB at a million sales. 1 GiB covers the whole file of such a terminal (about 600 MB), wherever
+    // indexes added to an old file lie (at its end); it costs address space only, the pages are the system's file
+    // cache.
+    connection.query(QStringLiteral("PRAGMA mmap_size = 1073741824"));
     const int version = connection.userVersion();
     if (version != kSchemaVersion) {
         Transaction transaction(connection, Transaction::Mode::Exclusive);
