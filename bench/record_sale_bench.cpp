@@ -2,12 +2,14 @@
 // movements, audit entries and outbox rows), against its bare-SQLite baseline that writes the same rows (header,
 // 10 lines, 10 branch stock rows, 10 stock movements, the audit entry and the outbox row) with statements prepared
 // once, one transaction per sale. Both commit with full sync to the write-ahead log, as the program does.
-// wal_pages: the pages one sale's commit writes to the log.
+// wal_pages: the pages one sale's commit writes to the log. cpu_ms: the process's CPU time per sale (every thread),
+// which a loaded machine's waits for the disk do not swell.
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
 #include "data/database/sales_store.h"
 #include "domain/offline_sale.h"
+#include "process_cpu.h"
 #include "shop_file.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
@@ -176,18 +178,22 @@ void recordSale(benchmark::State& state)
     details.cashierId = QStringLiteral("USR-001");
     details.paymentMethod = QStringLiteral("Tunai");
     qint64 pages = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.checkpoint();
         OfflineSale sale = fixture.newSale();
         details.paid = sale.total();
+        const double cpuBefore = bench::processCpuMs();
         state.ResumeTiming();
         awaitTask(sales.recordSale(std::move(sale), details));
         state.PauseTiming();
+        cpu += bench::processCpuMs() - cpuBefore;
         pages += fixture.walPages();
         state.ResumeTiming();
     }
     state.counters["wal_pages"] = double(pages) / double(state.iterations());
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 
 void bareSqliteBaseline(benchmark::State& state)
@@ -196,19 +202,23 @@ void bareSqliteBaseline(benchmark::State& state)
     std::shared_ptr<BareWriter> writer = awaitTask(fixture.database->run(
         [](Connection& connection) { return std::make_shared<BareWriter>(connection.handle()); }));
     qint64 pages = 0;
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.checkpoint();
         OfflineSale sale = fixture.newSale();
+        const double cpuBefore = bench::processCpuMs();
         state.ResumeTiming();
         awaitTask(fixture.database->run([writer, &sale](Connection&) { writer->write(sale); }));
         state.PauseTiming();
+        cpu += bench::processCpuMs() - cpuBefore;
         pages += fixture.walPages();
         state.ResumeTiming();
     }
     // Its statements are finalised on the database thread.
     awaitTask(fixture.database->run([writer = std::move(writer)](Connection&) mutable { writer.reset(); }));
     state.counters["wal_pages"] = double(pages) / double(state.iterations());
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 
 }  // namespace

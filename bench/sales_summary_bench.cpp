@@ -1,11 +1,13 @@
 // The dashboard's sales summary of BRANCH-001 on the shop's file of shop_file.h: 1,000,000 sales with 1 to 12 lines
 // each (3 on average) over 100,000 products, one in ten of another branch, one in a hundred voided, one in a
 // thousand with a return. warm: the file in the system's file cache and the database open; cold: the file read
-// from disk by a newly opened database (the open itself is not timed).
+// from disk by a newly opened database (the open itself is not timed). cpu_ms: the process's CPU time per summary
+// (every thread), which a loaded machine's waits do not swell.
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
 #include "data/database/sales_store.h"
+#include "process_cpu.h"
 #include "shop_file.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
@@ -51,21 +53,29 @@ void salesSummaryWarm(benchmark::State& state)
 {
     Ledger& fixture = ledger();
     fixture.summary();
+    const double cpuBefore = bench::processCpuMs();
     for (auto _ : state)
         benchmark::DoNotOptimize(fixture.summary().revenue);
+    state.counters["cpu_ms"] = (bench::processCpuMs() - cpuBefore) / double(state.iterations());
 }
 
 void salesSummaryCold(benchmark::State& state)
 {
     Ledger& fixture = ledger();
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bench::dropFromFileCache(fixture.folder.databasePath());
         fixture.reopen();
         bench::dropFromFileCache(fixture.folder.databasePath());
+        const double cpuBefore = bench::processCpuMs();
         state.ResumeTiming();
         benchmark::DoNotOptimize(fixture.summary().revenue);
+        state.PauseTiming();
+        cpu += bench::processCpuMs() - cpuBefore;
+        state.ResumeTiming();
     }
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // signIn: what a sign-in waits for, from the signed-in user handed to a new window to its last state change (the
 // core load, then the full load). fullLoad: a new window's full load alone. reloadAfterOneSale: the reload after one
 // more sale, as the checkout asks for it. max_ui_gap_ms: the longest pause of a 5 ms UI-thread timer while the load
-// ran. peak_own_mb: the peak of the program's own memory (resident, not file-backed) while the windows were loaded.
+// ran; max_ui_busy_ms: the most CPU time the UI thread spent between two of the timer's ticks, which is the part of
+// a pause the window's own work makes (a loaded machine adds waits for a core to the first). peak_own_mb: the peak of
+// the program's own memory (resident, not file-backed) while the windows were loaded.
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
@@ -22,6 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+
+#include <time.h>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -101,10 +105,9 @@ struct Till {
     std::unique_ptr<Workspace> window()
     {
         const Cashier admin{QStringLiteral("USR-001"), QStringLiteral("Administrator"), {}, QStringLiteral("Admin")};
-        return std::make_unique<Workspace>(WorkspaceInputs{database, CompanyProfile{}, DeviceRecord{},
-                                                           AuthenticatedUser{admin, session}, clock,
-                                                           folder.platform().services, folder.platform().plugins(),
-                                                           [] {}, [] {}});
+        return std::make_unique<Workspace>(
+            WorkspaceInputs{database, CompanyProfile{}, DeviceRecord{}, AuthenticatedUser{admin, session}, clock,
+                            folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
     }
 
     void recordOneSale()
@@ -129,18 +132,44 @@ Till& till()
     return filled;
 }
 
-// Runs the load while a 5 ms timer runs on this thread; returns the longest pause between its ticks in milliseconds.
-qint64 loadWatchingTheUiThread(QCoro::Task<> loading)
+double threadCpuMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
+}
+
+// The longest pause between two ticks of the UI thread's timer, and the most CPU time the thread spent in one.
+struct UiPauses {
+    qint64 longestMs = 0;
+    double busiestMs = 0;
+
+    void add(const UiPauses& other)
+    {
+        longestMs = std::max(longestMs, other.longestMs);
+        busiestMs = std::max(busiestMs, other.busiestMs);
+    }
+};
+
+// Runs the load while a 5 ms timer runs on this thread.
+UiPauses loadWatchingTheUiThread(QCoro::Task<> loading)
 {
     QElapsedTimer sinceTick;
-    qint64 longest = 0;
+    double cpuAtTick = threadCpuMs();
+    UiPauses pauses;
+    const auto tick = [&] {
+        pauses.longestMs = std::max(pauses.longestMs, sinceTick.restart());
+        const double cpu = threadCpuMs();
+        pauses.busiestMs = std::max(pauses.busiestMs, cpu - cpuAtTick);
+        cpuAtTick = cpu;
+    };
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] { longest = std::max(longest, sinceTick.restart()); });
+    QObject::connect(&ticker, &QTimer::timeout, tick);
     ticker.start(5);
     sinceTick.start();
     awaitTask(std::move(loading));
-    longest = std::max(longest, sinceTick.elapsed());
-    return longest;
+    tick();
+    return pauses;
 }
 
 // A new window per iteration, loaded as `load` does it.
@@ -148,18 +177,19 @@ void newWindowLoads(benchmark::State& state, QCoro::Task<> (Workspace::*load)())
 {
     Till& fixture = till();
     bench::PeakOwnMemory memory;
-    qint64 longestPause = 0;
+    UiPauses pauses;
     qsizetype rows = 0;
     for (auto _ : state) {
         auto workspace = fixture.window();
-        longestPause = std::max(longestPause, loadWatchingTheUiThread(((*workspace).*load)()));
+        pauses.add(loadWatchingTheUiThread(((*workspace).*load)()));
         rows = workspace->data().historyRows.size();
         // Closing the window is not part of its load.
         state.PauseTiming();
         workspace.reset();
         state.ResumeTiming();
     }
-    state.counters["max_ui_gap_ms"] = double(longestPause);
+    state.counters["max_ui_gap_ms"] = double(pauses.longestMs);
+    state.counters["max_ui_busy_ms"] = pauses.busiestMs;
     state.counters["history_rows"] = double(rows);
     state.counters["peak_own_mb"] = memory.peakMb();
 }
@@ -179,14 +209,15 @@ void reloadAfterOneSale(benchmark::State& state)
     Till& fixture = till();
     const auto workspace = fixture.window();
     awaitTask(workspace->loadComplete());
-    qint64 longestPause = 0;
+    UiPauses pauses;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.recordOneSale();
         state.ResumeTiming();
-        longestPause = std::max(longestPause, loadWatchingTheUiThread(workspace->loadComplete()));
+        pauses.add(loadWatchingTheUiThread(workspace->loadComplete()));
     }
-    state.counters["max_ui_gap_ms"] = double(longestPause);
+    state.counters["max_ui_gap_ms"] = double(pauses.longestMs);
+    state.counters["max_ui_busy_ms"] = pauses.busiestMs;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <vector>
 
 namespace tessaly {
 
@@ -20,8 +21,11 @@ Json normalisedCentralRow(const Json& row)
 {
     Json copy = row.is_object() ? row : Json::object();
     copy["occurred_at"] = toStdString(localCentralSaleTime(jsonMember(row, "occurred_at")));
-    for (const char* key : {"id", "branch_id", "cashier_id", "payment_method", "payment_detail", "status"})
-        copy[key] = toStdString(jsonTextOrEmpty(jsonMember(row, key)));
+    for (const char* key : {"id", "branch_id", "cashier_id", "payment_method", "payment_detail", "status"}) {
+        // A text is its own text form, and the copy already holds it.
+        if (const Json& value = jsonMember(row, key); !value.is_string())
+            copy[key] = toStdString(jsonTextOrEmpty(value));
+    }
     copy["item_count"] = jsonMemberOr(row, "item_count", "items_count");
     copy["item_quantity"] = jsonMember(row, "item_quantity");
     for (const char* key : {"discount", "total", "paid", "change_amount"})
@@ -57,6 +61,8 @@ QList<Json> mergeSaleHistory(const QList<Json>& centralRows, bool includeCentral
     QList<Json> centralCopies;
     QHash<QString, qsizetype> centralIndex;
     if (includeCentral) {
+        centralCopies.reserve(centralRows.size());
+        centralIndex.reserve(centralRows.size());
         for (const Json& row : centralRows) {
             Json copy = normalisedCentralRow(row);
             const QString id = idOf(copy);
@@ -69,25 +75,48 @@ QList<Json> mergeSaleHistory(const QList<Json>& centralRows, bool includeCentral
         }
     }
 
+    // What is shown, first in the order of the merge: a local row, or a central copy (with how often it is shown,
+    // so that its last showing can take it instead of copying it). Each row's time is read once for the sort.
+    struct Shown {
+        QString occurredAt;
+        const Json* local;
+        qsizetype central;
+    };
+    std::vector<Shown> shown;
+    shown.reserve(std::size_t(localRows.size() + centralCopies.size()));
+    std::vector<int> showings(std::size_t(centralCopies.size()), 0);
+    const auto showCentral = [&](qsizetype index) {
+        shown.push_back({jsonTextOrEmpty(jsonMember(centralCopies.at(index), "occurred_at")), nullptr, index});
+        ++showings[std::size_t(index)];
+    };
     QSet<QString> localIds;
-    QList<Json> merged;
+    localIds.reserve(localRows.size());
     for (const Json& local : localRows) {
         const QString id = idOf(local);
         localIds.insert(id);
         const auto found = centralIndex.constFind(id);
-        if (found == centralIndex.cend() || localRowIsAhead(local, centralCopies[*found]))
-            merged.append(local);
+        if (found == centralIndex.cend() || localRowIsAhead(local, centralCopies.at(*found)))
+            shown.push_back({jsonTextOrEmpty(jsonMember(local, "occurred_at")), &local, -1});
         else
-            merged.append(centralCopies[*found]);
+            showCentral(*found);
     }
-    for (const Json& central : centralCopies) {
-        if (!localIds.contains(idOf(central)))
-            merged.append(central);
+    for (qsizetype i = 0; i < centralCopies.size(); ++i) {
+        if (!localIds.contains(idOf(centralCopies.at(i))))
+            showCentral(i);
     }
 
-    std::stable_sort(merged.begin(), merged.end(), [](const Json& a, const Json& b) {
-        return jsonTextOrEmpty(jsonMember(a, "occurred_at")) > jsonTextOrEmpty(jsonMember(b, "occurred_at"));
-    });
+    std::stable_sort(shown.begin(), shown.end(),
+                     [](const Shown& a, const Shown& b) { return a.occurredAt > b.occurredAt; });
+    QList<Json> merged;
+    merged.reserve(qsizetype(shown.size()));
+    for (const Shown& row : shown) {
+        if (row.local)
+            merged.append(*row.local);
+        else if (--showings[std::size_t(row.central)] == 0)
+            merged.append(std::move(centralCopies[row.central]));
+        else
+            merged.append(centralCopies.at(row.central));
+    }
     return merged;
 }
 

@@ -152,8 +152,10 @@ SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json
 
 QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> lines, QList<Json> centralRows)
 {
+    // Every list of a whole history is made and let go on the pool: on the window's thread even that would pause it.
     const CentralRowsById centralById = centralRowsById(centralRows);
-    QList<SaleItemColumns> columns(sales.size());
+    auto making = runOffThread([count = sales.size()] { return QList<SaleItemColumns>(count); });
+    QList<SaleItemColumns> columns = co_await std::move(making);
     SaleItemColumns* columnsOfSale = columns.data();
     auto joining = inParallelSlices(sales.size(), [&](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i)
@@ -166,8 +168,11 @@ QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> li
         history.itemColumns.reserve(sales.size());
         for (qsizetype i = 0; i < sales.size(); ++i) {
             history.rows.append({sales.at(i), lines.at(i)});
-            history.itemColumns.insert(sales.at(i).text(kId), columns.at(i));
+            history.itemColumns.insert(sales.at(i).text(kId), std::move(columnsOfSale[i]));
         }
+        columns = {};
+        sales = {};
+        lines = {};
         return history;
     });
     co_return co_await std::move(assembling);
@@ -196,6 +201,7 @@ QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString br
         snapshot->rowIds = read.rowIds;
     }
     snapshot->labels = std::move(read.labels);
+    releaseOffThread(std::move(read));
     SaleHistory history = snapshot->history;
     co_return SaleHistoryLoad{std::move(history), std::move(snapshot)};
 }

@@ -111,8 +111,10 @@ QCoro::Task<QList<Product>> ProductStore::products(std::optional<QString> branch
     auto reading =
         m_database.run([branchId](Connection& connection) { return catalogueRows(connection, branchId, {}, {}); });
     QList<Row> rows = co_await std::move(reading);
-    // A whole catalogue takes a while to turn into records: the database goes on with the next read meanwhile.
-    QList<Product> products(rows.size());
+    // A whole catalogue takes a while to turn into records: the database goes on with the next read meanwhile. Even
+    // making the list of a whole catalogue's empty records would pause the window, so that is done on the pool too.
+    auto making = runOffThread([count = rows.size()] { return QList<Product>(count); });
+    QList<Product> products = co_await std::move(making);
     Product* converted = products.data();
     auto converting = inParallelSlices(rows.size(), [&rows, converted](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i)

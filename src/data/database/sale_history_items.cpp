@@ -27,6 +27,9 @@ void labelSaleLine(Row& line, const ProductLabels& labels)
     const QString productId = line.text(kProductId);
     const auto label = labels.constFind(productId);
     const bool known = label != labels.cend();
+    // The lines of a product share its id's text with the labels: a long history holds each id once.
+    if (known)
+        line.set(kProductId, label.key());
     line.set(kName, known ? label->first : productId);
     line.set(kUnit, known ? label->second : QString());
 }

@@ -23,6 +23,8 @@ QList<QList<Row>> linesBySale(const QList<Row>& sales, QList<Row> lines)
             ++sale;
         if (sale == sales.size())
             throw StateError(QStringLiteral("Baris penjualan tidak sesuai urutan riwayat penjualan"));
+        // The same text as the sale's id: the line holds the sale's copy instead of its own.
+        line.set(saleId, sales.at(sale).value(id));
         bySale[sale].append(std::move(line));
     }
     return bySale;

@@ -30,7 +30,8 @@ void RowBlock::capture(sqlite3_stmt* statement)
 {
     for (qsizetype i = 0; i < m_places.size(); ++i) {
         const int column = m_firstColumn + static_cast<int>(i);
-        Cell cell{sqlite3_column_type(statement, column), 0, 0, 0, 0};
+        Cell cell{};
+        cell.storageClass = sqlite3_column_type(statement, column);
         switch (cell.storageClass) {
             case SQLITE_INTEGER:
                 cell.integer = sqlite3_column_int64(statement, column);
@@ -66,7 +67,6 @@ QList<Row> RowBlock::rows() const
         QList<SqlValue> values(m_names.size());
         for (qsizetype i = 0; i < m_places.size(); ++i, ++cell) {
             SqlValue& value = values[m_places.at(i)];
-            const char* bytes = m_bytes.constData() + cell->offset;
             switch (cell->storageClass) {
                 case SQLITE_INTEGER:
                     value = cell->integer;
@@ -75,6 +75,7 @@ QList<Row> RowBlock::rows() const
                     value = cell->real;
                     break;
                 case SQLITE_TEXT: {
+                    const char* bytes = m_bytes.constData() + cell->offset;
                     QString& last = lastTexts[i];
                     if (!sameAsciiText(last, bytes, cell->size))
                         last = QString::fromUtf8(bytes, cell->size);
@@ -82,7 +83,7 @@ QList<Row> RowBlock::rows() const
                     break;
                 }
                 case SQLITE_BLOB:
-                    value = QByteArray(bytes, cell->size);
+                    value = QByteArray(m_bytes.constData() + cell->offset, cell->size);
                     break;
                 default:
                     value = nullptr;

@@ -29,13 +29,16 @@ public:
     QList<Row> rows() const;
 
 private:
+    // Small, as a long result's cells wait here until the pool makes their rows.
     struct Cell {
+        union {
+            qint64 integer;
+            double real;
+            // Where a text's or blob's bytes start within m_bytes.
+            qsizetype offset;
+        };
         int storageClass;
-        qint64 integer;
-        double real;
-        // Text and blob bytes within m_bytes.
-        qsizetype offset;
-        qsizetype size;
+        int size;
     };
 
     QStringList m_names;
