@@ -19,7 +19,7 @@ QList<ListEntry> threeCustomers()
 
 CollectionRow rowOf(qsizetype position)
 {
-    return {QStringLiteral("Pelanggan %1").arg(position), {}, {}, {}, {}};
+    return {QStringLiteral("Pelanggan %1").arg(position), {}, {}, {}, {}, {}};
 }
 
 }  // namespace
