@@ -7,6 +7,7 @@
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
+#include "data/database/settings_store.h"
 #include "data/database/sqlite/statement.h"
 #include "data/database/sqlite/transaction.h"
 #include "data/sync/cloud_session.h"
@@ -78,6 +79,9 @@ struct Shop {
             }
             transaction.commit();
         }));
+        // Today's automatic backup is done, as on a till that has been open since the morning.
+        SettingsStore settings(database);
+        awaitTask(settings.saveSetting(QStringLiteral("last_automatic_backup_date"), toIsoLocal(clock.now()).left(10)));
         auto session = std::make_shared<CloudSession>(clock, QString(), QString(), clock.now(), clock.now());
         const Cashier cashier{QStringLiteral("USR-001"), QStringLiteral("Admin"), {}, QStringLiteral("Admin")};
         workspace = std::make_unique<Workspace>(

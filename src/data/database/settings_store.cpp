@@ -45,6 +45,20 @@ QCoro::Task<> SettingsStore::saveSetting(QString key, QString value)
     co_await std::move(writing);
 }
 
+QCoro::Task<QHash<QString, QString>> SettingsStore::settingsWithPrefix(QString prefix)
+{
+    auto reading = m_database.run([prefix](Connection& connection) {
+        QHash<QString, QString> found;
+        // A comparison of the key's start, not LIKE: "_" in a prefix is no wildcard.
+        for (const Row& row :
+             connection.query(QStringLiteral("SELECT key, value FROM settings WHERE substr(key, 1, ?) = ?"),
+                              {qint64(prefix.size()), prefix}))
+            found.insert(row.text(QStringLiteral("key")), row.text(QStringLiteral("value")));
+        return found;
+    });
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<> SettingsStore::removeSetting(QString key)
 {
     auto removing = m_database.run([key](Connection& connection) {

@@ -2,6 +2,7 @@
 
 #include "data/database/printer_settings.h"
 
+#include <QHash>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +24,8 @@ public:
     QCoro::Task<> saveSetting(QString key, QString value);
     // Nothing happens when the key is not set.
     QCoro::Task<> removeSetting(QString key);
+    // Every setting whose key starts with the prefix, by key.
+    QCoro::Task<QHash<QString, QString>> settingsWithPrefix(QString prefix);
 
     // The server base address to use now: the stored one normalised, or the default. A stored legacy default is
     // rewritten to the current default on the way. An invalid stored address fails as normalizeServerUrl does.

@@ -110,7 +110,10 @@ CollectionRow BranchPage::rowOf(qsizetype position) const
     row.avatarIcon = QStringLiteral("store");
     if (!branch.imageUrl.isEmpty() && QFileInfo::exists(branch.imageUrl))
         row.avatarPhoto = branch.imageUrl;
-    row.subtitle = {branch.id, branch.address, branchTimeZoneLabel(branch.timeZone)};
+    row.subtitle.append(branch.id);
+    if (!branch.address.isEmpty())
+        row.subtitle.append(branch.address);
+    row.subtitle.append(branchTimeZoneLabel(branch.timeZone));
     row.cells = {QString(),
                  branch.name,
                  branch.id,

@@ -8,6 +8,7 @@
 #include "pages/master_data/master_list_binding.h"
 #include "pages/master_data/master_row_text.h"
 #include "pages/master_data/party_balance_holder.h"
+#include "pages/master_data/party_photo_index.h"
 #include "ui/lists/collection_delegate.h"
 #include "ui/lists/collection_view.h"
 #include "ui/lists/list_pages.h"
@@ -46,7 +47,9 @@ CustomerPage::CustomerPage(Workspace& workspace, ShellActions& shell, QWidget* p
 
     m_binding = new MasterListBinding(m_list, workspace, shell);
     m_balances = new PartyBalanceHolder(workspace, this);
+    m_photos = new PartyPhotoIndex(workspace, QStringLiteral("customer"), this);
     connect(m_balances, &PartyBalanceHolder::arrived, this, [this] { m_list->view()->viewport()->update(); });
+    connect(m_photos, &PartyPhotoIndex::arrived, this, [this] { m_list->view()->viewport()->update(); });
     connect(m_list, &MasterList::addRequested, this, [this] { openDialog(std::nullopt); });
     connect(m_list, &MasterList::emptyActionRequested, this, [this] { openDialog(std::nullopt); });
     connect(m_list, &MasterList::rowMenuRequested, this, [this](const QString& id, const QPoint& position) {
@@ -65,6 +68,7 @@ void CustomerPage::refresh()
     if (customers.constData() != m_customers.constData() || customers.size() != m_customers.size()) {
         m_customers = customers;
         m_balances->reset();
+        m_photos->reload();
         QList<ListEntry> entries;
         entries.reserve(m_customers.size());
         for (const Customer& customer : std::as_const(m_customers))
@@ -92,6 +96,7 @@ CollectionRow CustomerPage::rowOf(qsizetype position) const
     const QString points = QString::number(customer.points) + QStringLiteral(" poin");
     CollectionRow row;
     row.title = customer.name;
+    row.avatarPhoto = m_photos->photoOf(customer.id);
     row.avatarIcon = QStringLiteral("person_outline");
     row.badge = points;
     row.subtitle.append(QStringLiteral("ID: ") + shortPartyId(customer.id));

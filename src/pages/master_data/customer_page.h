@@ -13,6 +13,7 @@ namespace tessaly {
 class MasterList;
 class MasterListBinding;
 class PartyBalanceHolder;
+class PartyPhotoIndex;
 class ShellActions;
 class Workspace;
 
@@ -41,6 +42,7 @@ private:
     MasterList* m_list;
     MasterListBinding* m_binding;
     PartyBalanceHolder* m_balances;
+    PartyPhotoIndex* m_photos;
     QList<Customer> m_customers;
 
     void refresh();

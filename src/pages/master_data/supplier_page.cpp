@@ -7,6 +7,7 @@
 #include "pages/master_data/master_list_binding.h"
 #include "pages/master_data/master_row_text.h"
 #include "pages/master_data/party_balance_holder.h"
+#include "pages/master_data/party_photo_index.h"
 #include "pages/master_data/supplier_dialog.h"
 #include "ui/lists/collection_delegate.h"
 #include "ui/lists/collection_view.h"
@@ -39,7 +40,9 @@ SupplierPage::SupplierPage(Workspace& workspace, ShellActions& shell, QWidget* p
 
     m_binding = new MasterListBinding(m_list, workspace, shell);
     m_balances = new PartyBalanceHolder(workspace, this);
+    m_photos = new PartyPhotoIndex(workspace, QStringLiteral("supplier"), this);
     connect(m_balances, &PartyBalanceHolder::arrived, this, [this] { m_list->view()->viewport()->update(); });
+    connect(m_photos, &PartyPhotoIndex::arrived, this, [this] { m_list->view()->viewport()->update(); });
     connect(m_list, &MasterList::addRequested, this, [this] { openDialog(std::nullopt); });
     connect(m_list, &MasterList::emptyActionRequested, this, [this] { openDialog(std::nullopt); });
     connect(m_list, &MasterList::rowMenuRequested, this, [this](const QString& id, const QPoint& position) {
@@ -60,6 +63,7 @@ void SupplierPage::refresh()
     if (suppliers.constData() != m_suppliers.constData() || suppliers.size() != m_suppliers.size()) {
         m_suppliers = suppliers;
         m_balances->reset();
+        m_photos->reload();
         QList<ListEntry> entries;
         entries.reserve(m_suppliers.size());
         for (const Supplier& supplier : std::as_const(m_suppliers))
@@ -92,6 +96,7 @@ CollectionRow SupplierPage::rowOf(qsizetype position) const
     const qint64 owed = m_balances->amount(QStringLiteral("SUPPLIER:") + supplier.id);
     CollectionRow row;
     row.title = supplier.name;
+    row.avatarPhoto = m_photos->photoOf(supplier.id);
     row.avatarIcon = QStringLiteral("local_shipping");
     row.subtitle.append(QStringLiteral("ID: ") + shortPartyId(supplier.id));
     const QString contacts = contactLine({supplier.phone, supplier.email, supplier.address});

@@ -54,6 +54,19 @@ class SettingsStoreTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void settingsWithPrefixReadTheKeysStartingSo()
+    {
+        SettingsFixture f;
+        awaitTask(f.store.saveSetting(QStringLiteral("customer_photo_C1"), QStringLiteral("/a.jpg")));
+        awaitTask(f.store.saveSetting(QStringLiteral("customer_photo_conflict_C1"), QString()));
+        // "_" in the prefix is no wildcard.
+        awaitTask(f.store.saveSetting(QStringLiteral("customerXphotoXC2"), QStringLiteral("/b.jpg")));
+        awaitTask(f.store.saveSetting(QStringLiteral("supplier_photo_S1"), QStringLiteral("/c.jpg")));
+        const QHash<QString, QString> found = awaitTask(f.store.settingsWithPrefix(QStringLiteral("customer_photo_")));
+        QCOMPARE(found, (QHash<QString, QString>{{QStringLiteral("customer_photo_C1"), QStringLiteral("/a.jpg")},
+                                                 {QStringLiteral("customer_photo_conflict_C1"), QString()}}));
+    }
+
     void normalizeServerUrl_data()
     {
         QTest::addColumn<QString>("input");

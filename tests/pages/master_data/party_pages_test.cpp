@@ -1,8 +1,10 @@
 #include "data/database/party_store.h"
+#include "pages/master_data/branch_dialog.h"
 #include "pages/master_data/customer_dialog.h"
 #include "pages/master_data/customer_page.h"
 #include "pages/master_data/supplier_dialog.h"
 #include "pages/master_data/supplier_page.h"
+#include "pages/parties/photo_picker.h"
 #include "record_page_fixture.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
@@ -13,6 +15,9 @@
 #include "ui/lists/master_list.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -67,6 +72,24 @@ struct PartyFixture : RecordPageFixture {
                      {action, entityId, description});
     }
 };
+
+// The fields in the order Tab reaches them from the first one, each named once.
+QStringList tabOrder(QDialog* form, const QStringList& names)
+{
+    QStringList seen;
+    QWidget* widget = form->findChild<FormField*>(names.first())->findChild<QLineEdit*>();
+    for (int step = 0; step < 200 && widget && seen.size() < names.size(); ++step) {
+        if (widget->focusPolicy() & Qt::TabFocus && widget->isEnabled())
+            for (QWidget* owner = widget; owner && owner != form; owner = owner->parentWidget())
+                if (names.contains(owner->objectName())) {
+                    if (!seen.contains(owner->objectName()))
+                        seen.append(owner->objectName());
+                    break;
+                }
+        widget = widget->nextInFocusChain();
+    }
+    return seen;
+}
 
 }  // namespace
 
@@ -348,6 +371,61 @@ private Q_SLOTS:
         QCOMPARE(page.list()->emptyState()->titleLabel()->text(), "Belum ada pemasok");
         QCOMPARE(!page.list()->emptyState()->actionButton()->isHidden(), button);
         QVERIFY(!page.findChild<QPushButton*>("addButton")->isHidden());
+    }
+
+    void tabFollowsTheFields_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QStringList>("fields");
+        QTest::newRow("customer") << "customer"
+                                  << QStringList{"customerName", "customerPhone", "customerEmail", "customerAddress",
+                                                 "customerPhoto"};
+        QTest::newRow("supplier") << "supplier" << QStringList{"supplierName",  "supplierPhone",   "supplierEmail",
+                                                               "supplierTaxId", "supplierAddress", "supplierPhoto"};
+        QTest::newRow("branch") << "branch"
+                                << QStringList{"branchName", "branchAddress", "branchPhone", "branchTimeZone",
+                                               "branchPhotoButton"};
+    }
+    void tabFollowsTheFields()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QStringList, fields);
+        PartyFixture f;
+        f.open("USR-ADM", "Admin");
+        f.window.show();
+        FormShell shell(&f.window);
+        QCoro::Task<> task = dialog == "customer"   ? runCustomerDialog(*f.workspace, shell, &f.window)
+                             : dialog == "supplier" ? runSupplierDialog(*f.workspace, shell, &f.window)
+                                                    : runBranchDialog(*f.workspace, shell, &f.window);
+        auto* form = f.window.findChild<QDialog*>("formDialog");
+        QVERIFY(form);
+        QCOMPARE(tabOrder(form, fields), fields);
+        form->reject();
+        awaitTask(std::move(task));
+    }
+
+    void aChosenPhotoIsStoredAndShownInTheRow()
+    {
+        PartyFixture f;
+        f.addCustomer("C-1", "Budi");
+        f.open("USR-ADM", "Admin");
+        QImage picture(1800, 1200, QImage::Format_RGB32);
+        picture.fill(Qt::darkBlue);
+        const QString source = QDir(f.folder.path()).filePath("budi.png");
+        QVERIFY(picture.save(source));
+        f.files().answers.append(source);
+        f.forms->answer = [](const QList<QWidget*>& fields) {
+            auto* choice = formChild<PhotoChoiceField>(fields, "photoChoiceField");
+            awaitTask(choice->choose());
+        };
+        CustomerPage page(*f.workspace, *f.forms);
+        QVERIFY(page.rowOf(0).avatarPhoto.isEmpty());
+        awaitTask(runCustomerDialog(*f.workspace, *f.forms, &f.window, f.workspace->data().customerList.first()));
+        const QString stored =
+            f.rows("SELECT value FROM settings WHERE key = 'customer_photo_C-1'").first().text("value");
+        QVERIFY(stored.contains("party-photos"));
+        EVENTUALLY_COMPARE(page.rowOf(0).avatarPhoto, stored);
+        QVERIFY(!QImage(stored).isNull());
     }
 
     void aFailedLocalSaveEndsInItsNoticeWithoutAudit()

@@ -1,5 +1,6 @@
 #include "record_page_fixture.h"
 
+#include "ui/form_dialog.h"
 #include "ui/form_field.h"
 
 #include <QDialog>
@@ -27,6 +28,11 @@ QCoro::Task<bool> AnsweringShell::formDialog(QString title, QList<QWidget*> fiel
             co_return false;
     }
     co_return true;
+}
+
+QCoro::Task<bool> FormShell::formDialog(QString title, QList<QWidget*> fields, FormCheck validate)
+{
+    return runFormDialog(m_window, std::move(title), std::move(fields), std::move(validate));
 }
 
 void RecordPageFixture::open(const QString& userId, const QString& role, bool onServer, bool linked)

@@ -34,6 +34,22 @@ private:
     Workspace& m_workspace;
 };
 
+// A window side that shows the real form over the window.
+class FormShell final : public ShellActions {
+public:
+    explicit FormShell(QWidget* window) : m_window(window) {}
+    void notify(const QString& text) override { notices.append(text); }
+    void openPage(int) override {}
+    QCoro::Task<> reload() override { co_return; }
+    QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate) override;
+    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
+
+    QStringList notices;
+
+private:
+    QWidget* m_window;
+};
+
 // The child of one of the form's fields with that object name (the field itself when it has the name).
 template <typename T>
 T* formChild(const QList<QWidget*>& fields, const QString& name)

@@ -9,7 +9,6 @@
 #include "support/await_task.h"
 #include "support/test_registry.h"
 #include "support/window_picture.h"
-#include "ui/form_dialog.h"
 #include "ui/lists/collection_delegate.h"
 #include "ui/lists/collection_view.h"
 #include "ui/lists/master_list.h"
@@ -27,23 +26,6 @@ using namespace tessaly;
 using namespace tessaly::testing;
 
 namespace {
-
-// A window side that shows the real form over the window.
-class FormShell final : public ShellActions {
-public:
-    explicit FormShell(QWidget* window) : m_window(window) {}
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate) override
-    {
-        return runFormDialog(m_window, std::move(title), std::move(fields), std::move(validate));
-    }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-
-private:
-    QWidget* m_window;
-};
 
 void save(const QPixmap& picture, const QString& name)
 {
@@ -167,15 +149,6 @@ private Q_SLOTS:
         QVERIFY(form);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
-        // Tab goes through the fields in their order.
-        QStringList order;
-        QWidget* focus = form->focusWidget();
-        for (int step = 0; step < 8 && focus; ++step) {
-            order.append(focus->objectName() + "/" +
-                         (focus->parentWidget() ? focus->parentWidget()->objectName() : ""));
-            focus = focus->nextInFocusChain();
-        }
-        qInfo() << dialog << order;
         save(windowPicture(&f.window), QStringLiteral("%1-dialog").arg(dialog));
         form->findChild<QPushButton*>("formCancel")->click();
         awaitTask(std::move(task));
