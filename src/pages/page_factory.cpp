@@ -1,5 +1,6 @@
 #include "pages/page_factory.h"
 
+#include "pages/master_data/product_page.h"
 #include "pages/pending_page.h"
 #include "pages/reports/reports_page.h"
 #include "pages/selling/pos_page.h"
@@ -12,6 +13,7 @@ namespace tessaly {
 namespace {
 
 constexpr int kPosPage = 0;
+constexpr int kProductsPage = 1;
 constexpr int kReportsPage = 7;
 
 }  // namespace
@@ -20,6 +22,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
 {
     if (page == kPosPage)
         return new PosPage(workspace, actions, parent);
+    if (page == kProductsPage)
+        return new ProductPage(workspace, actions, parent);
     if (page == kReportsPage) {
         auto corrections = std::make_unique<SellingSaleCorrections>(workspace, actions);
         SellingSaleCorrections& anchored = *corrections;
