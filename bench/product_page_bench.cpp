@@ -81,9 +81,7 @@ void keystroke(benchmark::State& state)
                        .arg(model.rowCount())
                        .toStdString());
 }
-BENCHMARK(keystroke)
-    ->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(keystroke)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void reloadIndex(benchmark::State& state)
 {

@@ -26,9 +26,10 @@ struct NoticeShell final : ShellActions {
 
 void addMovement(WorkspaceFixture& f, const QString& id, const QString& productId, const QString& occurredAt)
 {
-    f.sql("INSERT INTO stock_movements (id, occurred_at, product_id, branch_id, movement_type, quantity, "
-          "balance_after, reference_id, actor_id) VALUES (?, ?, ?, 'BRANCH-001', 'SALE', -1, 0, ?, 'USR-001')",
-          {id, occurredAt, productId, QStringLiteral("REF-") + id});
+    f.sql(
+        "INSERT INTO stock_movements (id, occurred_at, product_id, branch_id, movement_type, quantity, "
+        "balance_after, reference_id, actor_id) VALUES (?, ?, ?, 'BRANCH-001', 'SALE', -1, 0, ?, 'USR-001')",
+        {id, occurredAt, productId, QStringLiteral("REF-") + id});
 }
 
 QStringList idsOf(const QList<Json>& rows)
@@ -66,8 +67,9 @@ private Q_SLOTS:
         f.signInLocally();
         std::unique_ptr<Workspace> workspace = f.open("USR-001", "Admin");
         for (int i = 0; i < 210; ++i)
-            addMovement(f, QStringLiteral("M-%1").arg(i, 3, 10, QChar('0')), "SKU-001",
-                        QStringLiteral("2026-01-01T10:%1:%2").arg(i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')));
+            addMovement(
+                f, QStringLiteral("M-%1").arg(i, 3, 10, QChar('0')), "SKU-001",
+                QStringLiteral("2026-01-01T10:%1:%2").arg(i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')));
         const QList<Json> rows = awaitTask(workspace->loadStockCard(std::nullopt));
         QCOMPARE(rows.size(), 200);
         QCOMPARE(idsOf(rows).first(), QStringLiteral("M-209"));

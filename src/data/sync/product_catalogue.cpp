@@ -108,8 +108,8 @@ QCoro::Task<std::optional<QString>> downloadCatalogueImage(Clock& clock, QString
         const std::optional<QByteArray> bytes = co_await std::move(fetching);
         if (!bytes || QImage::fromData(*bytes).isNull())
             co_return std::nullopt;
-        const QString path =
-            QDir(QDir(applicationSupportDir).filePath(QStringLiteral("product-images"))).filePath(catalogueImageFileName(key));
+        const QString path = QDir(QDir(applicationSupportDir).filePath(QStringLiteral("product-images")))
+                                 .filePath(catalogueImageFileName(key));
         writePictureFile(path, *bytes);
         co_return path;
     } catch (const std::exception& error) {

@@ -10,6 +10,7 @@
 #include "workspace/workspace.h"
 
 #include <QPointer>
+#include <QWidget>
 
 namespace tessaly {
 
@@ -25,10 +26,11 @@ QCoro::Task<> editProduct(Workspace& workspace, ShellActions& actions, Product p
 
 QList<ProductMenuEntry> moreMenuEntries(bool canManageOperations, bool canApproveShifts)
 {
-    QList<ProductMenuEntry> entries{{QStringLiteral("stock_card"), tx(QStringLiteral("Kartu stok"),
-                                                                       QStringLiteral("Stock Card"))}};
+    QList<ProductMenuEntry> entries{
+        {QStringLiteral("stock_card"), tx(QStringLiteral("Kartu stok"), QStringLiteral("Stock Card"))}};
     if (canManageOperations) {
-        entries.append({QStringLiteral("opname"), tx(QStringLiteral("Opname barcode"), QStringLiteral("Barcode Stocktake"))});
+        entries.append(
+            {QStringLiteral("opname"), tx(QStringLiteral("Opname barcode"), QStringLiteral("Barcode Stocktake"))});
         entries.append({QStringLiteral("print_opname"),
                         tx(QStringLiteral("Cetak lembar opname"), QStringLiteral("Print Stocktake Sheet"))});
     }
@@ -66,7 +68,8 @@ QList<ProductMenuEntry> rowMenuEntries(bool compactCard)
     if (compactCard)
         entries.append({QStringLiteral("delete"), tx(QStringLiteral("Nonaktifkan"), QStringLiteral("Deactivate"))});
     else
-        entries.append({QStringLiteral("archive"), tx(QStringLiteral("Arsipkan produk"), QStringLiteral("Archive product"))});
+        entries.append(
+            {QStringLiteral("archive"), tx(QStringLiteral("Arsipkan produk"), QStringLiteral("Archive product"))});
     return entries;
 }
 

@@ -46,9 +46,8 @@ QCoro::Task<std::optional<Product>> productFromBarcode(Workspace& workspace, She
         co_return std::nullopt;
     std::optional<QString> imagePath;
     if (!found.imageUrl.isEmpty()) {
-        auto downloading =
-            downloadCatalogueImage(workspace.clock(), workspace.platform().applicationSupportDir(), barcode,
-                                   found.imageUrl);
+        auto downloading = downloadCatalogueImage(workspace.clock(), workspace.platform().applicationSupportDir(),
+                                                  barcode, found.imageUrl);
         imagePath = co_await std::move(downloading);
         if (!alive)
             co_return std::nullopt;

@@ -138,8 +138,8 @@ QRect ProductCardDelegate::cardRect(const QRect& item) const
 QRect ProductCardDelegate::checkBoxRect(const QRect& item) const
 {
     const QRect card = cardRect(item);
-    const int top = m_tileMode ? card.top() + kPadding + (kCardImage - kButton) / 2
-                               : card.top() + (card.height() - kButton) / 2;
+    const int top =
+        m_tileMode ? card.top() + kPadding + (kCardImage - kButton) / 2 : card.top() + (card.height() - kButton) / 2;
     return {card.left() + 6, top, kButton, kButton};
 }
 
@@ -236,10 +236,10 @@ void ProductCardDelegate::paintTile(QPainter* painter, const QRect& card, const 
     const QRect nameArea(left, imageTop, width, 2 * boldMetrics.lineSpacing());
     QString name = product.name;
     if (boldMetrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, name).height() > nameArea.height()) {
-        while (name.size() > 1 && boldMetrics
-                                          .boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap,
-                                                        name + QStringLiteral("…"))
-                                          .height() > nameArea.height())
+        while (
+            name.size() > 1 &&
+            boldMetrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, name + QStringLiteral("…")).height() >
+                nameArea.height())
             name.chop(1);
         name += QStringLiteral("…");
     }

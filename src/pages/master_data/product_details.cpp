@@ -133,7 +133,9 @@ QCoro::Task<ProductDetailData> productDetailData(Workspace& workspace, Product p
 // ---- value rows ----
 
 ProductDetailValue::ProductDetailValue(const QString& label, const QString& value, QWidget* parent)
-    : QWidget(parent), m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this)), m_label(new QLabel(label)),
+    : QWidget(parent),
+      m_layout(new QBoxLayout(QBoxLayout::LeftToRight, this)),
+      m_label(new QLabel(label)),
       m_value(new QLabel(value))
 {
     setObjectName(QStringLiteral("productDetailValue"));
@@ -155,8 +157,8 @@ void ProductDetailValue::resizeEvent(QResizeEvent* event)
 void ProductDetailValue::arrangeFor(int width)
 {
     const bool sideBySide = width >= kValueBreakpoint;
-    if (sideBySide == m_sideBySide && m_layout->direction() == (sideBySide ? QBoxLayout::LeftToRight
-                                                                             : QBoxLayout::TopToBottom))
+    if (sideBySide == m_sideBySide &&
+        m_layout->direction() == (sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom))
         return;
     m_sideBySide = sideBySide;
     m_layout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
@@ -167,8 +169,12 @@ void ProductDetailValue::arrangeFor(int width)
 // ---- the dialog ----
 
 ProductDetailsDialog::ProductDetailsDialog(QWidget* window, Product product, bool mayEdit, QList<Branch> branches)
-    : BackdropDialog(window, product.name), m_product(std::move(product)), m_branches(std::move(branches)),
-      m_content(new QStackedWidget), m_tabs(new QTabWidget), m_failure(textLabel(QString(), "error"))
+    : BackdropDialog(window, product.name),
+      m_product(std::move(product)),
+      m_branches(std::move(branches)),
+      m_content(new QStackedWidget),
+      m_tabs(new QTabWidget),
+      m_failure(textLabel(QString(), "error"))
 {
     setObjectName(QStringLiteral("productDetailsDialog"));
     const int windowWidth = window ? window->width() : kContentWidth;
@@ -266,15 +272,13 @@ QWidget* ProductDetailsDialog::summaryTab(const ProductDetailData& data) const
     auto* note = textLabel(QStringLiteral("Tanggal mengikuti catatan yang tersedia. Produk lama tanpa catatan "
                                           "pembuatan menampilkan “Belum tercatat”."),
                            "muted");
-    return scrollingTab({identity,
-                         new ProductDetailValue(QStringLiteral("Stok cabang aktif"),
-                                                productStockText(m_product) + QLatin1Char(' ') + m_product.unit),
-                         new ProductDetailValue(QStringLiteral("Ditambahkan pada"), dateOf(QStringLiteral("created"))),
-                         new ProductDetailValue(QStringLiteral("Stok masuk pertama"),
-                                                dateOf(QStringLiteral("first_received"))),
-                         new ProductDetailValue(QStringLiteral("Stok masuk terakhir"),
-                                                dateOf(QStringLiteral("last_received"))),
-                         note});
+    return scrollingTab(
+        {identity,
+         new ProductDetailValue(QStringLiteral("Stok cabang aktif"),
+                                productStockText(m_product) + QLatin1Char(' ') + m_product.unit),
+         new ProductDetailValue(QStringLiteral("Ditambahkan pada"), dateOf(QStringLiteral("created"))),
+         new ProductDetailValue(QStringLiteral("Stok masuk pertama"), dateOf(QStringLiteral("first_received"))),
+         new ProductDetailValue(QStringLiteral("Stok masuk terakhir"), dateOf(QStringLiteral("last_received"))), note});
 }
 
 QWidget* ProductDetailsDialog::branchStockTab(const ProductDetailData& data) const
@@ -305,11 +309,10 @@ QWidget* ProductDetailsDialog::batchTab(const ProductDetailData& data) const
             if (branchId && known.id == *branchId)
                 branch = known.name;
         }
-        widgets.append(entryRow(jsonText(batch, {"batch_number", "batchNumber"}).value_or(QStringLiteral("Tanpa nomor")),
-                                branch + QStringLiteral(" · Kedaluwarsa ") +
-                                    productDateLabel(jsonText(batch, {"expires_at", "expiresAt"})),
-                                jsonText(batch, {"quantity"}).value_or(QStringLiteral("0")) + QLatin1Char(' ') +
-                                    m_product.unit));
+        widgets.append(entryRow(
+            jsonText(batch, {"batch_number", "batchNumber"}).value_or(QStringLiteral("Tanpa nomor")),
+            branch + QStringLiteral(" · Kedaluwarsa ") + productDateLabel(jsonText(batch, {"expires_at", "expiresAt"})),
+            jsonText(batch, {"quantity"}).value_or(QStringLiteral("0")) + QLatin1Char(' ') + m_product.unit));
     }
     return scrollingTab(widgets);
 }
@@ -322,12 +325,12 @@ QWidget* ProductDetailsDialog::historyTab(const ProductDetailData& data) const
     const qsizetype shown = std::min<qsizetype>(data.movements.size(), kMovementLimit);
     for (qsizetype index = 0; index < shown; ++index) {
         const Json& movement = data.movements.at(index);
-        QWidget* entry = entryRow(jsonText(movement, {"movement_type"}).value_or(QStringLiteral("Stok")) +
-                                      QStringLiteral(" · ") + jsonText(movement, {"quantity"}).value_or(QStringLiteral("0")) +
-                                      QLatin1Char(' ') + m_product.unit,
-                                  jsonText(movement, {"reference_id"}).value_or(QString()) + QStringLiteral(" · ") +
-                                      productDateLabel(jsonText(movement, {"occurred_at"})),
-                                  QString());
+        QWidget* entry = entryRow(
+            jsonText(movement, {"movement_type"}).value_or(QStringLiteral("Stok")) + QStringLiteral(" · ") +
+                jsonText(movement, {"quantity"}).value_or(QStringLiteral("0")) + QLatin1Char(' ') + m_product.unit,
+            jsonText(movement, {"reference_id"}).value_or(QString()) + QStringLiteral(" · ") +
+                productDateLabel(jsonText(movement, {"occurred_at"})),
+            QString());
         entry->setObjectName(QStringLiteral("productMovement"));
         widgets.append(entry);
     }

@@ -114,7 +114,7 @@ QVariant ProductListModel::displayText(const Product& product, int column) const
         case kPriceColumn:
             return ReceiptService::money(product.price);
         case kStockColumn:
-            return productStockText(product) + (isLowOnStock(product) ? QStringLiteral(" · Menipis") : QString());
+            return QString(productStockText(product) + (isLowOnStock(product) ? QStringLiteral(" · Menipis") : QString()));
         default:
             return {};
     }
@@ -133,7 +133,7 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const
             if (column == kIdColumn)
                 return product.id;
             if (column == kPickColumn)
-                return QStringLiteral("Pilih ") + product.id;
+                return QString(QStringLiteral("Pilih ") + product.id);
             return {};
         case Qt::CheckStateRole:
             if (column != kPickColumn)

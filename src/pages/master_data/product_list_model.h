@@ -31,7 +31,7 @@ public:
     void setStockFilter(const QString& filter);
     void setSelection(const QSet<QString>& selection);
 
-    const ProductIndex& index() const { return m_index; }
+    const ProductIndex& productIndex() const { return m_index; }
     QString query() const { return m_query; }
     QString sortCode() const { return m_sortCode; }
     QString category() const { return m_category; }

@@ -94,8 +94,7 @@ ProductTableLayout productTableLayout(int availableWidth, int rowWidth)
     layout.width = std::max(rowWidth, layout.wide ? kWideMinimum : kNarrowMinimum);
     const double unit = double(layout.width - kFixedColumnsWidth) / (layout.wide ? 11 : 9);
     const auto units = [unit](int count) { return int(unit * count); };
-    layout.columnWidths = {48,        56,       85, layout.wide ? units(2) : 0, units(3), units(2), 80, units(2),
-                           units(2), 90,       64};
+    layout.columnWidths = {48, 56, 85, layout.wide ? units(2) : 0, units(3), units(2), 80, units(2), units(2), 90, 64};
     return layout;
 }
 

@@ -99,11 +99,11 @@ ProductPage::ProductPage(Workspace& workspace, ShellActions& actions, QWidget* p
     m_table->horizontalHeader()->setSectionsClickable(false);
     m_table->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_table->setStyleSheet(QStringLiteral(
-        "QTableView#productTable { background: #FFFFFF; border: 1px solid #D5DBE5; border-radius: 8px; }"
-        "QTableView#productTable::item { border-bottom: 1px solid #D5DBE5; padding: 0 6px; }"
-        "QHeaderView::section { background: #EEF1F6; color: #1B2330; font-weight: 600; border: none;"
-        " border-bottom: 1px solid #D5DBE5; padding: 0 6px; }"));
+    m_table->setStyleSheet(
+        QStringLiteral("QTableView#productTable { background: #FFFFFF; border: 1px solid #D5DBE5; border-radius: 8px; }"
+                       "QTableView#productTable::item { border-bottom: 1px solid #D5DBE5; padding: 0 6px; }"
+                       "QHeaderView::section { background: #EEF1F6; color: #1B2330; font-weight: 600; border: none;"
+                       " border-bottom: 1px solid #D5DBE5; padding: 0 6px; }"));
     m_table->viewport()->installEventFilter(this);
 
     m_cards->setObjectName(QStringLiteral("productCards"));
@@ -156,9 +156,8 @@ ProductPage::ProductPage(Workspace& workspace, ShellActions& actions, QWidget* p
     connect(m_bulkBar, &BulkSelectionBar::selectionReplaced, this, [this](const QSet<QString>& selection) {
         m_workspace.update([&selection](WorkspaceData& data) { data.selections[listPage::kProducts] = selection; });
     });
-    connect(m_bulkBar, &BulkSelectionBar::clearRequested, this, [this] {
-        m_workspace.update([](WorkspaceData& data) { data.selections[listPage::kProducts].clear(); });
-    });
+    connect(m_bulkBar, &BulkSelectionBar::clearRequested, this,
+            [this] { m_workspace.update([](WorkspaceData& data) { data.selections[listPage::kProducts].clear(); }); });
     connect(m_bulkBar, &BulkSelectionBar::actionRequested, this, [this](const QString& action) {
         runAction(QStringLiteral("run a bulk action on products"),
                   runBulkAction(m_workspace, m_actions, window(), listPage::kProducts, action));
@@ -192,8 +191,8 @@ void ProductPage::refresh()
     m_countLine->setListMode(listMode);
     m_countLine->setSortCode(m_workspace.listSort(listPage::kProducts));
     m_header->addButton()->setEnabled(m_workspace.canCreateProducts());
-    m_bulkBar->setActions(bulkActions(listPage::kProducts, m_workspace.canManageUsers(),
-                                      m_workspace.canManageOperations()));
+    m_bulkBar->setActions(
+        bulkActions(listPage::kProducts, m_workspace.canManageUsers(), m_workspace.canManageOperations()));
     m_cellDelegate->setHasRowMenu(hasRowMenus());
     m_cardDelegate->setHasRowMenu(hasRowMenus());
     rebuildMoreMenu();
@@ -218,8 +217,9 @@ void ProductPage::reindex()
 QCoro::Task<> ProductPage::indexOffThread(QPointer<ProductPage> page, int generation, QList<Product> products,
                                           QString sortCode)
 {
-    auto building = runOffThread(
-        [products = std::move(products), sortCode]() mutable { return buildProductIndex(std::move(products), sortCode); });
+    auto building = runOffThread([products = std::move(products), sortCode]() mutable {
+        return buildProductIndex(std::move(products), sortCode);
+    });
     ProductIndex index = co_await std::move(building);
     if (!page || page->m_indexGeneration != generation) {
         releaseOffThread(std::move(index));
@@ -231,14 +231,14 @@ QCoro::Task<> ProductPage::indexOffThread(QPointer<ProductPage> page, int genera
 void ProductPage::applyIndex(ProductIndex index)
 {
     m_model->setIndex(std::move(index));
-    m_header->setSubtitle(productCountsText(m_model->index()));
+    m_header->setSubtitle(productCountsText(m_model->productIndex()));
     refreshFilters();
     refreshArea();
 }
 
 void ProductPage::refreshFilters()
 {
-    const ProductIndex& index = m_model->index();
+    const ProductIndex& index = m_model->productIndex();
     m_category->clear();
     m_category->addItem(tx(QStringLiteral("Semua kategori"), QStringLiteral("All categories")), QString());
     for (const QString& category : index.categories)
@@ -283,10 +283,10 @@ void ProductPage::resetFilters()
 void ProductPage::refreshArea()
 {
     const QStringList visibleIds = m_model->visibleIds();
-    m_countLine->setCountText(
-        listCountText(listPage::kProducts, visibleIds.size(), m_model->index().products.size(), m_model->query()));
+    m_countLine->setCountText(listCountText(listPage::kProducts, visibleIds.size(),
+                                            m_model->productIndex().products.size(), m_model->query()));
     m_bulkBar->setSelectionState(visibleIds, m_model->selection());
-    if (m_model->index().products.isEmpty()) {
+    if (m_model->productIndex().products.isEmpty()) {
         m_empty->setContent(tx(QStringLiteral("Belum ada produk"), QStringLiteral("No products yet")),
                             tx(QStringLiteral("Tambahkan produk pertama untuk mulai mencatat stok dan penjualan."),
                                QStringLiteral("Add the first product to start recording stock and sales.")),
@@ -369,7 +369,7 @@ void ProductPage::rebuildMoreMenu()
 
 const Product* ProductPage::productWithId(const QString& id) const
 {
-    for (const Product& product : m_model->index().products) {
+    for (const Product& product : m_model->productIndex().products) {
         if (product.id == id)
             return &product;
     }

@@ -63,10 +63,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("productName");
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<QString>("name");
-        QTest::newRow("quantity added") << "Teh Botol" << "350 ml" << "Teh Botol 350 ml";
-        QTest::newRow("quantity already in the name") << "Teh Botol 350ml" << "350ML" << "Teh Botol 350ml";
-        QTest::newRow("no quantity") << "Teh Botol" << "" << "Teh Botol";
-        QTest::newRow("no name") << "" << "350 ml" << "";
+        QTest::newRow("quantity added") << "Teh Botol"
+                                        << "350 ml"
+                                        << "Teh Botol 350 ml";
+        QTest::newRow("quantity already in the name") << "Teh Botol 350ml"
+                                                      << "350ML"
+                                                      << "Teh Botol 350ml";
+        QTest::newRow("no quantity") << "Teh Botol"
+                                     << ""
+                                     << "Teh Botol";
+        QTest::newRow("no name") << ""
+                                 << "350 ml"
+                                 << "";
     }
 
     void names()
@@ -106,9 +114,8 @@ private Q_SLOTS:
         QTest::newRow("a list") << FakeAnswer::json(200, R"([{"product":{"product_name":"Aqua"}}])");
         QTest::newRow("no JSON") << FakeAnswer::reply(200, "<html>Aqua</html>", "text/html");
         QTest::newRow("a name that is no text") << FakeAnswer::json(200, R"({"product":{"product_name":7}})");
-        QTest::newRow("larger than the cap")
-            << FakeAnswer::json(200, R"({"product":{"product_name":"Aqua","x":")" +
-                                         QByteArray(kMaxCatalogueAnswerBytes, 'a') + R"("}})");
+        QTest::newRow("larger than the cap") << FakeAnswer::json(
+            200, R"({"product":{"product_name":"Aqua","x":")" + QByteArray(kMaxCatalogueAnswerBytes, 'a') + R"("}})");
     }
 
     void answersThatAreNoAnswer()
@@ -151,8 +158,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("overHttp");
         QTest::newRow("no image") << "/img/a" << FakeAnswer::reply(200, "not a picture", "image/jpeg") << false;
         QTest::newRow("larger than 5 MiB")
-            << "/img/b" << FakeAnswer::reply(200, pngBytes() + QByteArray(5 * 1024 * 1024, '\0'), "image/png")
-            << false;
+            << "/img/b" << FakeAnswer::reply(200, pngBytes() + QByteArray(5 * 1024 * 1024, '\0'), "image/png") << false;
         QTest::newRow("a redirect") << "/img/c"
                                     << FakeAnswer::reply(302).withHeader("Location", "http://127.0.0.1:1/img.png")
                                     << false;

@@ -95,8 +95,8 @@ private Q_SLOTS:
     {
         LookupFixture f;
         f.server.script("GET", "/img/front.jpg", FakeAnswer::reply(200, jpegBytes(), "image/jpeg"));
-        f.scriptProduct("8993", R"({"product_name":"","image_front_url":")" +
-                                    f.server.baseUrl().toEncoded() + R"(/img/front.jpg"})");
+        f.scriptProduct("8993", R"({"product_name":"","image_front_url":")" + f.server.baseUrl().toEncoded() +
+                                    R"(/img/front.jpg"})");
         f.save = false;
         const std::optional<Product> saved = awaitTask(f.start("8993"));
         QCOMPARE(saved, std::nullopt);

@@ -70,10 +70,10 @@ private Q_SLOTS:
 
     void categoriesLeaveOutEmptyOnesAndSortByCharacterCodes()
     {
-        const ProductIndex index = buildProductIndex({product("A", 1, 5, "minuman"), product("B", 1, 5, "Makanan"),
-                                                      product("C", 1, 5, ""), product("D", 1, 5, "Makanan"),
-                                                      product("E", 1, 5, "Âlat")},
-                                                     "name_asc");
+        const ProductIndex index =
+            buildProductIndex({product("A", 1, 5, "minuman"), product("B", 1, 5, "Makanan"), product("C", 1, 5, ""),
+                               product("D", 1, 5, "Makanan"), product("E", 1, 5, "Âlat")},
+                              "name_asc");
         QCOMPARE(index.categories, (QStringList{"Makanan", "minuman", "Âlat"}));
     }
 
@@ -144,11 +144,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
-        QTest::newRow("UTC to Jakarta") << "2026-03-07T02:05:00Z" << "07/03/2026 09:05";
-        QTest::newRow("local without zone") << "2025-12-31T23:59:00" << "31/12/2025 23:59";
-        QTest::newRow("empty") << "" << "Belum tercatat";
-        QTest::newRow("blank") << "   " << "Belum tercatat";
-        QTest::newRow("a word") << "kemarin" << "Belum tercatat";
+        QTest::newRow("UTC to Jakarta") << "2026-03-07T02:05:00Z"
+                                        << "07/03/2026 09:05";
+        QTest::newRow("local without zone") << "2025-12-31T23:59:00"
+                                            << "31/12/2025 23:59";
+        QTest::newRow("empty") << ""
+                               << "Belum tercatat";
+        QTest::newRow("blank") << "   "
+                               << "Belum tercatat";
+        QTest::newRow("a word") << "kemarin"
+                                << "Belum tercatat";
     }
 
     void dateLabels()

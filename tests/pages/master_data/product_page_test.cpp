@@ -12,6 +12,7 @@
 #include "support/test_registry.h"
 #include "ui/lists/bulk_selection_bar.h"
 #include "ui/lists/empty_collection.h"
+#include "ui/lists/list_search_field.h"
 #include "ui/lists/page_header.h"
 #include "ui/theme/theme.h"
 
@@ -62,7 +63,8 @@ ProductDetailsDialog* openDetails(ProductPageFixture& f, const Product& product)
 {
     runAction(QStringLiteral("open details in a test"), f.page->openDetails(product));
     ProductDetailsDialog* dialog = nullptr;
-    EVENTUALLY_VERIFY((dialog = f.window.findChild<ProductDetailsDialog*>()) != nullptr);
+    QTest::qWaitFor([&] { return (dialog = f.window.findChild<ProductDetailsDialog*>()) != nullptr; },
+                    kEventuallyMs);
     return dialog;
 }
 
@@ -207,11 +209,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("moreEntries");
         QTest::addColumn<bool>("rowMenus");
         QTest::newRow("kasir") << "Kasir" << QStringList{"stock_card", "template"} << false;
-        QTest::newRow("gudang") << "Gudang"
-                                << QStringList{"stock_card", "opname", "print_opname", "template", "import"} << true;
-        QTest::newRow("supervisor") << "Supervisor"
-                                    << QStringList{"stock_card", "opname", "print_opname", "review_opname", "template",
-                                                   "import"}
+        QTest::newRow("gudang") << "Gudang" << QStringList{"stock_card", "opname", "print_opname", "template", "import"}
+                                << true;
+        QTest::newRow("supervisor") << "Supervisor" << QStringList{"stock_card",    "opname",   "print_opname",
+                                                                   "review_opname", "template", "import"}
                                     << true;
     }
 
@@ -226,6 +227,7 @@ private Q_SLOTS:
         QTEST(menuKeys(f.page->moreMenu()), "moreEntries");
         QCOMPARE(f.page->hasRowMenus(), rowMenus);
         ProductDetailsDialog* dialog = openDetails(f, listedProduct("A"));
+        QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QPushButton*>("productDetailEdit") != nullptr, rowMenus);
         dialog->reject();
     }
@@ -288,9 +290,9 @@ private Q_SLOTS:
             ->click();
         awaitTask(std::move(archiving));
         QCOMPARE(f.count("SELECT active FROM products WHERE id = ?", {seeded.id}), confirm ? 0 : 1);
-        QCOMPARE(f.count("SELECT COUNT(*) FROM audit_log WHERE action = 'PRODUCT_ARCHIVE' AND entity_id = ?",
-                         {seeded.id}),
-                 confirm ? 1 : 0);
+        QCOMPARE(
+            f.count("SELECT COUNT(*) FROM audit_log WHERE action = 'PRODUCT_ARCHIVE' AND entity_id = ?", {seeded.id}),
+            confirm ? 1 : 0);
         QCOMPARE(f.shell->reloads, confirm ? 1 : 0);
         QCOMPARE(f.page->model()->visibleIds().contains(seeded.id), !confirm);
         QVERIFY(f.shell->notices.isEmpty());
@@ -301,13 +303,15 @@ private Q_SLOTS:
         ProductPageFixture f;
         f.openPage("Admin");
         for (int i = 0; i < 120; ++i) {
-            f.sql("INSERT INTO stock_movements (id, occurred_at, product_id, branch_id, movement_type, quantity, "
-                  "balance_after, reference_id, actor_id) VALUES (?, ?, 'SKU-001', 'BRANCH-001', 'SALE', -1, 0, ?, "
-                  "'USR-T')",
-                  {QStringLiteral("MOV-%1").arg(i), QStringLiteral("2026-01-01T10:%1:00").arg(i % 60, 2, 10, QChar('0')),
-                   QStringLiteral("SALE-%1").arg(i)});
+            f.sql(
+                "INSERT INTO stock_movements (id, occurred_at, product_id, branch_id, movement_type, quantity, "
+                "balance_after, reference_id, actor_id) VALUES (?, ?, 'SKU-001', 'BRANCH-001', 'SALE', -1, 0, ?, "
+                "'USR-T')",
+                {QStringLiteral("MOV-%1").arg(i), QStringLiteral("2026-01-01T10:%1:00").arg(i % 60, 2, 10, QChar('0')),
+                 QStringLiteral("SALE-%1").arg(i)});
         }
         ProductDetailsDialog* dialog = openDetails(f, f.workspace->data().productList.first());
+        QVERIFY(dialog);
         EVENTUALLY_VERIFY(dialog->tabs()->count() == 4);
         QCOMPARE(dialog->tabs()->tabText(3), QStringLiteral("Riwayat"));
         QCOMPARE(dialog->tabs()->widget(3)->findChildren<QWidget*>("productMovement").size(), 50);
@@ -320,6 +324,7 @@ private Q_SLOTS:
         f.openPage("Admin");
         f.sql("DROP TABLE stock_movements");
         ProductDetailsDialog* dialog = openDetails(f, f.workspace->data().productList.first());
+        QVERIFY(dialog);
         EVENTUALLY_VERIFY(dialog->failureLabel()->isVisible());
         QVERIFY2(dialog->failureLabel()->text().startsWith("Rincian produk belum dapat dimuat: "),
                  qPrintable(dialog->failureLabel()->text()));
@@ -346,7 +351,7 @@ private Q_SLOTS:
         for (int i = 0; i < int(ProductPage::kIndexInPlaceLimit) + 1; ++i)
             products.append(listedProduct(QStringLiteral("P-%1").arg(i, 5, 10, QChar('0')), i % 7));
         f.setProducts(products);
-        EVENTUALLY_COMPARE(f.page->model()->index().products.size(), products.size());
+        EVENTUALLY_COMPARE(f.page->model()->productIndex().products.size(), products.size());
         f.page->searchField()->setText("P-00042");
         QCOMPARE(f.page->model()->visibleIds(), QStringList{"P-00042"});
     }
