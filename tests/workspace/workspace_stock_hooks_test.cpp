@@ -54,11 +54,15 @@ private Q_SLOTS:
         addMovement(f, "M-1", "SKU-001", "2026-01-01T10:00:00");
         addMovement(f, "M-2", "SKU-001", "2026-01-02T10:00:00");
         addMovement(f, "M-3", "SKU-002", "2026-01-03T10:00:00");
-        f.server.script("GET", "/api/v1/operations/stock-card?branchId=BRANCH-001&productId=SKU-001",
-                        FakeAnswer::json(200, R"([{"id":"M-1","occurred_at":"2026-01-01T03:00:00Z","quantity":-1},)"
-                                              R"({"id":"C-9","occurred_at":"2026-01-05T03:00:00Z","quantity":4}])"));
+        f.server.script(
+            "GET", "/api/v1/operations/stock-card?branchId=BRANCH-001&productId=SKU-001",
+            FakeAnswer::json(200, R"([{"id":"S-1","occurred_at":"2026-01-01T10:00:00","branch_id":"BRANCH-001",)"
+                                  R"("product_id":"SKU-001","movement_type":"SALE","quantity":-1,)"
+                                  R"("reference_id":"REF-M-1"},)"
+                                  R"({"id":"C-9","occurred_at":"2026-01-05T10:00:00","quantity":4}])"));
+        // M-1 reached the server as S-1: it is listed once, in the server's form.
         const QList<Json> rows = awaitTask(workspace->loadStockCard(QStringLiteral("SKU-001")));
-        QCOMPARE(idsOf(rows), (QStringList{"C-9", "M-2", "M-1"}));
+        QCOMPARE(idsOf(rows), (QStringList{"C-9", "M-2", "S-1"}));
     }
 
     void withoutTheServerTheLocalRowsStandAlone()

@@ -110,21 +110,27 @@ QWidget* scrollingTab(const QList<QWidget*>& widgets)
 QCoro::Task<ProductDetailData> productDetailData(Workspace& workspace, Product product)
 {
     const QPointer<Workspace> alive(&workspace);
+    // The reads go on only while the signed-in period (and with it the database) lasts.
+    const auto goOn = [&alive] {
+        if (!alive)
+            throw StateError(QStringLiteral("Jendela sudah ditutup"));
+    };
     ProductDetailData data;
     StockStore stock(workspace.database());
     auto timeline = stock.productTimeline(product.id);
     data.timeline = co_await std::move(timeline);
+    goOn();
     auto branchStocks = stock.productBranchStocks(product.id);
     data.branchStocks = co_await std::move(branchStocks);
+    goOn();
     CommercialCache cache(workspace.database());
     auto batches = cache.localInventoryBatches();
     const QList<Json> allBatches = co_await std::move(batches);
+    goOn();
     for (const Json& batch : allBatches) {
         if (jsonText(batch, {"product_id", "productId"}) == product.id)
             data.batches.append(batch);
     }
-    if (!alive)
-        throw StateError(QStringLiteral("Jendela sudah ditutup"));
     auto movements = workspace.loadStockCard(product.id);
     data.movements = co_await std::move(movements);
     co_return data;

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -63,9 +64,18 @@ ProductDetailsDialog* openDetails(ProductPageFixture& f, const Product& product)
 {
     runAction(QStringLiteral("open details in a test"), f.page->openDetails(product));
     ProductDetailsDialog* dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = f.window.findChild<ProductDetailsDialog*>()) != nullptr; },
+    (void)QTest::qWaitFor([&] { return (dialog = f.window.findChild<ProductDetailsDialog*>()) != nullptr; },
                     kEventuallyMs);
     return dialog;
+}
+
+// Closes the details once their load has ended, and waits until they are gone.
+void closeDetails(ProductDetailsDialog* dialog)
+{
+    QPointer<ProductDetailsDialog> open(dialog);
+    EVENTUALLY_VERIFY(dialog->tabs()->count() == 4 || !dialog->failureLabel()->text().isEmpty());
+    dialog->reject();
+    EVENTUALLY_VERIFY(!open);
 }
 
 }  // namespace
@@ -229,7 +239,7 @@ private Q_SLOTS:
         ProductDetailsDialog* dialog = openDetails(f, listedProduct("A"));
         QVERIFY(dialog);
         QCOMPARE(dialog->findChild<QPushButton*>("productDetailEdit") != nullptr, rowMenus);
-        dialog->reject();
+        closeDetails(dialog);
     }
 
     void accountantsMayNotAddProducts()
@@ -315,7 +325,7 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY(dialog->tabs()->count() == 4);
         QCOMPARE(dialog->tabs()->tabText(3), QStringLiteral("Riwayat"));
         QCOMPARE(dialog->tabs()->widget(3)->findChildren<QWidget*>("productMovement").size(), 50);
-        dialog->reject();
+        closeDetails(dialog);
     }
 
     void aFailedLoadIsShownInTheDialog()
@@ -329,12 +339,13 @@ private Q_SLOTS:
         QVERIFY2(dialog->failureLabel()->text().startsWith("Rincian produk belum dapat dimuat: "),
                  qPrintable(dialog->failureLabel()->text()));
         QVERIFY(dialog->findChild<QPushButton*>("productDetailClose")->isVisible());
-        dialog->reject();
+        closeDetails(dialog);
     }
 
     void aValueRowStacksBelow480()
     {
         ProductDetailValue row("Stok cabang aktif", "12.0 pcs");
+        row.show();
         row.resize(479, 60);
         QVERIFY(!row.sideBySide());
         QVERIFY(row.valueLabel()->alignment() & Qt::AlignLeft);

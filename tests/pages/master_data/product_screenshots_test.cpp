@@ -107,9 +107,9 @@ private Q_SLOTS:
                 f.layOut();
                 save(windowPicture(&f.window), QStringLiteral("details-%1-tab%2-%3").arg(width).arg(tab).arg(language));
             }
+            const QPointer<ProductDetailsDialog> open(dialog);
             dialog->reject();
-            f.layOut();
-            delete dialog;
+            EVENTUALLY_VERIFY(!open);
         }
     }
 
