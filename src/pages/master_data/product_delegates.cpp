@@ -89,20 +89,25 @@ void ProductCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
             painter->drawPixmap(option.rect.left() + (option.rect.width() - kCellImage) / 2,
                                 option.rect.top() + (option.rect.height() - kCellImage) / 2,
                                 m_thumbnails.thumbnail(product, kCellImage));
-            return;
+            break;
         case kActionColumn:
             if (m_hasRowMenu)
                 paintIconButton(painter, option.rect, QStringLiteral("more_vert"));
-            return;
+            break;
         case kNameColumn: {
             QStyleOptionViewItem semiBold(option);
             semiBold.font = weighted(option.font, QFont::DemiBold);
             QStyledItemDelegate::paint(painter, semiBold, index);
-            return;
+            break;
         }
         default:
             QStyledItemDelegate::paint(painter, option, index);
     }
+    // Each row ends in a line across every column.
+    painter->save();
+    painter->setPen(theme::kBorder);
+    painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+    painter->restore();
 }
 
 bool ProductCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,

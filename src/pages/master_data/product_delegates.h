@@ -48,7 +48,7 @@ public:
     static constexpr int kCompactHeight = 104;
     static constexpr int kCompactGap = 10;
     static constexpr int kTileMaxWidth = 320;
-    static constexpr int kTileHeight = 168;
+    static constexpr int kTileHeight = 144;
     static constexpr int kTileGap = 12;
     // The stock line of a tile low on stock.
     static inline const QColor kTileLowStock{0x9B, 0x57, 0x00};

@@ -169,6 +169,7 @@ void ProductDetailValue::arrangeFor(int width)
     m_sideBySide = sideBySide;
     m_layout->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_layout->setSpacing(sideBySide ? 16 : 2);
+    m_layout->setStretch(1, sideBySide ? 1 : 0);
     m_value->setAlignment((sideBySide ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
 }
 

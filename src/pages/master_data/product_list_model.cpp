@@ -114,7 +114,8 @@ QVariant ProductListModel::displayText(const Product& product, int column) const
         case kPriceColumn:
             return ReceiptService::money(product.price);
         case kStockColumn:
-            return QString(productStockText(product) + (isLowOnStock(product) ? QStringLiteral(" · Menipis") : QString()));
+            return QString(productStockText(product) +
+                           (isLowOnStock(product) ? QStringLiteral(" · Menipis") : QString()));
         default:
             return {};
     }
@@ -130,8 +131,10 @@ QVariant ProductListModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
             return displayText(product, column);
         case Qt::ToolTipRole:
-            if (column == kIdColumn)
-                return product.id;
+            // Cut cells show their whole text on hover.
+            if (column == kIdColumn || column == kNameColumn || column == kStockColumn || column == kBarcodeColumn ||
+                column == kCategoryColumn)
+                return displayText(product, column);
             if (column == kPickColumn)
                 return QString(QStringLiteral("Pilih ") + product.id);
             return {};

@@ -101,7 +101,7 @@ ProductPage::ProductPage(Workspace& workspace, ShellActions& actions, QWidget* p
     m_table->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_table->setStyleSheet(
         QStringLiteral("QTableView#productTable { background: #FFFFFF; border: 1px solid #D5DBE5; border-radius: 8px; }"
-                       "QTableView#productTable::item { border-bottom: 1px solid #D5DBE5; padding: 0 6px; }"
+                       "QTableView#productTable::item { padding: 0 6px; }"
                        "QHeaderView::section { background: #EEF1F6; color: #1B2330; font-weight: 600; border: none;"
                        " border-bottom: 1px solid #D5DBE5; padding: 0 6px; }"));
     m_table->viewport()->installEventFilter(this);
@@ -326,7 +326,8 @@ void ProductPage::arrangeArea()
     m_cards->setWrapping(tiles);
     m_cards->setSpacing(0);
     if (tiles) {
-        const int room = std::max(1, width - m_cards->verticalScrollBar()->sizeHint().width());
+        // The scroll bar's room and a few pixels the view keeps for itself.
+        const int room = std::max(1, width - m_cards->verticalScrollBar()->sizeHint().width() - 16);
         const int step = ProductCardDelegate::kTileMaxWidth + ProductCardDelegate::kTileGap;
         const int columns = std::max(1, (room + ProductCardDelegate::kTileGap + step - 1) / step);
         const int tileWidth = (room + ProductCardDelegate::kTileGap) / columns - ProductCardDelegate::kTileGap;

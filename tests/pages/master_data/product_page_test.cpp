@@ -65,7 +65,7 @@ ProductDetailsDialog* openDetails(ProductPageFixture& f, const Product& product)
     runAction(QStringLiteral("open details in a test"), f.page->openDetails(product));
     ProductDetailsDialog* dialog = nullptr;
     (void)QTest::qWaitFor([&] { return (dialog = f.window.findChild<ProductDetailsDialog*>()) != nullptr; },
-                    kEventuallyMs);
+                          kEventuallyMs);
     return dialog;
 }
 
