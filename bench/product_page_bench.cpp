@@ -76,6 +76,7 @@ void keystroke(benchmark::State& state)
         cleared = !cleared;
         benchmark::DoNotOptimize(model.rowCount());
     }
+    model.setQuery(query);
     state.SetLabel(QStringLiteral("\"%1\"%2 → %3 rows")
                        .arg(query, filtered ? QStringLiteral(" Minuman/low") : QString())
                        .arg(model.rowCount())
