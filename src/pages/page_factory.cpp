@@ -2,6 +2,7 @@
 
 #include "pages/master_data/branch_page.h"
 #include "pages/master_data/customer_page.h"
+#include "pages/master_data/product_page.h"
 #include "pages/master_data/supplier_page.h"
 #include "pages/master_data/users_page.h"
 #include "pages/pending_page.h"
@@ -17,8 +18,9 @@ namespace tessaly {
 namespace {
 
 constexpr int kPosPage = 0;
-constexpr int kUsersPage = 3;
+constexpr int kProductsPage = 1;
 constexpr int kCustomersPage = 2;
+constexpr int kUsersPage = 3;
 constexpr int kBranchesPage = 4;
 constexpr int kSuppliersPage = 5;
 constexpr int kReportsPage = 7;
@@ -38,6 +40,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
         return new BranchPage(workspace, actions, parent);
     if (page == kSuppliersPage)
         return new SupplierPage(workspace, actions, parent);
+    if (page == kProductsPage)
+        return new ProductPage(workspace, actions, parent);
     if (page == kReportsPage) {
         auto corrections = std::make_unique<SellingSaleCorrections>(workspace, actions);
         SellingSaleCorrections& anchored = *corrections;

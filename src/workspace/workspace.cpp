@@ -103,6 +103,11 @@ bool Workspace::canManageOperations() const
     return roleIsOneOf(activeRole(), {"pemilik", "owner", "admin", "supervisor", "gudang"});
 }
 
+bool Workspace::canCreateProducts() const
+{
+    return canManageOperations() || activeRole() == QLatin1String("kasir");
+}
+
 bool Workspace::canManageUsers() const
 {
     return roleIsOneOf(activeRole(), {"pemilik", "owner", "admin"});

@@ -96,6 +96,8 @@ public:
     QString activeRole() const;
     bool canAccessPage(int page) const;
     bool canManageOperations() const;
+    // Who may add products: operation managers and cashiers (who may not change or archive them).
+    bool canCreateProducts() const;
     bool canManageUsers() const;
     bool canViewCentralReports() const;
     // Who may void and return sales and sees the history's correction buttons.
@@ -185,6 +187,19 @@ public:
     // entries not available yet.
     QCoro::Task<> showInventoryVariances(ShellActions& shell);
     QCoro::Task<> showStockTransfers(ShellActions& shell);
+
+    // ---- stock tasks (workspace_stock_hooks.cpp) ----
+    // The stock card of the active branch, of one product or of all: the newest local movements (at most 200)
+    // merged with the server's stock card, newest first; the local rows alone when the server cannot be read.
+    // Only a failed local read fails it.
+    QCoro::Task<QList<Json>> loadStockCard(std::optional<QString> productId);
+    // The stock card dialog, the count by barcode, the printed count sheet, the review of pending counts and the
+    // count of one product; each tells the user that it is not available yet until its dialog is built.
+    QCoro::Task<> showStockMovements(ShellActions& actions);
+    QCoro::Task<> scanStockOpname(ShellActions& actions);
+    QCoro::Task<> printStockCountSheet(ShellActions& actions);
+    QCoro::Task<> reviewStockOpnames(ShellActions& actions);
+    QCoro::Task<> stockOpnameDialog(ShellActions& actions, Product product);
 
     // ---- operational alerts ----
     // Refreshes serverReachable and backupStatusText and shows at most one notice of what needs attention: failed

@@ -67,6 +67,19 @@ void PageHeader::setSubtitle(const QString& subtitle)
     m_subtitle->setText(subtitle);
 }
 
+void PageHeader::setAddLabel(const QString& indonesian, const QString& english)
+{
+    m_addIndonesian = indonesian;
+    m_addEnglish = english;
+    retranslate();
+}
+
+void PageHeader::setBreakpoint(int width)
+{
+    m_breakpoint = width;
+    arrangeFor(this->width());
+}
+
 void PageHeader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
@@ -94,7 +107,7 @@ void PageHeader::arrangeFor(int width)
 
 void PageHeader::retranslate()
 {
-    m_addButton->setText(tx(QStringLiteral("Tambah"), QStringLiteral("Add")));
+    m_addButton->setText(tx(m_addIndonesian, m_addEnglish));
 }
 
 }  // namespace tessaly

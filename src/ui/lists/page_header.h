@@ -24,6 +24,11 @@ public:
 
     void setTitle(const QString& title);
     void setSubtitle(const QString& subtitle);
+    // The add button's text in both languages, "Tambah" / "Add" unless set.
+    void setAddLabel(const QString& indonesian, const QString& english);
+    // The width from which the actions stand beside the titles, instead of 600 (900 with extra actions).
+    void setBreakpoint(int width);
+    QPushButton* addButton() const { return m_addButton; }
     // True while the actions stand beside the titles.
     bool actionsBesideTitles() const { return m_beside; }
 
@@ -41,6 +46,8 @@ private:
     FlowLayout* m_actions;
     QPushButton* m_addButton;
     int m_breakpoint;
+    QString m_addIndonesian = QStringLiteral("Tambah");
+    QString m_addEnglish = QStringLiteral("Add");
     bool m_beside = true;
 
     void arrangeFor(int width);
