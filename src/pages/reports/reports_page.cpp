@@ -380,16 +380,19 @@ QCoro::Task<> ReportsPage::recompute()
 
     const WorkspaceData& data = m_workspace.data();
     if (!mergedIsCurrent()) {
-        m_mergedLocal = data.historyRows;
-        m_mergedCentral = m_workspace.serverHistory();
-        m_mergedIncludeCentral = m_workspace.canViewCentralReports();
+        // What the merge is made of counts as merged only once it is done: a change meanwhile must not find the
+        // earlier merge current.
+        QList<SaleHistoryRow> local = data.historyRows;
+        QList<Json> central = m_workspace.serverHistory();
+        const bool includeCentral = m_workspace.canViewCentralReports();
         auto merging =
-            runOffThread([local = m_mergedLocal, central = m_mergedCentral, include = m_mergedIncludeCentral] {
-                return mergeHistory(local, central, include);
-            });
+            runOffThread([local, central, includeCentral] { return mergeHistory(local, central, includeCentral); });
         auto merged = co_await std::move(merging);
         if (!self || generation != m_generation)
             co_return;
+        m_mergedLocal = std::move(local);
+        m_mergedCentral = std::move(central);
+        m_mergedIncludeCentral = includeCentral;
         releaseOffThread(std::move(m_merged));
         m_merged = std::move(merged);
     }
