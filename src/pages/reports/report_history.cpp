@@ -325,18 +325,20 @@ std::shared_ptr<const MergedHistory> remergeHistory(std::shared_ptr<const Merged
         std::optional<HistoryEntry> kept;
         EntryPlace place;
         if (const SaleHistoryRow* local = earlier.localRow()) {
-            const qsizetype index = changes->newIndexOfOld[std::size_t(local - oldLocals)];
-            if (index < 0)
+            place.index = changes->newIndexOfOld[std::size_t(local - oldLocals)];
+            if (place.index < 0)
                 continue;
-            kept = HistoryEntry(locals.at(index));
-            place = EntryPlace{kept->text(HistoryKey::OccurredAt), false, index};
+            kept = HistoryEntry(locals.at(place.index));
         } else {
             if (!changes->ids.isEmpty() && changes->ids.contains(earlier.id()))
                 continue;
-            const qsizetype index = earlier.centralRow() - oldCentrals;
-            kept = HistoryEntry(centrals.at(index));
-            place = EntryPlace{kept->text(HistoryKey::OccurredAt), true, index};
+            place.index = earlier.centralRow() - oldCentrals;
+            place.centralOnly = true;
+            kept = HistoryEntry(centrals.at(place.index));
         }
+        // Times are read only while changed entries wait for their places.
+        if (next < worked.size())
+            place.time = kept->text(HistoryKey::OccurredAt);
         while (next < worked.size() && worked.at(next).first.time >= place.time) {
             // A central entry that stands for a local row sits in that row's place, which is not known here:
             // at the same time only the whole merge can tell the order.
