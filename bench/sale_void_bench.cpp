@@ -157,6 +157,8 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
     int next = 0;
     for (auto _ : state) {
         const QString id = till.saleIds.at(next++);
+        // The page works its result out again after any reload the window makes meanwhile.
+        till.waitFor([&] { return till.shown(id).has_value(); });
         const std::optional<HistoryEntry> before = till.shown(id);
         if (!before || before->isVoided()) {
             state.SkipWithError("The sale is not on the page as a completed sale");

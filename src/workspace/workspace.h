@@ -155,6 +155,10 @@ public:
     QCoro::Task<> loadComplete();
     // The full load, falling back to the core reads. Never fails.
     QCoro::Task<> load();
+    // Reads only the sales written since the last load of the history into it, so that a correction of one sale
+    // shows before the full reload ends. Nothing when the history was not loaded for the active branch. Never
+    // fails (the reload that follows tells of a failing read).
+    QCoro::Task<> refreshSaleHistory();
     // The silent two-way sync of the timer and the change feed; returns at once while another sync runs or
     // without a cloud link (a linked installation and a session with an access token). Never fails.
     QCoro::Task<> realtimeSync();

@@ -4,12 +4,16 @@
 #include "core/text_format.h"
 #include "data/database/sale_history_read.h"
 #include "domain/json_reading.h"
+#include "workspace/workspace.h"
+#include "workspace/workspace_support.h"
 
+#include <QPointer>
 #include <QSet>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaly {
 
@@ -124,6 +128,61 @@ void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous,
     takeWrittenBefore(nullptr, 0);
 }
 
+// For sales changed in place (a void, a return: no sale added, none gone, no label or central row changed): the
+// index of the earlier row of each written sale, found by its place in the order. Nothing otherwise.
+std::optional<QList<qsizetype>> placesInPlace(const SaleHistorySnapshot& previous, const SaleHistoryRead& read,
+                                              const SaleHistory& written, const QList<Json>& centralRows)
+{
+    if (read.changedIds->size() != written.rows.size() || previous.labels != read.labels ||
+        previous.centralRows != centralRows)
+        return std::nullopt;
+    const QList<SaleHistoryRow>& rows = previous.history.rows;
+    QList<qsizetype> places;
+    for (qsizetype k = 0; k < written.rows.size(); ++k) {
+        const Row& sale = written.rows.at(k).sale;
+        const qint64 rowId = read.rowIds.at(k);
+        qsizetype low = 0;
+        qsizetype high = rows.size();
+        while (low < high) {
+            const qsizetype middle = low + (high - low) / 2;
+            if (listedBefore(rows.at(middle).sale, previous.rowIds.at(middle), sale, rowId))
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low == rows.size() || previous.rowIds.at(low) != rowId)
+            return std::nullopt;
+        places.append(low);
+    }
+    return places;
+}
+
+// The earlier history with the written sales in the places of their earlier rows. The rows are copied on every
+// core, and the item columns at the same time.
+QCoro::Task<> replaceInPlace(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous,
+                             const SaleHistory& written, const QList<qsizetype>& places)
+{
+    const QList<SaleHistoryRow>& earlier = previous.history.rows;
+    auto columning = runOffThread([&merged, &previous, &written] {
+        QHash<QString, SaleItemColumns> columns = previous.history.itemColumns;
+        for (auto it = written.itemColumns.cbegin(); it != written.itemColumns.cend(); ++it)
+            columns.insert(it.key(), it.value());
+        merged.history.itemColumns = std::move(columns);
+    });
+    QList<SaleHistoryRow> rows(earlier.size());
+    SaleHistoryRow* copies = rows.data();
+    auto copying = inParallelSlices(earlier.size(), [copies, &earlier](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            copies[i] = earlier.at(i);
+    });
+    co_await std::move(copying);
+    for (qsizetype k = 0; k < places.size(); ++k)
+        copies[places.at(k)] = written.rows.at(k);
+    merged.history.rows = std::move(rows);
+    merged.rowIds = previous.rowIds;
+    co_await std::move(columning);
+}
+
 }  // namespace
 
 SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json& centralRow)
@@ -193,7 +252,15 @@ QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString br
     snapshot->branchId = branchId;
     snapshot->mark = read.mark;
     snapshot->centralRows = centralRows;
+    std::optional<QList<qsizetype>> places;
     if (read.changedIds) {
+        auto placing = runOffThread([&] { return placesInPlace(*previous, read, built, centralRows); });
+        places = co_await std::move(placing);
+    }
+    if (places) {
+        auto replacing = replaceInPlace(*snapshot, *previous, built, *places);
+        co_await std::move(replacing);
+    } else if (read.changedIds) {
         auto merging = runOffThread([&] { mergeInto(*snapshot, *previous, read, built); });
         co_await std::move(merging);
     } else {
@@ -204,6 +271,28 @@ QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString br
     releaseOffThread(std::move(read));
     SaleHistory history = snapshot->history;
     co_return SaleHistoryLoad{std::move(history), std::move(snapshot)};
+}
+
+QCoro::Task<> Workspace::refreshSaleHistory()
+{
+    QPointer<Workspace> self(this);
+    const QString branchId = m_data.activeBranchId;
+    if (!m_historySnapshot || m_historySnapshot->branchId != branchId)
+        co_return;
+    auto loading = guardedRead(QStringLiteral("the sales written since the last load"),
+                               loadSaleHistory(database(), branchId, serverHistoryForReports(), m_historySnapshot));
+    std::optional<SaleHistoryLoad> read = co_await std::move(loading);
+    if (!self || !read || m_data.activeBranchId != branchId)
+        co_return;
+    SaleHistoryLoad& load = *read;
+    releaseOffThread(std::exchange(m_historySnapshot, std::move(load.snapshot)));
+    SaleHistory replaced;
+    update([&](WorkspaceData& data) {
+        replaced.rows = std::exchange(data.historyRows, std::move(load.history.rows));
+        replaced.itemColumns = std::exchange(data.historyItemColumns, std::move(load.history.itemColumns));
+    });
+    // A large history takes long enough to free to stall the window.
+    releaseOffThread(std::move(replaced));
 }
 
 }  // namespace tessaly

@@ -230,6 +230,35 @@ private Q_SLOTS:
         verifyHistoryMatchesPerSaleReads(f, *workspace);
     }
 
+    // A correction of a sale in place (a void, a return) is read alone before the full reload.
+    void aRefreshPutsCorrectedSalesInPlaceAsAWholeReadShowsThem()
+    {
+        WorkspaceFixture f;
+        f.addProduct(QStringLiteral("P-1"), QStringLiteral("Teh"));
+        for (int i = 0; i < 40; ++i)
+            f.addSale(QStringLiteral("S-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("BRANCH-001"),
+                      {{QStringLiteral("P-1"), 2, 0}}, QStringLiteral("COMPLETED"), i / 2);
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        awaitTask(workspace->load());
+        const QList<SaleHistoryRow> before = workspace->data().historyRows;
+
+        f.sql(QStringLiteral("UPDATE sales_history SET status = 'VOIDED' WHERE id = 'S-04'"));
+        f.sql(QStringLiteral("UPDATE sale_items SET returned_quantity = 1 WHERE sale_id = 'S-07'"));
+        awaitTask(workspace->refreshSaleHistory());
+
+        const auto fresh = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        awaitTask(fresh->load());
+        const WorkspaceData& refreshed = workspace->data();
+        QVERIFY(refreshed.historyRows == fresh->data().historyRows);
+        QVERIFY(refreshed.historyItemColumns == fresh->data().historyItemColumns);
+        QCOMPARE(refreshed.historyItemColumns.value(QStringLiteral("S-07")).quantities, QStringLiteral("1.0"));
+        // The other sales keep their rows, so the reports merge only the two again.
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            kept += before.at(i).sale.values().isSharedWith(refreshed.historyRows.at(i).sale.values()) ? 1 : 0;
+        QCOMPARE(kept, before.size() - 2);
+    }
+
     void aSaleWithoutLinesTakesItsColumnsFromTheCentralRow()
     {
         WorkspaceFixture f;

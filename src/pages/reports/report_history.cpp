@@ -8,10 +8,12 @@
 #include "workspace/workspace_sale_history.h"
 
 #include <QMutex>
+#include <QSet>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace tessaly {
@@ -97,16 +99,17 @@ QString searchText(const HistoryEntry& entry, const ReportLookups& lookups)
     return joined.toLower();
 }
 
-void addToSummary(SalesSummary& summary, const HistoryEntry& entry, QDate today)
+// Adds the entry to the summary (or, with -1, takes it out).
+void addToSummary(SalesSummary& summary, const HistoryEntry& entry, QDate today, int sign = 1)
 {
     if (entry.isVoided())
         return;
     const qint64 net = entry.netTotal();
-    summary.transactions += 1;
-    summary.revenue += net;
-    summary.itemsSold += roundHalfAwayFromZero(entry.netItemQuantity());
+    summary.transactions += sign;
+    summary.revenue += sign * net;
+    summary.itemsSold += sign * roundHalfAwayFromZero(entry.netItemQuantity());
     if (entry.localDay() == today)
-        summary.todayRevenue += net;
+        summary.todayRevenue += sign * net;
 }
 
 const Json& firstPresent(const Json& row, std::initializer_list<const char*> keys)
@@ -117,6 +120,120 @@ const Json& firstPresent(const Json& row, std::initializer_list<const char*> key
             return value;
     }
     return jsonMember(Json(), "");
+}
+
+quint64 nextMergeSerial()
+{
+    static std::atomic<quint64> serial{0};
+    return ++serial;
+}
+
+// The entry a local row gives: the row itself, or its central twin unless this installation knows more.
+HistoryEntry entryOfLocal(const SaleHistoryRow& row, const MergedHistory& merged)
+{
+    const HistoryEntry local(row);
+    if (merged.centralRows.isEmpty())
+        return local;
+    const auto twin = merged.centralById.constFind(local.id());
+    if (twin == merged.centralById.cend())
+        return local;
+    const HistoryEntry central(merged.centralRows.at(*twin));
+    return localRowIsAhead(local, central) ? local : central;
+}
+
+bool isSameRow(const SaleHistoryRow& a, const SaleHistoryRow& b)
+{
+    return a.sale.values().isSharedWith(b.sale.values()) && a.sale.columns().isSharedWith(b.sale.columns()) &&
+           a.items.isSharedWith(b.items);
+}
+
+const QString& occurredAtColumn()
+{
+    static const QString column = QStringLiteral("occurred_at");
+    return column;
+}
+
+// How the rows of the earlier local list map onto the new one. Both are in the ledger's order (newest first), and
+// the rows of unchanged sales are the same shared rows in both.
+struct LocalRowChanges {
+    // Per earlier row, its index in the new list; -1 when it was replaced or dropped.
+    std::vector<qsizetype> newIndexOfOld;
+    // The new rows that are not an earlier row, by index.
+    QList<qsizetype> fresh;
+    // The ids of every replaced, added or dropped sale.
+    QSet<QString> ids;
+};
+
+std::optional<LocalRowChanges> localRowChanges(const QList<SaleHistoryRow>& before, const QList<SaleHistoryRow>& now)
+{
+    const qsizetype most = std::max<qsizetype>(64, now.size() / 8);
+    LocalRowChanges changes;
+    changes.newIndexOfOld.assign(std::size_t(before.size()), -1);
+    const QString id = QStringLiteral("id");
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < before.size() || j < now.size()) {
+        if (i < before.size() && j < now.size() && isSameRow(before.at(i), now.at(j))) {
+            changes.newIndexOfOld[std::size_t(i++)] = j++;
+            continue;
+        }
+        if (changes.ids.size() >= most)
+            return std::nullopt;
+        if (j == now.size()) {
+            changes.ids.insert(before.at(i++).sale.text(id));
+            continue;
+        }
+        if (i == before.size()) {
+            changes.ids.insert(now.at(j).sale.text(id));
+            changes.fresh.append(j++);
+            continue;
+        }
+        const QString oldId = before.at(i).sale.text(id);
+        const QString newId = now.at(j).sale.text(id);
+        if (oldId == newId) {
+            changes.ids.insert(newId);
+            changes.fresh.append(j++);
+            ++i;
+            continue;
+        }
+        int order =
+            compareSqlValues(now.at(j).sale.value(occurredAtColumn()), before.at(i).sale.value(occurredAtColumn()));
+        if (order == 0) {
+            // At the same time the next rows tell a sale added from one dropped.
+            if (j + 1 < now.size() && isSameRow(before.at(i), now.at(j + 1)))
+                order = 1;
+            else if (i + 1 < before.size() && isSameRow(before.at(i + 1), now.at(j)))
+                order = -1;
+            else
+                return std::nullopt;
+        }
+        if (order > 0) {
+            changes.ids.insert(newId);
+            changes.fresh.append(j++);
+        } else {
+            changes.ids.insert(oldId);
+            ++i;
+        }
+    }
+    return changes;
+}
+
+// Where an entry stands in a merge: newest first, then the local rows' entries in the ledger's order, then the
+// central rows that no local row twins, in their order (what the stable sort of mergeHistory gives).
+struct EntryPlace {
+    QString time;
+    bool centralOnly = false;
+    qsizetype index = 0;
+};
+
+// Whether an entry at place `a` is listed before one at `b`.
+bool placedBefore(const EntryPlace& a, const EntryPlace& b)
+{
+    if (a.time != b.time)
+        return a.time > b.time;
+    if (a.centralOnly != b.centralOnly)
+        return !a.centralOnly;
+    return a.index < b.index;
 }
 
 }  // namespace
@@ -131,6 +248,7 @@ std::shared_ptr<const MergedHistory> mergeHistory(QList<SaleHistoryRow> localRow
                                                   bool includeCentral)
 {
     auto merged = std::make_shared<MergedHistory>();
+    merged->serial = nextMergeSerial();
     merged->localRows = std::move(localRows);
     if (includeCentral && !centralRows.isEmpty())
         merged->centralRows = mergeSaleHistory(centralRows, true, {});
@@ -159,6 +277,86 @@ std::shared_ptr<const MergedHistory> mergeHistory(QList<SaleHistoryRow> localRow
             entries.append(HistoryEntry(centrals.at(i)));
     }
     sortNewestFirst(entries, firstPart);
+    return merged;
+}
+
+std::shared_ptr<const MergedHistory> remergeHistory(std::shared_ptr<const MergedHistory> previous,
+                                                    QList<SaleHistoryRow> localRows)
+{
+    const std::optional<LocalRowChanges> changes = localRowChanges(previous->localRows, localRows);
+    if (!changes)
+        return nullptr;
+    auto merged = std::make_shared<MergedHistory>();
+    merged->serial = nextMergeSerial();
+    merged->derivedFrom = previous->serial;
+    merged->localRows = std::move(localRows);
+    merged->centralRows = previous->centralRows;
+    merged->centralById = previous->centralById;
+    const QList<SaleHistoryRow>& locals = merged->localRows;
+    const QList<Json>& centrals = merged->centralRows;
+
+    // The entries of the changed sales, with their places.
+    QList<std::pair<EntryPlace, HistoryEntry>> worked;
+    QSet<QString> stillLocal;
+    for (qsizetype j : changes->fresh) {
+        const HistoryEntry entry = entryOfLocal(locals.at(j), *merged);
+        stillLocal.insert(entry.id());
+        worked.append({EntryPlace{entry.text(HistoryKey::OccurredAt), false, j}, entry});
+    }
+    for (const QString& id : changes->ids) {
+        const auto twin = merged->centralById.constFind(id);
+        if (stillLocal.contains(id) || twin == merged->centralById.cend())
+            continue;
+        const HistoryEntry central(centrals.at(*twin));
+        worked.append({EntryPlace{central.text(HistoryKey::OccurredAt), true, *twin}, central});
+    }
+    std::sort(worked.begin(), worked.end(),
+              [](const auto& a, const auto& b) { return placedBefore(a.first, b.first); });
+
+    QList<HistoryEntry>& entries = merged->entries;
+    std::vector<qsizetype>& origins = merged->origins;
+    entries.reserve(previous->entries.size() + worked.size());
+    origins.reserve(std::size_t(previous->entries.size() + worked.size()));
+    qsizetype next = 0;
+    const SaleHistoryRow* oldLocals = previous->localRows.constData();
+    const Json* oldCentrals = previous->centralRows.constData();
+    for (qsizetype e = 0; e < previous->entries.size(); ++e) {
+        const HistoryEntry& earlier = previous->entries.at(e);
+        std::optional<HistoryEntry> kept;
+        EntryPlace place;
+        if (const SaleHistoryRow* local = earlier.localRow()) {
+            place.index = changes->newIndexOfOld[std::size_t(local - oldLocals)];
+            if (place.index < 0)
+                continue;
+            kept = HistoryEntry(locals.at(place.index));
+        } else {
+            if (!changes->ids.isEmpty() && changes->ids.contains(earlier.id()))
+                continue;
+            place.index = earlier.centralRow() - oldCentrals;
+            place.centralOnly = true;
+            kept = HistoryEntry(centrals.at(place.index));
+        }
+        // Times are read only while changed entries wait for their places.
+        if (next < worked.size())
+            place.time = kept->text(HistoryKey::OccurredAt);
+        while (next < worked.size() && worked.at(next).first.time >= place.time) {
+            // A central entry that stands for a local row sits in that row's place, which is not known here:
+            // at the same time only the whole merge can tell the order.
+            if (worked.at(next).first.time == place.time && earlier.centralRow())
+                return nullptr;
+            if (!placedBefore(worked.at(next).first, place))
+                break;
+            entries.append(worked.at(next).second);
+            origins.push_back(-1);
+            ++next;
+        }
+        entries.append(*kept);
+        origins.push_back(e);
+    }
+    for (; next < worked.size(); ++next) {
+        entries.append(worked.at(next).second);
+        origins.push_back(-1);
+    }
     return merged;
 }
 
@@ -257,9 +455,79 @@ SalesSummary summariseHistory(const QList<HistoryEntry>& rows, QDate today)
     return summary;
 }
 
-QCoro::Task<ReportResult> filterHistory(std::shared_ptr<const MergedHistory> merged, ReportFilters filters,
-                                        std::shared_ptr<const ReportLookups> lookups, QDate today)
+namespace {
+
+bool isSameEntry(const HistoryEntry& a, const HistoryEntry& b)
 {
+    return a.localRow() == b.localRow() && a.centralRow() == b.centralRow();
+}
+
+// Whether the earlier result's choices hold for the entries `merged` carried over from the earlier merge.
+bool carriesOver(const MergedHistory& merged, const ReportFilters& filters, const ReportLookups* lookups, QDate today,
+                 const ReportResult& earlier)
+{
+    return merged.derivedFrom != 0 && earlier.merged && earlier.merged->serial == merged.derivedFrom &&
+           earlier.filters == filters && earlier.today == today &&
+           (filters.query.isEmpty() || earlier.lookups.get() == lookups);
+}
+
+// The earlier result corrected by what the merge changed: the carried-over entries keep the earlier choice, the
+// dropped ones leave the summary, the new ones are filtered.
+ReportResult refilter(std::shared_ptr<const MergedHistory> merged, const ReportFilters& filters,
+                      const ReportLookups& lookups, QDate today, const ReportResult& earlier)
+{
+    const QList<HistoryEntry>& before = earlier.merged->entries;
+    std::vector<char> passed(std::size_t(before.size()), 0);
+    std::vector<char> carried(std::size_t(before.size()), 0);
+    qsizetype shown = 0;
+    for (qsizetype i = 0; i < before.size() && shown < earlier.rows.size(); ++i) {
+        if (isSameEntry(before.at(i), earlier.rows.at(shown))) {
+            passed[std::size_t(i)] = 1;
+            ++shown;
+        }
+    }
+    for (qsizetype origin : merged->origins) {
+        if (origin >= 0)
+            carried[std::size_t(origin)] = 1;
+    }
+    ReportResult result;
+    result.summary = earlier.summary;
+    for (std::size_t i = 0; i < passed.size(); ++i) {
+        if (passed[i] && !carried[i])
+            addToSummary(result.summary, before.at(qsizetype(i)), today, -1);
+    }
+    const QString loweredQuery = filters.query.toLower();
+    const QList<HistoryEntry>& entries = merged->entries;
+    result.rows.reserve(std::max<qsizetype>(0, earlier.rows.size() + entries.size() - before.size()));
+    for (qsizetype j = 0; j < entries.size(); ++j) {
+        const qsizetype origin = merged->origins[std::size_t(j)];
+        const HistoryEntry& entry = entries.at(j);
+        if (origin >= 0) {
+            if (passed[std::size_t(origin)])
+                result.rows.append(entry);
+        } else if (matchesLowered(entry, filters, loweredQuery, lookups)) {
+            result.rows.append(entry);
+            addToSummary(result.summary, entry, today);
+        }
+    }
+    result.merged = std::move(merged);
+    return result;
+}
+
+}  // namespace
+
+QCoro::Task<ReportResult> filterHistory(std::shared_ptr<const MergedHistory> merged, ReportFilters filters,
+                                        std::shared_ptr<const ReportLookups> lookups, QDate today,
+                                        std::optional<ReportResult> earlier)
+{
+    if (earlier && carriesOver(*merged, filters, lookups.get(), today, *earlier)) {
+        auto refiltering = runOffThread([&] { return refilter(merged, filters, *lookups, today, *earlier); });
+        ReportResult result = co_await std::move(refiltering);
+        result.filters = std::move(filters);
+        result.lookups = std::move(lookups);
+        result.today = today;
+        co_return result;
+    }
     const QList<HistoryEntry>& entries = merged->entries;
     const qsizetype count = entries.size();
     std::vector<char> kept(std::size_t(count), 0);
@@ -297,6 +565,9 @@ QCoro::Task<ReportResult> filterHistory(std::shared_ptr<const MergedHistory> mer
         return rows;
     });
     result.rows = co_await std::move(collecting);
+    result.filters = std::move(filters);
+    result.lookups = std::move(lookups);
+    result.today = today;
     co_return result;
 }
 

@@ -15,6 +15,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace tessaly {
 
@@ -27,6 +29,11 @@ struct MergedHistory {
     QList<Json> centralRows;
     QHash<QString, qsizetype> centralById;
     QList<HistoryEntry> entries;
+    // Tells merges apart; a merge made from an earlier one names that one's serial and, per entry, the index of
+    // the earlier entry it carries over (-1 for an entry worked out anew).
+    quint64 serial = 0;
+    quint64 derivedFrom = 0;
+    std::vector<qsizetype> origins;
 
     MergedHistory() = default;
     MergedHistory(const MergedHistory&) = delete;
@@ -39,6 +46,13 @@ struct MergedHistory {
 std::shared_ptr<const MergedHistory> mergeHistory(QList<SaleHistoryRow> localRows, const QList<Json>& centralRows,
                                                   bool includeCentral);
 
+// The merge of new local rows with the central rows of an earlier merge, made from that merge: a reload keeps the
+// rows of unchanged sales (shared, not copied), so only the sales whose rows were replaced, added or dropped are
+// worked out again. Gives what mergeHistory would; nothing when too many rows changed for this to be quicker, or
+// when where a changed sale goes cannot be told without merging anew.
+std::shared_ptr<const MergedHistory> remergeHistory(std::shared_ptr<const MergedHistory> previous,
+                                                    QList<SaleHistoryRow> localRows);
+
 // What the filters read besides the rows: the item columns the window cached per local sale and the names.
 struct ReportLookups {
     QHash<QString, SaleItemColumns> itemColumns;
@@ -50,6 +64,10 @@ struct ReportResult {
     std::shared_ptr<const MergedHistory> merged;
     QList<HistoryEntry> rows;
     SalesSummary summary;
+    // What the rows were filtered with.
+    ReportFilters filters;
+    std::shared_ptr<const ReportLookups> lookups;
+    QDate today;
 };
 
 // A row's own item list normalised to item maps (product_id, name, unit, quantity, unit_price,
@@ -66,8 +84,11 @@ bool matchesReportFilters(const HistoryEntry& entry, const ReportFilters& filter
 // total of those on `today` (local calendar day).
 SalesSummary summariseHistory(const QList<HistoryEntry>& rows, QDate today);
 
-// The filtered rows and their summary, worked out on the thread pool in slices.
+// The filtered rows and their summary, worked out on the thread pool in slices. Given the result of the merge this
+// one was made from (remergeHistory), with the same filters, day and, when searching, the same lookups, only the
+// entries worked out anew are filtered and the summary is corrected by what changed.
 QCoro::Task<ReportResult> filterHistory(std::shared_ptr<const MergedHistory> merged, ReportFilters filters,
-                                        std::shared_ptr<const ReportLookups> lookups, QDate today);
+                                        std::shared_ptr<const ReportLookups> lookups, QDate today,
+                                        std::optional<ReportResult> earlier = std::nullopt);
 
 }  // namespace tessaly

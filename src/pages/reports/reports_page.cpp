@@ -39,6 +39,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <utility>
 
 namespace tessaly {
 
@@ -177,8 +178,8 @@ ReportsPage::ReportsPage(Workspace& workspace, ShellActions& actions, std::uniqu
 
 ReportsPage::~ReportsPage()
 {
-    if (m_result)
-        releaseOffThread(std::move(*m_result));
+    releaseOffThread(std::move(m_result));
+    releaseOffThread(std::move(m_earlierResult));
     releaseOffThread(std::move(m_merged));
 }
 
@@ -368,10 +369,11 @@ QCoro::Task<> ReportsPage::recompute()
     const quint64 generation = ++m_generation;
     m_stale = false;
     QPointer<ReportsPage> self(this);
-    if (m_result)
-        releaseOffThread(std::move(*m_result));
-    m_result.reset();
-    // The rows shown refer into the result being replaced.
+    // The rows shown refer into the result being replaced, which the next result is worked out from.
+    if (m_result) {
+        releaseOffThread(std::exchange(m_earlierResult, std::move(m_result)));
+        m_result.reset();
+    }
     m_model->setRows({}, m_lookups);
     clearCards();
     m_historyStack->setCurrentWidget(m_placeholder);
@@ -380,27 +382,39 @@ QCoro::Task<> ReportsPage::recompute()
 
     const WorkspaceData& data = m_workspace.data();
     if (!mergedIsCurrent()) {
-        m_mergedLocal = data.historyRows;
-        m_mergedCentral = m_workspace.serverHistory();
-        m_mergedIncludeCentral = m_workspace.canViewCentralReports();
-        auto merging =
-            runOffThread([local = m_mergedLocal, central = m_mergedCentral, include = m_mergedIncludeCentral] {
-                return mergeHistory(local, central, include);
-            });
+        // What the merge is made of counts as merged only once it is done: a change meanwhile must not find the
+        // earlier merge current.
+        QList<SaleHistoryRow> local = data.historyRows;
+        QList<Json> central = m_workspace.serverHistory();
+        const bool includeCentral = m_workspace.canViewCentralReports();
+        // After a reload of the local rows alone only the sales it replaced are merged again.
+        std::shared_ptr<const MergedHistory> earlier;
+        if (m_merged && m_mergedIncludeCentral == includeCentral && m_mergedCentral.isSharedWith(central))
+            earlier = m_merged;
+        auto merging = runOffThread([local, central, includeCentral, earlier] {
+            std::shared_ptr<const MergedHistory> merged = earlier ? remergeHistory(earlier, local) : nullptr;
+            return merged ? merged : mergeHistory(local, central, includeCentral);
+        });
         auto merged = co_await std::move(merging);
         if (!self || generation != m_generation)
             co_return;
+        m_mergedLocal = std::move(local);
+        m_mergedCentral = std::move(central);
+        m_mergedIncludeCentral = includeCentral;
         releaseOffThread(std::move(m_merged));
         m_merged = std::move(merged);
     }
-    m_lookupColumns = data.historyItemColumns;
-    m_lookupBranches = data.branchList;
-    m_lookupUsers = data.userList;
-    auto lookups = std::make_shared<ReportLookups>();
-    lookups->itemColumns = data.historyItemColumns;
-    lookups->directory = ReportDirectory(data.branchList, data.userList);
-    m_lookups = lookups;
-    auto filtering = filterHistory(m_merged, m_applied, lookups, localDateOf(m_workspace.clock().now()));
+    if (!lookupsAreCurrent()) {
+        m_lookupColumns = data.historyItemColumns;
+        m_lookupBranches = data.branchList;
+        m_lookupUsers = data.userList;
+        auto lookups = std::make_shared<ReportLookups>();
+        lookups->itemColumns = data.historyItemColumns;
+        lookups->directory = ReportDirectory(data.branchList, data.userList);
+        m_lookups = std::move(lookups);
+    }
+    auto filtering =
+        filterHistory(m_merged, m_applied, m_lookups, localDateOf(m_workspace.clock().now()), m_earlierResult);
     ReportResult result = co_await std::move(filtering);
     if (!self || generation != m_generation)
         co_return;

@@ -84,6 +84,8 @@ private:
     std::shared_ptr<const MergedHistory> m_merged;
     std::shared_ptr<const ReportLookups> m_lookups;
     std::optional<ReportResult> m_result;
+    // The result shown before the one being worked out, which that one is corrected from.
+    std::optional<ReportResult> m_earlierResult;
     quint64 m_generation = 0;
     bool m_stale = true;
     bool m_tableMode = true;

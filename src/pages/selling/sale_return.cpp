@@ -88,6 +88,9 @@ QCoro::Task<> finishRecordedReturn(SellingContext context, SaleReturnSubmission 
                                 friendlySyncError(*localFailure));
         co_return;
     }
+    // The returned sale shows at once; the reload then reads everything else.
+    auto refreshing = workspace.refreshSaleHistory();
+    co_await std::move(refreshing);
     auto reloading = context.actions->reload();
     co_await std::move(reloading);
     if (!context.windowOpen())

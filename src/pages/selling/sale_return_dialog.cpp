@@ -83,6 +83,11 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
     theme::setRole(m_error, "error");
     m_error->hide();
     layout->addWidget(m_error);
+    // Under the quantities, so that it shows without scrolling on a 768-pixel screen.
+    m_refund = new QLabel;
+    m_refund->setObjectName(QStringLiteral("returnRefund"));
+    theme::setRole(m_refund, "title");
+    layout->addWidget(m_refund);
 
     FieldOptions reasonOptions;
     reasonOptions.maxLines = 2;
@@ -103,10 +108,6 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
     m_method->addItem(QStringLiteral("Transfer"), QStringLiteral("TRANSFER"));
     layout->addWidget(m_method);
 
-    m_refund = new QLabel;
-    m_refund->setObjectName(QStringLiteral("returnRefund"));
-    theme::setRole(m_refund, "title");
-    layout->addWidget(m_refund);
     layout->addStretch();
     scroll->setWidget(column);
     m_dialog->content()->addWidget(scroll);

@@ -186,6 +186,9 @@ QCoro::Task<> voidSaleDialog(SellingContext context, Json row)
                        friendlySyncError(*localFailure));
         co_return;
     }
+    // The voided sale shows at once; the reload then reads everything else.
+    auto refreshing = workspace.refreshSaleHistory();
+    co_await std::move(refreshing);
     auto reloading = actions.reload();
     co_await std::move(reloading);
     if (context.windowOpen())

@@ -89,6 +89,52 @@ QStringList idsOf(const QList<HistoryEntry>& rows)
     return ids;
 }
 
+// Each entry as its id and where it was read ("L" local, "C" central).
+QStringList sourcesOf(const QList<HistoryEntry>& rows)
+{
+    QStringList sources;
+    for (const HistoryEntry& entry : rows)
+        sources << entry.id() + (entry.localRow() ? QStringLiteral(":L") : QStringLiteral(":C"));
+    return sources;
+}
+
+Json syncedSale(const std::string& id, const std::string& occurredAt, qint64 total)
+{
+    Json row = sale(id, occurredAt, total);
+    row["sync_status"] = "synced";
+    return row;
+}
+
+// A reload's rows: the earlier list with the named change; the rows of the other sales stay the shared ones.
+QList<SaleHistoryRow> reloaded(QList<SaleHistoryRow> rows, const QString& change)
+{
+    const auto indexOf = [&rows](const char* id) {
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).sale.text(QStringLiteral("id")) == QLatin1String(id))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    if (change == QLatin1String("void")) {
+        rows[indexOf("b")].sale.set(QStringLiteral("status"), QStringLiteral("VOIDED"));
+    } else if (change == QLatin1String("return")) {
+        rows[indexOf("d")].sale.set(QStringLiteral("refund_amount"), qint64(1000));
+        rows[indexOf("d")].items[0].set(QStringLiteral("returned_quantity"), 1.0);
+    } else if (change == QLatin1String("new sale")) {
+        rows.prepend(localSale(sale("e", "2024-03-05T13:00:00.000", 2500), Json::array({line("Teh", 1)})));
+    } else if (change == QLatin1String("new sale at a kept time")) {
+        rows.insert(indexOf("c"), localSale(sale("e", "2024-03-05T10:00:00.000", 2500)));
+    } else if (change == QLatin1String("dropped sale with a twin")) {
+        rows.removeAt(indexOf("a"));
+    } else if (change == QLatin1String("every row read again")) {
+        for (SaleHistoryRow& row : rows)
+            row = SaleHistoryRow{
+                Row(row.sale.columns(), QList<SqlValue>(row.sale.values().cbegin(), row.sale.values().cend())),
+                row.items};
+    }
+    return rows;
+}
+
 }  // namespace
 
 class ReportHistoryTest : public QObject {
@@ -171,6 +217,50 @@ private Q_SLOTS:
         QCOMPARE(idsOf(merged->entries), (QStringList{"c", "a", "b"}));
         QVERIFY(merged->entries.at(1).centralRow());
         QVERIFY(merged->entries.at(2).localRow());
+    }
+
+    void aReloadIsMergedAndFilteredAsAWholeMergeWouldBe_data()
+    {
+        QTest::addColumn<QString>("change");
+        for (const char* change : {"void", "return", "new sale", "new sale at a kept time", "dropped sale with a twin",
+                                   "every row read again", "none"})
+            QTest::newRow(change) << QString::fromLatin1(change);
+    }
+
+    void aReloadIsMergedAndFilteredAsAWholeMergeWouldBe()
+    {
+        QFETCH(QString, change);
+        // a and b are synced and twinned by the server; c is still pending; x is known only to the server.
+        const QList<SaleHistoryRow> before{
+            localSale(syncedSale("a", "2024-03-05T12:00:00.000", 5000), Json::array({line("Kopi", 2)})),
+            localSale(syncedSale("b", "2024-03-05T11:00:00.000", 4000), Json::array({line("Roti", 1)})),
+            localSale(sale("c", "2024-03-05T10:00:00.000", 3000), Json::array({line("Teh", 3)})),
+            localSale(syncedSale("d", "2024-03-04T09:00:00.000", 2000), Json::array({line("Susu", 2)}))};
+        Json central = Json::array();
+        for (const char* id : {"a", "b"}) {
+            Json twin = syncedSale(id, id == std::string("a") ? "2024-03-05T12:00:00.000" : "2024-03-05T11:00:00.000",
+                                   id == std::string("a") ? 5000 : 4000);
+            twin["items"] = Json::array({line(id == std::string("a") ? "Kopi" : "Roti", 1)});
+            central.push_back(twin);
+        }
+        central.push_back(syncedSale("x", "2024-03-05T10:30:00.000", 7000));
+        const QList<Json> centralRows(central.begin(), central.end());
+        const auto earlier = mergeHistory(before, centralRows, true);
+        const QDate today(2024, 3, 5);
+        ReportFilters completed;
+        completed.status = QStringLiteral("COMPLETED");
+        const ReportResult earlierResult = filtered(earlier, completed, today);
+
+        const QList<SaleHistoryRow> after = reloaded(before, change);
+        const auto remerged = remergeHistory(earlier, after);
+        QVERIFY(remerged);
+        const auto whole = mergeHistory(after, centralRows, true);
+        QCOMPARE(sourcesOf(remerged->entries), sourcesOf(whole->entries));
+
+        const ReportResult corrected = awaitTask(filterHistory(remerged, completed, lookupsOf(), today, earlierResult));
+        const ReportResult anew = filtered(whole, completed, today);
+        QCOMPARE(sourcesOf(corrected.rows), sourcesOf(anew.rows));
+        QCOMPARE(corrected.summary, anew.summary);
     }
 
     void searchMatchesTheExactPhrase()

@@ -6,9 +6,11 @@
 #include "data/database/device_record.h"
 #include "data/database/local_database.h"
 #include "data/sync/cloud_session.h"
+#include "pages/reports/history_table_model.h"
 #include "pages/reports/metric_card.h"
 #include "pages/reports/transaction_details.h"
 #include "support/await_task.h"
+#include "support/eventually.h"
 #include "support/temp_data_folder.h"
 #include "support/test_registry.h"
 #include "ui/icons/icon.h"
@@ -231,6 +233,32 @@ private Q_SLOTS:
         QCOMPARE(fixture.text("reportCount"), QStringLiteral("1 transaksi sesuai filter"));
         const auto metrics = fixture.page->findChildren<MetricCard*>();
         QCOMPARE(metrics.at(2)->value(), QStringLiteral("0"));
+    }
+
+    // A reload replaces the rows and their item columns at once; another change of the window (a count, the
+    // central rows) can arrive while the new rows are being merged.
+    void aChangeDuringTheMergeStillShowsTheNewRows()
+    {
+        PageFixture fixture(QStringLiteral("supervisor"));
+        fixture.setRows(3);
+        fixture.show();
+        QList<SaleHistoryRow> rows = fixture.workspace->data().historyRows;
+        rows[0].sale.set(QStringLiteral("status"), QStringLiteral("VOIDED"));
+        const QString voidedId = rows.at(0).sale.text(QStringLiteral("id"));
+
+        QSignalSpy shown(fixture.page.get(), &ReportsPage::resultShown);
+        fixture.workspace->update([&](WorkspaceData& data) {
+            data.historyRows = rows;
+            data.historyItemColumns.insert(voidedId, SaleItemColumns{QStringLiteral("Kopi"), QStringLiteral("0.0")});
+        });
+        fixture.workspace->update([](WorkspaceData& data) { data.pendingOutboxCount = 1; });
+        QVERIFY(!shown.isEmpty() || shown.wait(kEventuallyMs));
+        const ReportResult* result = fixture.page->result();
+        QVERIFY(result);
+        QCOMPARE(result->rows.at(0).id(), voidedId);
+        QVERIFY(result->rows.at(0).isVoided());
+        QCOMPARE(fixture.find<QTableView>("historyTable")->model()->index(0, HistoryTableModel::Status).data(),
+                 QVariant(QStringLiteral("Dibatalkan")));
     }
 
     void widthsChooseTableOrCardsAndTheSearchWidth_data()
