@@ -334,6 +334,8 @@ private Q_SLOTS:
         QCOMPARE(f.workspace->data().selling.promotionRulesState, SellingPageState::RulesState::Loaded);
         QVERIFY(f.workspace->data().selling.promotionRules.isEmpty());
         QVERIFY(!f.child<QPushButton>(QStringLiteral("cartPromotionHint")));
+        // The stalled request gives up as well, so nothing is left waiting on it when the test ends.
+        f.clock.advance(std::chrono::minutes(5));
     }
 };
 
