@@ -80,7 +80,6 @@ private:
     QCoro::Task<> changeBranch(QString branchId);
     QCoro::Task<> changeCashier(QString userId);
     QCoro::Task<> confirmLogout();
-    QCoro::Task<> syncWithPrompt();
     // The authenticator's set-up once the role may do it.
     QCoro::Task<> setUpTotp();
 };

@@ -29,7 +29,7 @@ void PosShell::requestLogout()
 
 void PosShell::sync()
 {
-    runAction(QStringLiteral("sync with the server"), syncWithPrompt());
+    runAction(QStringLiteral("sync with the server"), m_workspace->syncOrOfferSignIn(*this));
 }
 
 QCoro::Task<> PosShell::changeBranch(QString branchId)
@@ -99,17 +99,6 @@ QCoro::Task<> PosShell::confirmLogout()
         co_return;
     auto leaving = m_workspace->logout();
     co_await std::move(leaving);
-}
-
-QCoro::Task<> PosShell::syncWithPrompt()
-{
-    QPointer<PosShell> self(this);
-    auto syncing = m_workspace->manualSync();
-    const Workspace::ManualSync outcome = co_await std::move(syncing);
-    if (!self || outcome != Workspace::ManualSync::NeedsCloudSignIn)
-        co_return;
-    auto prompting = promptCloudSignIn();
-    co_await std::move(prompting);
 }
 
 QCoro::Task<> PosShell::signOut()

@@ -168,6 +168,8 @@ public:
     // The sync the user asks for: nothing while another runs; without a server session the caller offers the
     // cloud sign-in. Otherwise the two-way sync, a reload and one notice of its outcome; busy while it runs.
     QCoro::Task<ManualSync> manualSync();
+    // The manual sync as the window's controls run it: without a server session, the offer to sign in again.
+    QCoro::Task<> syncOrOfferSignIn(ShellActions& actions);
     // Resending everything: nothing while a sync runs; without a server session the window's sign-in prompt;
     // otherwise the errors of the pending outbox rows are cleared and the manual sync runs.
     QCoro::Task<> retryAllSync(ShellActions& actions);

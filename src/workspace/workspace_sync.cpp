@@ -48,6 +48,17 @@ QCoro::Task<Workspace::ManualSync> Workspace::manualSync()
     co_return ManualSync::Ran;
 }
 
+QCoro::Task<> Workspace::syncOrOfferSignIn(ShellActions& actions)
+{
+    QPointer<Workspace> self(this);
+    auto syncing = manualSync();
+    const ManualSync outcome = co_await std::move(syncing);
+    if (!self || outcome != ManualSync::NeedsCloudSignIn)
+        co_return;
+    auto prompting = actions.promptCloudSignIn();
+    co_await std::move(prompting);
+}
+
 QCoro::Task<> Workspace::retryAllSync(ShellActions& actions)
 {
     if (m_data.busy)

@@ -4,9 +4,7 @@
 #include "data/database/party_store.h"
 #include "pages/master_data/master_save.h"
 #include "pages/parties/photo_picker.h"
-#include "platform/platform_services.h"
 #include "ui/form_field.h"
-#include "ui/form_widgets.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
@@ -23,10 +21,9 @@ struct CustomerFields {
     std::unique_ptr<FormField> phone;
     std::unique_ptr<FormField> email;
     std::unique_ptr<FormField> address;
-    PhotoChoiceField* photo = nullptr;
-    std::unique_ptr<QWidget> photoField;
+    PartyPhotoInput photo;
 
-    QList<QWidget*> all() const { return {name.get(), phone.get(), email.get(), address.get(), photoField.get()}; }
+    QList<QWidget*> all() const { return {name.get(), phone.get(), email.get(), address.get(), photo.field.get()}; }
 };
 
 CustomerFields makeFields(Workspace& workspace, ShellActions& shell, const std::optional<Customer>& existing)
@@ -46,13 +43,9 @@ CustomerFields makeFields(Workspace& workspace, ShellActions& shell, const std::
         fields.email->setText(existing->email);
         fields.address->setText(existing->address);
     }
-    fields.photo =
-        new PhotoChoiceField(workspace.plugins().fileSelector, workspace.platform().temporaryDir(),
-                             tx(QStringLiteral("Pilih Foto Pelanggan"), QStringLiteral("Choose Customer Photo")));
-    QObject::connect(fields.photo, &PhotoChoiceField::refused, fields.photo,
-                     [&shell](const QString& text) { shell.notify(text); });
-    fields.photoField.reset(captionedField(QStringLiteral("Foto pelanggan"), fields.photo));
-    fields.photoField->setObjectName(QStringLiteral("customerPhoto"));
+    fields.photo = partyPhotoInput(workspace, shell,
+                                   tx(QStringLiteral("Pilih Foto Pelanggan"), QStringLiteral("Choose Customer Photo")),
+                                   QStringLiteral("Foto pelanggan"), QStringLiteral("customerPhoto"));
     return fields;
 }
 
@@ -93,7 +86,7 @@ QCoro::Task<> runCustomerDialog(Workspace& workspace, ShellActions& shell, QPoin
                                     QStringLiteral(" pelanggan ") + customer.name,
                                 customer.id, QStringLiteral("CUSTOMER")};
     auto completing = completeMasterSave(workspace, shell, page,
-                                         writeCustomer(workspace, customer, fields.photo->chosenPhoto()), audit);
+                                         writeCustomer(workspace, customer, fields.photo.choice->chosenPhoto()), audit);
     co_await std::move(completing);
 }
 

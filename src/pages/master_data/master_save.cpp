@@ -4,8 +4,11 @@
 #include "core/app_locale.h"
 #include "data/database/audit_store.h"
 #include "pages/master_data/master_record_changes.h"
+#include "pages/parties/photo_picker.h"
+#include "platform/platform_services.h"
 #include "ui/confirm_dialog.h"
 #include "ui/form_field.h"
+#include "ui/form_widgets.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
@@ -23,6 +26,19 @@ QCoro::Task<std::optional<QString>> refuseEmpty(QString text, QString message)
 }
 
 }  // namespace
+
+PartyPhotoInput partyPhotoInput(Workspace& workspace, ShellActions& shell, const QString& chooseLabel,
+                                const QString& caption, const QString& objectName)
+{
+    PartyPhotoInput input;
+    input.choice =
+        new PhotoChoiceField(workspace.plugins().fileSelector, workspace.platform().temporaryDir(), chooseLabel);
+    QObject::connect(input.choice, &PhotoChoiceField::refused, input.choice,
+                     [&shell](const QString& text) { shell.notify(text); });
+    input.field.reset(captionedField(caption, input.choice));
+    input.field->setObjectName(objectName);
+    return input;
+}
 
 QString generatedCode(const QString& prefix, Timestamp now)
 {

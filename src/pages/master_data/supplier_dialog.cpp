@@ -5,9 +5,7 @@
 #include "data/database/party_store.h"
 #include "pages/master_data/master_save.h"
 #include "pages/parties/photo_picker.h"
-#include "platform/platform_services.h"
 #include "ui/form_field.h"
-#include "ui/form_widgets.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
@@ -23,12 +21,11 @@ struct SupplierFields {
     std::unique_ptr<FormField> email;
     std::unique_ptr<FormField> taxId;
     std::unique_ptr<FormField> address;
-    PhotoChoiceField* photo = nullptr;
-    std::unique_ptr<QWidget> photoField;
+    PartyPhotoInput photo;
 
     QList<QWidget*> all() const
     {
-        return {name.get(), phone.get(), email.get(), taxId.get(), address.get(), photoField.get()};
+        return {name.get(), phone.get(), email.get(), taxId.get(), address.get(), photo.field.get()};
     }
 };
 
@@ -49,13 +46,9 @@ SupplierFields makeFields(Workspace& workspace, ShellActions& shell, const std::
     fields.email = field(QStringLiteral("Email"), QStringLiteral("supplierEmail"), shown.email);
     fields.taxId = field(QStringLiteral("NPWP / Nomor pajak"), QStringLiteral("supplierTaxId"), shown.taxId);
     fields.address = field(QStringLiteral("Alamat"), QStringLiteral("supplierAddress"), shown.address);
-    fields.photo =
-        new PhotoChoiceField(workspace.plugins().fileSelector, workspace.platform().temporaryDir(),
-                             tx(QStringLiteral("Pilih Foto Pemasok"), QStringLiteral("Choose Supplier Photo")));
-    QObject::connect(fields.photo, &PhotoChoiceField::refused, fields.photo,
-                     [&shell](const QString& text) { shell.notify(text); });
-    fields.photoField.reset(captionedField(QStringLiteral("Foto pemasok"), fields.photo));
-    fields.photoField->setObjectName(QStringLiteral("supplierPhoto"));
+    fields.photo = partyPhotoInput(workspace, shell,
+                                   tx(QStringLiteral("Pilih Foto Pemasok"), QStringLiteral("Choose Supplier Photo")),
+                                   QStringLiteral("Foto pemasok"), QStringLiteral("supplierPhoto"));
     return fields;
 }
 
@@ -103,7 +96,7 @@ QCoro::Task<> runSupplierDialog(Workspace& workspace, ShellActions& shell, QPoin
                                     QStringLiteral(" pemasok ") + supplier.name,
                                 supplier.id, QStringLiteral("SUPPLIER")};
     auto completing = completeMasterSave(workspace, shell, page,
-                                         writeSupplier(workspace, supplier, fields.photo->chosenPhoto()), audit);
+                                         writeSupplier(workspace, supplier, fields.photo.choice->chosenPhoto()), audit);
     co_await std::move(completing);
 }
 

@@ -72,16 +72,6 @@ void closeView(const QPointer<QDialog>& view)
 
 }  // namespace
 
-QCoro::Task<> syncOrOfferSignIn(SellingContext context)
-{
-    auto syncing = context.workspace->manualSync();
-    const Workspace::ManualSync outcome = co_await std::move(syncing);
-    if (!context.windowOpen() || outcome != Workspace::ManualSync::NeedsCloudSignIn)
-        co_return;
-    auto prompting = context.actions->promptCloudSignIn();
-    co_await std::move(prompting);
-}
-
 QCoro::Task<> retrySyncEntry(SellingContext context, SyncQueueEntry entry, QPointer<QDialog> view)
 {
     OutboxStore outbox(context.workspace->database());
@@ -90,7 +80,7 @@ QCoro::Task<> retrySyncEntry(SellingContext context, SyncQueueEntry entry, QPoin
     if (!context.windowOpen())
         co_return;
     closeView(view);
-    auto syncing = syncOrOfferSignIn(context);
+    auto syncing = context.workspace->syncOrOfferSignIn(*context.actions);
     co_await std::move(syncing);
 }
 

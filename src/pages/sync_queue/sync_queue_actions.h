@@ -10,9 +10,6 @@
 
 namespace tessaly {
 
-// The manual sync; without a server session, the offer to sign in again.
-QCoro::Task<> syncOrOfferSignIn(SellingContext context);
-
 // Sends one outbox row again: clears its error, closes the view (when still open), then the manual sync.
 QCoro::Task<> retrySyncEntry(SellingContext context, SyncQueueEntry entry, QPointer<QDialog> view);
 

@@ -194,7 +194,8 @@ private:
             case SyncQueueKind::Photo:
             case SyncQueueKind::Audit:
                 accept();
-                runRepair(m_context, QStringLiteral("sync with the server"), syncOrOfferSignIn(m_context));
+                runRepair(m_context, QStringLiteral("sync with the server"),
+                          m_context.workspace->syncOrOfferSignIn(*m_context.actions));
                 return;
             default:
                 runRepair(m_context, QStringLiteral("retry a sync queue item"),
