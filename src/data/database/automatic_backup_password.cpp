@@ -1,6 +1,7 @@
 #include "data/database/automatic_backup_password.h"
 
 #include "core/app_error.h"
+#include "data/database/backup_operations.h"
 #include "data/database/backup_store.h"
 #include "data/database/local_database.h"
 #include "platform/secure_storage.h"
@@ -39,9 +40,11 @@ QCoro::Task<> saveAutomaticBackupPassword(SecureStorage& storage, std::optional<
 
 QCoro::Task<std::optional<QString>> makeAutomaticSafetyBackup(LocalDatabase& database, SecureStorage* storage)
 {
+    // The database is read before the keyring, which may answer after the window and its database are gone.
+    auto opening = backupSource(database);
     auto reading = readAutomaticBackupPassword(storage);
     const std::optional<QString> password = co_await std::move(reading);
-    auto backing = database.backups().automaticBackup(password);
+    auto backing = backUpAutomatically(std::move(opening), password, {});
     co_return co_await std::move(backing);
 }
 

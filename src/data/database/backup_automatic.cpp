@@ -54,7 +54,7 @@ struct ExternalCopy {
     QString copiedAt;
 };
 
-QCoro::Task<ExternalCopy> copyToExternalFolder(LocalDatabase& database, QString externalFolder, QString backup,
+QCoro::Task<ExternalCopy> copyToExternalFolder(const BackupSource& source, QString externalFolder, QString backup,
                                                std::optional<QString> password, ProgressRelay& progress)
 {
     ExternalCopy outcome;
@@ -67,9 +67,9 @@ QCoro::Task<ExternalCopy> copyToExternalFolder(LocalDatabase& database, QString 
         const QString copy = QDir(externalFolder).filePath(QFileInfo(backup).fileName());
         auto copying = runOffThread([backup, copy] { copyFileReplacing(backup, copy); });
         co_await std::move(copying);
-        auto checking = checkBackup(database.platform(), copy, password, progress);
+        auto checking = checkBackup(source.platform, copy, password, progress);
         co_await std::move(checking);
-        outcome.copiedAt = toIsoUtc(database.clock().now());
+        outcome.copiedAt = toIsoUtc(source.clock.now());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -78,37 +78,41 @@ QCoro::Task<ExternalCopy> copyToExternalFolder(LocalDatabase& database, QString 
     co_return outcome;
 }
 
-QCoro::Task<std::optional<QString>> backUpAutomatically(LocalDatabase& database, std::optional<QString> password,
+}  // namespace
+
+QCoro::Task<std::optional<QString>> backUpAutomatically(QCoro::Task<BackupSource> opening,
+                                                        std::optional<QString> password,
                                                         BackupProgressReporter reporter)
 {
     ProgressRelay progress(std::move(reporter));
-    const QString today = toIsoLocal(database.clock().now()).left(10);
-    auto reading = database.run([](Connection& connection) {
+    const BackupSource source = co_await std::move(opening);
+    const QString today = toIsoLocal(source.clock.now()).left(10);
+    auto reading = source.live->run([](Connection& connection) {
         return std::pair{readSetting(connection, kLastBackupDateKey), readSetting(connection, kExternalFolderKey)};
     });
     const auto [lastDate, externalFolder] = co_await std::move(reading);
     if (lastDate == today)
         co_return std::nullopt;
 
-    const QString folder = QDir(database.platform().documentsDir()).filePath(kAutomaticFolder);
+    const QString folder = QDir(source.platform.documentsDir()).filePath(kAutomaticFolder);
     makeFolder(folder);
     const QString trimmed = password.value_or(QString()).trimmed();
     const std::optional<QString> checkPassword =
         trimmed.size() >= kMinimumBackupPasswordLength ? std::optional(trimmed) : std::nullopt;
-    auto writing = checkPassword ? writeEncryptedBackup(database, folder, *checkPassword, progress)
-                                 : writePlainBackup(database, folder, progress);
+    auto writing = checkPassword ? writeEncryptedBackup(source, folder, *checkPassword, progress)
+                                 : writePlainBackup(source, folder, progress);
     const QString backup = co_await std::move(writing);
-    auto checking = checkBackup(database.platform(), backup, checkPassword, progress);
+    auto checking = checkBackup(source.platform, backup, checkPassword, progress);
     co_await std::move(checking);
     auto pruning = runOffThread([folder] { pruneAutomaticBackups(folder); });
     co_await std::move(pruning);
 
     ExternalCopy external;
     if (externalFolder && !externalFolder->isEmpty()) {
-        auto copying = copyToExternalFolder(database, *externalFolder, backup, checkPassword, progress);
+        auto copying = copyToExternalFolder(source, *externalFolder, backup, checkPassword, progress);
         external = co_await std::move(copying);
     }
-    auto storing = database.run([today, external](Connection& connection) {
+    auto storing = source.live->run([today, external](Connection& connection) {
         Transaction transaction(connection);
         if (external.attempted) {
             writeSetting(connection, kExternalErrorKey, external.error);
@@ -122,12 +126,10 @@ QCoro::Task<std::optional<QString>> backUpAutomatically(LocalDatabase& database,
     co_return backup;
 }
 
-}  // namespace
-
 QCoro::Task<std::optional<QString>> BackupStore::automaticBackup(std::optional<QString> password,
                                                                  BackupProgressReporter progress)
 {
-    return backUpAutomatically(m_database, std::move(password), std::move(progress));
+    return backUpAutomatically(backupSource(m_database), std::move(password), std::move(progress));
 }
 
 }  // namespace tessaly

@@ -92,7 +92,9 @@ struct DerivedKey {
 QCoro::Task<QString> backUp(LocalDatabase& database, QString folder, BackupProgressReporter reporter)
 {
     ProgressRelay progress(std::move(reporter));
-    auto writing = writePlainBackup(database, folder, progress);
+    auto opening = backupSource(database);
+    BackupSource source = co_await std::move(opening);
+    auto writing = writePlainBackup(std::move(source), folder, progress);
     co_return co_await std::move(writing);
 }
 
@@ -100,7 +102,9 @@ QCoro::Task<QString> backUpEncrypted(LocalDatabase& database, QString folder, QS
                                      BackupProgressReporter reporter)
 {
     ProgressRelay progress(std::move(reporter));
-    auto writing = writeEncryptedBackup(database, folder, password, progress);
+    auto opening = backupSource(database);
+    BackupSource source = co_await std::move(opening);
+    auto writing = writeEncryptedBackup(std::move(source), folder, password, progress);
     co_return co_await std::move(writing);
 }
 
@@ -125,7 +129,16 @@ QString failureText(const std::exception_ptr& failure)
     }
 }
 
-QCoro::Task<QString> writePlainBackup(LocalDatabase& database, QString folder, ProgressRelay& progress)
+QCoro::Task<BackupSource> backupSource(LocalDatabase& database)
+{
+    const PlatformServices& platform = database.platform();
+    const Clock& clock = database.clock();
+    auto opening = database.database();
+    std::shared_ptr<Connection> live = co_await std::move(opening);
+    co_return BackupSource{std::move(live), platform, clock};
+}
+
+QCoro::Task<QString> writePlainBackup(BackupSource source, QString folder, ProgressRelay& progress)
 {
     progress.copied(0);
     QString target;
@@ -134,11 +147,9 @@ QCoro::Task<QString> writePlainBackup(LocalDatabase& database, QString folder, P
     std::exception_ptr failure;
     try {
         makeFolder(folder);
-        target = QDir(folder).filePath(backupFileName(database.clock().now()));
+        target = QDir(folder).filePath(backupFileName(source.clock.now()));
         targetExisted = QFileInfo::exists(target);
-        auto opening = database.database();
-        const std::shared_ptr<Connection> live = co_await std::move(opening);
-        auto copying = copyLiveDatabase(live->path(), target, progress);
+        auto copying = copyLiveDatabase(source.live->path(), target, progress);
         co_await std::move(copying);
     } catch (...) {
         failure = std::current_exception();
@@ -151,13 +162,13 @@ QCoro::Task<QString> writePlainBackup(LocalDatabase& database, QString folder, P
     co_return target;
 }
 
-QCoro::Task<QString> writeEncryptedBackup(LocalDatabase& database, QString folder, QString password,
+QCoro::Task<QString> writeEncryptedBackup(BackupSource source, QString folder, QString password,
                                           ProgressRelay& progress)
 {
     requireBackupPassword(password);
     const std::unique_ptr<QTemporaryDir> temporary =
-        makeTemporaryFolder(database.platform(), QStringLiteral("tsly-backup-"));
-    auto copying = writePlainBackup(database, temporary->path(), progress);
+        makeTemporaryFolder(source.platform, QStringLiteral("tsly-backup-"));
+    auto copying = writePlainBackup(source, temporary->path(), progress);
     const QString copy = co_await std::move(copying);
 
     progress.phase(BackupPhase::DerivingKey);
@@ -169,8 +180,8 @@ QCoro::Task<QString> writeEncryptedBackup(LocalDatabase& database, QString folde
 
     progress.phase(BackupPhase::Encrypting);
     makeFolder(folder);
-    const QString target = QDir(folder).filePath(encryptedBackupFileName(database.clock().now()));
-    const QString createdAt = toIsoUtc(database.clock().now());
+    const QString target = QDir(folder).filePath(encryptedBackupFileName(source.clock.now()));
+    const QString createdAt = toIsoUtc(source.clock.now());
     auto sealing = runOffThread([copy, derived, target, createdAt] {
         QByteArray plain = readWholeFile(copy);
         QFile::remove(copy);

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <memory>
+
 using namespace tessaly;
 using namespace tessaly::testing;
 
@@ -166,6 +168,20 @@ private Q_SLOTS:
         const std::optional<QString> path = awaitTask(makeAutomaticSafetyBackup(fixture.database, &storage));
         QVERIFY(path && path->endsWith(QStringLiteral(".tslybak")));
         QCOMPARE(awaitTask(makeAutomaticSafetyBackup(fixture.database, &storage)), std::nullopt);
+    }
+
+    // The window starts the day's backup without waiting for it; closing the program may free the database
+    // while the backup is still on other threads.
+    void aBackupOutlivingItsDatabaseTouchesNothingFreed()
+    {
+        BackupFixture fixture;
+        auto database = std::make_unique<LocalDatabase>(fixture.folder.platform().services, fixture.clock);
+        awaitTask(database->database());
+        FakeSecureStorage& storage = fixture.folder.platform().secureStorage;
+        auto backing = makeAutomaticSafetyBackup(*database, &storage);
+        database.reset();
+        const std::optional<QString> path = awaitTask(std::move(backing));
+        QVERIFY(path && QFileInfo::exists(*path));
     }
 };
 
