@@ -25,4 +25,11 @@ function(tessaly_layer name folder)
   target_link_libraries(${name} PUBLIC ${LAYER_LINKS})
   target_compile_definitions(${name} PRIVATE TESSALY_APP_LIBRARY)
   tessaly_compile_options(${name})
+  if(TESSALY_UNITY_BUILD)
+    # Eight files compile as one, so the Qt headers are parsed once per batch rather than once per file: most of a
+    # cold build's time. A name two files of one layer define at file scope then clashes: give it one home. GCC
+    # takes a coroutine frame holding a type of a batched file's unnamed namespace for a header's type leaking out.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()

@@ -11,8 +11,6 @@ namespace tessaly {
 
 namespace {
 
-constexpr double quantityTolerance = 0.000001;
-
 bool isVoided(const Json& row)
 {
     return jsonMember(row, "status") == "VOIDED";
@@ -129,7 +127,7 @@ QString saleHistoryStatus(const Json& row, bool english)
     if (returned <= 0)
         return completed;
     const double sold = sumOverLines(lines, saleLineSoldQuantity);
-    if (sold > 0 && returned >= sold - quantityTolerance)
+    if (sold > 0 && returned >= sold - kSaleQuantityTolerance)
         return english ? QStringLiteral("Fully returned") : QStringLiteral("Retur penuh");
     return english ? QStringLiteral("Partially returned") : QStringLiteral("Retur sebagian");
 }
@@ -144,7 +142,7 @@ bool saleCanBeVoided(const Json& row)
     if (!lines.is_array())
         return true;
     return std::none_of(lines.begin(), lines.end(), [](const Json& line) {
-        return line.is_object() && saleLineReturnedQuantity(line) > quantityTolerance;
+        return line.is_object() && saleLineReturnedQuantity(line) > kSaleQuantityTolerance;
     });
 }
 
@@ -156,7 +154,7 @@ bool saleHasReturnableItems(const Json& row)
     if (!lines.is_array() || lines.empty())
         return true;
     return std::any_of(lines.begin(), lines.end(), [](const Json& line) {
-        return line.is_object() && saleLineSoldQuantity(line) - saleLineReturnedQuantity(line) > quantityTolerance;
+        return line.is_object() && saleLineSoldQuantity(line) - saleLineReturnedQuantity(line) > kSaleQuantityTolerance;
     });
 }
 

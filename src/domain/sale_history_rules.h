@@ -12,6 +12,9 @@ namespace tessaly {
 // rowToJson) or a row of the central server's sales list as mergeSaleHistory normalises it. Central rows may
 // carry an `items` list of line objects; missing keys, nulls and unparsable texts read as the defaults.
 
+// Quantities closer than this count as equal: sums of typed decimal quantities are not exact.
+inline constexpr double kSaleQuantityTolerance = 0.000001;
+
 // Quantities of one line object: `quantity`, and `returned_quantity` (or `returnedQuantity`).
 double saleLineSoldQuantity(const Json& line);
 double saleLineReturnedQuantity(const Json& line);

@@ -2,21 +2,16 @@
 
 #include "core/app_error.h"
 #include "core/text_format.h"
+#include "domain/sale_history_rules.h"
 
 #include <cmath>
 
 namespace tessaly {
 
-namespace {
-
-constexpr double quantityTolerance = 0.000001;
-
-}  // namespace
-
 bool saleReturnQuantityWithinAvailable(double requested, double available)
 {
     return std::isfinite(requested) && std::isfinite(available) && requested > 0 &&
-           requested <= available + quantityTolerance;
+           requested <= available + kSaleQuantityTolerance;
 }
 
 qint64 calculateSaleReturnRefund(qint64 alreadyRefunded, qint64 total, qint64 subtotal, qint64 unitPrice,

@@ -24,7 +24,6 @@ const QString kExternalFolderKey = QStringLiteral("external_backup_directory");
 const QString kExternalErrorKey = QStringLiteral("last_external_backup_error");
 const QString kExternalAtKey = QStringLiteral("last_external_backup_at");
 const QString kAutomaticFolder = QStringLiteral("tessaly-pos-backups");
-const QString kBackupPrefix = QStringLiteral("tessaly-pos-backup-");
 constexpr qsizetype kKeptBackups = 14;
 
 // Backups of the folder by the name alone, letter case included (hand-made ones count too); the 14 newest by
@@ -34,7 +33,7 @@ void pruneAutomaticBackups(const QString& folder)
     QFileInfoList backups;
     for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
         const QString name = file.fileName();
-        if (name.startsWith(kBackupPrefix) &&
+        if (name.startsWith(kBackupFilePrefix) &&
             (name.endsWith(QStringLiteral(".db")) || name.endsWith(QStringLiteral(".tslybak"))))
             backups.append(file);
     }

@@ -33,14 +33,12 @@ struct CopyWatch {
     qint64 flushedBytes = 0;
 };
 
-constexpr qint64 kFlushEvery = 16 * 1024 * 1024;
-
 int watchCopy(void* data)
 {
     auto* watch = static_cast<CopyWatch*>(data);
     const qint64 size = QFileInfo(watch->target).size();
     watch->progress.copied(double(size) / watch->expectedBytes);
-    if (size - watch->flushedBytes >= kFlushEvery &&
+    if (size - watch->flushedBytes >= kBackupFlushEvery &&
         (watch->written.isOpen() || watch->written.open(QIODevice::ReadOnly))) {
         flushFileToDisk(watch->written.handle());
         watch->flushedBytes = size;

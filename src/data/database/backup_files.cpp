@@ -18,8 +18,6 @@ namespace tessaly {
 
 namespace {
 
-const QString kBackupPrefix = QStringLiteral("tessaly-pos-backup-");
-constexpr qint64 kFlushEvery = 16 * 1024 * 1024;
 constexpr qint64 kCopyPiece = 4 * 1024 * 1024;
 
 [[noreturn]] void failOn(const QString& what, const QString& path, const QString& reason)
@@ -36,12 +34,12 @@ QString backupStamp(Timestamp now)
 
 QString backupFileName(Timestamp now)
 {
-    return kBackupPrefix + backupStamp(now) + QStringLiteral(".db");
+    return kBackupFilePrefix + backupStamp(now) + QStringLiteral(".db");
 }
 
 QString encryptedBackupFileName(Timestamp now)
 {
-    return kBackupPrefix + backupStamp(now) + QStringLiteral(".tslybak");
+    return kBackupFilePrefix + backupStamp(now) + QStringLiteral(".tslybak");
 }
 
 bool isEncryptedBackupPath(const QString& path)
@@ -91,7 +89,7 @@ void PacedFileWriter::write(QByteArrayView bytes)
     if (m_file.write(bytes.data(), bytes.size()) != bytes.size())
         failOn(QStringLiteral("File tidak dapat ditulis:"), m_file.fileName(), m_file.errorString());
     m_unflushed += bytes.size();
-    if (m_unflushed >= kFlushEvery) {
+    if (m_unflushed >= kBackupFlushEvery) {
         m_file.flush();
         flushFileToDisk(m_file.handle());
         m_unflushed = 0;

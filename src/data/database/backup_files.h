@@ -18,6 +18,11 @@ class PlatformServices;
 // File names and files of backups and restores. Plain functions of the file system: callers run those that read
 // or write whole files off the window's thread.
 
+// The start of every backup file's name, automatic or made by hand.
+inline const QString kBackupFilePrefix = QStringLiteral("tessaly-pos-backup-");
+// Bytes written between two flushes to the disk.
+inline constexpr qint64 kBackupFlushEvery = 16 * 1024 * 1024;
+
 // The local time stamp of backup names and restore files: "2025-03-14T09-26-53.589793" (":" becomes "-";
 // milliseconds always, microseconds only when not zero).
 QString backupStamp(Timestamp now);
