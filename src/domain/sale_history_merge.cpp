@@ -6,7 +6,6 @@
 
 #include <QHash>
 #include <QRegularExpression>
-#include <QSet>
 
 #include <nlohmann/json.hpp>
 
@@ -17,27 +16,39 @@ namespace tessaly {
 
 namespace {
 
-Json normalisedCentralRow(const Json& row)
+// Puts a row of the central server's sales list into the form of the local ledger's rows, in place. Each member is
+// read before it is written, and none is read after another one was written.
+void normaliseCentralRow(Json& row)
 {
-    Json copy = row.is_object() ? row : Json::object();
-    copy["occurred_at"] = toStdString(localCentralSaleTime(jsonMember(row, "occurred_at")));
+    if (!row.is_object())
+        row = Json::object();
+    row["occurred_at"] = toStdString(localCentralSaleTime(jsonMember(row, "occurred_at")));
     for (const char* key : {"id", "branch_id", "cashier_id", "payment_method", "payment_detail", "status"}) {
-        // A text is its own text form, and the copy already holds it.
+        // A text is its own text form, and stays as it is.
         if (const Json& value = jsonMember(row, key); !value.is_string())
-            copy[key] = toStdString(jsonTextOrEmpty(value));
+            row[key] = toStdString(jsonTextOrEmpty(value));
     }
-    copy["item_count"] = jsonMemberOr(row, "item_count", "items_count");
-    copy["item_quantity"] = jsonMember(row, "item_quantity");
-    for (const char* key : {"discount", "total", "paid", "change_amount"})
-        copy[key] = wholeNumberReading(jsonMember(row, key));
-    copy["sync_status"] = "synced";
-    copy["remote_only"] = true;
-    return copy;
+    // Held apart first: the member it comes from may move when "item_count" is added.
+    Json itemCount = jsonMemberOr(row, "item_count", "items_count");
+    row["item_count"] = std::move(itemCount);
+    if (!row.contains("item_quantity"))
+        row["item_quantity"] = nullptr;
+    for (const char* key : {"discount", "total", "paid", "change_amount"}) {
+        const qint64 amount = wholeNumberReading(jsonMember(row, key));
+        row[key] = amount;
+    }
+    row["sync_status"] = "synced";
+    row["remote_only"] = true;
 }
 
 QString idOf(const Json& row)
 {
     return jsonText(jsonMember(row, "id"));
+}
+
+QString occurredAtOf(const Json& row)
+{
+    return jsonTextOrEmpty(jsonMember(row, "occurred_at"));
 }
 
 // Whether the terminal knows more of the sale than the server's copy: a void, a refund or a return that has
@@ -53,55 +64,62 @@ bool localRowIsAhead(const Json& local, const Json& central)
     return saleReturnedQuantity(local) > saleReturnedQuantity(central);
 }
 
+// Normalises the central rows and keeps one row per id, in place: in the order of each id's first appearance,
+// holding the id's last copy. Gives where each id's row is.
+QHash<QString, qsizetype> keepOneCentralRowPerId(QList<Json>& rows)
+{
+    QHash<QString, qsizetype> placeOfId;
+    placeOfId.reserve(rows.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        Json& row = rows[i];
+        normaliseCentralRow(row);
+        const QString id = idOf(row);
+        auto place = placeOfId.find(id);
+        if (place == placeOfId.end())
+            place = placeOfId.insert(id, kept++);
+        if (*place != i)
+            rows[*place] = std::move(row);
+    }
+    rows.resize(kept);
+    return placeOfId;
+}
+
 }  // namespace
 
-QList<Json> mergeSaleHistory(const QList<Json>& centralRows, bool includeCentral, const QList<Json>& localRows)
+QList<Json> mergeSaleHistory(QList<Json> centralRows, bool includeCentral, QList<Json> localRows)
 {
-    // Central copies by id, in the order of their first appearance; a later copy of the same id wins.
-    QList<Json> centralCopies;
-    QHash<QString, qsizetype> centralIndex;
-    if (includeCentral) {
-        centralCopies.reserve(centralRows.size());
-        centralIndex.reserve(centralRows.size());
-        for (const Json& row : centralRows) {
-            Json copy = normalisedCentralRow(row);
-            const QString id = idOf(copy);
-            if (const auto found = centralIndex.constFind(id); found != centralIndex.cend()) {
-                centralCopies[*found] = std::move(copy);
-            } else {
-                centralIndex.insert(id, centralCopies.size());
-                centralCopies.append(std::move(copy));
-            }
-        }
-    }
+    if (!includeCentral)
+        centralRows.clear();
+    const QHash<QString, qsizetype> centralPlace = keepOneCentralRowPerId(centralRows);
 
-    // What is shown, first in the order of the merge: a local row, or a central copy (with how often it is shown,
-    // so that its last showing can take it instead of copying it). Each row's time is read once for the sort.
+    // What is shown, first in the order of the merge: a local row, or a central row (with how often it is shown, so
+    // that its last showing can take it instead of copying it). Each row's time is read once for the sort.
     struct Shown {
         QString occurredAt;
-        const Json* local;
-        qsizetype central;
+        bool central;
+        qsizetype index;
     };
     std::vector<Shown> shown;
-    shown.reserve(std::size_t(localRows.size() + centralCopies.size()));
-    std::vector<int> showings(std::size_t(centralCopies.size()), 0);
+    shown.reserve(std::size_t(localRows.size() + centralRows.size()));
+    std::vector<int> showings(std::size_t(centralRows.size()), 0);
+    std::vector<bool> knownHere(std::size_t(centralRows.size()), false);
     const auto showCentral = [&](qsizetype index) {
-        shown.push_back({jsonTextOrEmpty(jsonMember(centralCopies.at(index), "occurred_at")), nullptr, index});
+        shown.push_back({occurredAtOf(centralRows.at(index)), true, index});
         ++showings[std::size_t(index)];
     };
-    QSet<QString> localIds;
-    localIds.reserve(localRows.size());
-    for (const Json& local : localRows) {
-        const QString id = idOf(local);
-        localIds.insert(id);
-        const auto found = centralIndex.constFind(id);
-        if (found == centralIndex.cend() || localRowIsAhead(local, centralCopies.at(*found)))
-            shown.push_back({jsonTextOrEmpty(jsonMember(local, "occurred_at")), &local, -1});
+    for (qsizetype i = 0; i < localRows.size(); ++i) {
+        const Json& local = localRows.at(i);
+        const auto found = centralPlace.constFind(idOf(local));
+        if (found != centralPlace.cend())
+            knownHere[std::size_t(*found)] = true;
+        if (found == centralPlace.cend() || localRowIsAhead(local, centralRows.at(*found)))
+            shown.push_back({occurredAtOf(local), false, i});
         else
             showCentral(*found);
     }
-    for (qsizetype i = 0; i < centralCopies.size(); ++i) {
-        if (!localIds.contains(idOf(centralCopies.at(i))))
+    for (qsizetype i = 0; i < centralRows.size(); ++i) {
+        if (!knownHere[std::size_t(i)])
             showCentral(i);
     }
 
@@ -110,12 +128,12 @@ QList<Json> mergeSaleHistory(const QList<Json>& centralRows, bool includeCentral
     QList<Json> merged;
     merged.reserve(qsizetype(shown.size()));
     for (const Shown& row : shown) {
-        if (row.local)
-            merged.append(*row.local);
-        else if (--showings[std::size_t(row.central)] == 0)
-            merged.append(std::move(centralCopies[row.central]));
+        if (!row.central)
+            merged.append(std::move(localRows[row.index]));
+        else if (--showings[std::size_t(row.index)] == 0)
+            merged.append(std::move(centralRows[row.index]));
         else
-            merged.append(centralCopies.at(row.central));
+            merged.append(centralRows.at(row.index));
     }
     return merged;
 }

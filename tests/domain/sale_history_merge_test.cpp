@@ -34,6 +34,22 @@ Json localSale(const char* id, const char* occurredAt, const char* syncStatus = 
                          {QStringLiteral("refund_amount"), qint64(0)}});
 }
 
+QList<bool> remoteFlagsOf(const QList<Json>& rows)
+{
+    QList<bool> flags;
+    for (const Json& row : rows)
+        flags << row.contains("remote_only");
+    return flags;
+}
+
+QStringList textsOf(const QList<Json>& rows)
+{
+    QStringList texts;
+    for (const Json& row : rows)
+        texts << toJsonText(row);
+    return texts;
+}
+
 }  // namespace
 
 class SaleHistoryMergeTest : public QObject {
@@ -118,6 +134,49 @@ private Q_SLOTS:
         QCOMPARE(merged.at(1).at("total").get<int>(), 2);
         QCOMPARE(merged.at(3).at("total").get<int>(), 2);
         QCOMPARE(merged.at(1).at("remote_only").get<bool>(), true);
+    }
+
+    // Local sales l0..l3 at 10:00, 10:02, 10:04 and 10:06 (l1 still pending upload) and four central ones a minute
+    // after each, of which the first `shared` carry the local sale's id.
+    void mergesListsSharingIds_data()
+    {
+        QTest::addColumn<int>("shared");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QList<bool>>("remote");
+        QTest::newRow("none shared") << 0 << QStringList{"c3", "l3", "c2", "l2", "c1", "l1", "c0", "l0"}
+                                     << QList<bool>{true, false, true, false, true, false, true, false};
+        QTest::newRow("half shared") << 2 << QStringList{"c3", "l3", "c2", "l2", "l1", "l0"}
+                                     << QList<bool>{true, false, true, false, false, true};
+        QTest::newRow("most shared") << 3 << QStringList{"c3", "l3", "l2", "l1", "l0"}
+                                     << QList<bool>{true, false, true, false, true};
+    }
+    void mergesListsSharingIds()
+    {
+        QFETCH(int, shared);
+        QFETCH(QStringList, ids);
+        QFETCH(QList<bool>, remote);
+        QList<Json> local;
+        QList<Json> central;
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray localId = "l" + QByteArray::number(i);
+            const QByteArray localTime =
+                QStringLiteral("2024-03-05T10:%1:00.000").arg(2 * i, 2, 10, QLatin1Char('0')).toLatin1();
+            local << localSale(localId.constData(), localTime.constData(), i == 1 ? "pending" : "synced");
+            const QString centralTime = QStringLiteral("2024-03-05T03:%1:00Z").arg(2 * i + 1, 2, 10, QLatin1Char('0'));
+            central << Json{{"id", (i < shared ? localId : "c" + QByteArray::number(i)).toStdString()},
+                            {"occurred_at", centralTime.toStdString()},
+                            {"items", Json::array({Json{{"quantity", 1.0}}})}};
+        }
+        const QStringList localBefore = textsOf(local);
+        const QStringList centralBefore = textsOf(central);
+
+        const QList<Json> merged = mergeSaleHistory(central, true, local);
+        QCOMPARE(idsOf(merged), ids);
+        QCOMPARE(remoteFlagsOf(merged), remote);
+        // Lists that the caller keeps are left as they were; handed over, they give the same rows.
+        QCOMPARE(textsOf(local), localBefore);
+        QCOMPARE(textsOf(central), centralBefore);
+        QCOMPARE(textsOf(mergeSaleHistory(std::move(central), true, std::move(local))), textsOf(merged));
     }
 
     void withoutCentralFlagShowsLocalRowsResorted()
