@@ -10,11 +10,36 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <vector>
 
 namespace tessaly {
 
 namespace {
+
+// The members that normalising writes.
+constexpr std::array<std::string_view, 15> kNormalisedMembers = {
+    "occurred_at",    "id",     "branch_id",     "cashier_id",    "payment_method",
+    "payment_detail", "status", "item_count",    "item_quantity", "discount",
+    "total",          "paid",   "change_amount", "sync_status",   "remote_only"};
+
+// Room in the row for the members that normalising adds. The members move into a larger object: growing the object
+// in place would copy every member with its value (a member's key is constant, so the pair cannot move).
+void makeRoomForNormalisedMembers(Json& row)
+{
+    auto& members = row.get_ref<Json::object_t&>();
+    const auto missing = std::count_if(kNormalisedMembers.begin(), kNormalisedMembers.end(),
+                                       [&](std::string_view key) { return !row.contains(key); });
+    const std::size_t needed = members.size() + std::size_t(missing);
+    if (members.capacity() >= needed)
+        return;
+    Json::object_t larger;
+    larger.reserve(needed);
+    for (auto& [key, value] : members)
+        larger.emplace_back(key, std::move(value));
+    members.swap(larger);
+}
 
 // Puts a row of the central server's sales list into the form of the local ledger's rows, in place. Each member is
 // read before it is written, and none is read after another one was written.
@@ -22,13 +47,14 @@ void normaliseCentralRow(Json& row)
 {
     if (!row.is_object())
         row = Json::object();
+    makeRoomForNormalisedMembers(row);
     row["occurred_at"] = toStdString(localCentralSaleTime(jsonMember(row, "occurred_at")));
     for (const char* key : {"id", "branch_id", "cashier_id", "payment_method", "payment_detail", "status"}) {
         // A text is its own text form, and stays as it is.
         if (const Json& value = jsonMember(row, key); !value.is_string())
             row[key] = toStdString(jsonTextOrEmpty(value));
     }
-    // Held apart first: the member it comes from may move when "item_count" is added.
+    // Held apart first: it may be a member of the row that is written next.
     Json itemCount = jsonMemberOr(row, "item_count", "items_count");
     row["item_count"] = std::move(itemCount);
     if (!row.contains("item_quantity"))
