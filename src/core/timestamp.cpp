@@ -8,6 +8,8 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include <cstdio>
+
 namespace tessaly {
 
 namespace {
@@ -29,26 +31,18 @@ Split split(Timestamp instant)
     return {wholeSeconds.time_since_epoch().count(), int((instant - wholeSeconds).count())};
 }
 
-QString fraction(int micros)
-{
-    QString text = QStringLiteral(".%1").arg(micros / 1000, 3, 10, QLatin1Char('0'));
-    if (micros % 1000 != 0)
-        text += QStringLiteral("%1").arg(micros % 1000, 3, 10, QLatin1Char('0'));
-    return text;
-}
-
 QString isoText(const QDateTime& wholeSeconds, int micros)
 {
     const QDate date = wholeSeconds.date();
     const QTime time = wholeSeconds.time();
-    return QStringLiteral("%1-%2-%3T%4:%5:%6")
-               .arg(date.year(), 4, 10, QLatin1Char('0'))
-               .arg(date.month(), 2, 10, QLatin1Char('0'))
-               .arg(date.day(), 2, 10, QLatin1Char('0'))
-               .arg(time.hour(), 2, 10, QLatin1Char('0'))
-               .arg(time.minute(), 2, 10, QLatin1Char('0'))
-               .arg(time.second(), 2, 10, QLatin1Char('0')) +
-           fraction(micros);
+    // printf pads as QString::arg does (a negative year as "-005", a fifth digit kept) at a fraction of its cost; the
+    // histories turn thousands of stamps into text.
+    char text[96];
+    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(),
+                               date.day(), time.hour(), time.minute(), time.second(), micros / 1000);
+    if (micros % 1000 != 0)
+        length += std::snprintf(text + length, sizeof text - std::size_t(length), "%03d", micros % 1000);
+    return QString::fromLatin1(text, length);
 }
 
 Timestamp fromParts(const QDateTime& wholeSeconds, int micros)

@@ -5,7 +5,7 @@
 #include "domain/sale_history_rules.h"
 
 #include <QHash>
-#include <QRegularExpression>
+#include <QStringView>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +17,8 @@
 namespace tessaly {
 
 namespace {
+
+constexpr std::array<std::string_view, 4> kOffsetShapes = {"+##:##", "-##:##", "+####", "-####"};
 
 // The members that normalising writes.
 constexpr std::array<std::string_view, 15> kNormalisedMembers = {
@@ -111,6 +113,34 @@ QHash<QString, qsizetype> keepOneCentralRowPerId(QList<Json>& rows)
     return placeOfId;
 }
 
+// Whether the text follows `shape` from `from` on: '#' stands for an ASCII digit, any other character for itself.
+bool hasShapeAt(QStringView text, qsizetype from, std::string_view shape)
+{
+    if (from < 0 || text.size() - from < qsizetype(shape.size()))
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const char16_t c = text[from + qsizetype(i)].unicode();
+        if (shape[i] == '#' ? c < u'0' || c > u'9' : c != char16_t(shape[i]))
+            return false;
+    }
+    return true;
+}
+
+// Whether a stamp ends with its zone: Z, or an offset in hours and minutes (+07:00, -0530).
+bool endsWithZone(QStringView text)
+{
+    if (text.endsWith(u'Z') || text.endsWith(u'z'))
+        return true;
+    return std::any_of(kOffsetShapes.begin(), kOffsetShapes.end(), [&](std::string_view offset) {
+        return hasShapeAt(text, text.size() - qsizetype(offset.size()), offset);
+    });
+}
+
+bool startsWithDateAndHour(QStringView text)
+{
+    return hasShapeAt(text, 0, "####-##-##T##") || hasShapeAt(text, 0, "####-##-## ##");
+}
+
 }  // namespace
 
 QList<Json> mergeSaleHistory(QList<Json> centralRows, bool includeCentral, QList<Json> localRows)
@@ -166,15 +196,13 @@ QList<Json> mergeSaleHistory(QList<Json> centralRows, bool includeCentral, QList
 
 QString localCentralSaleTime(const Json& stamp)
 {
-    static const QRegularExpression zone(QStringLiteral(R"((?:[Zz]|[+-]\d{2}:?\d{2})$)"));
-    // A date alone is not a time of a sale: it is kept as it came.
-    static const QRegularExpression dateAndTime(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}[T ]\d{2})"));
-
     const QString text = jsonTextOrEmpty(stamp).trimmed();
     if (text.isEmpty())
         return text;
-    const QString zoned = zone.match(text).hasMatch() ? text : text + QLatin1Char('Z');
-    const auto instant = dateAndTime.match(zoned).hasMatch() ? tryParseIso(zoned) : std::nullopt;
+    // A date alone is not a time of a sale: it is kept as it came.
+    if (!startsWithDateAndHour(text))
+        return text;
+    const auto instant = tryParseIso(endsWithZone(text) ? text : text + QLatin1Char('Z'));
     return instant ? toIsoLocal(*instant) : text;
 }
 

@@ -206,6 +206,10 @@ private Q_SLOTS:
                                            << "2024-03-05T10:00:00.123456";
         QTest::newRow("space separator, trimmed") << "  2024-03-05 03:00:00 "
                                                   << "2024-03-05T10:00:00.000";
+        QTest::newRow("hour alone") << "2024-03-05T03"
+                                    << "2024-03-05T10:00:00.000";
+        QTest::newRow("offset in hours alone kept") << "2024-03-05T03:00:00+07"
+                                                    << "2024-03-05T03:00:00+07";
         QTest::newRow("date only kept") << "2024-03-05"
                                         << "2024-03-05";
         QTest::newRow("garbage kept trimmed") << " kemarin "
