@@ -8,7 +8,8 @@
 #include <QTime>
 #include <QTimeZone>
 
-#include <cstdio>
+#include <array>
+#include <charconv>
 
 namespace tessaly {
 
@@ -31,18 +32,46 @@ Split split(Timestamp instant)
     return {wholeSeconds.time_since_epoch().count(), int((instant - wholeSeconds).count())};
 }
 
+// Appends the number in decimal, zero-padded to `width` characters with its sign counted in, as QString::arg does
+// with a '0' fill (a negative year as "-005", a fifth digit kept).
+void appendPadded(QString& text, int value, int width)
+{
+    std::array<char, 12> digits{};
+    const char* const end = std::to_chars(digits.begin(), digits.end(), value).ptr;
+    const char* first = digits.data();
+    if (value < 0) {
+        text += QLatin1Char('-');
+        ++first;
+        --width;
+    }
+    for (auto pad = width - (end - first); pad > 0; --pad)
+        text += QLatin1Char('0');
+    text += QLatin1StringView(first, end - first);
+}
+
+// The histories turn thousands of stamps into text, hence the digits are written one field after another.
 QString isoText(const QDateTime& wholeSeconds, int micros)
 {
     const QDate date = wholeSeconds.date();
     const QTime time = wholeSeconds.time();
-    // printf pads as QString::arg does (a negative year as "-005", a fifth digit kept) at a fraction of its cost; the
-    // histories turn thousands of stamps into text.
-    char text[96];
-    int length = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", date.year(), date.month(),
-                               date.day(), time.hour(), time.minute(), time.second(), micros / 1000);
+    QString text;
+    text.reserve(27);
+    appendPadded(text, date.year(), 4);
+    text += QLatin1Char('-');
+    appendPadded(text, date.month(), 2);
+    text += QLatin1Char('-');
+    appendPadded(text, date.day(), 2);
+    text += QLatin1Char('T');
+    appendPadded(text, time.hour(), 2);
+    text += QLatin1Char(':');
+    appendPadded(text, time.minute(), 2);
+    text += QLatin1Char(':');
+    appendPadded(text, time.second(), 2);
+    text += QLatin1Char('.');
+    appendPadded(text, micros / 1000, 3);
     if (micros % 1000 != 0)
-        length += std::snprintf(text + length, sizeof text - std::size_t(length), "%03d", micros % 1000);
-    return QString::fromLatin1(text, length);
+        appendPadded(text, micros % 1000, 3);
+    return text;
 }
 
 Timestamp fromParts(const QDateTime& wholeSeconds, int micros)
