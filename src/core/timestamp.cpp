@@ -116,10 +116,10 @@ std::optional<Timestamp> tryParseIso(const QString& text, ZonelessAs zoneless)
     if (!match.hasMatch())
         return std::nullopt;
 
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const int hour = match.captured(4).toInt();
-    const int minute = match.captured(5).toInt();
-    const int second = match.captured(6).toInt();
+    const QDate date(match.capturedView(1).toInt(), match.capturedView(2).toInt(), match.capturedView(3).toInt());
+    const int hour = match.capturedView(4).toInt();
+    const int minute = match.capturedView(5).toInt();
+    const int second = match.capturedView(6).toInt();
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
