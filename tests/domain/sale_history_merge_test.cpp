@@ -179,6 +179,16 @@ private Q_SLOTS:
         QCOMPARE(textsOf(mergeSaleHistory(std::move(central), true, std::move(local))), textsOf(merged));
     }
 
+    void centralEntryThatIsNoObjectBecomesAnEmptySale()
+    {
+        const QList<Json> merged = mergeSaleHistory({Json("rusak")}, true, {});
+        QCOMPARE(merged.size(), 1);
+        QCOMPARE(toJsonText(merged.at(0)),
+                 toJsonText(json(R"({"occurred_at":"","id":"","branch_id":"","cashier_id":"","payment_method":"",
+                    "payment_detail":"","status":"","item_count":null,"item_quantity":null,"discount":0,"total":0,
+                    "paid":0,"change_amount":0,"sync_status":"synced","remote_only":true})")));
+    }
+
     void withoutCentralFlagShowsLocalRowsResorted()
     {
         const QList<Json> central{json(R"({"id":"c1","occurred_at":"2024-03-06T01:00:00Z"})")};
