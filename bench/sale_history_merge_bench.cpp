@@ -3,7 +3,8 @@
 // hundred voided) and 5,000 central rows (UTC time stamps with a zone, three line objects each, item_names and the
 // other keys the server sends). Arguments: how many ids both sides share: 0, 2,500 (half) or 4,500 (most); whether
 // the caller hands its lists over (1: moved in, as a caller that no longer needs them does; their copies are made
-// outside the timing) or keeps them (0: the merge copies every row it returns). The result is freed inside the timing.
+// outside the timing) or keeps them (0: the merge copies every row it returns). The result is freed outside the
+// timing: its caller keeps it while the rows are shown.
 
 #include "core/json.h"
 #include "core/timestamp.h"
