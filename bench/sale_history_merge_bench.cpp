@@ -1,7 +1,10 @@
 // The transaction history's merge of the branch's local sales with the central server's list: 5,000 local rows
 // (every column of the ledger with refund_amount and net_item_quantity, one in ten still pending upload, one in a
 // hundred voided) and 5,000 central rows (UTC time stamps with a zone, three line objects each, item_names and the
-// other keys the server sends). Argument: how many ids both sides share: 0, 2,500 (half) or 4,500 (most).
+// other keys the server sends). Arguments: how many ids both sides share: 0, 2,500 (half) or 4,500 (most); whether
+// the caller hands its lists over (1: moved in, as a caller that no longer needs them does; their copies are made
+// outside the timing) or keeps them (0: the merge copies every row it returns). The result is freed outside the
+// timing: its caller keeps it while the rows are shown.
 
 #include "core/json.h"
 #include "core/timestamp.h"
@@ -89,15 +92,30 @@ void mergeSaleHistory(benchmark::State& state)
         local.append(localRow(id, i));
         central.append(centralRow(i < shared ? id : newId(), i));
     }
+    const bool handedOver = state.range(1) != 0;
     qsizetype rows = 0;
     for (auto _ : state) {
-        const QList<Json> merged = tessaly::mergeSaleHistory(central, true, local);
-        rows = merged.size();
+        QList<Json> centralInput = central;
+        QList<Json> localInput = local;
+        if (handedOver) {
+            state.PauseTiming();
+            centralInput = QList<Json>(central.cbegin(), central.cend());
+            localInput = QList<Json>(local.cbegin(), local.cend());
+            state.ResumeTiming();
+        }
+        QList<Json> merged = tessaly::mergeSaleHistory(std::move(centralInput), true, std::move(localInput));
         benchmark::DoNotOptimize(merged.data());
+        state.PauseTiming();
+        rows = merged.size();
+        merged = {};
+        state.ResumeTiming();
     }
     state.counters["rows"] = double(rows);
 }
 
 }  // namespace
 
-BENCHMARK(mergeSaleHistory)->Arg(0)->Arg(kRows / 2)->Arg(kRows * 9 / 10)->Unit(benchmark::kMillisecond);
+BENCHMARK(mergeSaleHistory)
+    ->ArgNames({"shared", "handed_over"})
+    ->ArgsProduct({{0, kRows / 2, kRows * 9 / 10}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);

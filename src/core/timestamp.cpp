@@ -8,6 +8,9 @@
 #include <QTime>
 #include <QTimeZone>
 
+#include <array>
+#include <charconv>
+
 namespace tessaly {
 
 namespace {
@@ -29,26 +32,46 @@ Split split(Timestamp instant)
     return {wholeSeconds.time_since_epoch().count(), int((instant - wholeSeconds).count())};
 }
 
-QString fraction(int micros)
+// Appends the number in decimal, zero-padded to `width` characters with its sign counted in, as QString::arg does
+// with a '0' fill (a negative year as "-005", a fifth digit kept).
+void appendPadded(QString& text, int value, int width)
 {
-    QString text = QStringLiteral(".%1").arg(micros / 1000, 3, 10, QLatin1Char('0'));
-    if (micros % 1000 != 0)
-        text += QStringLiteral("%1").arg(micros % 1000, 3, 10, QLatin1Char('0'));
-    return text;
+    std::array<char, 12> digits{};
+    const char* const end = std::to_chars(digits.begin(), digits.end(), value).ptr;
+    const char* first = digits.data();
+    if (value < 0) {
+        text += QLatin1Char('-');
+        ++first;
+        --width;
+    }
+    for (auto pad = width - (end - first); pad > 0; --pad)
+        text += QLatin1Char('0');
+    text += QLatin1StringView(first, end - first);
 }
 
+// The histories turn thousands of stamps into text, hence the digits are written one field after another.
 QString isoText(const QDateTime& wholeSeconds, int micros)
 {
     const QDate date = wholeSeconds.date();
     const QTime time = wholeSeconds.time();
-    return QStringLiteral("%1-%2-%3T%4:%5:%6")
-               .arg(date.year(), 4, 10, QLatin1Char('0'))
-               .arg(date.month(), 2, 10, QLatin1Char('0'))
-               .arg(date.day(), 2, 10, QLatin1Char('0'))
-               .arg(time.hour(), 2, 10, QLatin1Char('0'))
-               .arg(time.minute(), 2, 10, QLatin1Char('0'))
-               .arg(time.second(), 2, 10, QLatin1Char('0')) +
-           fraction(micros);
+    QString text;
+    text.reserve(27);
+    appendPadded(text, date.year(), 4);
+    text += QLatin1Char('-');
+    appendPadded(text, date.month(), 2);
+    text += QLatin1Char('-');
+    appendPadded(text, date.day(), 2);
+    text += QLatin1Char('T');
+    appendPadded(text, time.hour(), 2);
+    text += QLatin1Char(':');
+    appendPadded(text, time.minute(), 2);
+    text += QLatin1Char(':');
+    appendPadded(text, time.second(), 2);
+    text += QLatin1Char('.');
+    appendPadded(text, micros / 1000, 3);
+    if (micros % 1000 != 0)
+        appendPadded(text, micros % 1000, 3);
+    return text;
 }
 
 Timestamp fromParts(const QDateTime& wholeSeconds, int micros)
@@ -93,10 +116,10 @@ std::optional<Timestamp> tryParseIso(const QString& text, ZonelessAs zoneless)
     if (!match.hasMatch())
         return std::nullopt;
 
-    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-    const int hour = match.captured(4).toInt();
-    const int minute = match.captured(5).toInt();
-    const int second = match.captured(6).toInt();
+    const QDate date(match.capturedView(1).toInt(), match.capturedView(2).toInt(), match.capturedView(3).toInt());
+    const int hour = match.capturedView(4).toInt();
+    const int minute = match.capturedView(5).toInt();
+    const int second = match.capturedView(6).toInt();
     const QTime time(hour, minute, second);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;

@@ -12,7 +12,9 @@ namespace tessaly {
 // pending upload or the terminal knows of a later void, refund or return. Central rows are normalised (local
 // time in `occurred_at`, `sync_status` "synced", `remote_only` true). The rows are JSON objects because central
 // rows carry line lists and true/false values that a database row cannot hold; local rows come through rowToJson.
-QList<Json> mergeSaleHistory(const QList<Json>& centralRows, bool includeCentral, const QList<Json>& localRows);
+// The rows are moved into the result: a caller that hands over lists it no longer needs (std::move) spares a deep
+// copy of every row.
+QList<Json> mergeSaleHistory(QList<Json> centralRows, bool includeCentral, QList<Json> localRows);
 
 // A central time stamp as the local ledger writes `occurred_at` (local time, no zone); a stamp without a zone
 // is UTC. Text that does not parse comes back trimmed.

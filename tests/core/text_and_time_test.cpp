@@ -81,6 +81,9 @@ private Q_SLOTS:
         QCOMPARE(toIsoUtc(instant + microseconds(123456)), "2024-05-01T07:30:00.123456Z");
         QCOMPARE(toIsoUtc(instant + milliseconds(120)), "2024-05-01T07:30:00.120Z");
         QCOMPARE(toIsoUtc(Timestamp(microseconds(-1))), "1969-12-31T23:59:59.999999Z");
+        // Years outside four digits keep every digit and their sign.
+        QCOMPARE(toIsoUtc(Timestamp(seconds(253402300800))), "10000-01-01T00:00:00.000Z");
+        QCOMPARE(toIsoUtc(Timestamp(seconds(-62293449600))), "-005-01-01T00:00:00.000Z");
     }
 
     void parsesIsoForms_data()

@@ -34,6 +34,22 @@ Json localSale(const char* id, const char* occurredAt, const char* syncStatus = 
                          {QStringLiteral("refund_amount"), qint64(0)}});
 }
 
+QList<bool> remoteFlagsOf(const QList<Json>& rows)
+{
+    QList<bool> flags;
+    for (const Json& row : rows)
+        flags << row.contains("remote_only");
+    return flags;
+}
+
+QStringList textsOf(const QList<Json>& rows)
+{
+    QStringList texts;
+    for (const Json& row : rows)
+        texts << toJsonText(row);
+    return texts;
+}
+
 }  // namespace
 
 class SaleHistoryMergeTest : public QObject {
@@ -120,6 +136,59 @@ private Q_SLOTS:
         QCOMPARE(merged.at(1).at("remote_only").get<bool>(), true);
     }
 
+    // Local sales l0..l3 at 10:00, 10:02, 10:04 and 10:06 (l1 still pending upload) and four central ones a minute
+    // after each, of which the first `shared` carry the local sale's id.
+    void mergesListsSharingIds_data()
+    {
+        QTest::addColumn<int>("shared");
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<QList<bool>>("remote");
+        QTest::newRow("none shared") << 0 << QStringList{"c3", "l3", "c2", "l2", "c1", "l1", "c0", "l0"}
+                                     << QList<bool>{true, false, true, false, true, false, true, false};
+        QTest::newRow("half shared") << 2 << QStringList{"c3", "l3", "c2", "l2", "l1", "l0"}
+                                     << QList<bool>{true, false, true, false, false, true};
+        QTest::newRow("most shared") << 3 << QStringList{"c3", "l3", "l2", "l1", "l0"}
+                                     << QList<bool>{true, false, true, false, true};
+    }
+    void mergesListsSharingIds()
+    {
+        QFETCH(int, shared);
+        QFETCH(QStringList, ids);
+        QFETCH(QList<bool>, remote);
+        QList<Json> local;
+        QList<Json> central;
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray localId = "l" + QByteArray::number(i);
+            const QByteArray localTime =
+                QStringLiteral("2024-03-05T10:%1:00.000").arg(2 * i, 2, 10, QLatin1Char('0')).toLatin1();
+            local << localSale(localId.constData(), localTime.constData(), i == 1 ? "pending" : "synced");
+            const QString centralTime = QStringLiteral("2024-03-05T03:%1:00Z").arg(2 * i + 1, 2, 10, QLatin1Char('0'));
+            central << Json{{"id", (i < shared ? localId : "c" + QByteArray::number(i)).toStdString()},
+                            {"occurred_at", centralTime.toStdString()},
+                            {"items", Json::array({Json{{"quantity", 1.0}}})}};
+        }
+        const QStringList localBefore = textsOf(local);
+        const QStringList centralBefore = textsOf(central);
+
+        const QList<Json> merged = mergeSaleHistory(central, true, local);
+        QCOMPARE(idsOf(merged), ids);
+        QCOMPARE(remoteFlagsOf(merged), remote);
+        // Lists that the caller keeps are left as they were; handed over, they give the same rows.
+        QCOMPARE(textsOf(local), localBefore);
+        QCOMPARE(textsOf(central), centralBefore);
+        QCOMPARE(textsOf(mergeSaleHistory(std::move(central), true, std::move(local))), textsOf(merged));
+    }
+
+    void centralEntryThatIsNoObjectBecomesAnEmptySale()
+    {
+        const QList<Json> merged = mergeSaleHistory({Json("rusak")}, true, {});
+        QCOMPARE(merged.size(), 1);
+        QCOMPARE(toJsonText(merged.at(0)),
+                 toJsonText(json(R"({"occurred_at":"","id":"","branch_id":"","cashier_id":"","payment_method":"",
+                    "payment_detail":"","status":"","item_count":null,"item_quantity":null,"discount":0,"total":0,
+                    "paid":0,"change_amount":0,"sync_status":"synced","remote_only":true})")));
+    }
+
     void withoutCentralFlagShowsLocalRowsResorted()
     {
         const QList<Json> central{json(R"({"id":"c1","occurred_at":"2024-03-06T01:00:00Z"})")};
@@ -147,6 +216,10 @@ private Q_SLOTS:
                                            << "2024-03-05T10:00:00.123456";
         QTest::newRow("space separator, trimmed") << "  2024-03-05 03:00:00 "
                                                   << "2024-03-05T10:00:00.000";
+        QTest::newRow("hour alone") << "2024-03-05T03"
+                                    << "2024-03-05T10:00:00.000";
+        QTest::newRow("offset in hours alone kept") << "2024-03-05T03:00:00+07"
+                                                    << "2024-03-05T03:00:00+07";
         QTest::newRow("date only kept") << "2024-03-05"
                                         << "2024-03-05";
         QTest::newRow("garbage kept trimmed") << " kemarin "
