@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -45,8 +46,8 @@ QString nameOf(const Json& item)
 }  // namespace
 
 SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const Json& items, RefundOf refundOf)
-    : m_dialog(new SellingDialog(window, QStringLiteral("Retur · ") + saleId.left(8), QStringLiteral("returnDialog"),
-                                 kWidth)),
+    : m_dialog(new SellingDialog(window, tx(QStringLiteral("Retur · "), QStringLiteral("Return · ")) + saleId.left(8),
+                                 QStringLiteral("returnDialog"), kWidth)),
       m_items(items),
       m_refundOf(std::move(refundOf))
 {
@@ -59,7 +60,8 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
     layout->setSpacing(theme::kGrid);
     for (const Json& item : m_items) {
         auto* row = new QHBoxLayout;
-        auto* label = new QLabel(nameOf(item) + QStringLiteral(" · tersedia ") + availableText(item));
+        auto* label = new QLabel(nameOf(item) + tx(QStringLiteral(" · tersedia "), QStringLiteral(" · available ")) +
+                                 availableText(item));
         label->setWordWrap(true);
         row->addWidget(label, 1);
         FieldOptions options;
@@ -69,7 +71,7 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
             m_error->hide();
             showRefund();
         };
-        auto* quantity = new FormField(QStringLiteral("Retur"), std::move(options));
+        auto* quantity = new FormField(tx(QStringLiteral("Retur"), QStringLiteral("Return")), std::move(options));
         quantity->setObjectName(QStringLiteral("returnQuantity"));
         quantity->setFixedWidth(kQuantityWidth);
         quantity->setText(QStringLiteral("0"));
@@ -91,18 +93,19 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
 
     FieldOptions reasonOptions;
     reasonOptions.maxLines = 2;
-    m_reason = new FormField(QStringLiteral("Alasan retur *"), std::move(reasonOptions));
+    m_reason = new FormField(tx(QStringLiteral("Alasan retur *"), QStringLiteral("Return reason *")),
+                             std::move(reasonOptions));
     m_reason->setObjectName(QStringLiteral("returnReason"));
     layout->addWidget(m_reason);
-    auto* helper = new QLabel(QStringLiteral("Minimal 5 karakter"));
+    auto* helper = new QLabel(tx(QStringLiteral("Minimal 5 karakter"), QStringLiteral("At least 5 characters")));
     theme::setRole(helper, "note");
     layout->addWidget(helper);
 
-    layout->addWidget(new QLabel(QStringLiteral("Metode pengembalian dana")));
+    layout->addWidget(new QLabel(tx(QStringLiteral("Metode pengembalian dana"), QStringLiteral("Refund method"))));
     m_method = new QComboBox;
     m_method->setObjectName(QStringLiteral("returnMethod"));
     m_method->setMinimumHeight(40);
-    m_method->addItem(QStringLiteral("Tunai"), QStringLiteral("TUNAI"));
+    m_method->addItem(tx(QStringLiteral("Tunai"), QStringLiteral("Cash")), QStringLiteral("TUNAI"));
     m_method->addItem(QStringLiteral("QRIS"), QStringLiteral("QRIS"));
     m_method->addItem(tx(QStringLiteral("Kartu"), QStringLiteral("Cards")), QStringLiteral("KARTU"));
     m_method->addItem(QStringLiteral("Transfer"), QStringLiteral("TRANSFER"));
@@ -117,6 +120,9 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
                         tx(QStringLiteral("Catat Retur"), QStringLiteral("Record Return")), kRecord, true,
                         [this] { return check(); });
     showRefund();
+    // The cashier types the quantity of the first line at once, replacing its 0.
+    m_quantities.first()->setFocus();
+    m_quantities.first()->findChild<QLineEdit*>()->selectAll();
 }
 
 SaleReturnDialog::~SaleReturnDialog()
@@ -171,13 +177,17 @@ bool SaleReturnDialog::check()
     const QList<int> chosen = chosenIndexes();
     QString error;
     if (chosen.size() != 1) {
-        error = QStringLiteral("Pilih satu barang dengan jumlah retur lebih dari 0.");
+        error = tx(QStringLiteral("Pilih satu barang dengan jumlah retur lebih dari 0."),
+                   QStringLiteral("Choose one item with a return quantity above 0."));
     } else {
         const Json& item = m_items.at(std::size_t(chosen.first()));
         if (!saleReturnQuantityWithinAvailable(chosenQuantity(), availableOf(item)))
-            error = QStringLiteral("Jumlah retur tidak boleh melebihi ") + availableText(item) + QLatin1Char('.');
+            error = tx(QStringLiteral("Jumlah retur tidak boleh melebihi "),
+                       QStringLiteral("The return quantity may not exceed ")) +
+                    availableText(item) + QLatin1Char('.');
         else if (reason().size() < kMinimumReasonLength)
-            error = QStringLiteral("Alasan retur minimal 5 karakter.");
+            error = tx(QStringLiteral("Alasan retur minimal 5 karakter."),
+                       QStringLiteral("The return reason needs at least 5 characters."));
     }
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());

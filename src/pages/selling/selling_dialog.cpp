@@ -3,22 +3,40 @@
 #include "ui/theme/theme.h"
 
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+
 namespace tessaly {
 
 SellingDialog::SellingDialog(QWidget* window, const QString& title, const QString& objectName, int contentWidth)
-    : BackdropDialog(window, title)
+    : BackdropDialog(window, title), m_body(new QWidget), m_contentWidth(contentWidth)
 {
     setObjectName(objectName);
-    auto* body = new QWidget;
-    body->setFixedWidth(contentWidth);
-    m_content = new QVBoxLayout(body);
+    m_content = new QVBoxLayout(m_body);
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(theme::kGrid);
-    setBody(body);
+    setBody(m_body);
+    fitWidth(width());
+}
+
+void SellingDialog::resizeEvent(QResizeEvent* event)
+{
+    fitWidth(event->size().width());
+    BackdropDialog::resizeEvent(event);
+}
+
+void SellingDialog::fitWidth(int dialogWidth)
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int widestCard = dialogWidth - margins.left() - margins.right();
+    const int room = setCardWidth(widestCard);
+    const int bodyWidth = std::clamp(room, 0, m_contentWidth);
+    setCardWidth(widestCard - (room - bodyWidth));
+    m_body->setFixedWidth(bodyWidth);
 }
 
 QPushButton* SellingDialog::addAction(const QString& objectName, const QString& text, int code, bool primary,
