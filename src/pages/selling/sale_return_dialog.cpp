@@ -10,6 +10,7 @@
 #include "ui/theme/theme.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@ namespace tessaly {
 namespace {
 
 constexpr int kQuantityWidth = 90;
+constexpr int kFieldHeight = 40;
 constexpr int kMinimumReasonLength = 5;
 
 double availableOf(const Json& item)
@@ -36,6 +38,49 @@ QString availableText(const Json& item)
 {
     return shortestDecimal(availableOf(item)) + QLatin1Char(' ') + jsonTextOrEmpty(jsonMember(item, "unit"));
 }
+
+// The column of lines and fields: it scrolls only when the window is too short to show it whole.
+class LinesScrollArea final : public QScrollArea {
+public:
+    explicit LinesScrollArea(QWidget* column)
+    {
+        setObjectName(QStringLiteral("returnScroll"));
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The fields stand on the card itself.
+        setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#returnLines "
+                           "{ background: transparent; }"));
+        viewport()->setAutoFillBackground(false);
+        column->setObjectName(QStringLiteral("returnLines"));
+        setWidget(column);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QWidget* column = widget();
+        const int height = column->hasHeightForWidth() ? column->heightForWidth(width()) : -1;
+        return {column->sizeHint().width(), height >= 0 ? height : column->sizeHint().height()};
+    }
+
+    QSize minimumSizeHint() const override { return {0, kShortestHeight}; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // A shown or hidden error changes the height the column asks for (the column's new hints arrive here). The
+        // dialog's card keeps the height it worked out for its width until each widget up to it says it changed.
+        if (event->type() == QEvent::LayoutRequest) {
+            for (QWidget* widget = this; widget && !widget->isWindow(); widget = widget->parentWidget())
+                widget->updateGeometry();
+        }
+        return QScrollArea::event(event);
+    }
+
+private:
+    static constexpr int kShortestHeight = 160;
+};
 
 QString nameOf(const Json& item)
 {
@@ -51,9 +96,6 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
       m_items(items),
       m_refundOf(std::move(refundOf))
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +105,9 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
         auto* label = new QLabel(nameOf(item) + tx(QStringLiteral(" · tersedia "), QStringLiteral(" · available ")) +
                                  availableText(item));
         label->setWordWrap(true);
-        row->addWidget(label, 1);
+        // Level with the field under its caption.
+        label->setMinimumHeight(kFieldHeight);
+        row->addWidget(label, 1, Qt::AlignBottom);
         FieldOptions options;
         options.number = true;
         options.decimal = true;
@@ -104,7 +148,7 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
     layout->addWidget(new QLabel(tx(QStringLiteral("Metode pengembalian dana"), QStringLiteral("Refund method"))));
     m_method = new QComboBox;
     m_method->setObjectName(QStringLiteral("returnMethod"));
-    m_method->setMinimumHeight(40);
+    m_method->setMinimumHeight(kFieldHeight);
     m_method->addItem(tx(QStringLiteral("Tunai"), QStringLiteral("Cash")), QStringLiteral("TUNAI"));
     m_method->addItem(QStringLiteral("QRIS"), QStringLiteral("QRIS"));
     m_method->addItem(tx(QStringLiteral("Kartu"), QStringLiteral("Cards")), QStringLiteral("KARTU"));
@@ -112,8 +156,7 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
     layout->addWidget(m_method);
 
     layout->addStretch();
-    scroll->setWidget(column);
-    m_dialog->content()->addWidget(scroll);
+    m_dialog->content()->addWidget(new LinesScrollArea(column));
 
     m_dialog->addAction(QStringLiteral("returnCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
     m_dialog->addAction(QStringLiteral("returnRecord"),

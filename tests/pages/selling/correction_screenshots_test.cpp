@@ -9,6 +9,7 @@
 #include "support/test_registry.h"
 #include "support/window_picture.h"
 #include "ui/form_field.h"
+#include "ui/theme/theme.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -133,10 +134,11 @@ class CorrectionScreenshotsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
+    void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("TESSALY_SCREENSHOTS"))
             QSKIP("TESSALY_SCREENSHOTS not set");
+        theme::applyTheme();
     }
 
     void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
