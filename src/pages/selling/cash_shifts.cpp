@@ -25,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScopedPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -52,10 +53,14 @@ using DialogHolder = QScopedPointer<SellingDialog, QScopedPointerDeleteLater>;
 // The amount field of the shift dialogs: what is typed stays as typed, the reading decides.
 QLineEdit* addAmountField(SellingDialog& dialog, const QString& label, const QString& objectName, qint64 prefill)
 {
-    dialog.content()->addWidget(new QLabel(label));
+    // Captioned as the form fields below it are.
+    auto* caption = new QLabel(label);
+    theme::setRole(caption, "note");
+    dialog.content()->addWidget(caption);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Rp ")));
     auto* field = new QLineEdit(QString::number(prefill));
+    caption->setBuddy(field);
     field->setObjectName(objectName);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     field->setMinimumHeight(40);
@@ -88,6 +93,46 @@ QLabel* addText(SellingDialog& dialog, const QString& text)
     dialog.content()->addWidget(label);
     return label;
 }
+
+// The shifts, one entry widget each, wrapped to the list's width: no sideways scrolling in a narrow window.
+class ShiftList final : public QListWidget {
+public:
+    ShiftList()
+    {
+        setObjectName(QStringLiteral("shiftList"));
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        // Only a tap acts on an entry; none is marked as chosen.
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setFocusPolicy(Qt::NoFocus);
+        setStyleSheet(QStringLiteral("QListWidget#shiftList::item { border-bottom: 1px solid %1; }")
+                          .arg(theme::kBorder.name()));
+    }
+
+    void addEntry(QListWidgetItem* item, QWidget* entry)
+    {
+        setItemWidget(item, entry);
+        fitEntry(item);
+    }
+
+protected:
+    // The viewport's resizes arrive here too (a vertical scroll bar coming or going).
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QListWidget::resizeEvent(event);
+        for (int i = 0; i < count(); ++i)
+            fitEntry(item(i));
+    }
+
+private:
+    void fitEntry(QListWidgetItem* item)
+    {
+        const QWidget* entry = itemWidget(item);
+        const int width = viewport()->width();
+        const int height = entry->hasHeightForWidth() ? entry->heightForWidth(width) : -1;
+        item->setSizeHint(QSize(width, height >= 0 ? height : entry->sizeHint().height()));
+    }
+};
 
 QString statusOf(const Json& record)
 {
@@ -174,6 +219,7 @@ QWidget* shiftEntry(const Workspace& workspace, const Row& shift, const ShiftSta
     auto* title = new QLabel(workspace.cashierName(shift.text(QStringLiteral("cashier_id"))) + QStringLiteral(" · ") +
                              openedAtText(shift.text(QStringLiteral("opened_at"))));
     title->setObjectName(QStringLiteral("shiftTitle"));
+    title->setWordWrap(true);
     texts->addWidget(title);
     QString subtitle = tx(QStringLiteral("Lokal: "), QStringLiteral("Local: ")) + shift.text(QStringLiteral("status")) +
                        tx(QStringLiteral(" · Pusat: "), QStringLiteral(" · Central: ")) +
@@ -186,6 +232,7 @@ QWidget* shiftEntry(const Workspace& workspace, const Row& shift, const ShiftSta
         subtitle += tx(QStringLiteral("\nKetuk untuk menindaklanjuti"), QStringLiteral("\nTap to follow up"));
     auto* subtitleLabel = new QLabel(subtitle);
     subtitleLabel->setObjectName(QStringLiteral("shiftSubtitle"));
+    subtitleLabel->setWordWrap(true);
     theme::setRole(subtitleLabel, "muted");
     texts->addWidget(subtitleLabel);
     layout->addLayout(texts, 1);
@@ -334,8 +381,7 @@ QCoro::Task<> showShiftHistory(SellingContext context)
             ->setObjectName(QStringLiteral("shiftEmpty"));
         dialog->content()->addStretch();
     } else {
-        auto* list = new QListWidget;
-        list->setObjectName(QStringLiteral("shiftList"));
+        auto* list = new ShiftList;
         for (const Row& shift : data.shifts) {
             const QString id = shift.text(QStringLiteral("id"));
             const Json* found = data.central.contains(id) ? &*data.central.find(id) : nullptr;
@@ -345,9 +391,7 @@ QCoro::Task<> showShiftHistory(SellingContext context)
             item->setData(Qt::UserRole + 1, int(followUp));
             if (followUp == ShiftFollowUp::None)
                 item->setFlags(Qt::ItemIsEnabled);
-            QWidget* entry = shiftEntry(workspace, shift, data, followUp);
-            item->setSizeHint(entry->sizeHint());
-            list->setItemWidget(item, entry);
+            list->addEntry(item, shiftEntry(workspace, shift, data, followUp));
         }
         QObject::connect(list, &QListWidget::itemClicked, dialog.data(),
                          [&chosen, dialog = dialog.data()](QListWidgetItem* item) {

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopedPointer>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +32,19 @@ constexpr int kReferenceWidth = 480;
 constexpr int kContinue = 1;
 
 using DialogHolder = QScopedPointer<SellingDialog, QScopedPointerDeleteLater>;
+
+// Draws each entry's arrow at its end.
+class ArrowAtEnd final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationPosition = QStyleOptionViewItem::Right;
+    }
+};
 
 QString failureNotice(const QString& failure)
 {
@@ -53,6 +67,7 @@ QCoro::Task<std::optional<QString>> chooseRefund(QWidget* window, QList<Json> re
     } else {
         auto* list = new QListWidget;
         list->setObjectName(QStringLiteral("pendingRefundsList"));
+        list->setItemDelegate(new ArrowAtEnd(list));
         for (const Json& refund : refunds) {
             const QString id = jsonTextOrEmpty(jsonMember(refund, "id"));
             auto* entry =
