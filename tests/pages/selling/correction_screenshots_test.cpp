@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -164,6 +165,9 @@ private Q_SLOTS:
         const Camera camera{f, QStringLiteral("-%1-%2").arg(language).arg(width)};
         addSales(f);
         ReportsPage* page = showReportsPage(f, width);
+        // The history (table or cards) in view behind the dialogs.
+        page->findChild<QScrollArea*>(QStringLiteral("reportsScroll"))
+            ->ensureWidgetVisible(page->findChild<QWidget*>(QStringLiteral("historyCardFrame")), 0, 0);
         camera.shoot(QStringLiteral("reports"));
 
         // The three cases of the void: a reason for a new one; no reason, only the authorisation, to finish one
