@@ -10,7 +10,6 @@
 #include "ui/theme/theme.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -39,7 +39,7 @@ QString availableText(const Json& item)
     return shortestDecimal(availableOf(item)) + QLatin1Char(' ') + jsonTextOrEmpty(jsonMember(item, "unit"));
 }
 
-// The column of lines and fields: it scrolls only when the window is too short to show it whole.
+// The sale's lines with their quantity fields: they scroll only when the window is too short to show them whole.
 class LinesScrollArea final : public QScrollArea {
 public:
     explicit LinesScrollArea(QWidget* column)
@@ -48,7 +48,7 @@ public:
         setWidgetResizable(true);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        // The fields stand on the card itself.
+        // The lines stand on the card itself.
         setStyleSheet(
             QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#returnLines "
                            "{ background: transparent; }"));
@@ -64,19 +64,7 @@ public:
         return {column->sizeHint().width(), height >= 0 ? height : column->sizeHint().height()};
     }
 
-    QSize minimumSizeHint() const override { return {0, kShortestHeight}; }
-
-protected:
-    bool event(QEvent* event) override
-    {
-        // A shown or hidden error changes the height the column asks for (the column's new hints arrive here). The
-        // dialog's card keeps the height it worked out for its width until each widget up to it says it changed.
-        if (event->type() == QEvent::LayoutRequest) {
-            for (QWidget* widget = this; widget && !widget->isWindow(); widget = widget->parentWidget())
-                widget->updateGeometry();
-        }
-        return QScrollArea::event(event);
-    }
+    QSize minimumSizeHint() const override { return {0, std::min(kShortestHeight, sizeHint().height())}; }
 
 private:
     static constexpr int kShortestHeight = 160;
@@ -128,24 +116,26 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
     m_error->setWordWrap(true);
     theme::setRole(m_error, "error");
     m_error->hide();
-    layout->addWidget(m_error);
-    // Under the quantities, so that it shows without scrolling on a 768-pixel screen.
+    m_dialog->content()->addWidget(new LinesScrollArea(column));
+    m_dialog->content()->addWidget(m_error);
+    // Under the lines and outside their scrolling, so that it shows however many lines the sale has.
     m_refund = new QLabel;
     m_refund->setObjectName(QStringLiteral("returnRefund"));
     theme::setRole(m_refund, "title");
-    layout->addWidget(m_refund);
+    m_dialog->content()->addWidget(m_refund);
 
     FieldOptions reasonOptions;
     reasonOptions.maxLines = 2;
     m_reason = new FormField(tx(QStringLiteral("Alasan retur *"), QStringLiteral("Return reason *")),
                              std::move(reasonOptions));
     m_reason->setObjectName(QStringLiteral("returnReason"));
-    layout->addWidget(m_reason);
+    m_dialog->content()->addWidget(m_reason);
     auto* helper = new QLabel(tx(QStringLiteral("Minimal 5 karakter"), QStringLiteral("At least 5 characters")));
     theme::setRole(helper, "note");
-    layout->addWidget(helper);
+    m_dialog->content()->addWidget(helper);
 
-    layout->addWidget(new QLabel(tx(QStringLiteral("Metode pengembalian dana"), QStringLiteral("Refund method"))));
+    m_dialog->content()->addWidget(
+        new QLabel(tx(QStringLiteral("Metode pengembalian dana"), QStringLiteral("Refund method"))));
     m_method = new QComboBox;
     m_method->setObjectName(QStringLiteral("returnMethod"));
     m_method->setMinimumHeight(kFieldHeight);
@@ -153,10 +143,7 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
     m_method->addItem(QStringLiteral("QRIS"), QStringLiteral("QRIS"));
     m_method->addItem(tx(QStringLiteral("Kartu"), QStringLiteral("Cards")), QStringLiteral("KARTU"));
     m_method->addItem(QStringLiteral("Transfer"), QStringLiteral("TRANSFER"));
-    layout->addWidget(m_method);
-
-    layout->addStretch();
-    m_dialog->content()->addWidget(new LinesScrollArea(column));
+    m_dialog->content()->addWidget(m_method);
 
     m_dialog->addAction(QStringLiteral("returnCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
     m_dialog->addAction(QStringLiteral("returnRecord"),

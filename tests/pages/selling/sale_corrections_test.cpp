@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -322,6 +324,30 @@ private Q_SLOTS:
         QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("returnMethod"))->itemText(0), QStringLiteral("Cash"));
         press(f, "returnDialog", "returnRecord");
         QCOMPARE(dialogLabel(f, "returnError"), QStringLiteral("Choose one item with a return quantity above 0."));
+        press(f, "returnDialog", "returnCancel");
+        awaitTask(std::move(running));
+    }
+
+    void longSaleKeepsTheRefundAndTheButtonsInView()
+    {
+        CorrectionsFixture f(QStringLiteral("admin"));
+        f.addSale(kSale, QStringLiteral("COMPLETED"), QStringLiteral("synced"));
+        for (int line = 2; line <= 15; ++line)
+            f.sql(QStringLiteral("INSERT INTO sale_items (sale_id, product_id, quantity, unit_price) VALUES (?, ?, 1, "
+                                 "10000)"),
+                  {kSale, QStringLiteral("P-%1").arg(line)});
+        auto running = saleReturnDialog(f.context(), f.historyRow(kSale));
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("returnDialog")));
+        auto* dialog = f.find<SellingDialog>(QStringLiteral("returnDialog"));
+        const auto bottomOf = [dialog](const char* name) {
+            auto* widget = dialog->findChild<QWidget*>(QLatin1String(name));
+            return widget->mapTo(dialog, QPoint(0, widget->height())).y();
+        };
+        // The lines scroll; the refund and the buttons stay within the 768-pixel window.
+        QTRY_VERIFY(dialog->findChild<QScrollArea*>(QStringLiteral("returnScroll"))->verticalScrollBar()->isVisible());
+        QCOMPARE(dialog->height(), 768);
+        QVERIFY(bottomOf("returnRefund") < dialog->height());
+        QVERIFY(bottomOf("returnRecord") < dialog->height());
         press(f, "returnDialog", "returnCancel");
         awaitTask(std::move(running));
     }
