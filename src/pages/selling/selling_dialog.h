@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 
@@ -15,7 +16,8 @@ namespace tessaly {
 
 // A dialog of the selling area: a column of content and a row of buttons. Each button ends the dialog with its
 // own code (Escape and a press outside end it with 0) unless its check, when it has one, returns false. The
-// content is as wide as asked, or narrower when the window leaves less room.
+// content is as wide as asked, or narrower when the window leaves less room; buttons that no longer fit side by
+// side are stacked, the primary one on top.
 class SellingDialog final : public BackdropDialog {
     Q_OBJECT
 
@@ -33,9 +35,11 @@ protected:
 private:
     QWidget* m_body;
     QVBoxLayout* m_content;
+    QBoxLayout* m_actions;
     int m_contentWidth;
 
     void fitWidth(int dialogWidth);
+    void arrangeActions();
 };
 
 // Opens the dialog and waits until it ends; its code. The dialog stays the caller's.

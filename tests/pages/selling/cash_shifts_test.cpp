@@ -238,6 +238,38 @@ private Q_SLOTS:
         awaitTask(std::move(history));
     }
 
+    void decisionButtonsStackWhenTheWindowIsNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("wide") << 1366 << false;
+        QTest::newRow("narrowest") << 360 << true;
+    }
+
+    void decisionButtonsStackWhenTheWindowIsNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        CorrectionsFixture f(QStringLiteral("supervisor"));
+        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        f.window.resize(width, 768);
+        auto running = decideShift(f.context(), QStringLiteral("S1"));
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftDecisionDialog")));
+        auto* dialog = f.find<SellingDialog>(QStringLiteral("shiftDecisionDialog"));
+        QTRY_VERIFY(dialog->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto* approve = f.find<QPushButton>(QStringLiteral("decisionApprove"));
+        const auto* reject = f.find<QPushButton>(QStringLiteral("decisionReject"));
+        const auto* cancel = f.find<QPushButton>(QStringLiteral("decisionCancel"));
+        QCOMPARE(approve->y() < reject->y() && reject->y() < cancel->y(), stacked);
+        for (const QPushButton* button : {approve, reject, cancel}) {
+            QVERIFY(button->width() >= button->sizeHint().width());
+            QVERIFY(button->mapTo(dialog, QPoint(button->width(), 0)).x() <= width);
+        }
+        press(f, "shiftDecisionDialog", "decisionCancel");
+        awaitTask(std::move(running));
+    }
+
     void decisionAsksForTheVarianceAuthorisation()
     {
         CorrectionsFixture f(QStringLiteral("supervisor"));

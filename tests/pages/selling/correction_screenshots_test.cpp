@@ -149,7 +149,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("width");
         for (const char* language : {"id", "en"})
-            for (const int width : {1366, kNarrowWidth})
+            for (const int width : {1366, kNarrowWidth, 360})
                 QTest::addRow("%s-%d", language, width) << QString::fromLatin1(language) << width;
     }
 
