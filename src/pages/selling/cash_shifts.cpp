@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/app_locale.h"
+#include "core/timestamp.h"
 #include "data/database/local_database.h"
 #include "data/database/outbox_store.h"
 #include "data/database/shift_store.h"
@@ -16,6 +17,7 @@
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLabel>
@@ -23,6 +25,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScopedPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -50,10 +53,14 @@ using DialogHolder = QScopedPointer<SellingDialog, QScopedPointerDeleteLater>;
 // The amount field of the shift dialogs: what is typed stays as typed, the reading decides.
 QLineEdit* addAmountField(SellingDialog& dialog, const QString& label, const QString& objectName, qint64 prefill)
 {
-    dialog.content()->addWidget(new QLabel(label));
+    // Captioned as the form fields below it are.
+    auto* caption = new QLabel(label);
+    theme::setRole(caption, "note");
+    dialog.content()->addWidget(caption);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Rp ")));
     auto* field = new QLineEdit(QString::number(prefill));
+    caption->setBuddy(field);
     field->setObjectName(objectName);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     field->setMinimumHeight(40);
@@ -72,7 +79,7 @@ FormField* addReasonField(SellingDialog& dialog, const QString& label, const QSt
     field->setObjectName(objectName);
     dialog.content()->addWidget(field);
     if (withHelp) {
-        auto* help = new QLabel(QStringLiteral("Minimal 5 karakter"));
+        auto* help = new QLabel(tx(QStringLiteral("Minimal 5 karakter"), QStringLiteral("At least 5 characters")));
         theme::setRole(help, "note");
         dialog.content()->addWidget(help);
     }
@@ -87,9 +94,60 @@ QLabel* addText(SellingDialog& dialog, const QString& text)
     return label;
 }
 
+// The shifts, one entry widget each, wrapped to the list's width: no sideways scrolling in a narrow window.
+class ShiftList final : public QListWidget {
+public:
+    ShiftList()
+    {
+        setObjectName(QStringLiteral("shiftList"));
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+        // Only a tap acts on an entry; none is marked as chosen.
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setFocusPolicy(Qt::NoFocus);
+        setStyleSheet(QStringLiteral("QListWidget#shiftList::item { border-bottom: 1px solid %1; }")
+                          .arg(theme::kBorder.name()));
+    }
+
+    void addEntry(QListWidgetItem* item, QWidget* entry)
+    {
+        setItemWidget(item, entry);
+        fitEntry(item);
+    }
+
+protected:
+    // The viewport's resizes arrive here too (a vertical scroll bar coming or going).
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QListWidget::resizeEvent(event);
+        for (int i = 0; i < count(); ++i)
+            fitEntry(item(i));
+    }
+
+private:
+    void fitEntry(QListWidgetItem* item)
+    {
+        const QWidget* entry = itemWidget(item);
+        const int width = viewport()->width();
+        const int height = entry->hasHeightForWidth() ? entry->heightForWidth(width) : -1;
+        item->setSizeHint(QSize(width, height >= 0 ? height : entry->sizeHint().height()));
+    }
+};
+
 QString statusOf(const Json& record)
 {
     return jsonTextOrEmpty(jsonMember(record, "status")).toUpper();
+}
+
+// When the shift was opened, "dd/MM/yyyy HH:mm" in local time; the stored text when it reads as no time.
+QString openedAtText(const QString& openedAt)
+{
+    const std::optional<Timestamp> instant = tryParseIso(openedAt);
+    if (!instant)
+        return openedAt;
+    return QDateTime::fromMSecsSinceEpoch(epochMillis(*instant))
+        .toLocalTime()
+        .toString(QStringLiteral("dd/MM/yyyy HH:mm"));
 }
 
 QString shiftActionFailure(const QString& lead, const QString& failure)
@@ -138,7 +196,7 @@ ShiftFollowUp followUpOf(const Workspace& workspace, const Row& shift, const QSt
     return ShiftFollowUp::None;
 }
 
-QWidget* shiftEntry(const Row& shift, const ShiftStatusData& data, ShiftFollowUp followUp)
+QWidget* shiftEntry(const Workspace& workspace, const Row& shift, const ShiftStatusData& data, ShiftFollowUp followUp)
 {
     const QString id = shift.text(QStringLiteral("id"));
     const Json* found = data.central.contains(id) ? &*data.central.find(id) : nullptr;
@@ -158,17 +216,23 @@ QWidget* shiftEntry(const Row& shift, const ShiftStatusData& data, ShiftFollowUp
     layout->setContentsMargins(theme::kGrid, theme::kGrid, theme::kGrid, theme::kGrid);
     layout->addWidget(iconLabel(icon, theme::kPrimary, 24), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->addWidget(new QLabel(shift.text(QStringLiteral("cashier_id")) + QStringLiteral(" · ") +
-                                shift.text(QStringLiteral("opened_at"))));
-    QString subtitle = QStringLiteral("Lokal: ") + shift.text(QStringLiteral("status")) + QStringLiteral(" · Pusat: ") +
+    auto* title = new QLabel(workspace.cashierName(shift.text(QStringLiteral("cashier_id"))) + QStringLiteral(" · ") +
+                             openedAtText(shift.text(QStringLiteral("opened_at"))));
+    title->setObjectName(QStringLiteral("shiftTitle"));
+    title->setWordWrap(true);
+    texts->addWidget(title);
+    QString subtitle = tx(QStringLiteral("Lokal: "), QStringLiteral("Local: ")) + shift.text(QStringLiteral("status")) +
+                       tx(QStringLiteral(" · Pusat: "), QStringLiteral(" · Central: ")) +
                        shiftCentralLabel(id, data.pending, record, !data.centralAdvice);
     const Json& variance = jsonMember(record, "variance");
     if (!variance.is_null())
-        subtitle += QStringLiteral("\nSelisih pusat: ") + ReceiptService::money(wholeNumberReading(variance));
+        subtitle += tx(QStringLiteral("\nSelisih pusat: "), QStringLiteral("\nCentral variance: ")) +
+                    ReceiptService::money(wholeNumberReading(variance));
     if (followUp != ShiftFollowUp::None)
-        subtitle += QStringLiteral("\nKetuk untuk menindaklanjuti");
+        subtitle += tx(QStringLiteral("\nKetuk untuk menindaklanjuti"), QStringLiteral("\nTap to follow up"));
     auto* subtitleLabel = new QLabel(subtitle);
     subtitleLabel->setObjectName(QStringLiteral("shiftSubtitle"));
+    subtitleLabel->setWordWrap(true);
     theme::setRole(subtitleLabel, "muted");
     texts->addWidget(subtitleLabel);
     layout->addLayout(texts, 1);
@@ -193,20 +257,24 @@ QString shiftCentralLabel(const QString& shiftId, const QSet<QString>& pendingTr
                           bool centralRead)
 {
     if (pendingTransactionIds.contains(QStringLiteral("SHIFT-OPEN-") + shiftId))
-        return QStringLiteral("Menunggu pengiriman buka shift");
+        return tx(QStringLiteral("Menunggu pengiriman buka shift"),
+                  QStringLiteral("Waiting to send the shift opening"));
     if (pendingTransactionIds.contains(QStringLiteral("SHIFT-CLOSE-") + shiftId))
-        return QStringLiteral("Menunggu pengiriman tutup shift");
+        return tx(QStringLiteral("Menunggu pengiriman tutup shift"),
+                  QStringLiteral("Waiting to send the shift closing"));
     if (record.is_null())
-        return centralRead ? QStringLiteral("Belum ditemukan di pusat") : QStringLiteral("Tersimpan di perangkat");
+        return centralRead
+                   ? tx(QStringLiteral("Belum ditemukan di pusat"), QStringLiteral("Not found on the server yet"))
+                   : tx(QStringLiteral("Tersimpan di perangkat"), QStringLiteral("Saved on this device"));
     const QString status = statusOf(record);
     if (status == QLatin1String("PENDING_APPROVAL"))
-        return QStringLiteral("Perlu persetujuan selisih");
+        return tx(QStringLiteral("Perlu persetujuan selisih"), QStringLiteral("Variance needs approval"));
     if (status == QLatin1String("REOPEN_REQUIRED"))
-        return QStringLiteral("Perlu hitung ulang");
+        return tx(QStringLiteral("Perlu hitung ulang"), QStringLiteral("Recount needed"));
     if (status == QLatin1String("CLOSED"))
-        return QStringLiteral("Ditutup di pusat");
+        return tx(QStringLiteral("Ditutup di pusat"), QStringLiteral("Closed on the server"));
     if (status == QLatin1String("OPEN"))
-        return QStringLiteral("Terbuka di pusat");
+        return tx(QStringLiteral("Terbuka di pusat"), QStringLiteral("Open on the server"));
     return status;
 }
 
@@ -225,19 +293,33 @@ QCoro::Task<> shiftDialog(SellingContext context)
         co_return;
     const bool closing = open.has_value();
 
-    DialogHolder dialog(new SellingDialog(
-        context.window(), closing ? QStringLiteral("Tutup Shift Kasir") : QStringLiteral("Buka Shift Kasir"),
-        QStringLiteral("shiftDialog"), kShiftWidth));
-    addText(*dialog, closing ? QStringLiteral("Masukkan uang tunai fisik di laci kas.")
-                             : QStringLiteral("Masukkan modal awal uang tunai."));
+    DialogHolder dialog(
+        new SellingDialog(context.window(),
+                          closing ? tx(QStringLiteral("Tutup Shift Kasir"), QStringLiteral("Close Cashier Shift"))
+                                  : tx(QStringLiteral("Buka Shift Kasir"), QStringLiteral("Open Cashier Shift")),
+                          QStringLiteral("shiftDialog"), kShiftWidth));
+    addText(*dialog,
+            closing ? tx(QStringLiteral("Masukkan uang tunai fisik di laci kas."),
+                         QStringLiteral("Enter the cash physically in the drawer."))
+                    : tx(QStringLiteral("Masukkan modal awal uang tunai."), QStringLiteral("Enter the opening cash.")));
     QLineEdit* amount =
-        addAmountField(*dialog, closing ? QStringLiteral("Kas fisik saat tutup") : QStringLiteral("Modal awal kas"),
+        addAmountField(*dialog,
+                       closing ? tx(QStringLiteral("Kas fisik saat tutup"), QStringLiteral("Cash counted at closing"))
+                               : tx(QStringLiteral("Modal awal kas"), QStringLiteral("Opening cash")),
                        QStringLiteral("shiftAmount"), closing ? open->integer(QStringLiteral("opening_cash")) : 0);
-    FormField* reason =
-        addReasonField(*dialog, QStringLiteral("Alasan bila kas fisik berbeda"), QStringLiteral("shiftReason"), false);
+    FormField* reason = addReasonField(
+        *dialog,
+        tx(QStringLiteral("Alasan bila kas fisik berbeda"), QStringLiteral("Reason if the counted cash differs")),
+        QStringLiteral("shiftReason"), false);
     dialog->addAction(QStringLiteral("shiftCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
-    dialog->addAction(QStringLiteral("shiftConfirm"),
-                      closing ? QStringLiteral("Tutup Shift") : QStringLiteral("Buka Shift"), kConfirm, true);
+    QPushButton* confirm = dialog->addAction(QStringLiteral("shiftConfirm"),
+                                             closing ? tx(QStringLiteral("Tutup Shift"), QStringLiteral("Close Shift"))
+                                                     : tx(QStringLiteral("Buka Shift"), QStringLiteral("Open Shift")),
+                                             kConfirm, true);
+    // An emptied field holds no amount to confirm: Enter leaves the dialog open until one is typed.
+    const auto requireAmount = [confirm, amount] { confirm->setEnabled(!amount->text().trimmed().isEmpty()); };
+    QObject::connect(amount, &QLineEdit::textChanged, confirm, requireAmount);
+    requireAmount();
     amount->setFocus();
     amount->selectAll();
     auto running = runSellingDialog(dialog.data());
@@ -282,7 +364,9 @@ QCoro::Task<> showShiftHistory(SellingContext context)
         QStringLiteral("shiftHistoryDialog"), kHistoryWidth));
     dialog->content()->parentWidget()->setFixedHeight(kHistoryHeight);
     if (data.centralAdvice) {
-        QLabel* advice = addText(*dialog, QStringLiteral("Status pusat belum dapat diperiksa: ") + *data.centralAdvice);
+        QLabel* advice = addText(*dialog, tx(QStringLiteral("Status pusat belum dapat diperiksa: "),
+                                             QStringLiteral("The central status could not be checked: ")) +
+                                              *data.centralAdvice);
         advice->setObjectName(QStringLiteral("shiftCentralAdvice"));
         advice->setStyleSheet(QStringLiteral("color: %1;").arg(kDeepOrange.name()));
     }
@@ -292,12 +376,12 @@ QCoro::Task<> showShiftHistory(SellingContext context)
     };
     std::optional<Chosen> chosen;
     if (data.shifts.isEmpty()) {
-        addText(*dialog, QStringLiteral("Belum ada shift di perangkat ini."))
+        addText(*dialog, tx(QStringLiteral("Belum ada shift di perangkat ini."),
+                            QStringLiteral("There are no shifts on this device yet.")))
             ->setObjectName(QStringLiteral("shiftEmpty"));
         dialog->content()->addStretch();
     } else {
-        auto* list = new QListWidget;
-        list->setObjectName(QStringLiteral("shiftList"));
+        auto* list = new ShiftList;
         for (const Row& shift : data.shifts) {
             const QString id = shift.text(QStringLiteral("id"));
             const Json* found = data.central.contains(id) ? &*data.central.find(id) : nullptr;
@@ -307,9 +391,7 @@ QCoro::Task<> showShiftHistory(SellingContext context)
             item->setData(Qt::UserRole + 1, int(followUp));
             if (followUp == ShiftFollowUp::None)
                 item->setFlags(Qt::ItemIsEnabled);
-            QWidget* entry = shiftEntry(shift, data, followUp);
-            item->setSizeHint(entry->sizeHint());
-            list->setItemWidget(item, entry);
+            list->addEntry(item, shiftEntry(workspace, shift, data, followUp));
         }
         QObject::connect(list, &QListWidget::itemClicked, dialog.data(),
                          [&chosen, dialog = dialog.data()](QListWidgetItem* item) {
@@ -340,11 +422,11 @@ QCoro::Task<> recountShift(SellingContext context, QString shiftId, Json record)
     DialogHolder dialog(new SellingDialog(
         context.window(), tx(QStringLiteral("Hitung Ulang Kas Shift"), QStringLiteral("Recount Shift Cash")),
         QStringLiteral("shiftRecountDialog"), kFollowUpWidth));
-    addText(*dialog, QStringLiteral("Kas menurut pusat: ") +
+    addText(*dialog, tx(QStringLiteral("Kas menurut pusat: "), QStringLiteral("Cash according to the server: ")) +
                          ReceiptService::money(wholeNumberReading(jsonMember(record, "expected_cash"))));
-    QLineEdit* amount =
-        addAmountField(*dialog, QStringLiteral("Kas fisik hasil hitung ulang"), QStringLiteral("recountAmount"),
-                       wholeNumberReading(jsonMember(record, "counted_cash")));
+    QLineEdit* amount = addAmountField(
+        *dialog, tx(QStringLiteral("Kas fisik hasil hitung ulang"), QStringLiteral("Cash counted in the recount")),
+        QStringLiteral("recountAmount"), wholeNumberReading(jsonMember(record, "counted_cash")));
     QPushButton* save = nullptr;
     FormField* reason = nullptr;
     auto evaluate = [&save, &reason, amount] {
@@ -352,8 +434,9 @@ QCoro::Task<> recountShift(SellingContext context, QString shiftId, Json record)
             save->setEnabled(plainAmount(amount->text()) >= 0 &&
                              reason->text().trimmed().size() >= kMinimumReasonLength);
     };
-    reason = addReasonField(*dialog, QStringLiteral("Alasan hitung ulang"), QStringLiteral("recountReason"), true,
-                            [&evaluate](const QString&) { evaluate(); });
+    reason =
+        addReasonField(*dialog, tx(QStringLiteral("Alasan hitung ulang"), QStringLiteral("Reason for the recount")),
+                       QStringLiteral("recountReason"), true, [&evaluate](const QString&) { evaluate(); });
     dialog->addAction(QStringLiteral("recountCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
     save = dialog->addAction(QStringLiteral("recountSave"),
                              tx(QStringLiteral("Simpan Hitung Ulang"), QStringLiteral("Save Recount")), kConfirm, true);
@@ -398,16 +481,20 @@ QCoro::Task<> decideShift(SellingContext context, QString shiftId)
     DialogHolder dialog(new SellingDialog(
         context.window(), tx(QStringLiteral("Periksa Selisih Shift"), QStringLiteral("Review Shift Variance")),
         QStringLiteral("shiftDecisionDialog"), kFollowUpWidth));
-    addText(*dialog, QStringLiteral("Periksa kas fisik dan catatan shift sebelum memberi keputusan. Keputusan dicatat "
-                                    "di pusat."));
+    addText(*dialog,
+            tx(QStringLiteral("Periksa kas fisik dan catatan shift sebelum memberi keputusan. Keputusan dicatat di "
+                              "pusat."),
+               QStringLiteral("Check the counted cash and the shift's notes before deciding. The decision is recorded "
+                              "on the server.")));
     QPushButton* reject = nullptr;
     QPushButton* approve = nullptr;
-    FormField* reason = addReasonField(*dialog, QStringLiteral("Alasan keputusan"), QStringLiteral("decisionReason"),
-                                       true, [&reject, &approve](const QString& text) {
-                                           const bool enough = text.trimmed().size() >= kMinimumReasonLength;
-                                           reject->setEnabled(enough);
-                                           approve->setEnabled(enough);
-                                       });
+    FormField* reason =
+        addReasonField(*dialog, tx(QStringLiteral("Alasan keputusan"), QStringLiteral("Reason for the decision")),
+                       QStringLiteral("decisionReason"), true, [&reject, &approve](const QString& text) {
+                           const bool enough = text.trimmed().size() >= kMinimumReasonLength;
+                           reject->setEnabled(enough);
+                           approve->setEnabled(enough);
+                       });
     dialog->addAction(QStringLiteral("decisionCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
     reject = dialog->addAction(QStringLiteral("decisionReject"),
                                tx(QStringLiteral("Minta Koreksi"), QStringLiteral("Request Correction")), kReject);
@@ -424,7 +511,8 @@ QCoro::Task<> decideShift(SellingContext context, QString shiftId)
 
     auto authorizing = context.actions->authorizeSensitiveAction(
         QStringLiteral("SHIFT_VARIANCE_APPROVAL"),
-        QStringLiteral("Persetujuan selisih shift memerlukan verifikasi Authenticator."));
+        tx(QStringLiteral("Persetujuan selisih shift memerlukan verifikasi Authenticator."),
+           QStringLiteral("Approving a shift variance requires Authenticator verification.")));
     const std::optional<QString> token = co_await std::move(authorizing);
     if (!token || !context.windowOpen())
         co_return;

@@ -14,7 +14,9 @@
 
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScopedPointer>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -31,6 +33,19 @@ constexpr int kContinue = 1;
 
 using DialogHolder = QScopedPointer<SellingDialog, QScopedPointerDeleteLater>;
 
+// Draws each entry's arrow at its end.
+class ArrowAtEnd final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->decorationPosition = QStyleOptionViewItem::Right;
+    }
+};
+
 QString failureNotice(const QString& failure)
 {
     return QStringLiteral("Konfirmasi refund gagal: ") + failure;
@@ -45,19 +60,21 @@ QCoro::Task<std::optional<QString>> chooseRefund(QWidget* window, QList<Json> re
         QStringLiteral("pendingRefundsDialog"), kListWidth));
     std::optional<QString> chosen;
     if (refunds.isEmpty()) {
-        auto* empty = new QLabel(QStringLiteral("Tidak ada refund QRIS atau kartu yang menunggu."));
+        auto* empty = new QLabel(tx(QStringLiteral("Tidak ada refund QRIS atau kartu yang menunggu."),
+                                    QStringLiteral("No QRIS or card refunds are waiting.")));
         empty->setObjectName(QStringLiteral("pendingRefundsEmpty"));
         dialog->content()->addWidget(empty);
     } else {
         auto* list = new QListWidget;
         list->setObjectName(QStringLiteral("pendingRefundsList"));
+        list->setItemDelegate(new ArrowAtEnd(list));
         for (const Json& refund : refunds) {
             const QString id = jsonTextOrEmpty(jsonMember(refund, "id"));
             auto* entry =
                 new QListWidgetItem(iconNamed(QStringLiteral("arrow_forward"), theme::kPrimary),
                                     jsonTextOrEmpty(jsonMember(refund, "refund_method")) + QStringLiteral(" · ") +
                                         ReceiptService::money(wholeNumberReading(jsonMember(refund, "refund_amount"))) +
-                                        QStringLiteral("\nRetur ") + id);
+                                        tx(QStringLiteral("\nRetur "), QStringLiteral("\nReturn ")) + id);
             entry->setData(Qt::UserRole, id);
             entry->setSizeHint(QSize(0, 56));
             list->addItem(entry);
@@ -83,18 +100,27 @@ QCoro::Task<std::optional<QString>> askReference(QWidget* window)
         window, tx(QStringLiteral("Konfirmasi refund penyedia"), QStringLiteral("Confirm provider refund")),
         QStringLiteral("refundReferenceDialog"), kReferenceWidth));
     auto* text =
-        new QLabel(QStringLiteral("Lakukan tindakan ini hanya setelah penyedia pembayaran mengonfirmasi dana "
-                                  "refund. Masukkan nomor referensi resminya."));
+        new QLabel(tx(QStringLiteral("Lakukan tindakan ini hanya setelah penyedia pembayaran mengonfirmasi dana "
+                                     "refund. Masukkan nomor referensi resminya."),
+                      QStringLiteral("Do this only after the payment provider has confirmed the refund. Enter its "
+                                     "official reference number.")));
     text->setWordWrap(true);
     dialog->content()->addWidget(text);
-    auto* reference = new FormField(QStringLiteral("Referensi refund penyedia"));
+    QPushButton* proceed = nullptr;
+    FieldOptions options;
+    // A blank reference confirms nothing: the button waits for one.
+    options.onChanged = [&proceed](const QString& text) { proceed->setEnabled(!text.trimmed().isEmpty()); };
+    auto* reference =
+        new FormField(tx(QStringLiteral("Referensi refund penyedia"), QStringLiteral("Provider refund reference")),
+                      std::move(options));
     reference->setObjectName(QStringLiteral("refundReference"));
     dialog->content()->addWidget(reference);
     dialog->addAction(QStringLiteral("refundReferenceCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")),
                       0);
-    dialog->addAction(QStringLiteral("refundReferenceContinue"),
-                      tx(QStringLiteral("Lanjut verifikasi"), QStringLiteral("Continue verification")), kContinue,
-                      true);
+    proceed = dialog->addAction(QStringLiteral("refundReferenceContinue"),
+                                tx(QStringLiteral("Lanjut verifikasi"), QStringLiteral("Continue verification")),
+                                kContinue, true);
+    proceed->setEnabled(false);
     reference->setFocus();
     auto running = runSellingDialog(dialog.data());
     const int result = co_await std::move(running);
@@ -133,7 +159,8 @@ QCoro::Task<> pendingProviderRefundsDialog(SellingContext context)
         co_return;
     auto authorizing = context.actions->authorizeSensitiveAction(
         QStringLiteral("REFUND"),
-        QStringLiteral("Konfirmasi refund ") + *returnId + QStringLiteral(" dari penyedia pembayaran"));
+        tx(QStringLiteral("Konfirmasi refund "), QStringLiteral("Confirm refund ")) + *returnId +
+            tx(QStringLiteral(" dari penyedia pembayaran"), QStringLiteral(" from the payment provider")));
     const std::optional<QString> token = co_await std::move(authorizing);
     if (!token || !context.windowOpen())
         co_return;

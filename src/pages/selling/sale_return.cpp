@@ -1,6 +1,7 @@
 #include "pages/selling/sale_return.h"
 
 #include "core/app_error.h"
+#include "core/app_locale.h"
 #include "core/timestamp.h"
 #include "data/database/local_database.h"
 #include "data/database/sales_store.h"
@@ -218,7 +219,9 @@ QCoro::Task<> saleReturnDialog(SellingContext context, Json row)
 
     const QString itemName = textOf(item, "name").isEmpty() ? submission.productId : textOf(item, "name");
     auto authorizing = actions.authorizeSensitiveAction(
-        QStringLiteral("REFUND"), QStringLiteral("Catat retur ") + itemName + QStringLiteral(" pada server pusat"));
+        QStringLiteral("REFUND"),
+        tx(QStringLiteral("Catat retur "), QStringLiteral("Record the return of ")) + itemName +
+            tx(QStringLiteral(" pada server pusat"), QStringLiteral(" on the central server")));
     const std::optional<QString> token = co_await std::move(authorizing);
     if (!token || !context.windowOpen())
         co_return;

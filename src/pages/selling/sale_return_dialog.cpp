@@ -12,11 +12,13 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaly {
@@ -24,6 +26,7 @@ namespace tessaly {
 namespace {
 
 constexpr int kQuantityWidth = 90;
+constexpr int kFieldHeight = 40;
 constexpr int kMinimumReasonLength = 5;
 
 double availableOf(const Json& item)
@@ -36,6 +39,37 @@ QString availableText(const Json& item)
     return shortestDecimal(availableOf(item)) + QLatin1Char(' ') + jsonTextOrEmpty(jsonMember(item, "unit"));
 }
 
+// The sale's lines with their quantity fields: they scroll only when the window is too short to show them whole.
+class LinesScrollArea final : public QScrollArea {
+public:
+    explicit LinesScrollArea(QWidget* column)
+    {
+        setObjectName(QStringLiteral("returnScroll"));
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // The lines stand on the card itself.
+        setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#returnLines "
+                           "{ background: transparent; }"));
+        viewport()->setAutoFillBackground(false);
+        column->setObjectName(QStringLiteral("returnLines"));
+        setWidget(column);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QWidget* column = widget();
+        const int height = column->hasHeightForWidth() ? column->heightForWidth(width()) : -1;
+        return {column->sizeHint().width(), height >= 0 ? height : column->sizeHint().height()};
+    }
+
+    QSize minimumSizeHint() const override { return {0, std::min(kShortestHeight, sizeHint().height())}; }
+
+private:
+    static constexpr int kShortestHeight = 160;
+};
+
 QString nameOf(const Json& item)
 {
     const QString name = jsonTextOrEmpty(jsonMember(item, "name"));
@@ -45,23 +79,23 @@ QString nameOf(const Json& item)
 }  // namespace
 
 SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const Json& items, RefundOf refundOf)
-    : m_dialog(new SellingDialog(window, QStringLiteral("Retur · ") + saleId.left(8), QStringLiteral("returnDialog"),
-                                 kWidth)),
+    : m_dialog(new SellingDialog(window, tx(QStringLiteral("Retur · "), QStringLiteral("Return · ")) + saleId.left(8),
+                                 QStringLiteral("returnDialog"), kWidth)),
       m_items(items),
       m_refundOf(std::move(refundOf))
 {
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     auto* column = new QWidget;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(theme::kGrid);
     for (const Json& item : m_items) {
         auto* row = new QHBoxLayout;
-        auto* label = new QLabel(nameOf(item) + QStringLiteral(" · tersedia ") + availableText(item));
+        auto* label = new QLabel(nameOf(item) + tx(QStringLiteral(" · tersedia "), QStringLiteral(" · available ")) +
+                                 availableText(item));
         label->setWordWrap(true);
-        row->addWidget(label, 1);
+        // Level with the field under its caption.
+        label->setMinimumHeight(kFieldHeight);
+        row->addWidget(label, 1, Qt::AlignBottom);
         FieldOptions options;
         options.number = true;
         options.decimal = true;
@@ -69,7 +103,7 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
             m_error->hide();
             showRefund();
         };
-        auto* quantity = new FormField(QStringLiteral("Retur"), std::move(options));
+        auto* quantity = new FormField(tx(QStringLiteral("Retur"), QStringLiteral("Return")), std::move(options));
         quantity->setObjectName(QStringLiteral("returnQuantity"));
         quantity->setFixedWidth(kQuantityWidth);
         quantity->setText(QStringLiteral("0"));
@@ -82,41 +116,43 @@ SaleReturnDialog::SaleReturnDialog(QWidget* window, const QString& saleId, const
     m_error->setWordWrap(true);
     theme::setRole(m_error, "error");
     m_error->hide();
-    layout->addWidget(m_error);
-    // Under the quantities, so that it shows without scrolling on a 768-pixel screen.
+    m_dialog->content()->addWidget(new LinesScrollArea(column));
+    m_dialog->content()->addWidget(m_error);
+    // Under the lines and outside their scrolling, so that it shows however many lines the sale has.
     m_refund = new QLabel;
     m_refund->setObjectName(QStringLiteral("returnRefund"));
     theme::setRole(m_refund, "title");
-    layout->addWidget(m_refund);
+    m_dialog->content()->addWidget(m_refund);
 
     FieldOptions reasonOptions;
     reasonOptions.maxLines = 2;
-    m_reason = new FormField(QStringLiteral("Alasan retur *"), std::move(reasonOptions));
+    m_reason = new FormField(tx(QStringLiteral("Alasan retur *"), QStringLiteral("Return reason *")),
+                             std::move(reasonOptions));
     m_reason->setObjectName(QStringLiteral("returnReason"));
-    layout->addWidget(m_reason);
-    auto* helper = new QLabel(QStringLiteral("Minimal 5 karakter"));
+    m_dialog->content()->addWidget(m_reason);
+    auto* helper = new QLabel(tx(QStringLiteral("Minimal 5 karakter"), QStringLiteral("At least 5 characters")));
     theme::setRole(helper, "note");
-    layout->addWidget(helper);
+    m_dialog->content()->addWidget(helper);
 
-    layout->addWidget(new QLabel(QStringLiteral("Metode pengembalian dana")));
+    m_dialog->content()->addWidget(
+        new QLabel(tx(QStringLiteral("Metode pengembalian dana"), QStringLiteral("Refund method"))));
     m_method = new QComboBox;
     m_method->setObjectName(QStringLiteral("returnMethod"));
-    m_method->setMinimumHeight(40);
-    m_method->addItem(QStringLiteral("Tunai"), QStringLiteral("TUNAI"));
+    m_method->setMinimumHeight(kFieldHeight);
+    m_method->addItem(tx(QStringLiteral("Tunai"), QStringLiteral("Cash")), QStringLiteral("TUNAI"));
     m_method->addItem(QStringLiteral("QRIS"), QStringLiteral("QRIS"));
     m_method->addItem(tx(QStringLiteral("Kartu"), QStringLiteral("Cards")), QStringLiteral("KARTU"));
     m_method->addItem(QStringLiteral("Transfer"), QStringLiteral("TRANSFER"));
-    layout->addWidget(m_method);
-
-    layout->addStretch();
-    scroll->setWidget(column);
-    m_dialog->content()->addWidget(scroll);
+    m_dialog->content()->addWidget(m_method);
 
     m_dialog->addAction(QStringLiteral("returnCancel"), tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0);
     m_dialog->addAction(QStringLiteral("returnRecord"),
                         tx(QStringLiteral("Catat Retur"), QStringLiteral("Record Return")), kRecord, true,
                         [this] { return check(); });
     showRefund();
+    // The cashier types the quantity of the first line at once, replacing its 0.
+    m_quantities.first()->setFocus();
+    m_quantities.first()->findChild<QLineEdit*>()->selectAll();
 }
 
 SaleReturnDialog::~SaleReturnDialog()
@@ -171,13 +207,17 @@ bool SaleReturnDialog::check()
     const QList<int> chosen = chosenIndexes();
     QString error;
     if (chosen.size() != 1) {
-        error = QStringLiteral("Pilih satu barang dengan jumlah retur lebih dari 0.");
+        error = tx(QStringLiteral("Pilih satu barang dengan jumlah retur lebih dari 0."),
+                   QStringLiteral("Choose one item with a return quantity above 0."));
     } else {
         const Json& item = m_items.at(std::size_t(chosen.first()));
         if (!saleReturnQuantityWithinAvailable(chosenQuantity(), availableOf(item)))
-            error = QStringLiteral("Jumlah retur tidak boleh melebihi ") + availableText(item) + QLatin1Char('.');
+            error = tx(QStringLiteral("Jumlah retur tidak boleh melebihi "),
+                       QStringLiteral("The return quantity may not exceed ")) +
+                    availableText(item) + QLatin1Char('.');
         else if (reason().size() < kMinimumReasonLength)
-            error = QStringLiteral("Alasan retur minimal 5 karakter.");
+            error = tx(QStringLiteral("Alasan retur minimal 5 karakter."),
+                       QStringLiteral("The return reason needs at least 5 characters."));
     }
     m_error->setText(error);
     m_error->setVisible(!error.isEmpty());

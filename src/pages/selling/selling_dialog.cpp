@@ -3,22 +3,59 @@
 #include "ui/theme/theme.h"
 
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+
 namespace tessaly {
 
 SellingDialog::SellingDialog(QWidget* window, const QString& title, const QString& objectName, int contentWidth)
-    : BackdropDialog(window, title)
+    : BackdropDialog(window, title), m_body(new QWidget), m_contentWidth(contentWidth)
 {
     setObjectName(objectName);
-    auto* body = new QWidget;
-    body->setFixedWidth(contentWidth);
-    m_content = new QVBoxLayout(body);
-    m_content->setContentsMargins(0, 0, 0, 0);
+    // The buttons stand under the content in the body itself, so that they can be stacked when narrow.
+    auto* column = new QVBoxLayout(m_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2 * theme::kGrid);
+    m_content = new QVBoxLayout;
     m_content->setSpacing(theme::kGrid);
-    setBody(body);
+    column->addLayout(m_content, 1);
+    m_actions = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_actions->setSpacing(theme::kGrid);
+    m_actions->addStretch();
+    column->addLayout(m_actions);
+    setBody(m_body);
+    fitWidth(width());
+}
+
+void SellingDialog::resizeEvent(QResizeEvent* event)
+{
+    fitWidth(event->size().width());
+    BackdropDialog::resizeEvent(event);
+}
+
+void SellingDialog::fitWidth(int dialogWidth)
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int widestCard = dialogWidth - margins.left() - margins.right();
+    const int room = setCardWidth(widestCard);
+    const int bodyWidth = std::clamp(room, 0, m_contentWidth);
+    setCardWidth(widestCard - (room - bodyWidth));
+    m_body->setFixedWidth(bodyWidth);
+    arrangeActions();
+}
+
+void SellingDialog::arrangeActions()
+{
+    int needed = 0;
+    for (int i = 0; i < m_actions->count(); ++i) {
+        if (const QWidget* button = m_actions->itemAt(i)->widget())
+            needed += button->sizeHint().width() + m_actions->spacing();
+    }
+    m_actions->setDirection(needed > m_body->width() ? QBoxLayout::BottomToTop : QBoxLayout::LeftToRight);
 }
 
 QPushButton* SellingDialog::addAction(const QString& objectName, const QString& text, int code, bool primary,
@@ -28,7 +65,10 @@ QPushButton* SellingDialog::addAction(const QString& objectName, const QString& 
     button->setObjectName(objectName);
     button->setMinimumHeight(40);
     theme::setRole(button, primary ? "primary" : "text");
-    addButton(button);
+    // Enter in a one-line field must not press a button that is not the default one.
+    button->setAutoDefault(false);
+    m_actions->addWidget(button);
+    arrangeActions();
     if (primary)
         button->setDefault(true);
     connect(button, &QPushButton::clicked, this, [this, code, check = std::move(check)] {

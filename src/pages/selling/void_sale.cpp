@@ -1,6 +1,7 @@
 #include "pages/selling/void_sale.h"
 
 #include "core/app_error.h"
+#include "core/app_locale.h"
 #include "data/database/local_database.h"
 #include "data/database/sales_store.h"
 #include "data/sync/sync_service.h"
@@ -134,7 +135,8 @@ QCoro::Task<> voidSaleDialog(SellingContext context, Json row)
                                "untuk koreksi berikutnya."));
             co_return;
         }
-        auto asking = actions.reasonDialog(QStringLiteral("Alasan pembatalan transaksi"));
+        auto asking = actions.reasonDialog(
+            tx(QStringLiteral("Alasan pembatalan transaksi"), QStringLiteral("Reason for voiding the sale")));
         const std::optional<QString> given = co_await std::move(asking);
         if (!given || !context.windowOpen())
             co_return;
@@ -149,8 +151,9 @@ QCoro::Task<> voidSaleDialog(SellingContext context, Json row)
             auto ensuring = ensureServerHasSale(workspace, saleId, voided);
             co_await std::move(ensuring);
         }
-        auto authorizing = actions.authorizeSensitiveAction(QStringLiteral("TRANSACTION_CORRECTION"),
-                                                            QStringLiteral("Batalkan transaksi ") + saleId);
+        auto authorizing = actions.authorizeSensitiveAction(
+            QStringLiteral("TRANSACTION_CORRECTION"),
+            tx(QStringLiteral("Batalkan transaksi "), QStringLiteral("Void sale ")) + saleId);
         const std::optional<QString> token = co_await std::move(authorizing);
         if (!token || !context.windowOpen())
             co_return;

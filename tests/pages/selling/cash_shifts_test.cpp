@@ -1,4 +1,5 @@
 #include "pages/selling/cash_shifts.h"
+#include "core/app_locale.h"
 #include "corrections_fixture.h"
 #include "data/database/shift_store.h"
 #include "pages/selling/selling_dialog.h"
@@ -25,11 +26,20 @@ void press(CorrectionsFixture& f, const char* dialog, const char* button)
     f.find<SellingDialog>(QLatin1String(dialog))->findChild<QPushButton*>(QLatin1String(button))->click();
 }
 
-void addShift(CorrectionsFixture& f, const QString& id, const QString& cashier, const QString& status)
+void addShift(CorrectionsFixture& f, const QString& id, const QString& cashier, const QString& status,
+              const QString& openedAt = QStringLiteral("2024-03-05T08:00:00.000"))
 {
     f.sql(QStringLiteral("INSERT INTO cash_shifts (id, branch_id, cashier_id, opened_at, opening_cash, status) "
-                         "VALUES (?, 'BRANCH-001', ?, '2024-03-05T08:00:00.000', 0, ?)"),
-          {id, cashier, status});
+                         "VALUES (?, 'BRANCH-001', ?, ?, 0, ?)"),
+          {id, cashier, openedAt, status});
+}
+
+QStringList labelTexts(QWidget* dialog)
+{
+    QStringList texts;
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
 }
 
 QStringList subtitles(CorrectionsFixture& f)
@@ -47,6 +57,8 @@ class CashShiftsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
+
     void rolesWithoutTheTillMayNotManageShifts_data()
     {
         QTest::addColumn<QString>("role");
@@ -167,6 +179,94 @@ private Q_SLOTS:
             expected += QStringLiteral("\nKetuk untuk menindaklanjuti");
         QCOMPARE(subtitles(f), QStringList{expected});
         press(f, "shiftHistoryDialog", "shiftHistoryClose");
+        awaitTask(std::move(running));
+    }
+
+    void entryNamesTheCashierAndTheLocalTime_data()
+    {
+        QTest::addColumn<QString>("cashier");
+        QTest::addColumn<QString>("openedAt");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("known cashier") << "USR-001"
+                                       << "2024-03-05T08:00:00.000"
+                                       << "Andi · 05/03/2024 08:00";
+        QTest::newRow("time with a zone") << "USR-001"
+                                          << "2024-03-05T01:00:00.000Z"
+                                          << "Andi · 05/03/2024 08:00";
+        QTest::newRow("unknown cashier") << "USR-404"
+                                         << "2024-03-05T08:00:00.000"
+                                         << "USR-404 · 05/03/2024 08:00";
+        QTest::newRow("unreadable time") << "USR-001"
+                                         << "kemarin"
+                                         << "Andi · kemarin";
+    }
+
+    void entryNamesTheCashierAndTheLocalTime()
+    {
+        QFETCH(QString, cashier);
+        QFETCH(QString, openedAt);
+        QFETCH(QString, title);
+        CorrectionsFixture f(QStringLiteral("admin"));
+        awaitTask(f.workspace->load());
+        addShift(f, QStringLiteral("S1"), cashier, QStringLiteral("closed"), openedAt);
+        f.server.script("GET", QStringLiteral("/api/v1/operations/shifts"), FakeAnswer::json(200, "[]"));
+        auto running = showShiftHistory(f.context());
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("shiftTitle"))->text(), title);
+        press(f, "shiftHistoryDialog", "shiftHistoryClose");
+        awaitTask(std::move(running));
+    }
+
+    void shiftDialogsSpeakEnglish()
+    {
+        CorrectionsFixture f(QStringLiteral("kasir"));
+        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        addShift(f, QStringLiteral("S1"), QStringLiteral("USR-001"), QStringLiteral("closed"));
+        f.server.script("GET", QStringLiteral("/api/v1/operations/shifts"), FakeAnswer::json(200, "[]"));
+        auto opening = shiftDialog(f.context());
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftDialog")));
+        QCOMPARE(labelTexts(f.find<SellingDialog>(QStringLiteral("shiftDialog"))),
+                 (QStringList{"Open Cashier Shift", "Enter the opening cash.", "Opening cash", "Rp ",
+                              "Reason if the counted cash differs"}));
+        QCOMPARE(f.find<QPushButton>(QStringLiteral("shiftConfirm"))->text(), QStringLiteral("Open Shift"));
+        press(f, "shiftDialog", "shiftCancel");
+        awaitTask(std::move(opening));
+        auto history = showShiftHistory(f.context());
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
+        QCOMPARE(subtitles(f), QStringList{QStringLiteral("Local: closed · Central: Not found on the server yet")});
+        press(f, "shiftHistoryDialog", "shiftHistoryClose");
+        awaitTask(std::move(history));
+    }
+
+    void decisionButtonsStackWhenTheWindowIsNarrow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("wide") << 1366 << false;
+        QTest::newRow("narrowest") << 360 << true;
+    }
+
+    void decisionButtonsStackWhenTheWindowIsNarrow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        CorrectionsFixture f(QStringLiteral("supervisor"));
+        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        f.window.resize(width, 768);
+        auto running = decideShift(f.context(), QStringLiteral("S1"));
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftDecisionDialog")));
+        auto* dialog = f.find<SellingDialog>(QStringLiteral("shiftDecisionDialog"));
+        QTRY_VERIFY(dialog->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const auto* approve = f.find<QPushButton>(QStringLiteral("decisionApprove"));
+        const auto* reject = f.find<QPushButton>(QStringLiteral("decisionReject"));
+        const auto* cancel = f.find<QPushButton>(QStringLiteral("decisionCancel"));
+        QCOMPARE(approve->y() < reject->y() && reject->y() < cancel->y(), stacked);
+        for (const QPushButton* button : {approve, reject, cancel}) {
+            QVERIFY(button->width() >= button->sizeHint().width());
+            QVERIFY(button->mapTo(dialog, QPoint(button->width(), 0)).x() <= width);
+        }
+        press(f, "shiftDecisionDialog", "decisionCancel");
         awaitTask(std::move(running));
     }
 

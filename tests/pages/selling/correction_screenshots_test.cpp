@@ -2,20 +2,26 @@
 
 #include "core/app_locale.h"
 #include "data/database/shift_store.h"
+#include "pages/page_factory.h"
+#include "pages/reports/reports_page.h"
 #include "pages/selling/cash_shifts.h"
-#include "pages/selling/provider_refunds.h"
-#include "pages/selling/sale_return.h"
-#include "pages/selling/selling_dialog.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
+#include "support/window_picture.h"
 #include "ui/form_field.h"
+#include "ui/theme/theme.h"
 
+#include <QAbstractButton>
+#include <QDialog>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
 
 namespace tessaly {
 
@@ -23,47 +29,104 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kSale = QStringLiteral("SALE-0001");
+// Completed and synced: it may be voided or returned.
+const QString kActiveSale = QStringLiteral("SALE-0001");
+// Voided here, not yet confirmed by the server: its void is finished.
+const QString kPendingVoid = QStringLiteral("SALE-0002");
+// Voided and synced: nothing is left to do.
+const QString kFinishedVoid = QStringLiteral("SALE-0003");
 
-SellingDialog* shown(CorrectionsFixture& f, const QString& name)
+const int kNarrowWidth = 480;
+
+QDialog* shown(CorrectionsFixture& f, const QString& name)
 {
-    SellingDialog* dialog = f.find<SellingDialog>(name);
+    QDialog* dialog = f.find<QDialog>(name);
     while (!dialog || !dialog->isVisible()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        dialog = f.find<SellingDialog>(name);
+        dialog = f.find<QDialog>(name);
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
     return dialog;
 }
 
-// The window with the dialog drawn over its centre.
-void shoot(CorrectionsFixture& f, const QString& dialogName, const QString& name)
+void waitUntilClosed(CorrectionsFixture& f, const QString& name)
 {
-    SellingDialog* dialog = shown(f, dialogName);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    QPixmap picture = f.window.grab();
-    const QPixmap drawn = dialog->grab();
-    QPainter painter(&picture);
-    painter.fillRect(picture.rect(), QColor(0, 0, 0, 90));
-    painter.drawPixmap((picture.width() - drawn.width()) / 2, (picture.height() - drawn.height()) / 2, drawn);
-    painter.end();
-    QDir folder(QCoreApplication::applicationDirPath());
-    folder.mkpath(QStringLiteral("screenshots"));
-    picture.save(folder.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png")));
+    while (f.find<QDialog>(name) && f.find<QDialog>(name)->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
-void press(CorrectionsFixture& f, const QString& dialog, const char* button)
+// Pictures of one language at one window width, named <what>-<language>-<width>.
+struct Camera {
+    CorrectionsFixture& f;
+    QString suffix;
+
+    void shoot(const QString& what) const
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        QDir folder(QCoreApplication::applicationDirPath());
+        folder.mkpath(QStringLiteral("screenshots"));
+        windowPicture(&f.window).save(
+            folder.filePath(QStringLiteral("screenshots/") + what + suffix + QStringLiteral(".png")));
+    }
+
+    // Pictures the dialog once it is open, then closes it with Escape.
+    void shootAndEscape(const QString& dialogName, const QString& what) const
+    {
+        shown(f, dialogName);
+        shoot(what);
+        QTest::keyClick(f.find<QDialog>(dialogName), Qt::Key_Escape);
+        waitUntilClosed(f, dialogName);
+    }
+};
+
+void press(QWidget* within, const char* button)
 {
-    f.find<SellingDialog>(dialog)->findChild<QPushButton*>(QLatin1String(button))->click();
+    within->findChild<QAbstractButton*>(QLatin1String(button))->click();
 }
 
 void typeQuantity(CorrectionsFixture& f, int line, const QString& text)
 {
-    auto* field = f.find<SellingDialog>(QStringLiteral("returnDialog"))
+    auto* field = f.find<QDialog>(QStringLiteral("returnDialog"))
                       ->findChildren<FormField*>(QStringLiteral("returnQuantity"))
                       .at(line)
                       ->findChild<QLineEdit*>();
     field->selectAll();
     QTest::keyClicks(field, text);
+}
+
+void addShift(CorrectionsFixture& f, const QString& id, const QString& cashier, const QString& openedAt,
+              const QString& status)
+{
+    f.sql(QStringLiteral("INSERT INTO cash_shifts (id, branch_id, cashier_id, opened_at, opening_cash, status) "
+                         "VALUES (?, 'BRANCH-001', ?, ?, 500000, ?)"),
+          {id, cashier, openedAt, status});
+}
+
+void addSales(CorrectionsFixture& f)
+{
+    f.addSale(kActiveSale, QStringLiteral("COMPLETED"), QStringLiteral("synced"));
+    f.sql(QStringLiteral("INSERT INTO sale_items (sale_id, product_id, quantity, unit_price) VALUES (?, 'P-2', 1.5, "
+                         "10000)"),
+          {kActiveSale});
+    f.addSale(kPendingVoid, QStringLiteral("VOIDED"), QStringLiteral("pending"));
+    f.addSale(kFinishedVoid, QStringLiteral("VOIDED"), QStringLiteral("synced"));
+}
+
+// The reports page filling the window, once it shows its history.
+ReportsPage* showReportsPage(CorrectionsFixture& f, int width)
+{
+    awaitTask(f.workspace->load());
+    auto* layout = new QVBoxLayout(&f.window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = qobject_cast<ReportsPage*>(buildPage(7, *f.workspace, f.actions, &f.window));
+    layout->addWidget(page);
+    f.window.resize(width, 768);
+    f.window.show();
+    while (!page->result() || !page->findChild<QAbstractButton*>(QStringLiteral("historyVoid")))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return page;
 }
 
 }  // namespace
@@ -72,10 +135,11 @@ class CorrectionScreenshotsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
+    void initTestCase()
     {
         if (qEnvironmentVariableIsEmpty("TESSALY_SCREENSHOTS"))
             QSKIP("TESSALY_SCREENSHOTS not set");
+        theme::applyTheme();
     }
 
     void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
@@ -83,57 +147,93 @@ private Q_SLOTS:
     void theDialogs_data()
     {
         QTest::addColumn<QString>("language");
-        QTest::newRow("id") << QStringLiteral("id");
-        QTest::newRow("en") << QStringLiteral("en");
+        QTest::addColumn<int>("width");
+        for (const char* language : {"id", "en"})
+            for (const int width : {1366, kNarrowWidth, 360})
+                QTest::addRow("%s-%d", language, width) << QString::fromLatin1(language) << width;
     }
 
+    // The corrections opened from the reports page (its table when wide, its history cards when narrow) and the
+    // shift dialogs, over a window of that width and 768 pixels high.
     void theDialogs()
     {
         QFETCH(QString, language);
+        QFETCH(int, width);
         CorrectionsFixture f(QStringLiteral("admin"));
         AppLocale::instance().setLanguageCode(language);
-        f.window.show();
+        f.actions.dialogsOver = &f.window;
+        const Camera camera{f, QStringLiteral("-%1-%2").arg(language).arg(width)};
+        addSales(f);
+        ReportsPage* page = showReportsPage(f, width);
+        // The history (table or cards) in view behind the dialogs.
+        page->findChild<QScrollArea*>(QStringLiteral("reportsScroll"))
+            ->ensureWidgetVisible(page->findChild<QWidget*>(QStringLiteral("historyCardFrame")), 0, 0);
+        camera.shoot(QStringLiteral("reports"));
 
-        f.addSale(kSale, QStringLiteral("COMPLETED"), QStringLiteral("synced"));
-        f.sql(QStringLiteral("INSERT INTO sale_items (sale_id, product_id, quantity, unit_price) VALUES (?, 'P-2', "
-                             "1.5, 10000)"),
-              {kSale});
-        auto returning = saleReturnDialog(f.context(), f.historyRow(kSale));
+        // The three cases of the void: a reason for a new one; no reason, only the authorisation, to finish one
+        // voided here; no button for one voided and synced.
+        QCOMPARE(page->findChildren<QAbstractButton*>(QStringLiteral("historyVoid")).size(), 1);
+        QCOMPARE(page->findChildren<QAbstractButton*>(QStringLiteral("historyFinishVoid")).size(), 1);
+        press(page, "historyVoid");
+        camera.shootAndEscape(QStringLiteral("reasonDialog"), QStringLiteral("void-reason"));
+        f.server.script("GET", QStringLiteral("/api/v1/sync/sales/") + kPendingVoid + QStringLiteral("/status"),
+                        FakeAnswer::json(200, R"({"status":"COMPLETED"})"));
+        press(page, "historyFinishVoid");
+        camera.shootAndEscape(QStringLiteral("sensitiveCodeDialog"), QStringLiteral("void-finish"));
+
+        press(page, "historyReturn");
         shown(f, QStringLiteral("returnDialog"));
         typeQuantity(f, 0, QStringLiteral("1"));
         typeQuantity(f, 1, QStringLiteral("1"));
-        press(f, QStringLiteral("returnDialog"), "returnRecord");
-        shoot(f, QStringLiteral("returnDialog"), QStringLiteral("return-error-") + language);
+        press(f.find<QDialog>(QStringLiteral("returnDialog")), "returnRecord");
+        camera.shoot(QStringLiteral("return-error"));
         typeQuantity(f, 0, QStringLiteral("0"));
         typeQuantity(f, 1, QStringLiteral("1,5"));
-        shoot(f, QStringLiteral("returnDialog"), QStringLiteral("return-refund-") + language);
-        press(f, QStringLiteral("returnDialog"), "returnCancel");
-        awaitTask(std::move(returning));
+        camera.shootAndEscape(QStringLiteral("returnDialog"), QStringLiteral("return-refund"));
 
         f.server.script("GET", QStringLiteral("/api/v1/sync/sales/returns/pending"),
                         FakeAnswer::json(200, R"([{"id":"RET-1","refund_method":"QRIS","refund_amount":9000},
                                                   {"id":"RET-2","refund_method":"KARTU","refund_amount":125000}])"));
-        auto refunds = pendingProviderRefundsDialog(f.context());
-        shoot(f, QStringLiteral("pendingRefundsDialog"), QStringLiteral("pending-refunds-") + language);
-        press(f, QStringLiteral("pendingRefundsDialog"), "pendingRefundsClose");
-        awaitTask(std::move(refunds));
+        press(page, "pendingRefunds");
+        shown(f, QStringLiteral("pendingRefundsDialog"));
+        camera.shoot(QStringLiteral("pending-refunds"));
+        auto* list = f.find<QListWidget>(QStringLiteral("pendingRefundsList"));
+        Q_EMIT list->itemClicked(list->item(0));
+        camera.shootAndEscape(QStringLiteral("refundReferenceDialog"), QStringLiteral("refund-reference"));
 
         auto opening = shiftDialog(f.context());
-        shoot(f, QStringLiteral("shiftDialog"), QStringLiteral("shift-open-") + language);
-        press(f, QStringLiteral("shiftDialog"), "shiftCancel");
+        camera.shootAndEscape(QStringLiteral("shiftDialog"), QStringLiteral("shift-open"));
         awaitTask(std::move(opening));
-
         awaitTask(ShiftStore(f.database).openShift(QStringLiteral("BRANCH-001"), QStringLiteral("USR-001"), 500000));
         auto closing = shiftDialog(f.context());
-        shoot(f, QStringLiteral("shiftDialog"), QStringLiteral("shift-close-") + language);
-        press(f, QStringLiteral("shiftDialog"), "shiftCancel");
+        camera.shootAndEscape(QStringLiteral("shiftDialog"), QStringLiteral("shift-close"));
         awaitTask(std::move(closing));
 
-        f.server.script("GET", QStringLiteral("/api/v1/operations/shifts"), FakeAnswer::reply(400));
+        addShift(f, QStringLiteral("S-APPROVE"), QStringLiteral("USR-001"), QStringLiteral("2024-03-04T08:00:00.000"),
+                 QStringLiteral("closed"));
+        addShift(f, QStringLiteral("S-RECOUNT"), QStringLiteral("USR-404"), QStringLiteral("2024-03-03T08:00:00.000"),
+                 QStringLiteral("closed"));
+        const Json recount = parseJson(
+            QStringLiteral(R"({"id":"S-RECOUNT","status":"REOPEN_REQUIRED","expected_cash":750000,"counted_cash":)"
+                           R"(725000})"));
+        f.server.script("GET", QStringLiteral("/api/v1/operations/shifts"),
+                        FakeAnswer::json(200, R"([{"id":"S-APPROVE","status":"PENDING_APPROVAL","variance":-25000},)"
+                                              R"({"id":"S-RECOUNT","status":"REOPEN_REQUIRED","variance":-25000}])"));
         auto history = showShiftHistory(f.context());
-        shoot(f, QStringLiteral("shiftHistoryDialog"), QStringLiteral("shift-history-") + language);
-        press(f, QStringLiteral("shiftHistoryDialog"), "shiftHistoryClose");
+        camera.shootAndEscape(QStringLiteral("shiftHistoryDialog"), QStringLiteral("shift-history"));
         awaitTask(std::move(history));
+        f.server.script("GET", QStringLiteral("/api/v1/operations/shifts"), FakeAnswer::reply(400));
+        auto unreadable = showShiftHistory(f.context());
+        camera.shootAndEscape(QStringLiteral("shiftHistoryDialog"), QStringLiteral("shift-history-unreadable"));
+        awaitTask(std::move(unreadable));
+
+        auto recounting = recountShift(f.context(), QStringLiteral("S-RECOUNT"), recount);
+        camera.shootAndEscape(QStringLiteral("shiftRecountDialog"), QStringLiteral("shift-recount"));
+        awaitTask(std::move(recounting));
+        auto deciding = decideShift(f.context(), QStringLiteral("S-APPROVE"));
+        camera.shootAndEscape(QStringLiteral("shiftDecisionDialog"), QStringLiteral("shift-decision"));
+        awaitTask(std::move(deciding));
+        QVERIFY(f.actions.notices.isEmpty());
     }
 };
 

@@ -6,6 +6,8 @@
 #include "data/database/device_record.h"
 #include "data/database/settings_store.h"
 #include "support/await_task.h"
+#include "ui/reason_dialog.h"
+#include "ui/sensitive_code_dialog.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,7 +29,10 @@ QCoro::Task<> ScriptedActions::reload()
 QCoro::Task<std::optional<QString>> ScriptedActions::reasonDialog(QString title)
 {
     reasonTitles << title;
-    co_return reason;
+    if (!dialogsOver)
+        co_return reason;
+    auto asking = runReasonDialog(dialogsOver, title);
+    co_return co_await std::move(asking);
 }
 
 QCoro::Task<> ScriptedActions::promptCloudSignIn()
@@ -40,7 +45,11 @@ QCoro::Task<std::optional<QString>> ScriptedActions::authorizeSensitiveAction(QS
                                                                               Reconnect)
 {
     authorizations << action + QStringLiteral(": ") + description;
-    co_return token;
+    if (!dialogsOver)
+        co_return token;
+    auto asking = askSensitiveActionCode(dialogsOver, description);
+    const std::optional<QString> code = co_await std::move(asking);
+    co_return code ? token : std::nullopt;
 }
 
 CorrectionsFixture::CorrectionsFixture(const QString& role)

@@ -23,6 +23,9 @@ namespace tessaly::testing {
 class ScriptedActions final : public ShellActions {
 public:
     Workspace* workspace = nullptr;
+    // When set, the reason and the authentication code are asked in the window's real dialogs over this widget;
+    // a given code is answered with the scripted token.
+    QWidget* dialogsOver = nullptr;
     QStringList notices;
     std::optional<QString> reason = QStringLiteral("Salah input kasir");
     std::optional<QString> token = QStringLiteral("token-1");

@@ -1,3 +1,4 @@
+#include "core/app_locale.h"
 #include "corrections_fixture.h"
 #include "data/database/settings_store.h"
 #include "pages/page_factory.h"
@@ -18,6 +19,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -115,6 +118,8 @@ class SaleCorrectionsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
+
     // ---- void ----
 
     void kasirMayNotVoid()
@@ -135,6 +140,17 @@ private Q_SLOTS:
         QCOMPARE(f.actions.notices, QStringList{QStringLiteral("Transaksi yang sudah diretur tidak dapat dibatalkan. "
                                                                "Gunakan alur retur untuk koreksi berikutnya.")});
         QVERIFY(f.actions.reasonTitles.isEmpty());
+    }
+
+    void voidedAndSyncedSaleNeedsNothing()
+    {
+        CorrectionsFixture f(QStringLiteral("supervisor"));
+        f.addSale(kSale, QStringLiteral("VOIDED"), QStringLiteral("synced"));
+        awaitTask(voidSaleDialog(f.context(), f.historyRow(kSale)));
+        QVERIFY(f.actions.notices.isEmpty());
+        QVERIFY(f.actions.reasonTitles.isEmpty());
+        QVERIFY(f.actions.authorizations.isEmpty());
+        QVERIFY(f.server.requests().isEmpty());
     }
 
     void syncedLocalSaleShownAsCentralTwinIsVoidedHereToo()
@@ -295,6 +311,47 @@ private Q_SLOTS:
         QVERIFY(f.server.requests().isEmpty());
     }
 
+    void returnDialogSpeaksEnglish()
+    {
+        CorrectionsFixture f(QStringLiteral("admin"));
+        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        f.addSale(kSale, QStringLiteral("COMPLETED"), QStringLiteral("synced"));
+        auto running = saleReturnDialog(f.context(), f.historyRow(kSale));
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("returnDialog")));
+        auto* dialog = f.find<SellingDialog>(QStringLiteral("returnDialog"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Return · SALE-000"));
+        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("returnRefund"))->text().startsWith("Refund: "));
+        QCOMPARE(dialog->findChild<QComboBox*>(QStringLiteral("returnMethod"))->itemText(0), QStringLiteral("Cash"));
+        press(f, "returnDialog", "returnRecord");
+        QCOMPARE(dialogLabel(f, "returnError"), QStringLiteral("Choose one item with a return quantity above 0."));
+        press(f, "returnDialog", "returnCancel");
+        awaitTask(std::move(running));
+    }
+
+    void longSaleKeepsTheRefundAndTheButtonsInView()
+    {
+        CorrectionsFixture f(QStringLiteral("admin"));
+        f.addSale(kSale, QStringLiteral("COMPLETED"), QStringLiteral("synced"));
+        for (int line = 2; line <= 15; ++line)
+            f.sql(QStringLiteral("INSERT INTO sale_items (sale_id, product_id, quantity, unit_price) VALUES (?, ?, 1, "
+                                 "10000)"),
+                  {kSale, QStringLiteral("P-%1").arg(line)});
+        auto running = saleReturnDialog(f.context(), f.historyRow(kSale));
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("returnDialog")));
+        auto* dialog = f.find<SellingDialog>(QStringLiteral("returnDialog"));
+        const auto bottomOf = [dialog](const char* name) {
+            auto* widget = dialog->findChild<QWidget*>(QLatin1String(name));
+            return widget->mapTo(dialog, QPoint(0, widget->height())).y();
+        };
+        // The lines scroll; the refund and the buttons stay within the 768-pixel window.
+        QTRY_VERIFY(dialog->findChild<QScrollArea*>(QStringLiteral("returnScroll"))->verticalScrollBar()->isVisible());
+        QCOMPARE(dialog->height(), 768);
+        QVERIFY(bottomOf("returnRefund") < dialog->height());
+        QVERIFY(bottomOf("returnRecord") < dialog->height());
+        press(f, "returnDialog", "returnCancel");
+        awaitTask(std::move(running));
+    }
+
     void saleWithoutSubtotalRefundsNothing()
     {
         CorrectionsFixture f(QStringLiteral("admin"));
@@ -448,8 +505,11 @@ private Q_SLOTS:
         QCOMPARE(list->item(0)->text(), QStringLiteral("QRIS · Rp9.000\nRetur RET-1"));
         Q_EMIT list->itemClicked(list->item(0));
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("refundReferenceDialog")));
-        f.find<FormField>(QStringLiteral("refundReference"))->setText(reference);
-        press(f, "refundReferenceDialog", "refundReferenceContinue");
+        QTest::keyClicks(f.find<FormField>(QStringLiteral("refundReference"))->findChild<QLineEdit*>(), reference);
+        auto* proceed = f.find<QPushButton>(QStringLiteral("refundReferenceContinue"));
+        // A blank reference leaves nothing to continue with: the dialog waits for one or a cancel.
+        QCOMPARE(proceed->isEnabled(), !reference.trimmed().isEmpty());
+        press(f, "refundReferenceDialog", proceed->isEnabled() ? "refundReferenceContinue" : "refundReferenceCancel");
         awaitTask(std::move(running));
         QCOMPARE(f.actions.notices, notices);
         QCOMPARE(f.server.requestsTo(settle).size(), notices.isEmpty() ? 0 : 1);
