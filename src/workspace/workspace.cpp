@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaly {
 
@@ -40,8 +41,7 @@ Workspace::~Workspace()
 {
     dispose();
     // The lists of a large shop take a while to free: the window closes without waiting for that.
-    releaseOffThread(std::move(m_data));
-    releaseOffThread(std::move(m_historySnapshot));
+    releaseToSystem(std::pair(std::move(m_data), std::move(m_historySnapshot)));
 }
 
 SyncService& Workspace::sync()
