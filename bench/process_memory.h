@@ -30,14 +30,14 @@ inline double processMemoryMb(const char* field)
 }
 
 // What the program's allocations hold now in MB: the heap's blocks in use, without what the allocator keeps free.
+// It walks every free block: read it between runs, never while one is timed.
 inline double heapInUseMb()
 {
     const struct mallinfo2 info = mallinfo2();
     return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
-// The peaks of the program's own memory (RssAnon) and of its heap in use while it lives, sampled every 2 ms on a
-// thread of its own.
+// The peak of the program's own memory (RssAnon) while it lives, sampled every 2 ms on a thread of its own.
 class PeakOwnMemory {
 public:
     PeakOwnMemory()
@@ -59,28 +59,18 @@ public:
         sample();
         return m_peak.load();
     }
-    double peakHeapMb()
-    {
-        sample();
-        return m_peakHeap.load();
-    }
 
 private:
-    static void raise(std::atomic<double>& peak, double now)
-    {
-        double seen = peak.load();
-        while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-        }
-    }
     void sample()
     {
-        raise(m_peak, processMemoryMb("RssAnon"));
-        raise(m_peakHeap, heapInUseMb());
+        const double now = processMemoryMb("RssAnon");
+        double seen = m_peak.load();
+        while (now > seen && !m_peak.compare_exchange_weak(seen, now)) {
+        }
     }
 
     std::atomic<bool> m_stop = false;
     std::atomic<double> m_peak = 0;
-    std::atomic<double> m_peakHeap = 0;
     std::thread m_sampler;
 };
 

@@ -5,10 +5,9 @@
 // more sale, as the checkout asks for it. max_ui_gap_ms: the longest pause of a 5 ms UI-thread timer while the load
 // ran; max_ui_busy_ms: the most CPU time the UI thread spent between two of the timer's ticks, which is the part of
 // a pause the window's own work makes (a loaded machine adds waits for a core to the first). peak_own_mb: the peak of
-// the program's own memory (resident, not file-backed) while the windows were loaded; peak_heap_mb: the peak of its
-// heap in use (without what the allocator holds free); idle_own_mb: its own memory before the first window;
-// loaded_own_mb, loaded_heap_mb: its own memory and heap in use with a window loaded and what its load let go freed
-// (the most of the iterations).
+// the program's own memory (resident, not file-backed) while the windows were loaded; idle_own_mb: its own memory
+// before the first window; loaded_own_mb, loaded_heap_mb: its own memory and its heap in use (without what the
+// allocator holds free) with a window loaded and what its load let go freed (the most of the iterations).
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
@@ -205,7 +204,6 @@ void newWindowLoads(benchmark::State& state, QCoro::Task<> (Workspace::*load)())
     state.counters["history_rows"] = double(rows);
     state.counters["idle_own_mb"] = idleOwnMb;
     state.counters["peak_own_mb"] = memory.peakMb();
-    state.counters["peak_heap_mb"] = memory.peakHeapMb();
     state.counters["loaded_own_mb"] = loadedOwnMb;
     state.counters["loaded_heap_mb"] = loadedHeapMb;
 }

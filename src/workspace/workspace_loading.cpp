@@ -271,8 +271,11 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
         }
     }
 
+    std::shared_ptr<const SaleHistorySnapshot> replacedSnapshot;
     if (historyLoad)
-        releaseOffThread(std::exchange(m_historySnapshot, historyLoad->snapshot));
+        replacedSnapshot = std::exchange(m_historySnapshot, historyLoad->snapshot);
+    // What the reads passed their rows through is freed by now; the window's memory need not keep it.
+    releaseToSystem(std::move(replacedSnapshot));
     if (kept) {
         *kept = CoreReads{branchId,   users,        productList,  customers, suppliers,
                           branches,   auditEntries, pendingCount, company,   std::move(historyLoad),
