@@ -15,10 +15,6 @@
 #include <memory>
 #include <vector>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 namespace tessaly {
 
 namespace {
@@ -69,16 +65,6 @@ QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
 void releaseOn(std::shared_ptr<void> object)
 {
     static_cast<void>(QtConcurrent::run([object = std::move(object)]() mutable { object.reset(); }));
-}
-
-void releaseToSystemOn(std::shared_ptr<void> object)
-{
-    static_cast<void>(QtConcurrent::run([object = std::move(object)]() mutable {
-        object.reset();
-#ifdef __GLIBC__
-        malloc_trim(0);
-#endif
-    }));
 }
 
 }  // namespace detail

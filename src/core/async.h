@@ -25,8 +25,6 @@ namespace detail {
 QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work);
 // Drops the last reference to the object on the global pool.
 void releaseOn(std::shared_ptr<void> object);
-// The same, then hands the memory the allocator holds free back to the system.
-void releaseToSystemOn(std::shared_ptr<void> object);
 }  // namespace detail
 
 // Runs CPU-bound work off the UI thread and returns its result; the original exception is rethrown.
@@ -51,15 +49,6 @@ template <typename T>
 void releaseOffThread(T value)
 {
     detail::releaseOn(std::make_shared<T>(std::move(value)));
-}
-
-// Destroys the value on the global pool like releaseOffThread, then gives the memory the allocator keeps free back to
-// the system: after a large load has been let go, the freed blocks would otherwise stay with the process, scattered
-// over the pool threads' heaps, and its memory would grow with every reload.
-template <typename T>
-void releaseToSystem(T value)
-{
-    detail::releaseToSystemOn(std::make_shared<T>(std::move(value)));
 }
 
 // Runs work(begin, end) over [0, count) in slices, one per core, on the global pool and returns when every slice is

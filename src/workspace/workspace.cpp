@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/memory_return.h"
 #include "data/database/settings_store.h"
 #include "data/sync/realtime_sync_client.h"
 #include "data/sync/sync_service.h"

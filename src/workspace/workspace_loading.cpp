@@ -1,6 +1,7 @@
 #include "workspace/workspace.h"
 
 #include "core/async.h"
+#include "core/memory_return.h"
 #include "data/database/account_store.h"
 #include "data/database/audit_store.h"
 #include "data/database/branch_store.h"
