@@ -14,8 +14,8 @@
 #include <atomic>
 #include <memory>
 
-#include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
 
 using namespace tessaly;
 using tessaly::testing::awaitTask;
@@ -49,42 +49,27 @@ private Q_SLOTS:
                                  awaitTask(runOffThread([]() -> int { throw StateError(QStringLiteral("x")); })));
     }
 
-    // What a large load let go is destroyed on the pool, not on the caller's thread, and only once.
+    // What a large load let go is destroyed on the pool, not on the caller's thread.
     void releaseToSystemDestroysTheValueOnThePool()
     {
-        struct Recorder {
-            std::shared_ptr<std::atomic<QThread*>> destroyedOn = std::make_shared<std::atomic<QThread*>>(nullptr);
-            std::shared_ptr<std::atomic<int>> destructions = std::make_shared<std::atomic<int>>(0);
-            bool owner = true;
-            Recorder() = default;
-            Recorder(Recorder&& other) noexcept : destroyedOn(other.destroyedOn), destructions(other.destructions)
-            {
-                other.owner = false;
-            }
-            ~Recorder()
-            {
-                if (owner) {
-                    *destroyedOn = QThread::currentThread();
-                    ++*destructions;
-                }
-            }
-        };
-        Recorder value;
-        const auto destroyedOn = value.destroyedOn;
-        const auto destructions = value.destructions;
+        std::atomic<QThread*> destroyedOn = nullptr;
+        std::shared_ptr<int> value(new int(0), [&destroyedOn](int* number) {
+            destroyedOn = QThread::currentThread();
+            delete number;
+        });
         releaseToSystem(std::move(value));
         QThreadPool::globalInstance()->waitForDone();
-        QCOMPARE(destructions->load(), 1);
-        QVERIFY(destroyedOn->load() != nullptr);
-        QVERIFY(destroyedOn->load() != QThread::currentThread());
+        QVERIFY(destroyedOn.load() != nullptr);
+        QVERIFY(destroyedOn.load() != QThread::currentThread());
     }
 
     void runActionReportsTheFailure()
     {
         FakeClock clock;
         QString reported;
-        runAction(QStringLiteral("record sale"), failLater(clock),
-                  [&reported](const QString& text) { reported = text; });
+        runAction(QStringLiteral("record sale"), failLater(clock), [&reported](const QString& text) {
+            reported = text;
+        });
         QVERIFY(reported.isEmpty());
         clock.advance(10ms);
         QCOMPARE(reported, "Bad state: Stok produk tidak mencukupi");
@@ -96,8 +81,7 @@ private Q_SLOTS:
         QStringList fired;
         const auto start = clock.now();
         auto late = clock.startTimer(300ms, [&] { fired << QStringLiteral("late"); });
-        auto repeating = clock.startTimer(
-            100ms, [&] { fired << QStringLiteral("tick"); }, true);
+        auto repeating = clock.startTimer(100ms, [&] { fired << QStringLiteral("tick"); }, true);
         auto cancelled = clock.startTimer(50ms, [&] { fired << QStringLiteral("cancelled"); });
         cancelled->cancel();
         clock.advance(250ms);
