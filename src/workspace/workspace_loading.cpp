@@ -455,8 +455,7 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
         }
         data.activeBranchId = chooseActiveBranch(data.activeBranchId, data.branchList);
     });
-    // The load's own passing lists are gone by now too.
-    releaseToSystem(std::move(replaced));
+    releaseOffThread(std::move(replaced));
 
     const QString newBranchId = m_data.activeBranchId;
     if (newBranchId == branchId) {
