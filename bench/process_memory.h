@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -25,6 +27,14 @@ inline double processMemoryMb(const char* field)
             return line.mid(prefix.size()).trimmed().split(' ').first().toDouble() / 1024.0;
     }
     return 0;
+}
+
+// What the program's allocations hold now in MB: the heap's blocks in use, without what the allocator keeps free.
+// It walks every free block: read it between runs, never while one is timed.
+inline double heapInUseMb()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // The peak of the program's own memory (RssAnon) while it lives, sampled every 2 ms on a thread of its own.

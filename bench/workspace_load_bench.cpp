@@ -5,7 +5,9 @@
 // more sale, as the checkout asks for it. max_ui_gap_ms: the longest pause of a 5 ms UI-thread timer while the load
 // ran; max_ui_busy_ms: the most CPU time the UI thread spent between two of the timer's ticks, which is the part of
 // a pause the window's own work makes (a loaded machine adds waits for a core to the first). peak_own_mb: the peak of
-// the program's own memory (resident, not file-backed) while the windows were loaded.
+// the program's own memory (resident, not file-backed) while the windows were loaded; idle_own_mb: its own memory
+// before the first window; loaded_own_mb, loaded_heap_mb: its own memory and its heap in use (without what the
+// allocator holds free) with a window loaded and what its load let go freed (the most of the iterations).
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
@@ -18,6 +20,7 @@
 #include "workspace/workspace.h"
 
 #include <QElapsedTimer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUuid>
 
@@ -176,22 +179,33 @@ UiPauses loadWatchingTheUiThread(QCoro::Task<> loading)
 void newWindowLoads(benchmark::State& state, QCoro::Task<> (Workspace::*load)())
 {
     Till& fixture = till();
+    const double idleOwnMb = bench::processMemoryMb("RssAnon");
     bench::PeakOwnMemory memory;
     UiPauses pauses;
     qsizetype rows = 0;
+    double loadedOwnMb = 0;
+    double loadedHeapMb = 0;
     for (auto _ : state) {
         auto workspace = fixture.window();
         pauses.add(loadWatchingTheUiThread(((*workspace).*load)()));
         rows = workspace->data().historyRows.size();
-        // Closing the window is not part of its load.
+        // Neither what the load let go, freed on the pool, nor closing the window is part of its load; the next
+        // window starts once the last one is freed, as a sign-in after a sign-out does.
         state.PauseTiming();
+        QThreadPool::globalInstance()->waitForDone();
+        loadedOwnMb = std::max(loadedOwnMb, bench::processMemoryMb("RssAnon"));
+        loadedHeapMb = std::max(loadedHeapMb, bench::heapInUseMb());
         workspace.reset();
+        QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
     }
     state.counters["max_ui_gap_ms"] = double(pauses.longestMs);
     state.counters["max_ui_busy_ms"] = pauses.busiestMs;
     state.counters["history_rows"] = double(rows);
+    state.counters["idle_own_mb"] = idleOwnMb;
     state.counters["peak_own_mb"] = memory.peakMb();
+    state.counters["loaded_own_mb"] = loadedOwnMb;
+    state.counters["loaded_heap_mb"] = loadedHeapMb;
 }
 
 void signIn(benchmark::State& state)

@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "core/memory_return.h"
 #include "data/database/settings_store.h"
 #include "data/sync/realtime_sync_client.h"
 #include "data/sync/sync_service.h"
@@ -12,6 +13,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <utility>
 
 namespace tessaly {
 
@@ -40,8 +42,7 @@ Workspace::~Workspace()
 {
     dispose();
     // The lists of a large shop take a while to free: the window closes without waiting for that.
-    releaseOffThread(std::move(m_data));
-    releaseOffThread(std::move(m_historySnapshot));
+    releaseToSystem(std::pair(std::move(m_data), std::move(m_historySnapshot)));
 }
 
 SyncService& Workspace::sync()

@@ -1,6 +1,7 @@
 #include "workspace/workspace.h"
 
 #include "core/async.h"
+#include "core/memory_return.h"
 #include "data/database/account_store.h"
 #include "data/database/audit_store.h"
 #include "data/database/branch_store.h"
@@ -271,8 +272,11 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
         }
     }
 
+    std::shared_ptr<const SaleHistorySnapshot> replacedSnapshot;
     if (historyLoad)
-        releaseOffThread(std::exchange(m_historySnapshot, historyLoad->snapshot));
+        replacedSnapshot = std::exchange(m_historySnapshot, historyLoad->snapshot);
+    // What the reads passed their rows through is freed by now; the window's memory need not keep it.
+    releaseToSystem(std::move(replacedSnapshot));
     if (kept) {
         *kept = CoreReads{branchId,   users,        productList,  customers, suppliers,
                           branches,   auditEntries, pendingCount, company,   std::move(historyLoad),

@@ -2,12 +2,17 @@
 #include "core/async.h"
 #include "core/fake_clock.h"
 #include "core/json.h"
+#include "core/memory_return.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
+
+#include <atomic>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -42,6 +47,20 @@ private Q_SLOTS:
         QVERIFY(worker != caller);
         QVERIFY_THROWS_EXCEPTION(StateError,
                                  awaitTask(runOffThread([]() -> int { throw StateError(QStringLiteral("x")); })));
+    }
+
+    // What a large load let go is destroyed on the pool, not on the caller's thread.
+    void releaseToSystemDestroysTheValueOnThePool()
+    {
+        std::atomic<QThread*> destroyedOn = nullptr;
+        std::shared_ptr<int> value(new int(0), [&destroyedOn](int* number) {
+            destroyedOn = QThread::currentThread();
+            delete number;
+        });
+        releaseToSystem(std::move(value));
+        QThreadPool::globalInstance()->waitForDone();
+        QVERIFY(destroyedOn.load() != nullptr);
+        QVERIFY(destroyedOn.load() != QThread::currentThread());
     }
 
     void runActionReportsTheFailure()

@@ -134,6 +134,56 @@ private Q_SLOTS:
         }
     }
 
+    void repeatedTextsReadEqualAndStayIndependent_data()
+    {
+        QTest::addColumn<QString>("text");
+        // Whether repeats out of turn share one buffer (short texts); the others are only equal.
+        QTest::addColumn<bool>("madeOnce");
+        QTest::newRow("short code") << QStringLiteral("Tunai") << true;
+        QTest::newRow("short, not ASCII") << QStringLiteral("Kartu ü") << true;
+        QTest::newRow("long") << QStringLiteral("Catatan panjang yang tidak pendek lagi") << false;
+        QTest::newRow("empty") << QStringLiteral("") << false;
+    }
+
+    // A text repeats in its column out of turn (every other row) and in another column of every row: each read
+    // gives the same value, and changing one row's value, or a text read from it, changes no other row.
+    void repeatedTextsReadEqualAndStayIndependent()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, madeOnce);
+        const auto connection = Connection::open(filePath(QStringLiteral("repeats.db")));
+        const QList<Row> rows = onThread(connection, [text](Connection& c) {
+            return c.query(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6) "
+                                          "SELECT CASE WHEN i % 2 = 0 THEN ?1 ELSE 'lain ' || i END AS t, ?1 AS u "
+                                          "FROM n"),
+                           {text});
+        });
+        QCOMPARE(rows.size(), 6);
+        for (qsizetype i = 1; i < rows.size(); i += 2) {
+            QCOMPARE(rows[i].value("t"), SqlValue(text));
+            QCOMPARE(rows[i].value("u"), SqlValue(text));
+            QVERIFY(!rows[i].text("t").isNull());
+        }
+        const auto buffer = [](const Row& row, const char* column) {
+            return std::get<QString>(row.value(column)).constData();
+        };
+        if (madeOnce) {
+            QCOMPARE(buffer(rows[1], "t"), buffer(rows[5], "t"));
+            QCOMPARE(buffer(rows[1], "t"), buffer(rows[1], "u"));
+        }
+
+        Row changed = rows[3];
+        changed.set(QStringLiteral("t"), QStringLiteral("Diubah"));
+        QString edited = rows[5].text(QStringLiteral("u"));
+        edited.append(QLatin1Char('!'));
+        QCOMPARE(changed.value("t"), SqlValue(QStringLiteral("Diubah")));
+        QCOMPARE(changed.value("u"), SqlValue(text));
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i].value("u"), SqlValue(text));
+            QCOMPARE(rows[i].value("t") == SqlValue(text), i % 2 == 1);
+        }
+    }
+
     void statementBindsByNameAndReadsTypedColumns()
     {
         const auto connection = Connection::open(filePath(QStringLiteral("named.db")));

@@ -1,10 +1,17 @@
 #include "data/database/sqlite/row_block.h"
 
+#include <QByteArrayView>
+#include <QHash>
+
 #include <sqlite3.h>
 
 namespace tessaly {
 
 namespace {
+
+// Texts up to this many bytes are made once per block wherever they repeat: codes, ids of branches and cashiers,
+// statuses, methods, short names. Longer ones (sale ids, notes) rarely repeat out of turn.
+constexpr qsizetype kShortText = 24;
 
 // Only plain ASCII is compared: it has as many UTF-16 units as UTF-8 bytes.
 bool sameAsciiText(const QString& text, const char* bytes, qsizetype size)
@@ -18,6 +25,36 @@ bool sameAsciiText(const QString& text, const char* bytes, qsizetype size)
     }
     return true;
 }
+
+// The texts of one block, each made once where it repeats: from the row before in its column (of any length), or
+// anywhere in the block when it is short. Equal texts then share one buffer; QString copies on write, so a row that
+// changes its value later changes no other row.
+class SharedTexts {
+public:
+    explicit SharedTexts(qsizetype columns) : m_last(columns, QStringLiteral("")) {}
+
+    const QString& text(qsizetype column, const char* bytes, qsizetype size)
+    {
+        QString& last = m_last[column];
+        if (sameAsciiText(last, bytes, size))
+            return last;
+        if (size > kShortText) {
+            last = QString::fromUtf8(bytes, size);
+            return last;
+        }
+        auto found = m_short.find(QByteArrayView(bytes, size));
+        if (found == m_short.end())
+            found = m_short.insert(QByteArrayView(bytes, size), QString::fromUtf8(bytes, size));
+        last = found.value();
+        return last;
+    }
+
+private:
+    // An empty text reads as an empty, not a null, string.
+    QList<QString> m_last;
+    // Keys point into the block's bytes, which outlive the table.
+    QHash<QByteArrayView, QString> m_short;
+};
 
 }  // namespace
 
@@ -60,8 +97,7 @@ QList<Row> RowBlock::rows() const
 {
     QList<Row> rows;
     rows.reserve(m_rowCount);
-    // An empty text reads as an empty, not a null, string.
-    QList<QString> lastTexts(m_places.size(), QStringLiteral(""));
+    SharedTexts texts(m_places.size());
     auto cell = m_cells.cbegin();
     for (qsizetype row = 0; row < m_rowCount; ++row) {
         QList<SqlValue> values(m_names.size());
@@ -74,14 +110,9 @@ QList<Row> RowBlock::rows() const
                 case SQLITE_FLOAT:
                     value = cell->real;
                     break;
-                case SQLITE_TEXT: {
-                    const char* bytes = m_bytes.constData() + cell->offset;
-                    QString& last = lastTexts[i];
-                    if (!sameAsciiText(last, bytes, cell->size))
-                        last = QString::fromUtf8(bytes, cell->size);
-                    value = last;
+                case SQLITE_TEXT:
+                    value = texts.text(i, m_bytes.constData() + cell->offset, cell->size);
                     break;
-                }
                 case SQLITE_BLOB:
                     value = QByteArray(m_bytes.constData() + cell->offset, cell->size);
                     break;

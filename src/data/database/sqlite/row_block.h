@@ -24,8 +24,8 @@ public:
     void capture(sqlite3_stmt* statement);
     qsizetype rowCount() const { return m_rowCount; }
 
-    // The captured rows in order. They share the column names, and a column's text while it repeats from row to
-    // row (a branch, a status), so long results take little memory.
+    // The captured rows in order. They share the column names, a column's text while it repeats from row to row,
+    // and each short text (a branch, a status, a method) wherever it repeats, so long results take little memory.
     QList<Row> rows() const;
 
 private:
