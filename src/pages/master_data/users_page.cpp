@@ -13,6 +13,7 @@
 #include "ui/lists/list_pages.h"
 #include "ui/lists/master_list.h"
 #include "ui/lists/page_header.h"
+#include "ui/photo_preview.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -98,6 +99,10 @@ UsersPage::UsersPage(Workspace& workspace, ShellActions& shell, QWidget* parent)
     });
     connect(m_list, &MasterList::rowMenuRequested, this, [this](const QString& id, const QPoint& position) {
         runAction(QStringLiteral("open a user's menu"), showRowMenu(id, position));
+    });
+    connect(m_list, &MasterList::rowPartClicked, this, [this](const QString& id, const QString& part) {
+        if (part == QLatin1String("Foto"))
+            showPhotoPreview(this, m_photoFiles.value(id), QStringLiteral("Foto pengguna"));
     });
     connect(&workspace, &Workspace::changed, this, &UsersPage::refresh);
     refresh();
