@@ -127,7 +127,9 @@ CollectionRow BranchPage::rowOf(qsizetype position) const
                  cellText(branch.phone),
                  branch.active ? QStringLiteral("Aktif") : QStringLiteral("Nonaktif"),
                  QString()};
-    row.cellToolTips = cellToolTips(listPage::kBranches, {{QStringLiteral("Alamat"), addressToolTip(branch.address)}});
+    row.cellToolTips =
+        cellToolTips(listPage::kBranches, {{QStringLiteral("Alamat"), addressToolTip(branch.address)},
+                                           {QStringLiteral("Aksi"), QStringLiteral("Aksi cabang ") + branch.name}});
     // Tiles carry their own buttons instead of the row menu, for every user: the operations check the rights.
     row.tileActions.append({QString::fromLatin1(kEditPart), QStringLiteral("edit"),
                             tx(QStringLiteral("Ubah cabang"), QStringLiteral("Edit Branch"))});

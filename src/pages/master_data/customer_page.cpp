@@ -119,9 +119,10 @@ CollectionRow CustomerPage::rowOf(qsizetype position) const
                  m_balances->loaded() ? formatRupiah(owed) : QStringLiteral("Memuat…"),
                  points,
                  QString()};
-    row.cellToolTips =
-        cellToolTips(listPage::kCustomers, {{QStringLiteral("ID"), partyIdToolTip(customer.id)},
-                                            {QStringLiteral("Alamat"), addressToolTip(customer.address)}});
+    row.cellToolTips = cellToolTips(listPage::kCustomers,
+                                    {{QStringLiteral("ID"), partyIdToolTip(customer.id)},
+                                     {QStringLiteral("Alamat"), addressToolTip(customer.address)},
+                                     {QStringLiteral("Aksi"), QStringLiteral("Aksi pelanggan ") + customer.name}});
     return row;
 }
 

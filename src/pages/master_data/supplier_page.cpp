@@ -119,7 +119,8 @@ CollectionRow SupplierPage::rowOf(qsizetype position) const
                  QString()};
     row.cellToolTips =
         cellToolTips(listPage::kSuppliers, {{QStringLiteral("ID"), partyIdToolTip(supplier.id)},
-                                            {QStringLiteral("Alamat"), addressToolTip(supplier.address)}});
+                                            {QStringLiteral("Alamat"), addressToolTip(supplier.address)},
+                                            {QStringLiteral("Aksi"), QStringLiteral("Aksi pemasok ") + supplier.name}});
     return row;
 }
 

@@ -5,6 +5,7 @@
 #include "data/database/account_store.h"
 #include "pages/master_data/bulk_action.h"
 #include "pages/master_data/master_import.h"
+#include "pages/master_data/master_row_text.h"
 #include "pages/master_data/user_account_actions.h"
 #include "pages/master_data/user_import.h"
 #include "ui/lists/bulk_selection.h"
@@ -147,6 +148,8 @@ CollectionRow UsersPage::rowOf(const Cashier& account)
     row.title = account.name;
     row.subtitle = {account.id + QStringLiteral(" · ") + account.role};
     row.cells = {QString(), account.name, account.id, account.role, statusText(account), QString()};
+    row.cellToolTips =
+        cellToolTips(listPage::kUsers, {{QStringLiteral("Aksi"), QStringLiteral("Aksi pengguna ") + account.name}});
     row.badge = statusText(account);
     row.avatarIcon = QStringLiteral("person");
     row.avatarPhoto = m_photoFiles.value(account.id);

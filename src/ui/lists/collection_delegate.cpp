@@ -325,15 +325,23 @@ QList<CollectionDelegate::RowPart> CollectionDelegate::parts(const QStyleOptionV
         for (qsizetype column = 0; column < m_columns.size(); ++column) {
             const MasterColumn& each = m_columns.at(column);
             const bool avatar = each.label == QLatin1String("Foto");
+            if (each.label == QLatin1String("Aksi")) {
+                if (m_hasRowMenu)
+                    parts.append({menuRect(option.rect), each.label, false, content.cellToolTips.value(column)});
+                continue;
+            }
             parts.append({avatar ? avatarCircle(cells.at(column)) : cells.at(column), each.label,
                           each.clickable && (!avatar || showsPhoto(content)), content.cellToolTips.value(column)});
         }
         return parts;
     }
+    // A tile's avatar and menu stand for the "Foto" and "Aksi" columns.
     const TileLayout layout = tileLayout(option, content);
     if (const qsizetype photo = columnIndex(QStringLiteral("Foto")); photo >= 0 && !layout.avatar.isNull())
         parts.append({layout.avatar, m_columns.at(photo).label, m_columns.at(photo).clickable && showsPhoto(content),
                       content.cellToolTips.value(photo)});
+    if (const qsizetype menu = columnIndex(QStringLiteral("Aksi")); menu >= 0 && !layout.menu.isNull())
+        parts.append({layout.menu, m_columns.at(menu).label, false, content.cellToolTips.value(menu)});
     const QFontMetrics subtitle(subtitleFont(option));
     for (qsizetype line = 0; line < layout.lines.size(); ++line) {
         const qsizetype column = columnIndex(content.subtitleColumns.value(line));

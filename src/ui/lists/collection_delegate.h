@@ -16,7 +16,8 @@ struct CollectionRow;
 // title, subtitle lines and chip. In list mode a one-pixel line follows each row; in card mode each row is a card
 // with 8 pixels below it. A press on the box or Space ticks or clears it; a press on the row menu asks for it; a
 // click on a clickable column's cell, on the subtitle line standing for it, or on a tile's button is reported as a
-// click on that part. Cells and lines show the tooltips their row gives them.
+// click on that part. Cells show the tooltips their row gives them, and so do the avatar, the subtitle lines and
+// the menu of a tile standing for a column.
 class CollectionDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolTip>
@@ -391,7 +392,10 @@ private Q_SLOTS:
         f.click(view, other, "archive");
         if (role == "Admin") {
             EVENTUALLY_VERIFY(f.window.findChild<QPushButton*>("archiveQuestionCancel"));
+            const QPointer<QDialog> question = f.window.findChild<QDialog*>("archiveQuestion");
             QVERIFY(f.answerArchiveQuestion(false));
+            // The archive ends once the question has gone.
+            EVENTUALLY_VERIFY(question.isNull());
         } else {
             EVENTUALLY_COMPARE(f.forms->notices.size(), 2);
         }

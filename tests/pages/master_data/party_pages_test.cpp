@@ -501,6 +501,12 @@ private Q_SLOTS:
         QTest::newRow("id line of a tile") << false << ""
                                            << "ID"
                                            << "ID lengkap: C-0001\nKlik untuk menyalin";
+        QTest::newRow("row menu") << true << ""
+                                  << "Aksi"
+                                  << "Aksi pelanggan Budi";
+        QTest::newRow("menu of a tile") << false << ""
+                                        << "Aksi"
+                                        << "Aksi pelanggan Budi";
     }
     void rowPartsShowTheirTooltips()
     {
