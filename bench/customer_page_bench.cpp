@@ -2,8 +2,12 @@
 // 50,000 open receivables of the customers (2.5 each), no server session, so the balances are worked out from the
 // local books. firstScreen: the page made and shown at 1400 × 900 in list mode until its rows show their balances,
 // then drawn once; the workspace's held balances are dropped before each run (outside the timing), so each run
-// makes its one balance fetch. keystroke: one key in the search field of the shown page and the rows drawn again,
-// the two texts alternating ("pelanggan 1", "pelanggan 12").
+// makes its one balance fetch. One page is made, shown and dropped before the runs, as the program has loaded its
+// fonts, icons and style by the time a user opens the page; cpu_ms is the process's CPU time (all threads) per run.
+// keystroke: one key in the search field of the shown page and the rows drawn again, the two texts alternating
+// ("pelanggan 1", "pelanggan 12").
+
+#include "process_cpu.h"
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
@@ -99,20 +103,31 @@ void awaitBalances(CustomerPage& page)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Makes the page, shows it and waits for its balances, then draws it once.
+void showFirstScreen(Shop& shop)
+{
+    CustomerPage page(*shop.workspace, shop.shell);
+    page.resize(1400, 900);
+    page.show();
+    awaitBalances(page);
+    benchmark::DoNotOptimize(page.grab());
+}
+
 void firstScreen(benchmark::State& state)
 {
     Shop shop;
+    showFirstScreen(shop);
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         awaitTask(shop.workspace->load());
         state.ResumeTiming();
-        CustomerPage page(*shop.workspace, shop.shell);
-        page.resize(1400, 900);
-        page.show();
-        awaitBalances(page);
-        benchmark::DoNotOptimize(page.grab());
+        const double cpuBefore = bench::processCpuMs();
+        showFirstScreen(shop);
+        cpu += bench::processCpuMs() - cpuBefore;
     }
     state.counters["customers"] = double(shop.workspace->data().customerList.size());
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 BENCHMARK(firstScreen)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

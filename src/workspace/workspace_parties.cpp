@@ -94,7 +94,7 @@ QCoro::Task<PartyBalances> Workspace::fetchPartyBalances()
     }
     // Local figures alone: adding them to server rows already counted would count those parties twice.
     SalesStore sales(db);
-    auto receivablesReading = sales.openReceivables();
+    auto receivablesReading = sales.openReceivableAmounts();
     const QList<Row> receivables = co_await std::move(receivablesReading);
     co_return localPartyBalances(receivables, purchases);
 }

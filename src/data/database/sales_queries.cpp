@@ -218,4 +218,14 @@ QCoro::Task<QList<Row>> SalesStore::openReceivables()
     co_return co_await std::move(running);
 }
 
+QCoro::Task<QList<Row>> SalesStore::openReceivableAmounts()
+{
+    auto running = m_database.run([](Connection& connection) {
+        return connection.query(
+            QStringLiteral("SELECT party_type, party_id, amount, paid, source_type, source_id FROM receivables "
+                           "WHERE status = 'open'"));
+    });
+    co_return co_await std::move(running);
+}
+
 }  // namespace tessaly

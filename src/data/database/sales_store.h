@@ -123,6 +123,9 @@ public:
     QCoro::Task<> markMerchantCardFeeSynced(QString feeId);
     // Receivables with status exactly `open`, with the `party_name` of their customer or supplier, newest first.
     QCoro::Task<QList<Row>> openReceivables();
+    // The same receivables, unordered, with only party_type, party_id, amount, paid, source_type and source_id:
+    // what the party balances are worked out from, without the joins and the sort.
+    QCoro::Task<QList<Row>> openReceivableAmounts();
 
 private:
     LocalDatabase& m_database;

@@ -13,6 +13,7 @@
 #include "ui/lists/list_pages.h"
 #include "ui/lists/master_list.h"
 #include "ui/lists/page_header.h"
+#include "ui/photo_preview.h"
 #include "ui/theme/theme.h"
 #include "workspace/workspace.h"
 
@@ -28,6 +29,10 @@
 namespace tessaly {
 
 namespace {
+
+// The names under which a tile reports a click on its buttons.
+constexpr const char* kEditPart = "edit";
+constexpr const char* kArchivePart = "archive";
 
 bool isMainBranch(const Branch& branch)
 {
@@ -78,6 +83,7 @@ BranchPage::BranchPage(Workspace& workspace, ShellActions& shell, QWidget* paren
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->popup(position);
     });
+    connect(m_list, &MasterList::rowPartClicked, this, &BranchPage::openPart);
     connect(&workspace, &Workspace::changed, this, &BranchPage::refresh);
     retranslate();
     refresh();
@@ -121,7 +127,31 @@ CollectionRow BranchPage::rowOf(qsizetype position) const
                  cellText(branch.phone),
                  branch.active ? QStringLiteral("Aktif") : QStringLiteral("Nonaktif"),
                  QString()};
+    row.cellToolTips =
+        cellToolTips(listPage::kBranches, {{QStringLiteral("Alamat"), addressToolTip(branch.address)},
+                                           {QStringLiteral("Aksi"), QStringLiteral("Aksi cabang ") + branch.name}});
+    // Tiles carry their own buttons instead of the row menu, for every user: the operations check the rights.
+    row.tileActions.append({QString::fromLatin1(kEditPart), QStringLiteral("edit"),
+                            tx(QStringLiteral("Ubah cabang"), QStringLiteral("Edit Branch"))});
+    if (!isMainBranch(branch))
+        row.tileActions.append(
+            {QString::fromLatin1(kArchivePart), QStringLiteral("archive"), QStringLiteral("Arsipkan cabang")});
     return row;
+}
+
+void BranchPage::openPart(const QString& branchId, const QString& part)
+{
+    const auto found = std::find_if(m_branches.cbegin(), m_branches.cend(),
+                                    [&branchId](const Branch& branch) { return branch.id == branchId; });
+    if (found == m_branches.cend())
+        return;
+    const Branch branch = *found;
+    if (part == QLatin1String("Foto"))
+        showPhotoPreview(this, branch.imageUrl, QStringLiteral("Foto ") + branch.name);
+    else if (part == QLatin1String(kEditPart))
+        openDialog(branch);
+    else if (part == QLatin1String(kArchivePart))
+        runAction(QStringLiteral("archive a branch"), archiveBranch(m_workspace, m_shell, this, branch));
 }
 
 QMenu* BranchPage::rowMenu(const QString& branchId)

@@ -47,6 +47,8 @@ private:
     void refresh();
     void retranslate();
     void openDialog(std::optional<Branch> existing);
+    // A click on a part of a branch's row: its photo, or a tile's edit or archive button.
+    void openPart(const QString& branchId, const QString& part);
 };
 
 }  // namespace tessaly

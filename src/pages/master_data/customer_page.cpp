@@ -9,6 +9,8 @@
 #include "pages/master_data/master_row_text.h"
 #include "pages/master_data/party_balance_holder.h"
 #include "pages/master_data/party_photo_index.h"
+#include "pages/parties/party_cells.h"
+#include "pages/parties/party_row_clicks.h"
 #include "ui/lists/collection_delegate.h"
 #include "ui/lists/collection_view.h"
 #include "ui/lists/list_pages.h"
@@ -50,6 +52,7 @@ CustomerPage::CustomerPage(Workspace& workspace, ShellActions& shell, QWidget* p
     m_photos = new PartyPhotoIndex(workspace, QStringLiteral("customer"), this);
     connect(m_balances, &PartyBalanceHolder::arrived, this, [this] { m_list->view()->viewport()->update(); });
     connect(m_photos, &PartyPhotoIndex::arrived, this, [this] { m_list->view()->viewport()->update(); });
+    answerPartyRowClicks(m_list, workspace, shell, m_photos, QStringLiteral("customer"));
     connect(m_list, &MasterList::addRequested, this, [this] { openDialog(std::nullopt); });
     connect(m_list, &MasterList::emptyActionRequested, this, [this] { openDialog(std::nullopt); });
     connect(m_list, &MasterList::rowMenuRequested, this, [this](const QString& id, const QPoint& position) {
@@ -100,6 +103,7 @@ CollectionRow CustomerPage::rowOf(qsizetype position) const
     row.avatarIcon = QStringLiteral("person_outline");
     row.badge = points;
     row.subtitle.append(QStringLiteral("ID: ") + shortPartyId(customer.id));
+    row.subtitleColumns = {QStringLiteral("ID")};
     const QString contacts = contactLine({customer.phone, customer.email, customer.address});
     if (!contacts.isEmpty())
         row.subtitle.append(contacts);
@@ -115,6 +119,10 @@ CollectionRow CustomerPage::rowOf(qsizetype position) const
                  m_balances->loaded() ? formatRupiah(owed) : QStringLiteral("Memuat…"),
                  points,
                  QString()};
+    row.cellToolTips = cellToolTips(listPage::kCustomers,
+                                    {{QStringLiteral("ID"), partyIdToolTip(customer.id)},
+                                     {QStringLiteral("Alamat"), addressToolTip(customer.address)},
+                                     {QStringLiteral("Aksi"), QStringLiteral("Aksi pelanggan ") + customer.name}});
     return row;
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <utility>
 
 namespace tessaly {
 
@@ -10,5 +13,12 @@ QString cellText(const QString& value);
 
 // The contact line of a tile: the values that are not empty, joined by " · "; empty when all are.
 QString contactLine(const QStringList& values);
+
+// The tooltip of an address cell: the full address, or "Alamat belum diisi" when there is none.
+QString addressToolTip(const QString& address);
+
+// The tooltips of a row's cells under the page's columns (ui/lists/master_columns.h), given by column label;
+// the other cells have none.
+QStringList cellToolTips(const QString& page, const QList<std::pair<QString, QString>>& byColumn);
 
 }  // namespace tessaly

@@ -9,6 +9,8 @@
 #include "pages/master_data/party_balance_holder.h"
 #include "pages/master_data/party_photo_index.h"
 #include "pages/master_data/supplier_dialog.h"
+#include "pages/parties/party_cells.h"
+#include "pages/parties/party_row_clicks.h"
 #include "ui/lists/collection_delegate.h"
 #include "ui/lists/collection_view.h"
 #include "ui/lists/list_pages.h"
@@ -43,6 +45,7 @@ SupplierPage::SupplierPage(Workspace& workspace, ShellActions& shell, QWidget* p
     m_photos = new PartyPhotoIndex(workspace, QStringLiteral("supplier"), this);
     connect(m_balances, &PartyBalanceHolder::arrived, this, [this] { m_list->view()->viewport()->update(); });
     connect(m_photos, &PartyPhotoIndex::arrived, this, [this] { m_list->view()->viewport()->update(); });
+    answerPartyRowClicks(m_list, workspace, shell, m_photos, QStringLiteral("supplier"));
     connect(m_list, &MasterList::addRequested, this, [this] { openDialog(std::nullopt); });
     connect(m_list, &MasterList::emptyActionRequested, this, [this] { openDialog(std::nullopt); });
     connect(m_list, &MasterList::rowMenuRequested, this, [this](const QString& id, const QPoint& position) {
@@ -99,6 +102,7 @@ CollectionRow SupplierPage::rowOf(qsizetype position) const
     row.avatarPhoto = m_photos->photoOf(supplier.id);
     row.avatarIcon = QStringLiteral("local_shipping");
     row.subtitle.append(QStringLiteral("ID: ") + shortPartyId(supplier.id));
+    row.subtitleColumns = {QStringLiteral("ID")};
     const QString contacts = contactLine({supplier.phone, supplier.email, supplier.address});
     if (!contacts.isEmpty())
         row.subtitle.append(contacts);
@@ -113,6 +117,10 @@ CollectionRow SupplierPage::rowOf(qsizetype position) const
                  cellText(supplier.address),
                  m_balances->loaded() ? formatRupiah(owed) : QStringLiteral("Memuat…"),
                  QString()};
+    row.cellToolTips =
+        cellToolTips(listPage::kSuppliers, {{QStringLiteral("ID"), partyIdToolTip(supplier.id)},
+                                            {QStringLiteral("Alamat"), addressToolTip(supplier.address)},
+                                            {QStringLiteral("Aksi"), QStringLiteral("Aksi pemasok ") + supplier.name}});
     return row;
 }
 

@@ -5,6 +5,7 @@
 #include "data/database/account_store.h"
 #include "pages/master_data/bulk_action.h"
 #include "pages/master_data/master_import.h"
+#include "pages/master_data/master_row_text.h"
 #include "pages/master_data/user_account_actions.h"
 #include "pages/master_data/user_import.h"
 #include "ui/lists/bulk_selection.h"
@@ -13,6 +14,7 @@
 #include "ui/lists/list_pages.h"
 #include "ui/lists/master_list.h"
 #include "ui/lists/page_header.h"
+#include "ui/photo_preview.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -99,6 +101,10 @@ UsersPage::UsersPage(Workspace& workspace, ShellActions& shell, QWidget* parent)
     connect(m_list, &MasterList::rowMenuRequested, this, [this](const QString& id, const QPoint& position) {
         runAction(QStringLiteral("open a user's menu"), showRowMenu(id, position));
     });
+    connect(m_list, &MasterList::rowPartClicked, this, [this](const QString& id, const QString& part) {
+        if (part == QLatin1String("Foto"))
+            showPhotoPreview(this, m_photoFiles.value(id), QStringLiteral("Foto pengguna"));
+    });
     connect(&workspace, &Workspace::changed, this, &UsersPage::refresh);
     refresh();
 }
@@ -142,6 +148,8 @@ CollectionRow UsersPage::rowOf(const Cashier& account)
     row.title = account.name;
     row.subtitle = {account.id + QStringLiteral(" · ") + account.role};
     row.cells = {QString(), account.name, account.id, account.role, statusText(account), QString()};
+    row.cellToolTips =
+        cellToolTips(listPage::kUsers, {{QStringLiteral("Aksi"), QStringLiteral("Aksi pengguna ") + account.name}});
     row.badge = statusText(account);
     row.avatarIcon = QStringLiteral("person");
     row.avatarPhoto = m_photoFiles.value(account.id);

@@ -64,13 +64,21 @@ QWidget* partyIdValue(const QString& id, PlatformServices& platform, ShellAction
 {
     auto* label = new ElidedLabel(parent);
     styleValue(label, shortPartyId(id), false);
-    new ClickAction(label, [&platform, &actions, id] {
-        platform.copyText(id);
-        actions.notify(QStringLiteral("ID disalin"));
-    });
+    new ClickAction(label, [&platform, &actions, id] { copyPartyId(platform, actions, id); });
     label->setObjectName(QStringLiteral("partyIdValue"));
-    label->setToolTip(QStringLiteral("ID lengkap: ") + id + QStringLiteral("\nKlik untuk menyalin"));
+    label->setToolTip(partyIdToolTip(id));
     return label;
+}
+
+QString partyIdToolTip(const QString& id)
+{
+    return QStringLiteral("ID lengkap: ") + id + QStringLiteral("\nKlik untuk menyalin");
+}
+
+void copyPartyId(PlatformServices& platform, ShellActions& actions, const QString& id)
+{
+    platform.copyText(id);
+    actions.notify(QStringLiteral("ID disalin"));
 }
 
 }  // namespace tessaly

@@ -18,4 +18,10 @@ QLabel* masterValue(const QString& text, bool strong = false, QWidget* parent = 
 // the clipboard and shows "ID disalin".
 QWidget* partyIdValue(const QString& id, PlatformServices& platform, ShellActions& actions, QWidget* parent = nullptr);
 
+// "ID lengkap: " + id, and on a second line "Klik untuk menyalin".
+QString partyIdToolTip(const QString& id);
+
+// What a click on a party's id does: the full id on the clipboard and the notice "ID disalin".
+void copyPartyId(PlatformServices& platform, ShellActions& actions, const QString& id);
+
 }  // namespace tessaly

@@ -33,6 +33,7 @@ constexpr int kMinimumTileHeight = 64;
 constexpr int kCardGap = 8;
 constexpr int kCardRadius = 12;
 constexpr int kMenuSize = 32;
+constexpr int kActionGap = 4;
 constexpr int kTrailingLineHeight = 40;
 const QColor kAvatarBackground{0xE3, 0xEA, 0xF7};
 const QColor kHoverBackground{0xF3, 0xF6, 0xFB};
@@ -70,9 +71,19 @@ QPixmap avatarPicture(const QString& file)
     return picture;
 }
 
-void paintAvatar(QPainter* painter, const QRect& area, const CollectionRow& content)
+// The avatar's circle at the left of the area, centred vertically.
+QRect avatarCircle(const QRect& area)
 {
-    const QRect circle(area.left(), area.center().y() - kAvatarSize / 2, kAvatarSize, kAvatarSize);
+    return {area.left(), area.center().y() - kAvatarSize / 2, kAvatarSize, kAvatarSize};
+}
+
+bool showsPhoto(const CollectionRow& content)
+{
+    return !content.avatarPhoto.isEmpty() && !avatarPicture(content.avatarPhoto).isNull();
+}
+
+void paintAvatar(QPainter* painter, const QRect& circle, const CollectionRow& content)
+{
     const QPixmap picture = content.avatarPhoto.isEmpty() ? QPixmap() : avatarPicture(content.avatarPhoto);
     if (!picture.isNull()) {
         QPainterPath round;
@@ -185,7 +196,7 @@ void CollectionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     if (showsCells())
         paintCells(painter, option, row, content);
     else
-        paintTile(painter, option, row, content);
+        paintTile(painter, option, content);
     painter->restore();
 }
 
@@ -198,7 +209,7 @@ void CollectionDelegate::paintCells(QPainter* painter, const QStyleOptionViewIte
         const QRect cell = cells.at(column);
         if (label == QLatin1String("Foto")) {
             if (!content.avatarIcon.isEmpty())
-                paintAvatar(painter, cell, content);
+                paintAvatar(painter, avatarCircle(cell), content);
             continue;
         }
         if (label == QLatin1String("Aksi")) {
@@ -215,55 +226,164 @@ void CollectionDelegate::paintCells(QPainter* painter, const QStyleOptionViewIte
     }
 }
 
-void CollectionDelegate::paintTile(QPainter* painter, const QStyleOptionViewItem& option, const QRect& row,
-                                   const CollectionRow& content) const
+CollectionDelegate::TileLayout CollectionDelegate::tileLayout(const QStyleOptionViewItem& option,
+                                                              const CollectionRow& content) const
 {
+    TileLayout layout;
+    const QRect row = rowRect(option.rect);
     // A narrow tile keeps its chip and menu on a line of their own at its foot.
     const bool wraps = wrapsTrailing(row.width());
     const QRect text = wraps ? row.adjusted(0, 0, 0, -kTrailingLineHeight) : row;
     const QRect trailing = wraps ? QRect(row.left(), text.bottom() + 1, row.width(), kTrailingLineHeight) : row;
     int textLeft = row.left() + kLeadingSpace;
     if (!content.avatarIcon.isEmpty()) {
-        paintAvatar(painter, QRect(textLeft, text.top(), kAvatarSize, text.height()), content);
+        layout.avatar = avatarCircle(QRect(textLeft, text.top(), kAvatarSize, text.height()));
         textLeft = row.left() + kTextIndent;
     }
     int trailingRight = row.right() - kSidePadding;
-    if (m_hasRowMenu) {
-        const QRect menu = menuRect(option.rect);
-        iconNamed(QStringLiteral("more_vert"), theme::kMutedText).paint(painter, menu.adjusted(4, 4, -4, -4));
+    // The buttons stand where the menu would, the last one rightmost.
+    const QRect menu = menuRect(option.rect);
+    for (qsizetype action = 0; action < content.tileActions.size(); ++action) {
+        const int stepsLeft = int(content.tileActions.size() - 1 - action);
+        layout.actions.append(menu.translated(-stepsLeft * (kMenuSize + kActionGap), 0));
+    }
+    if (!layout.actions.isEmpty())
+        trailingRight = layout.actions.first().left() - theme::kGrid;
+    else if (m_hasRowMenu) {
+        layout.menu = menu;
         trailingRight = menu.left() - theme::kGrid;
     }
     if (!content.badge.isEmpty()) {
-        painter->setFont(subtitleFont(option));
-        const int chipWidth = painter->fontMetrics().horizontalAdvance(content.badge) + 2 * 12;
-        const QRect chip(trailingRight - chipWidth + 1, trailing.center().y() - 14, chipWidth, 28);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(kChipBackground);
-        painter->drawRoundedRect(chip, 14, 14);
-        painter->setPen(theme::kPrimary);
-        painter->drawText(chip, Qt::AlignCenter, content.badge);
-        trailingRight = chip.left() - theme::kGrid;
+        const int chipWidth = QFontMetrics(subtitleFont(option)).horizontalAdvance(content.badge) + 2 * 12;
+        layout.chip = QRect(trailingRight - chipWidth + 1, trailing.center().y() - 14, chipWidth, 28);
+        trailingRight = layout.chip.left() - theme::kGrid;
     }
     const int textRight = wraps ? row.right() - kSidePadding : trailingRight;
 
-    const QFont title = titleFont(option);
-    const QFont subtitle = subtitleFont(option);
-    const int titleHeight = QFontMetrics(title).height();
-    const int lineHeight = QFontMetrics(subtitle).lineSpacing() + 2;
+    const int titleHeight = QFontMetrics(titleFont(option)).height();
+    const int lineHeight = QFontMetrics(subtitleFont(option)).lineSpacing() + 2;
     const qsizetype lines = std::min<qsizetype>(content.subtitle.size(), m_subtitleLines);
     const int textHeight = titleHeight + int(lines) * lineHeight;
     int y = text.top() + std::max(kVerticalPadding, (text.height() - textHeight) / 2);
     const int width = std::max(0, textRight - textLeft);
-    painter->setFont(title);
-    painter->setPen(theme::kText);
-    paintElided(painter, QRect(textLeft, y, width, titleHeight), content.title, Qt::AlignLeft);
+    layout.title = QRect(textLeft, y, width, titleHeight);
     y += titleHeight;
-    painter->setFont(subtitle);
-    painter->setPen(theme::kMutedText);
     for (qsizetype line = 0; line < lines; ++line) {
-        paintElided(painter, QRect(textLeft, y, width, lineHeight), content.subtitle.at(line), Qt::AlignLeft);
+        layout.lines.append(QRect(textLeft, y, width, lineHeight));
         y += lineHeight;
     }
+    return layout;
+}
+
+void CollectionDelegate::paintTile(QPainter* painter, const QStyleOptionViewItem& option,
+                                   const CollectionRow& content) const
+{
+    const TileLayout layout = tileLayout(option, content);
+    if (!layout.avatar.isNull())
+        paintAvatar(painter, layout.avatar, content);
+    if (!layout.menu.isNull())
+        iconNamed(QStringLiteral("more_vert"), theme::kMutedText).paint(painter, layout.menu.adjusted(4, 4, -4, -4));
+    for (qsizetype action = 0; action < layout.actions.size(); ++action)
+        iconNamed(content.tileActions.at(action).icon, theme::kPrimary)
+            .paint(painter, layout.actions.at(action).adjusted(4, 4, -4, -4));
+    if (!layout.chip.isNull()) {
+        painter->setFont(subtitleFont(option));
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(kChipBackground);
+        painter->drawRoundedRect(layout.chip, 14, 14);
+        painter->setPen(theme::kPrimary);
+        painter->drawText(layout.chip, Qt::AlignCenter, content.badge);
+    }
+    painter->setFont(titleFont(option));
+    painter->setPen(theme::kText);
+    paintElided(painter, layout.title, content.title, Qt::AlignLeft);
+    painter->setFont(subtitleFont(option));
+    painter->setPen(theme::kMutedText);
+    for (qsizetype line = 0; line < layout.lines.size(); ++line)
+        paintElided(painter, layout.lines.at(line), content.subtitle.at(line), Qt::AlignLeft);
+}
+
+qsizetype CollectionDelegate::columnIndex(const QString& label) const
+{
+    for (qsizetype column = 0; column < m_columns.size(); ++column)
+        if (m_columns.at(column).label == label)
+            return column;
+    return -1;
+}
+
+bool CollectionDelegate::showsMenu(const CollectionRow& content) const
+{
+    return m_hasRowMenu && (showsCells() || content.tileActions.isEmpty());
+}
+
+QList<CollectionDelegate::RowPart> CollectionDelegate::parts(const QStyleOptionViewItem& option,
+                                                             const CollectionRow& content) const
+{
+    QList<RowPart> parts;
+    if (showsCells()) {
+        const QList<QRect> cells = masterColumnCells(m_columns, masterColumnsArea(rowRect(option.rect)));
+        for (qsizetype column = 0; column < m_columns.size(); ++column) {
+            const MasterColumn& each = m_columns.at(column);
+            const bool avatar = each.label == QLatin1String("Foto");
+            if (each.label == QLatin1String("Aksi")) {
+                if (m_hasRowMenu)
+                    parts.append({menuRect(option.rect), each.label, false, content.cellToolTips.value(column)});
+                continue;
+            }
+            parts.append({avatar ? avatarCircle(cells.at(column)) : cells.at(column), each.label,
+                          each.clickable && (!avatar || showsPhoto(content)), content.cellToolTips.value(column)});
+        }
+        return parts;
+    }
+    // A tile's avatar and menu stand for the "Foto" and "Aksi" columns.
+    const TileLayout layout = tileLayout(option, content);
+    if (const qsizetype photo = columnIndex(QStringLiteral("Foto")); photo >= 0 && !layout.avatar.isNull())
+        parts.append({layout.avatar, m_columns.at(photo).label, m_columns.at(photo).clickable && showsPhoto(content),
+                      content.cellToolTips.value(photo)});
+    if (const qsizetype menu = columnIndex(QStringLiteral("Aksi")); menu >= 0 && !layout.menu.isNull())
+        parts.append({layout.menu, m_columns.at(menu).label, false, content.cellToolTips.value(menu)});
+    const QFontMetrics subtitle(subtitleFont(option));
+    for (qsizetype line = 0; line < layout.lines.size(); ++line) {
+        const qsizetype column = columnIndex(content.subtitleColumns.value(line));
+        if (column < 0)
+            continue;
+        // The line answers where its text is, not across the whole tile.
+        QRect area = layout.lines.at(line);
+        area.setWidth(std::min(area.width(), subtitle.horizontalAdvance(content.subtitle.at(line))));
+        parts.append(
+            {area, m_columns.at(column).label, m_columns.at(column).clickable, content.cellToolTips.value(column)});
+    }
+    for (qsizetype action = 0; action < layout.actions.size(); ++action)
+        parts.append({layout.actions.at(action), content.tileActions.at(action).name, true,
+                      content.tileActions.at(action).toolTip});
+    return parts;
+}
+
+std::optional<CollectionDelegate::RowPart> CollectionDelegate::partAt(const QStyleOptionViewItem& option,
+                                                                      const CollectionRow& content,
+                                                                      const QPoint& position) const
+{
+    for (const RowPart& part : parts(option, content))
+        if (part.area.contains(position))
+            return part;
+    return std::nullopt;
+}
+
+QString CollectionDelegate::clickablePartAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                            const QPoint& position) const
+{
+    const std::optional<RowPart> part =
+        partAt(option, index.data(CollectionModel::RowRole).value<CollectionRow>(), position);
+    return part && part->clickable ? part->name : QString();
+}
+
+QRect CollectionDelegate::partRect(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                   const QString& part) const
+{
+    for (const RowPart& each : parts(option, index.data(CollectionModel::RowRole).value<CollectionRow>()))
+        if (each.name == part)
+            return each.area;
+    return {};
 }
 
 bool CollectionDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -274,12 +394,16 @@ bool CollectionDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
         const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
         return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     };
+    const auto onMenu = [&](const QPoint& position) {
+        return m_hasRowMenu && menuRect(option.rect).contains(position) &&
+               showsMenu(index.data(CollectionModel::RowRole).value<CollectionRow>());
+    };
     switch (event->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {
             const QPoint position = static_cast<QMouseEvent*>(event)->position().toPoint();
-            return (checkable && checkBoxRect(option.rect).contains(position)) ||
-                   (m_hasRowMenu && menuRect(option.rect).contains(position));
+            return (checkable && checkBoxRect(option.rect).contains(position)) || onMenu(position) ||
+                   !clickablePartAt(option, index, position).isEmpty();
         }
         case QEvent::MouseButtonRelease: {
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -288,10 +412,15 @@ bool CollectionDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, c
                 return false;
             if (checkable && checkBoxRect(option.rect).contains(position))
                 return toggle();
-            if (m_hasRowMenu && menuRect(option.rect).contains(position)) {
+            const QString itemId = index.data(CollectionModel::ItemIdRole).toString();
+            if (onMenu(position)) {
                 const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
                 const QPoint global = view ? view->viewport()->mapToGlobal(position) : position;
-                Q_EMIT menuRequested(index.data(CollectionModel::ItemIdRole).toString(), global);
+                Q_EMIT menuRequested(itemId, global);
+                return true;
+            }
+            if (const QString part = clickablePartAt(option, index, position); !part.isEmpty()) {
+                Q_EMIT partClicked(itemId, part);
                 return true;
             }
             return false;
@@ -312,6 +441,14 @@ bool CollectionDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, c
         checkBoxRect(option.rect).contains(event->pos())) {
         QToolTip::showText(event->globalPos(), checkBoxToolTip(index), view);
         return true;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        const std::optional<RowPart> part =
+            partAt(option, index.data(CollectionModel::RowRole).value<CollectionRow>(), event->pos());
+        if (part && !part->toolTip.isEmpty()) {
+            QToolTip::showText(event->globalPos(), part->toolTip, view->viewport(), part->area);
+            return true;
+        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
 }

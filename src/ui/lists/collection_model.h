@@ -12,6 +12,13 @@
 
 namespace tessaly {
 
+// An icon button at the end of a tile; a click on it is reported under its name.
+struct CollectionAction {
+    QString name;
+    QString icon;
+    QString toolTip;
+};
+
 // What one row of a list shows. In a tile: the avatar, the bold title, the subtitle lines and a chip at the end;
 // in list mode with columns: one text per column (the "Foto" and "Aksi" cells show the avatar and the row menu).
 struct CollectionRow {
@@ -23,6 +30,13 @@ struct CollectionRow {
     QString avatarIcon;
     // A picture file shown in the avatar's circle instead of the icon; the icon stays when it cannot be read.
     QString avatarPhoto;
+    // Per column, what hovering its cell shows; empty for nothing.
+    QStringList cellToolTips;
+    // Per subtitle line, the label of the column it stands for (empty for none): the line then shows that cell's
+    // tooltip and answers a click as that cell does.
+    QStringList subtitleColumns;
+    // Buttons at the end of a tile, in place of the row menu.
+    QList<CollectionAction> tileActions;
 };
 
 // The content of the item at a position of the list handed to setItems, made when the row is drawn.

@@ -2,6 +2,7 @@
 
 #include "ui/lists/collection_delegate.h"
 
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 namespace tessaly {
@@ -21,6 +22,7 @@ CollectionView::CollectionView(const QString& page, QWidget* parent)
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     connect(m_delegate, &CollectionDelegate::menuRequested, this, &CollectionView::menuRequested);
+    connect(m_delegate, &CollectionDelegate::partClicked, this, &CollectionView::partClicked);
 }
 
 void CollectionView::setListMode(bool listMode)
@@ -49,6 +51,30 @@ void CollectionView::resizeEvent(QResizeEvent* event)
         m_trailingWrapped = wrapped;
         relayout();
     }
+}
+
+void CollectionView::mouseMoveEvent(QMouseEvent* event)
+{
+    QListView::mouseMoveEvent(event);
+    const QPoint position = event->position().toPoint();
+    const QModelIndex index = indexAt(position);
+    if (index.isValid() && !m_delegate->clickablePartAt(optionFor(index), index, position).isEmpty())
+        viewport()->setCursor(Qt::PointingHandCursor);
+    else
+        viewport()->unsetCursor();
+}
+
+QRect CollectionView::partRect(const QModelIndex& index, const QString& part) const
+{
+    return m_delegate->partRect(optionFor(index), index, part);
+}
+
+QStyleOptionViewItem CollectionView::optionFor(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return option;
 }
 
 void CollectionView::relayout()

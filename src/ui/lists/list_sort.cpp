@@ -66,7 +66,7 @@ bool sortsById(const QString& sortCode)
 
 ListEntry listEntry(const QString& id, const QString& name, const QStringList& searchFields)
 {
-    return {id, id.toLower(), name.toLower(), searchTextOf(searchFields)};
+    return {id, name, searchFields};
 }
 
 QList<qsizetype> sortedPositions(const QList<QString>& lowerKeys, const QString& sortCode)
@@ -80,35 +80,47 @@ QList<qsizetype> sortedPositions(const QList<QString>& lowerKeys, const QString&
 
 ListIndex::ListIndex(QList<ListEntry> entries) : m_entries(std::move(entries)) {}
 
-QList<qsizetype> ListIndex::visible(const QString& query, const QString& sortCode)
+const QList<qsizetype>& ListIndex::order(bool byId)
 {
-    const bool byId = sortsById(sortCode);
     std::optional<QList<qsizetype>>& order = byId ? m_byId : m_byName;
     if (!order) {
-        order = ascendingPositions(m_entries.size(), [this, byId](qsizetype position) -> const QString& {
-            const ListEntry& entry = m_entries.at(position);
-            return byId ? entry.lowerId : entry.lowerName;
-        });
+        QList<QString> keys;
+        keys.reserve(m_entries.size());
+        for (const ListEntry& entry : std::as_const(m_entries))
+            keys.append((byId ? entry.id : entry.name).toLower());
+        order = ascendingPositions(keys.size(),
+                                   [&keys](qsizetype position) -> const QString& { return keys.at(position); });
     }
+    return *order;
+}
+
+QList<qsizetype> ListIndex::visible(const QString& query, const QString& sortCode)
+{
+    const QList<qsizetype>& sorted = order(sortsById(sortCode));
     // Matching reads the entries in their stored order, which is far quicker than hopping through them in
     // sorted order; the sorted walk then only looks up the marks.
     const QStringList terms = searchTerms(query);
     std::vector<char> matches;
     if (!terms.isEmpty()) {
+        if (m_searchTexts.size() != m_entries.size()) {
+            m_searchTexts.reserve(m_entries.size());
+            for (const ListEntry& entry : std::as_const(m_entries))
+                m_searchTexts.append(searchTextOf(entry.searchFields));
+        }
         matches.resize(size_t(m_entries.size()));
         for (qsizetype position = 0; position < m_entries.size(); ++position)
-            matches[size_t(position)] = containsAllTerms(m_entries.at(position).searchText, terms) ? 1 : 0;
+            matches[size_t(position)] = containsAllTerms(m_searchTexts.at(position), terms) ? 1 : 0;
     }
     QList<qsizetype> positions;
-    positions.reserve(terms.isEmpty() ? order->size() : 0);
+    positions.reserve(terms.isEmpty() ? sorted.size() : 0);
     const auto keepMatching = [&](qsizetype position) {
         if (matches.empty() || matches[size_t(position)])
             positions.append(position);
     };
     if (sortsDescending(sortCode))
-        std::for_each(order->crbegin(), order->crend(), keepMatching);
+        std::for_each(sorted.crbegin(), sorted.crend(), keepMatching);
     else
-        std::for_each(order->cbegin(), order->cend(), keepMatching);
+        std::for_each(sorted.cbegin(), sorted.cend(), keepMatching);
     return positions;
 }
 

@@ -21,14 +21,13 @@ QString sortLabel(const QString& code);
 // One item of a list as its search and its order see it, made once when the list is (re)loaded.
 struct ListEntry {
     QString id;
-    QString lowerId;
-    QString lowerName;
-    // The item's searchable texts joined by one blank, lower-cased (searchTextOf).
-    QString searchText;
+    QString name;
+    // The item's searchable texts (searchTextOf).
+    QStringList searchFields;
 };
 ListEntry listEntry(const QString& id, const QString& name, const QStringList& searchFields);
 
-// The entries of a list, made once per reload, with the orders they have been asked for.
+// The entries of a list, made once per reload, with the orders and search texts they have been asked for.
 class ListIndex {
 public:
     ListIndex() = default;
@@ -38,7 +37,8 @@ public:
     qsizetype size() const { return m_entries.size(); }
 
     // The positions of the entries that match the query, in the order of the sort code. The entries are sorted by
-    // a key the first time it is asked for; after that a search only filters.
+    // a key the first time it is asked for, and their search texts are made at the first search; after that a
+    // search only filters. So a list shows its first rows without lower-casing every text of every item.
     QList<qsizetype> visible(const QString& query, const QString& sortCode);
 
 private:
@@ -46,6 +46,10 @@ private:
     // Positions by ascending name and by ascending id, made on first use.
     std::optional<QList<qsizetype>> m_byName;
     std::optional<QList<qsizetype>> m_byId;
+    // Each entry's lower-cased search text, made at the first search.
+    QStringList m_searchTexts;
+
+    const QList<qsizetype>& order(bool byId);
 };
 
 // The positions 0..keys.size()-1 ordered by their lower-cased keys compared by character code, reversed for a

@@ -17,22 +17,28 @@ MasterColumn column(const char* label, int weight)
     return {QString::fromUtf8(label), weight};
 }
 
+MasterColumn clickableColumn(const char* label, int weight)
+{
+    return {QString::fromUtf8(label), weight, true};
+}
+
 }  // namespace
 
 QList<MasterColumn> masterColumns(const QString& page)
 {
     if (page == listPage::kCustomers)
-        return {column("Foto", 1),   column("Nama", 3),  column("ID", 2),   column("Telepon", 2), column("Email", 3),
-                column("Alamat", 3), column("Utang", 2), column("Poin", 1), column("Aksi", 1)};
+        return {clickableColumn("Foto", 1), column("Nama", 3),  clickableColumn("ID", 2),
+                column("Telepon", 2),       column("Email", 3), column("Alamat", 3),
+                column("Utang", 2),         column("Poin", 1),  column("Aksi", 1)};
     if (page == listPage::kSuppliers)
-        return {column("Foto", 1),  column("Nama", 3),   column("ID", 2),    column("Telepon", 2),
-                column("Email", 3), column("Alamat", 3), column("Utang", 2), column("Aksi", 1)};
+        return {clickableColumn("Foto", 1), column("Nama", 3),   clickableColumn("ID", 2), column("Telepon", 2),
+                column("Email", 3),         column("Alamat", 3), column("Utang", 2),       column("Aksi", 1)};
     if (page == listPage::kUsers)
-        return {column("Foto", 1),  column("Nama", 3),   column("ID", 3),
-                column("Peran", 2), column("Status", 2), column("Aksi", 1)};
+        return {clickableColumn("Foto", 1), column("Nama", 3),   column("ID", 3),
+                column("Peran", 2),         column("Status", 2), column("Aksi", 1)};
     if (page == listPage::kBranches)
-        return {column("Foto", 1),    column("Nama", 3),   column("Kode", 2), column("Alamat", 3),
-                column("Telepon", 2), column("Status", 2), column("Aksi", 1)};
+        return {clickableColumn("Foto", 1), column("Nama", 3),   column("Kode", 2), column("Alamat", 3),
+                column("Telepon", 2),       column("Status", 2), column("Aksi", 1)};
     return {};
 }
 

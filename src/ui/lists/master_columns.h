@@ -6,16 +6,20 @@
 
 namespace tessaly {
 
-// One column of a master list in list mode: its label and its share of the row's width.
+// One column of a master list in list mode: its label and its share of the row's width. A clickable column's cell
+// reports a click to the page (CollectionView::partClicked) instead of being a click on the row; the "Foto" column
+// only while its avatar shows a photo. A tile's avatar stands for the "Foto" column.
 struct MasterColumn {
     QString label;
     int weight = 1;
+    bool clickable = false;
 
     friend bool operator==(const MasterColumn&, const MasterColumn&) = default;
 };
 
 // The columns of the customers, suppliers, users and branches lists; none for any other page. The labels are
-// Indonesian in both languages. The header and the rows are laid out by the same table, so labels and cells line up.
+// Indonesian in both languages. Every avatar opens its photo; the parties' ids are copied by a click. The header and
+// the rows are laid out by the same table, so labels and cells line up.
 QList<MasterColumn> masterColumns(const QString& page);
 
 // Where a list-mode row and the column header put their columns: after the 48 pixels that line them up with the

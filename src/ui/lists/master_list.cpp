@@ -72,6 +72,7 @@ MasterList::MasterList(MasterListSetup setup, QWidget* parent)
     connect(m_columnHeader, &MasterListHeader::showsColumnsChanged, m_view, &CollectionView::setShowsColumns);
     connect(m_model, &CollectionModel::selectionToggled, this, &MasterList::selectionToggled);
     connect(m_view, &CollectionView::menuRequested, this, &MasterList::rowMenuRequested);
+    connect(m_view, &CollectionView::partClicked, this, &MasterList::rowPartClicked);
 
     m_view->verticalScrollBar()->installEventFilter(this);
 

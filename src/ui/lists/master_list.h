@@ -85,6 +85,8 @@ Q_SIGNALS:
     void clearSelectionRequested();
     void bulkActionRequested(const QString& action);
     void rowMenuRequested(const QString& itemId, const QPoint& globalPosition);
+    // A clickable part of a row was clicked (CollectionView::partClicked).
+    void rowPartClicked(const QString& itemId, const QString& part);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,15 +7,24 @@
 #include "support/eventually.h"
 #include "support/test_registry.h"
 #include "ui/form_field.h"
+#include "ui/lists/collection_model.h"
+#include "ui/lists/collection_view.h"
+#include "ui/lists/master_list.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 #include <cstdlib>
 #include <ctime>
@@ -50,6 +59,35 @@ struct BranchFixture : RecordPageFixture {
             if (!name.isNull())
                 formChild<FormField>(fields, "branchName")->setText(name);
         };
+    }
+    // The branches page filling the shown window, in list mode or as tiles.
+    BranchPage* showPage(bool listMode)
+    {
+        workspace->setListView("branches", listMode);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* page = new BranchPage(*workspace, *forms);
+        layout->addWidget(page);
+        window.resize(1400, 800);
+        window.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        return page;
+    }
+    void click(CollectionView* view, const QModelIndex& index, const QString& part)
+    {
+        const QRect area = view->partRect(index, part);
+        QVERIFY2(!area.isNull(), qPrintable(part));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, area.center());
+    }
+    QString toolTip(CollectionView* view, const QModelIndex& index, const QString& part)
+    {
+        const QPoint at = view->partRect(index, part).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        const QString text = QToolTip::text();
+        QToolTip::hideText();
+        return text;
     }
     qint64 queuedUploads(const QString& id)
     {
@@ -321,6 +359,84 @@ private Q_SLOTS:
         QFETCH(QString, zone);
         QFETCH(QString, label);
         QCOMPARE(branchTimeZoneLabel(zone), label);
+    }
+
+    void tilesCarryEditAndArchiveButtonsForEveryUser_data()
+    {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<QStringList>("notices");
+        QTest::newRow("admin") << "Admin" << QStringList{"Edit Cabang"} << QStringList{};
+        QTest::newRow("supervisor") << "Supervisor" << QStringList{}
+                                    << QStringList{"Hanya Pemilik/Admin yang dapat mengelola cabang",
+                                                   "Hanya Pemilik/Admin yang dapat mengarsipkan cabang"};
+    }
+    void tilesCarryEditAndArchiveButtonsForEveryUser()
+    {
+        QFETCH(QString, role);
+        QFETCH(QStringList, titles);
+        QFETCH(QStringList, notices);
+        BranchFixture f;
+        f.addBranch("BR-2", "Cabang Dua");
+        f.open("USR-X", role);
+        CollectionView* view = f.showPage(false)->list()->view();
+        // Rows by name: Cabang Dua, then the main branch.
+        const QModelIndex other = view->model()->index(0, 0);
+        const QModelIndex main = view->model()->index(1, 0);
+        QVERIFY(view->partRect(main, "archive").isNull());
+        QCOMPARE(f.toolTip(view, other, "archive"), "Arsipkan cabang");
+        QCOMPARE(f.toolTip(view, main, "edit"), "Ubah cabang");
+
+        f.click(view, main, "edit");
+        EVENTUALLY_COMPARE(f.forms->formTitles.size() + f.forms->notices.size(), 1);
+        f.click(view, other, "archive");
+        if (role == "Admin") {
+            EVENTUALLY_VERIFY(f.window.findChild<QPushButton*>("archiveQuestionCancel"));
+            const QPointer<QDialog> question = f.window.findChild<QDialog*>("archiveQuestion");
+            QVERIFY(f.answerArchiveQuestion(false));
+            // The archive ends once the question has gone.
+            EVENTUALLY_VERIFY(question.isNull());
+        } else {
+            EVENTUALLY_COMPARE(f.forms->notices.size(), 2);
+        }
+        QCOMPARE(f.forms->formTitles, titles);
+        QCOMPARE(f.forms->notices, notices);
+        QVERIFY(f.window.findChildren<QMenu*>("branchRowMenu").isEmpty());
+    }
+
+    void aBranchPhotoOpensInThePreviewAndTheAddressShowsInFull_data()
+    {
+        QTest::addColumn<bool>("listMode");
+        QTest::newRow("rows") << true;
+        QTest::newRow("tiles") << false;
+    }
+    void aBranchPhotoOpensInThePreviewAndTheAddressShowsInFull()
+    {
+        QFETCH(bool, listMode);
+        BranchFixture f;
+        f.addBranch("BR-2", "Cabang Dua");
+        const QString file = QDir(f.folder.path()).filePath("cabang.jpg");
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(file));
+        f.sql("UPDATE branches SET image_url = ?, address = 'Jl. Gatot Subroto No. 88, Denpasar' WHERE id = 'BR-2'",
+              {file});
+        f.sql("UPDATE branches SET address = '' WHERE id = 'BRANCH-001'");
+        f.open("USR-ADM", "Admin");
+        CollectionView* view = f.showPage(listMode)->list()->view();
+        const QModelIndex other = view->model()->index(0, 0);
+        const QModelIndex main = view->model()->index(1, 0);
+        if (listMode) {
+            QCOMPARE(f.toolTip(view, other, "Alamat"), "Jl. Gatot Subroto No. 88, Denpasar");
+            QCOMPARE(f.toolTip(view, main, "Alamat"), "Alamat belum diisi");
+        }
+        f.click(view, main, "Foto");
+        QVERIFY(!f.window.findChild<QDialog*>("photoPreview"));
+        f.click(view, other, "Foto");
+        auto* preview = f.window.findChild<QDialog*>("photoPreview");
+        QVERIFY(preview);
+        QCOMPARE(preview->findChild<QLabel*>("photoPreviewTitle")->text(), "Foto Cabang Dua");
+        delete preview;
     }
 
     void theStockToolsAreNotAvailableYet()

@@ -10,6 +10,8 @@
 #include "support/eventually.h"
 #include "support/test_registry.h"
 #include "ui/form_field.h"
+#include "ui/lists/collection_delegate.h"
+#include "ui/lists/collection_view.h"
 #include "ui/lists/empty_collection.h"
 #include "ui/lists/list_search_field.h"
 #include "ui/lists/master_list.h"
@@ -17,13 +19,16 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QUuid>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -53,6 +58,30 @@ struct PartyFixture : RecordPageFixture {
         sql(QStringLiteral("INSERT INTO receivables (id, party_type, party_id, source_type, source_id, amount, paid, "
                            "status, created_at) VALUES (?, ?, ?, 'SALE', ?, ?, ?, 'open', '2025-01-01T00:00:00.000')"),
             {QStringLiteral("R-") + partyId, type, partyId, QStringLiteral("S-") + partyId, amount, paid});
+    }
+    // The customers or suppliers page filling the shown window, in list mode or as tiles.
+    MasterList* showPage(const QString& kind, bool listMode)
+    {
+        workspace->setListView(kind + QStringLiteral("s"), listMode);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        if (kind == QLatin1String("customer"))
+            layout->addWidget(new CustomerPage(*workspace, *forms));
+        else
+            layout->addWidget(new SupplierPage(*workspace, *forms));
+        window.resize(1400, 800);
+        window.show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+        return window.findChild<MasterList*>();
+    }
+    QString picture(const QString& name)
+    {
+        QImage image(60, 60, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        const QString file = QDir(folder.path()).filePath(name);
+        image.save(file);
+        return file;
     }
     QStringList actionNames(QMenu* menu)
     {
@@ -402,6 +431,99 @@ private Q_SLOTS:
         QCOMPARE(tabOrder(form, fields), fields);
         form->reject();
         awaitTask(std::move(task));
+    }
+
+    void aClickOnTheIdCopiesItAndOnThePhotoOpensThePreview_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("listMode");
+        QTest::newRow("customer rows") << "customer" << true;
+        QTest::newRow("customer tiles") << "customer" << false;
+        QTest::newRow("supplier rows") << "supplier" << true;
+        QTest::newRow("supplier tiles") << "supplier" << false;
+    }
+    void aClickOnTheIdCopiesItAndOnThePhotoOpensThePreview()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, listMode);
+        PartyFixture f;
+        const QString id = "4f0c1c8e-6a51-4a1e-9d0f-3c2b1a0e9d87";
+        f.addCustomer(id, "Budi");
+        f.addCustomer("P-2", "Citra");
+        f.addSupplier(id, "Budi");
+        f.addSupplier("P-2", "Citra");
+        f.sql("INSERT INTO settings (key, value) VALUES (?, ?)", {kind + "_photo_" + id, f.picture("budi.png")});
+        f.open("USR-ADM", "Admin");
+        MasterList* list = f.showPage(kind, listMode);
+        CollectionView* view = list->view();
+        QCOMPARE(view->delegate()->showsCells(), listMode);
+        // Rows by name: Budi, who has a photo, then Citra, who has none.
+        const QModelIndex budi = list->model()->index(0);
+        const QModelIndex citra = list->model()->index(1);
+        EVENTUALLY_VERIFY(!budi.data(CollectionModel::RowRole).value<CollectionRow>().avatarPhoto.isEmpty());
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->partRect(budi, "ID").center());
+        QCOMPARE(f.folder.platform().services.copiedTexts, QStringList{id});
+        QCOMPARE(f.forms->notices, QStringList{"ID disalin"});
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->partRect(budi, "Foto").center());
+        auto* preview = f.window.findChild<QDialog*>("photoPreview");
+        QVERIFY(preview);
+        QCOMPARE(preview->findChild<QLabel*>("photoPreviewTitle")->text(), "Foto " + kind);
+        delete preview;
+
+        // An avatar without a photo is part of the row: the click makes the row the current one, as elsewhere.
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->partRect(citra, "Foto").center());
+        QVERIFY(!f.window.findChild<QDialog*>("photoPreview"));
+        QCOMPARE(view->currentIndex(), citra);
+        const QRect title = view->visualRect(budi);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(title.center().x(), title.top() + 20));
+        QCOMPARE(view->currentIndex(), budi);
+        QCOMPARE(f.folder.platform().services.copiedTexts.size(), 1);
+        QVERIFY(!f.window.findChild<QDialog*>("photoPreview"));
+    }
+
+    void rowPartsShowTheirTooltips_data()
+    {
+        QTest::addColumn<bool>("listMode");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("address") << true << "Jl. Merdeka No. 17, Denpasar"
+                                 << "Alamat"
+                                 << "Jl. Merdeka No. 17, Denpasar";
+        QTest::newRow("no address") << true << ""
+                                    << "Alamat"
+                                    << "Alamat belum diisi";
+        QTest::newRow("id cell") << true << ""
+                                 << "ID"
+                                 << "ID lengkap: C-0001\nKlik untuk menyalin";
+        QTest::newRow("id line of a tile") << false << ""
+                                           << "ID"
+                                           << "ID lengkap: C-0001\nKlik untuk menyalin";
+        QTest::newRow("row menu") << true << ""
+                                  << "Aksi"
+                                  << "Aksi pelanggan Budi";
+        QTest::newRow("menu of a tile") << false << ""
+                                        << "Aksi"
+                                        << "Aksi pelanggan Budi";
+    }
+    void rowPartsShowTheirTooltips()
+    {
+        QFETCH(bool, listMode);
+        QFETCH(QString, address);
+        QFETCH(QString, part);
+        QFETCH(QString, tip);
+        PartyFixture f;
+        f.addCustomer("C-0001", "Budi");
+        f.sql("UPDATE customers SET address = ?", {address});
+        f.open("USR-ADM", "Admin");
+        CollectionView* view = f.showPage("customer", listMode)->view();
+        const QPoint at = view->partRect(view->model()->index(0, 0), part).center();
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+        QCOMPARE(QToolTip::text(), tip);
+        QToolTip::hideText();
     }
 
     void aChosenPhotoIsStoredAndShownInTheRow()

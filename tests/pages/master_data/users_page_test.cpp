@@ -146,6 +146,41 @@ private Q_SLOTS:
         QVERIFY(f.row("USR-ADM").avatarPhoto.isEmpty());
     }
 
+    void aClickOnAnAccountsPhotoOpensThePreview_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("listMode");
+        QTest::newRow("list rows") << 1300 << true;
+        QTest::newRow("tiles") << 1000 << false;
+    }
+    void aClickOnAnAccountsPhotoOpensThePreview()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, listMode);
+        PageFixture f;
+        f.addAccount("USR-K", "Kasir");
+        const QString picture = QDir(f.folder.path()).filePath("face.png");
+        QImage face(120, 90, QImage::Format_RGB32);
+        face.fill(Qt::darkGreen);
+        QVERIFY(face.save(picture));
+        f.sql("INSERT INTO settings (key, value) VALUES ('user_photo_USR-K', ?)", {picture});
+        f.showPage("Admin", width, listMode);
+        f.window.show();
+        f.resize(width);
+        QCOMPARE(f.view()->delegate()->showsCells(), listMode);
+        EVENTUALLY_COMPARE(f.row("USR-K").avatarPhoto, picture);
+        const auto at = [&f](const QString& id) {
+            return f.view()->partRect(f.model()->index(int(f.model()->visibleIds().indexOf(id))), "Foto").center();
+        };
+        QTest::mouseClick(f.view()->viewport(), Qt::LeftButton, {}, at("USR-ADM"));
+        QVERIFY(!f.window.findChild<QWidget*>("photoPreview"));
+        QTest::mouseClick(f.view()->viewport(), Qt::LeftButton, {}, at("USR-K"));
+        auto* preview = f.window.findChild<QWidget*>("photoPreview");
+        QVERIFY(preview);
+        QCOMPARE(preview->findChild<QLabel*>("photoPreviewTitle")->text(), "Foto pengguna");
+        delete preview;
+    }
+
     void listRowsStartAt1250Pixels_data()
     {
         QTest::addColumn<int>("width");

@@ -19,7 +19,9 @@ QList<ListEntry> threeCustomers()
 
 CollectionRow rowOf(qsizetype position)
 {
-    return {QStringLiteral("Pelanggan %1").arg(position), {}, {}, {}, {}, {}};
+    CollectionRow row;
+    row.title = QStringLiteral("Pelanggan %1").arg(position);
+    return row;
 }
 
 }  // namespace
