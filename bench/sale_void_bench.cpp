@@ -5,7 +5,8 @@
 // Measured: the whole void per iteration; answer_to_shown_ms (mean) and worst_answer_to_shown_ms: from the server
 // taking the void request (its answer follows at once) until the page's worked-out history holds the sale as voided
 // (local record, stock back, workspace reload, merge and filters); timer_late_ms: the worst lateness of a 5 ms timer
-// on the window's thread meanwhile.
+// on the window's thread meanwhile; max_ui_busy_ms: the most CPU time the window's thread spent between two of
+// the timer's ticks, the part of a late tick the window's own work makes (a loaded machine adds waits for a core).
 
 #include "core/fake_clock.h"
 #include "core/json.h"
@@ -39,6 +40,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <time.h>
+
 using namespace tessaly;
 using namespace tessaly::testing;
 using namespace std::chrono_literals;
@@ -47,6 +50,13 @@ namespace {
 
 constexpr int kPageNumber = 7;
 constexpr int kVoids = 5;
+
+double threadCpuMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
+}
 
 // The window's actions as a supervisor answers them: a reason and an authorisation at once, a reload of the
 // workspace.
@@ -152,6 +162,7 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
 {
     Till till;
     qint64 worstLateness = 0;
+    double busiestMs = 0;
     double totalAnswerToShownMs = 0;
     double worstAnswerToShownMs = 0;
     int next = 0;
@@ -172,11 +183,15 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
         QElapsedTimer since;
         since.start();
         qint64 expected = 5;
+        double cpuAtTick = threadCpuMs();
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             worstLateness = std::max(worstLateness, since.elapsed() - expected);
             expected = since.elapsed() + 5;
+            const double cpu = threadCpuMs();
+            busiestMs = std::max(busiestMs, cpu - cpuAtTick);
+            cpuAtTick = cpu;
         });
         ticker.start(5);
         // Looked at once per shown result, outside the measured span and with the timer stopped.
@@ -192,6 +207,7 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
             else
                 ticker.start(5);
             expected = since.elapsed() + 5;
+            cpuAtTick = threadCpuMs();
         });
         auto voiding = voidSaleDialog(SellingContext{till.workspace.get(), &till.actions, till.page}, before->toJson());
         QElapsedTimer limit;
@@ -211,6 +227,7 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
     state.counters["answer_to_shown_ms"] = totalAnswerToShownMs / std::max(next, 1);
     state.counters["worst_answer_to_shown_ms"] = worstAnswerToShownMs;
     state.counters["timer_late_ms"] = double(worstLateness);
+    state.counters["max_ui_busy_ms"] = busiestMs;
     state.counters["notices"] = double(till.actions.notices.size());
 }
 BENCHMARK(BM_VoidUntilHistoryShowsIt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kVoids);
