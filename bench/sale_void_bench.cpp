@@ -4,9 +4,11 @@
 // answers the void at once. Each iteration voids another of the newest synced, completed sales of the branch.
 // Measured: the whole void per iteration; answer_to_shown_ms (mean) and worst_answer_to_shown_ms: from the server
 // taking the void request (its answer follows at once) until the page's worked-out history holds the sale as voided
-// (local record, stock back, workspace reload, merge and filters); timer_late_ms: the worst lateness of a 5 ms timer
-// on the window's thread meanwhile; max_ui_busy_ms: the most CPU time the window's thread spent between two of
-// the timer's ticks, the part of a late tick the window's own work makes (a loaded machine adds waits for a core).
+// (local record, stock back, workspace reload, merge and filters); answer_to_shown_cpu_ms (mean): the CPU time all
+// threads of the process spent in that span, which a loaded machine does not stretch; timer_late_ms: the worst
+// lateness of a 5 ms timer on the window's thread meanwhile; max_ui_busy_ms: the most CPU time the window's thread
+// spent between two of the timer's ticks, the part of a late tick the window's own work makes (a loaded machine adds
+// waits for a core).
 
 #include "core/fake_clock.h"
 #include "core/json.h"
@@ -18,6 +20,7 @@
 #include "pages/page_factory.h"
 #include "pages/reports/reports_page.h"
 #include "pages/selling/void_sale.h"
+#include "process_cpu.h"
 #include "shop_file.h"
 #include "support/await_task.h"
 #include "support/fake_central_server.h"
@@ -164,6 +167,7 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
     qint64 worstLateness = 0;
     double busiestMs = 0;
     double totalAnswerToShownMs = 0;
+    double totalAnswerToShownCpuMs = 0;
     double worstAnswerToShownMs = 0;
     int next = 0;
     for (auto _ : state) {
@@ -176,9 +180,12 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
             break;
         }
         QElapsedTimer sinceAnswer;
+        double cpuAtAnswer = 0;
         const auto answered = QObject::connect(&till.server, &FakeCentralServer::requestReceived, [&] {
-            if (till.server.requests().last().path().endsWith(QLatin1String("/void")))
+            if (till.server.requests().last().path().endsWith(QLatin1String("/void"))) {
                 sinceAnswer.start();
+                cpuAtAnswer = bench::processCpuMs();
+            }
         });
         QElapsedTimer since;
         since.start();
@@ -196,15 +203,18 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
         ticker.start(5);
         // Looked at once per shown result, outside the measured span and with the timer stopped.
         double answerToShownMs = -1;
+        double answerToShownCpuMs = 0;
         const auto looked = QObject::connect(till.page, &ReportsPage::resultShown, [&] {
             if (!sinceAnswer.isValid())
                 return;
             const double at = double(sinceAnswer.nsecsElapsed()) / 1e6;
+            const double cpu = bench::processCpuMs() - cpuAtAnswer;
             ticker.stop();
             const std::optional<HistoryEntry> now = till.shown(id);
-            if (now && now->isVoided())
+            if (now && now->isVoided()) {
                 answerToShownMs = at;
-            else
+                answerToShownCpuMs = cpu;
+            } else
                 ticker.start(5);
             expected = since.elapsed() + 5;
             cpuAtTick = threadCpuMs();
@@ -220,11 +230,13 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
             break;
         }
         totalAnswerToShownMs += answerToShownMs;
+        totalAnswerToShownCpuMs += answerToShownCpuMs;
         worstAnswerToShownMs = std::max(worstAnswerToShownMs, answerToShownMs);
         QObject::disconnect(answered);
         awaitTask(std::move(voiding));
     }
     state.counters["answer_to_shown_ms"] = totalAnswerToShownMs / std::max(next, 1);
+    state.counters["answer_to_shown_cpu_ms"] = totalAnswerToShownCpuMs / std::max(next, 1);
     state.counters["worst_answer_to_shown_ms"] = worstAnswerToShownMs;
     state.counters["timer_late_ms"] = double(worstLateness);
     state.counters["max_ui_busy_ms"] = busiestMs;

@@ -42,6 +42,7 @@ Workspace::~Workspace()
     // The lists of a large shop take a while to free: the window closes without waiting for that.
     releaseOffThread(std::move(m_data));
     releaseOffThread(std::move(m_historySnapshot));
+    releaseOffThread(std::move(m_auditTrail));
 }
 
 SyncService& Workspace::sync()
