@@ -15,11 +15,14 @@ QString name(const ChangeRecord& record)
     return QString::fromLatin1(record.name);
 }
 
+// Gives the key the next revision. Without conflict clauses: one given to the statement that fires the trigger (an
+// upsert's, say) would take their place.
 QString recordStatement(const ChangeRecord& record, const char* row, const char* keyColumn)
 {
     return QStringLiteral(
-               "INSERT OR REPLACE INTO %1 (row_key, revision) "
-               "SELECT %2.%3, COALESCE(MAX(revision), 0) + 1 FROM %1;")
+               "UPDATE %1 SET revision = (SELECT MAX(revision) FROM %1) + 1 WHERE row_key = %2.%3; "
+               "INSERT INTO %1 (row_key, revision) SELECT %2.%3, (SELECT COALESCE(MAX(revision), 0) + 1 "
+               "FROM %1) WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE row_key = %2.%3);")
         .arg(name(record), QLatin1String(row), QLatin1String(keyColumn));
 }
 

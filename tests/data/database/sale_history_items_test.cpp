@@ -96,6 +96,10 @@ private Q_SLOTS:
         QTest::newRow("price only") << "UPDATE products SET price = 13000 WHERE id = 'SKU-001'" << false;
         QTest::newRow("same name saved again") << "UPDATE products SET name = name" << false;
         QTest::newRow("added") << "INSERT INTO products (id, name, price) VALUES ('SKU-NEW', 'Kopi', 5000)" << true;
+        QTest::newRow("saved through an upsert")
+            << "INSERT INTO products (id, name, price) VALUES ('SKU-001', 'Teh Tarik', 12500) "
+               "ON CONFLICT(id) DO UPDATE SET name = excluded.name"
+            << true;
         QTest::newRow("deleted") << "DELETE FROM products WHERE id = 'SKU-003'" << true;
         QTest::newRow("id changed") << "UPDATE products SET id = 'SKU-009' WHERE id = 'SKU-003'" << true;
     }
