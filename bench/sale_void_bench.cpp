@@ -4,8 +4,11 @@
 // answers the void at once. Each iteration voids another of the newest synced, completed sales of the branch.
 // Measured: the whole void per iteration; answer_to_shown_ms (mean) and worst_answer_to_shown_ms: from the server
 // taking the void request (its answer follows at once) until the page's worked-out history holds the sale as voided
-// (local record, stock back, workspace reload, merge and filters); timer_late_ms: the worst lateness of a 5 ms timer
-// on the window's thread meanwhile.
+// (local record, stock back, workspace reload, merge and filters); answer_to_shown_cpu_ms (mean): the CPU time all
+// threads of the process spent in that span, which a loaded machine does not stretch; timer_late_ms: the worst
+// lateness of a 5 ms timer on the window's thread meanwhile; max_ui_busy_ms: the most CPU time the window's thread
+// spent between two of the timer's ticks, the part of a late tick the window's own work makes (a loaded machine adds
+// waits for a core).
 
 #include "core/fake_clock.h"
 #include "core/json.h"
@@ -17,6 +20,7 @@
 #include "pages/page_factory.h"
 #include "pages/reports/reports_page.h"
 #include "pages/selling/void_sale.h"
+#include "process_cpu.h"
 #include "shop_file.h"
 #include "support/await_task.h"
 #include "support/fake_central_server.h"
@@ -39,6 +43,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <time.h>
+
 using namespace tessaly;
 using namespace tessaly::testing;
 using namespace std::chrono_literals;
@@ -47,6 +53,13 @@ namespace {
 
 constexpr int kPageNumber = 7;
 constexpr int kVoids = 5;
+
+double threadCpuMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
+}
 
 // The window's actions as a supervisor answers them: a reason and an authorisation at once, a reload of the
 // workspace.
@@ -152,7 +165,9 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
 {
     Till till;
     qint64 worstLateness = 0;
+    double busiestMs = 0;
     double totalAnswerToShownMs = 0;
+    double totalAnswerToShownCpuMs = 0;
     double worstAnswerToShownMs = 0;
     int next = 0;
     for (auto _ : state) {
@@ -165,33 +180,44 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
             break;
         }
         QElapsedTimer sinceAnswer;
+        double cpuAtAnswer = 0;
         const auto answered = QObject::connect(&till.server, &FakeCentralServer::requestReceived, [&] {
-            if (till.server.requests().last().path().endsWith(QLatin1String("/void")))
+            if (till.server.requests().last().path().endsWith(QLatin1String("/void"))) {
                 sinceAnswer.start();
+                cpuAtAnswer = bench::processCpuMs();
+            }
         });
         QElapsedTimer since;
         since.start();
         qint64 expected = 5;
+        double cpuAtTick = threadCpuMs();
         QTimer ticker;
         ticker.setTimerType(Qt::PreciseTimer);
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             worstLateness = std::max(worstLateness, since.elapsed() - expected);
             expected = since.elapsed() + 5;
+            const double cpu = threadCpuMs();
+            busiestMs = std::max(busiestMs, cpu - cpuAtTick);
+            cpuAtTick = cpu;
         });
         ticker.start(5);
         // Looked at once per shown result, outside the measured span and with the timer stopped.
         double answerToShownMs = -1;
+        double answerToShownCpuMs = 0;
         const auto looked = QObject::connect(till.page, &ReportsPage::resultShown, [&] {
             if (!sinceAnswer.isValid())
                 return;
             const double at = double(sinceAnswer.nsecsElapsed()) / 1e6;
+            const double cpu = bench::processCpuMs() - cpuAtAnswer;
             ticker.stop();
             const std::optional<HistoryEntry> now = till.shown(id);
-            if (now && now->isVoided())
+            if (now && now->isVoided()) {
                 answerToShownMs = at;
-            else
+                answerToShownCpuMs = cpu;
+            } else
                 ticker.start(5);
             expected = since.elapsed() + 5;
+            cpuAtTick = threadCpuMs();
         });
         auto voiding = voidSaleDialog(SellingContext{till.workspace.get(), &till.actions, till.page}, before->toJson());
         QElapsedTimer limit;
@@ -204,13 +230,16 @@ void BM_VoidUntilHistoryShowsIt(benchmark::State& state)
             break;
         }
         totalAnswerToShownMs += answerToShownMs;
+        totalAnswerToShownCpuMs += answerToShownCpuMs;
         worstAnswerToShownMs = std::max(worstAnswerToShownMs, answerToShownMs);
         QObject::disconnect(answered);
         awaitTask(std::move(voiding));
     }
     state.counters["answer_to_shown_ms"] = totalAnswerToShownMs / std::max(next, 1);
+    state.counters["answer_to_shown_cpu_ms"] = totalAnswerToShownCpuMs / std::max(next, 1);
     state.counters["worst_answer_to_shown_ms"] = worstAnswerToShownMs;
     state.counters["timer_late_ms"] = double(worstLateness);
+    state.counters["max_ui_busy_ms"] = busiestMs;
     state.counters["notices"] = double(till.actions.notices.size());
 }
 BENCHMARK(BM_VoidUntilHistoryShowsIt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kVoids);

@@ -75,6 +75,8 @@ void keepSelectedOf(QSet<QString>& selected, const QList<Record>& records)
 // UI thread stalls the window, so it is freed on the pool.
 struct ReplacedLoad {
     std::shared_ptr<const SaleHistorySnapshot> snapshot;
+    std::shared_ptr<const AuditTrail> auditTrail;
+    QList<AuditEntry> auditRecords;
     QList<Product> products;
     QList<SaleHistoryRow> historyRows;
     QHash<QString, SaleItemColumns> itemColumns;
@@ -92,6 +94,14 @@ std::optional<QList<Json>> objectsOfList(const QString& text)
             objects.append(element);
     }
     return objects;
+}
+
+// The trail the window holds when it is the one last read, so that the next read takes only the rows written since.
+std::optional<AuditTrail> heldTrail(const std::shared_ptr<const AuditTrail>& trail, const QList<AuditEntry>& held)
+{
+    if (!trail || !trail->entries.isSharedWith(held))
+        return std::nullopt;
+    return *trail;
 }
 
 // A read that the core load has just made.
@@ -135,7 +145,7 @@ struct Workspace::CoreReads {
     std::optional<QList<Customer>> customers;
     std::optional<QList<Supplier>> suppliers;
     std::optional<QList<Branch>> branches;
-    std::optional<QList<AuditEntry>> auditEntries;
+    std::optional<AuditTrail> audit;
     std::optional<qint64> pendingCount;
     std::optional<std::optional<CompanyProfile>> company;
     // The history with the central rows it was made with.
@@ -237,7 +247,7 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
     auto productsReading = guardedRead(QStringLiteral("products"), products.products(branchId));
     auto customersReading = guardedRead(QStringLiteral("customers"), parties.customers());
     auto suppliersReading = guardedRead(QStringLiteral("suppliers"), parties.suppliers());
-    auto auditReading = guardedRead(QStringLiteral("audit"), audit.auditEntries());
+    auto auditReading = guardedRead(QStringLiteral("audit"), audit.auditTrail());
     auto countReading = guardedRead(QStringLiteral("sync queue count"), outbox.pendingCount());
     auto companyReading = guardedRead(QStringLiteral("company profile"), branchStore.companyProfile());
     const auto users = co_await std::move(usersReading);
@@ -250,7 +260,7 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
     } catch (...) {
         // The piecewise reads below report what fails.
     }
-    const auto auditEntries = co_await std::move(auditReading);
+    const auto auditTrail = co_await std::move(auditReading);
     const auto pendingCount = co_await std::move(countReading);
     const auto company = co_await std::move(companyReading);
     if (!self)
@@ -275,11 +285,14 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
     std::shared_ptr<const SaleHistorySnapshot> replacedSnapshot;
     if (historyLoad)
         replacedSnapshot = std::exchange(m_historySnapshot, historyLoad->snapshot);
+    std::shared_ptr<const AuditTrail> replacedTrail;
+    if (auditTrail)
+        replacedTrail = std::exchange(m_auditTrail, std::make_shared<const AuditTrail>(*auditTrail));
     // What the reads passed their rows through is freed by now; the window's memory need not keep it.
-    releaseToSystem(std::move(replacedSnapshot));
+    releaseToSystem(std::pair(std::move(replacedSnapshot), std::move(replacedTrail)));
     if (kept) {
-        *kept = CoreReads{branchId,   users,        productList,  customers, suppliers,
-                          branches,   auditEntries, pendingCount, company,   std::move(historyLoad),
+        *kept = CoreReads{branchId,   users,      productList,  customers, suppliers,
+                          branches,   auditTrail, pendingCount, company,   std::move(historyLoad),
                           centralRows};
     }
 
@@ -299,8 +312,8 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
             if (linesRead)
                 data.historyItemColumns = std::move(history->itemColumns);
         }
-        if (auditEntries)
-            data.auditRecords = *auditEntries;
+        if (auditTrail)
+            data.auditRecords = auditTrail->entries;
         if (pendingCount)
             data.pendingOutboxCount = *pendingCount;
         if (company && *company)
@@ -373,7 +386,8 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
     auto serverUrlTask = settings.serverUrl();
     auto suppliersTask = core && core->suppliers ? alreadyRead(*core->suppliers) : parties.suppliers();
     auto purchasesTask = purchasing.purchases(branchId);
-    auto auditTask = core && core->auditEntries ? alreadyRead(*core->auditEntries) : audit.auditEntries();
+    auto auditTask = core && core->audit ? alreadyRead(*core->audit)
+                                         : audit.auditTrail(heldTrail(m_auditTrail, m_data.auditRecords));
     auto printerTask = settings.printerSettings();
     auto healthTask = outbox.syncQueueHealth();
     auto companyTask = core && core->company ? alreadyRead(*core->company) : branchStore.companyProfile();
@@ -396,7 +410,7 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
     auto serverAddress = co_await settled(serverUrlTask, failure);
     auto suppliers = co_await settled(suppliersTask, failure);
     auto purchases = co_await settled(purchasesTask, failure);
-    auto auditEntries = co_await settled(auditTask, failure);
+    auto auditTrail = co_await settled(auditTask, failure);
     auto printer = co_await settled(printerTask, failure);
     auto health = co_await settled(healthTask, failure);
     auto company = co_await settled(companyTask, failure);
@@ -415,6 +429,7 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
 
     ReplacedLoad replaced;
     replaced.snapshot = std::exchange(m_historySnapshot, history->snapshot);
+    replaced.auditTrail = std::exchange(m_auditTrail, std::make_shared<const AuditTrail>(*auditTrail));
     update([&](WorkspaceData& data) {
         replaced.products = std::exchange(data.productList, *productList);
         data.customerList = *customers;
@@ -434,7 +449,7 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
         keepSelectedOf(data.selections[QStringLiteral("users")], data.userList);
         keepSelectedOf(data.selections[QStringLiteral("branches")], data.branchList);
         data.purchaseList = *purchases;
-        data.auditRecords = *auditEntries;
+        replaced.auditRecords = std::exchange(data.auditRecords, auditTrail->entries);
         if (*company)
             data.company = **company;
         data.printerSetup = *printer;

@@ -21,6 +21,7 @@ struct SaleHistorySnapshot {
     QString branchId;
     SaleChangeMark mark;
     ProductLabels labels;
+    ChangeMark labelsMark;
     QList<Json> centralRows;
     SaleHistory history;
     // The rowid of each sale of the history, at the same index.
@@ -64,6 +65,8 @@ bool listedBefore(const Row& a, qint64 rowIdA, const Row& b, qint64 rowIdB)
 QSet<QString> productsRelabelled(const ProductLabels& before, const ProductLabels& after)
 {
     QSet<QString> changed;
+    if (before.isSharedWith(after))
+        return changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         const auto old = before.constFind(it.key());
         if (old == before.cend() || old.value() != it.value())
@@ -157,19 +160,21 @@ std::optional<QList<qsizetype>> placesInPlace(const SaleHistorySnapshot& previou
     return places;
 }
 
-// The earlier history with the written sales in the places of their earlier rows. The rows are copied on every
-// core, and the item columns at the same time.
+// The earlier history with the written sales in the places of their earlier rows. The item columns are copied on
+// the pool while the rows are made there and copied on every core: nothing of a whole history is made, copied or
+// let go on the window's thread.
 QCoro::Task<> replaceInPlace(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous,
                              const SaleHistory& written, const QList<qsizetype>& places)
 {
-    const QList<SaleHistoryRow>& earlier = previous.history.rows;
     auto columning = runOffThread([&merged, &previous, &written] {
         QHash<QString, SaleItemColumns> columns = previous.history.itemColumns;
         for (auto it = written.itemColumns.cbegin(); it != written.itemColumns.cend(); ++it)
             columns.insert(it.key(), it.value());
         merged.history.itemColumns = std::move(columns);
     });
-    QList<SaleHistoryRow> rows(earlier.size());
+    const QList<SaleHistoryRow>& earlier = previous.history.rows;
+    auto making = runOffThread([count = earlier.size()] { return QList<SaleHistoryRow>(count); });
+    QList<SaleHistoryRow> rows = co_await std::move(making);
     SaleHistoryRow* copies = rows.data();
     auto copying = inParallelSlices(earlier.size(), [copies, &earlier](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i)
@@ -241,8 +246,10 @@ QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString br
                                              std::shared_ptr<const SaleHistorySnapshot> previous)
 {
     const bool sameBranch = previous && previous->branchId == branchId;
-    auto reading = readSaleHistory(database, branchId, sameBranch ? std::optional(previous->mark) : std::nullopt,
-                                   sameBranch ? previous->history.rows.size() : 0);
+    auto reading =
+        readSaleHistory(database, branchId, sameBranch ? std::optional(previous->mark) : std::nullopt,
+                        sameBranch ? previous->history.rows.size() : 0, previous ? previous->labels : ProductLabels(),
+                        previous ? std::optional(previous->labelsMark) : std::nullopt);
     SaleHistoryRead read = co_await std::move(reading);
     // Every sale when the whole history was read, else the few written since.
     auto building = buildSaleHistory(read.sales, read.lines, centralRows);
@@ -257,7 +264,11 @@ QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString br
         auto placing = runOffThread([&] { return placesInPlace(*previous, read, built, centralRows); });
         places = co_await std::move(placing);
     }
-    if (places) {
+    if (places && places->isEmpty()) {
+        // Nothing written since: the lists stay the ones the window holds.
+        snapshot->history = previous->history;
+        snapshot->rowIds = previous->rowIds;
+    } else if (places) {
         auto replacing = replaceInPlace(*snapshot, *previous, built, *places);
         co_await std::move(replacing);
     } else if (read.changedIds) {
@@ -268,6 +279,7 @@ QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString br
         snapshot->rowIds = read.rowIds;
     }
     snapshot->labels = std::move(read.labels);
+    snapshot->labelsMark = read.labelsMark;
     releaseOffThread(std::move(read));
     SaleHistory history = snapshot->history;
     co_return SaleHistoryLoad{std::move(history), std::move(snapshot)};

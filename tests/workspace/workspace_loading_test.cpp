@@ -259,6 +259,36 @@ private Q_SLOTS:
         QCOMPARE(kept, before.size() - 2);
     }
 
+    // A reload reads only the audit rows written since the last one: the window keeps its trail when none was, and
+    // shows a new entry and a newly given central id as a whole read does.
+    void aReloadTakesTheAuditRowsWrittenSince()
+    {
+        WorkspaceFixture f;
+        AuditStore audit(f.database);
+        const auto record = [&audit](const char* action) {
+            awaitTask(audit.recordAudit(QString::fromLatin1(action), QStringLiteral("USR-001"),
+                                        QStringLiteral("BRANCH-001"), QStringLiteral("uji"), QStringLiteral("1"),
+                                        QStringLiteral("TEST")));
+        };
+        record("FIRST");
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        awaitTask(workspace->load());
+        const QList<AuditEntry> loaded = workspace->data().auditRecords;
+        awaitTask(workspace->load());
+        QVERIFY(workspace->data().auditRecords.isSharedWith(loaded));
+
+        f.clock.advance(std::chrono::minutes(1));
+        record("SECOND");
+        awaitTask(audit.markAuditEventSynced(loaded.last().id, QStringLiteral("E-1")));
+        awaitTask(workspace->load());
+
+        const QList<AuditEntry>& reloaded = workspace->data().auditRecords;
+        QCOMPARE(reloaded, awaitTask(audit.auditEntries()));
+        QCOMPARE(reloaded.size(), loaded.size() + 1);
+        QCOMPARE(reloaded.first().action, QStringLiteral("SECOND"));
+        QCOMPARE(reloaded.last().remoteId, QStringLiteral("E-1"));
+    }
+
     void aSaleWithoutLinesTakesItsColumnsFromTheCentralRow()
     {
         WorkspaceFixture f;

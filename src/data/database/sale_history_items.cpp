@@ -12,6 +12,9 @@ const QString kProductId = QStringLiteral("product_id");
 const QString kName = QStringLiteral("name");
 const QString kUnit = QStringLiteral("unit");
 
+constexpr ChangeSource kProductSources[] = {{"products", "id", "id, name, unit"}};
+constexpr ChangeRecord kProductChanges{"product_label_changes", kProductSources};
+
 }  // namespace
 
 ProductLabels readProductLabels(Connection& connection)
@@ -20,6 +23,31 @@ ProductLabels readProductLabels(Connection& connection)
     for (const Row& row : connection.query(QStringLiteral("SELECT id, name, unit FROM products")))
         labels.insert(row.text(kId), {row.text(kName), row.text(kUnit)});
     return labels;
+}
+
+ChangeMark refreshProductLabels(Connection& connection, ProductLabels& labels, std::optional<ChangeMark> since)
+{
+    const ChangeMark mark = trackChanges(connection, kProductChanges);
+    if (!since || since->epoch != mark.epoch) {
+        labels = readProductLabels(connection);
+        return mark;
+    }
+    const QList<Row> written = connection.query(
+        QStringLiteral("SELECT c.row_key AS written, p.id, p.name, p.unit FROM product_label_changes c "
+                       "LEFT JOIN products p ON p.id = c.row_key WHERE c.revision > ?"),
+        {since->revision});
+    for (const Row& row : written) {
+        const QString id = row.text(QStringLiteral("written"));
+        if (row.isNull(kId)) {
+            labels.remove(id);
+            continue;
+        }
+        const std::pair<QString, QString> label{row.text(kName), row.text(kUnit)};
+        const auto held = labels.constFind(id);
+        if (held == labels.cend() || *held != label)
+            labels.insert(id, label);
+    }
+    return mark;
 }
 
 void labelSaleLine(Row& line, const ProductLabels& labels)

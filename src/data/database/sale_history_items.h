@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/row.h"
+#include "data/database/row_changes.h"
 #include "data/database/sales_history_query.h"
 
 #include <QHash>
@@ -10,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
 #include <utility>
 
 namespace tessaly {
@@ -24,6 +26,12 @@ using ProductLabels = QHash<QString, std::pair<QString, QString>>;
 using SaleItemsBySale = QHash<QString, QList<Row>>;
 
 ProductLabels readProductLabels(Connection& connection);
+
+// Brings labels read earlier on this connection up to date and returns the mark to read the next changes from: the
+// products written after `since` are read again (a deleted one leaves the labels), and the labels stay the same
+// shared hash when none of them changed. Without `since`, or after the record of written products started over,
+// every product is read.
+ChangeMark refreshProductLabels(Connection& connection, ProductLabels& labels, std::optional<ChangeMark> since);
 
 // Sets the line's `name` and `unit` to those of its product in the labels: its product id and no unit when the
 // product is gone.

@@ -33,13 +33,16 @@ QList<QList<Row>> linesBySale(const QList<Row>& sales, QList<Row> lines)
 }  // namespace
 
 QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString branchId,
-                                             std::optional<SaleChangeMark> since, qsizetype knownSales)
+                                             std::optional<SaleChangeMark> since, qsizetype knownSales,
+                                             ProductLabels earlierLabels, std::optional<ChangeMark> labelsSince)
 {
     QList<Row> lines;
-    auto running = database.run([branchId, since, knownSales, &lines](Connection& connection) {
+    auto running = database.run([branchId, since, knownSales, &lines, labels = std::move(earlierLabels),
+                                 labelsSince](Connection& connection) mutable {
         SaleHistoryRead read;
         read.mark = trackSaleChanges(connection);
-        read.labels = readProductLabels(connection);
+        read.labelsMark = refreshProductLabels(connection, labels, labelsSince);
+        read.labels = std::move(labels);
         std::optional<QStringList> onlyIds;
         if (since && since->epoch == read.mark.epoch) {
             const QStringList changed = salesChangedAfter(connection, since->revision);

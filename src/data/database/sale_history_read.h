@@ -22,6 +22,7 @@ class LocalDatabase;
 struct SaleHistoryRead {
     SaleChangeMark mark;
     ProductLabels labels;
+    ChangeMark labelsMark;
     // None: `sales` are every sale of the branch. Otherwise the sales written since the earlier mark, and `sales`
     // holds those of them that still are sales of the branch.
     std::optional<QSet<QString>> changedIds;
@@ -33,7 +34,10 @@ struct SaleHistoryRead {
 
 // Reads what was written since the mark when the record of changes still holds it and at most `knownSales / 4`
 // sales changed (beyond that one pass over the branch is quicker); otherwise reads the branch's whole history.
+// The labels read earlier (with their mark) are brought up to date (refreshProductLabels).
 QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString branchId,
-                                             std::optional<SaleChangeMark> since, qsizetype knownSales);
+                                             std::optional<SaleChangeMark> since, qsizetype knownSales,
+                                             ProductLabels earlierLabels = {},
+                                             std::optional<ChangeMark> labelsSince = std::nullopt);
 
 }  // namespace tessaly

@@ -85,6 +85,44 @@ private Q_SLOTS:
         QCOMPARE(saleIdsOf(lines), (QStringList{"SAME-1", "SAME-2", "SAME-2", "OLD"}));
     }
 
+    // Labels read earlier are brought up to date from the products written since: what a whole read gives, and the
+    // same shared labels when no name or unit changed.
+    void labelsFollowTheProductsWrittenSince_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<bool>("relabelled");
+        QTest::newRow("renamed") << "UPDATE products SET name = 'Teh Botol' WHERE id = 'SKU-001'" << true;
+        QTest::newRow("new unit") << "UPDATE products SET unit = 'btl' WHERE id = 'SKU-002'" << true;
+        QTest::newRow("price only") << "UPDATE products SET price = 13000 WHERE id = 'SKU-001'" << false;
+        QTest::newRow("same name saved again") << "UPDATE products SET name = name" << false;
+        QTest::newRow("added") << "INSERT INTO products (id, name, price) VALUES ('SKU-NEW', 'Kopi', 5000)" << true;
+        QTest::newRow("saved through an upsert")
+            << "INSERT INTO products (id, name, price) VALUES ('SKU-001', 'Teh Tarik', 12500) "
+               "ON CONFLICT(id) DO UPDATE SET name = excluded.name"
+            << true;
+        QTest::newRow("deleted") << "DELETE FROM products WHERE id = 'SKU-003'" << true;
+        QTest::newRow("id changed") << "UPDATE products SET id = 'SKU-009' WHERE id = 'SKU-003'" << true;
+    }
+
+    void labelsFollowTheProductsWrittenSince()
+    {
+        QFETCH(QString, write);
+        QFETCH(bool, relabelled);
+        SalesFixture f;
+        ProductLabels labels;
+        const ChangeMark first = f.sql([&labels](Connection& c) { return refreshProductLabels(c, labels, {}); });
+        QCOMPARE(labels, f.sql([](Connection& c) { return readProductLabels(c); }));
+        const ProductLabels earlier = labels;
+
+        f.exec(write);
+        const ChangeMark next =
+            f.sql([&labels, first](Connection& c) { return refreshProductLabels(c, labels, first); });
+
+        QCOMPARE(labels, f.sql([](Connection& c) { return readProductLabels(c); }));
+        QCOMPARE(!labels.isSharedWith(earlier), relabelled);
+        QCOMPARE(next.epoch, first.epoch);
+    }
+
     // Every write to a sale's row, its lines or its returns records the sale once more; the record belongs to the
     // connection and is not part of the file.
     void writesToASaleAreRecorded()
