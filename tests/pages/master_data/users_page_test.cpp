@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -33,6 +34,17 @@ namespace {
 
 struct PageFixture : UserFixture {
     UsersPage* page = nullptr;
+
+    // A small picture stored as the account's photo; its path.
+    QString storePhotoOf(const QString& id)
+    {
+        const QString picture = QDir(folder.path()).filePath(id + QStringLiteral(".png"));
+        QImage face(120, 90, QImage::Format_RGB32);
+        face.fill(Qt::darkGreen);
+        face.save(picture);
+        sql("INSERT INTO settings (key, value) VALUES (?, ?)", {QStringLiteral("user_photo_") + id, picture});
+        return picture;
+    }
 
     // Signs the user in and shows the users page filling the window of the given width.
     void showPage(const QString& role, int width, bool listMode = false)
@@ -136,11 +148,8 @@ private Q_SLOTS:
     {
         PageFixture f;
         f.addAccount("USR-K", "Kasir");
-        const QString picture = QDir(f.folder.path()).filePath("face.png");
-        QImage face(120, 90, QImage::Format_RGB32);
-        face.fill(Qt::darkGreen);
-        QVERIFY(face.save(picture));
-        f.sql("INSERT INTO settings (key, value) VALUES ('user_photo_USR-K', ?)", {picture});
+        const QString picture = f.storePhotoOf("USR-K");
+        QVERIFY(QFileInfo::exists(picture));
         f.showPage("Admin", 1000);
         EVENTUALLY_COMPARE(f.row("USR-K").avatarPhoto, picture);
         QVERIFY(f.row("USR-ADM").avatarPhoto.isEmpty());
@@ -159,11 +168,8 @@ private Q_SLOTS:
         QFETCH(bool, listMode);
         PageFixture f;
         f.addAccount("USR-K", "Kasir");
-        const QString picture = QDir(f.folder.path()).filePath("face.png");
-        QImage face(120, 90, QImage::Format_RGB32);
-        face.fill(Qt::darkGreen);
-        QVERIFY(face.save(picture));
-        f.sql("INSERT INTO settings (key, value) VALUES ('user_photo_USR-K', ?)", {picture});
+        const QString picture = f.storePhotoOf("USR-K");
+        QVERIFY(QFileInfo::exists(picture));
         f.showPage("Admin", width, listMode);
         f.window.show();
         f.resize(width);
