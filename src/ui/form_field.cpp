@@ -209,6 +209,15 @@ void FormField::setHint(const QString& hint)
         m_lines->setPlaceholderText(hint);
 }
 
+std::unique_ptr<FormField> makeFormField(const QString& label, const QString& objectName, const QString& text,
+                                         FieldOptions options)
+{
+    auto field = std::make_unique<FormField>(label, std::move(options));
+    field->setObjectName(objectName);
+    field->setText(text);
+    return field;
+}
+
 }  // namespace tessaly
 
 #include "moc_form_field.cpp"

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -58,5 +59,9 @@ private:
     QWidget* buildLines(const FieldOptions& options);
     void filterLines();
 };
+
+// A form field with its object name, showing the text.
+std::unique_ptr<FormField> makeFormField(const QString& label, const QString& objectName, const QString& text,
+                                         FieldOptions options = {});
 
 }  // namespace tessaly

@@ -83,16 +83,9 @@ BranchFields makeFields(Workspace& workspace, ShellActions& shell, const std::op
 {
     const Branch shown = existing.value_or(Branch{});
     BranchFields fields;
-    const auto field = [](const QString& label, const QString& objectName, const QString& text,
-                          FieldOptions options = {}) {
-        auto made = std::make_unique<FormField>(label, std::move(options));
-        made->setObjectName(objectName);
-        made->setText(text);
-        return made;
-    };
-    fields.name = field(QStringLiteral("Nama cabang"), QStringLiteral("branchName"), shown.name);
-    fields.address = field(QStringLiteral("Alamat"), QStringLiteral("branchAddress"), shown.address);
-    fields.phone = field(QStringLiteral("Telepon"), QStringLiteral("branchPhone"), shown.phone);
+    fields.name = makeFormField(QStringLiteral("Nama cabang"), QStringLiteral("branchName"), shown.name);
+    fields.address = makeFormField(QStringLiteral("Alamat"), QStringLiteral("branchAddress"), shown.address);
+    fields.phone = makeFormField(QStringLiteral("Telepon"), QStringLiteral("branchPhone"), shown.phone);
 
     fields.timeZone = new QComboBox;
     fields.timeZone->setObjectName(QStringLiteral("branchTimeZone"));
@@ -105,7 +98,8 @@ BranchFields makeFields(Workspace& workspace, ShellActions& shell, const std::op
 
     FieldOptions readOnly;
     readOnly.enabled = false;
-    fields.photo = field(QStringLiteral("Foto cabang"), QStringLiteral("branchPhoto"), shown.imageUrl, readOnly);
+    fields.photo =
+        makeFormField(QStringLiteral("Foto cabang"), QStringLiteral("branchPhoto"), shown.imageUrl, readOnly);
     fields.photoButton =
         std::make_unique<QPushButton>(iconNamed(QStringLiteral("photo_camera"), theme::kPrimary),
                                       tx(QStringLiteral("Pilih Foto Cabang"), QStringLiteral("Choose Branch Photo")));

@@ -28,21 +28,13 @@ struct CustomerFields {
 
 CustomerFields makeFields(Workspace& workspace, ShellActions& shell, const std::optional<Customer>& existing)
 {
+    const Customer shown = existing.value_or(Customer{});
     CustomerFields fields;
-    fields.name = std::make_unique<FormField>(QStringLiteral("Nama"));
-    fields.phone = std::make_unique<FormField>(QStringLiteral("Telepon"));
-    fields.email = std::make_unique<FormField>(QStringLiteral("Email"));
-    fields.address = std::make_unique<FormField>(QStringLiteral("Alamat pelanggan"));
-    fields.name->setObjectName(QStringLiteral("customerName"));
-    fields.phone->setObjectName(QStringLiteral("customerPhone"));
-    fields.email->setObjectName(QStringLiteral("customerEmail"));
-    fields.address->setObjectName(QStringLiteral("customerAddress"));
-    if (existing) {
-        fields.name->setText(existing->name);
-        fields.phone->setText(existing->phone);
-        fields.email->setText(existing->email);
-        fields.address->setText(existing->address);
-    }
+    fields.name = makeFormField(QStringLiteral("Nama"), QStringLiteral("customerName"), shown.name);
+    fields.phone = makeFormField(QStringLiteral("Telepon"), QStringLiteral("customerPhone"), shown.phone);
+    fields.email = makeFormField(QStringLiteral("Email"), QStringLiteral("customerEmail"), shown.email);
+    fields.address =
+        makeFormField(QStringLiteral("Alamat pelanggan"), QStringLiteral("customerAddress"), shown.address);
     fields.photo = partyPhotoInput(workspace, shell,
                                    tx(QStringLiteral("Pilih Foto Pelanggan"), QStringLiteral("Choose Customer Photo")),
                                    QStringLiteral("Foto pelanggan"), QStringLiteral("customerPhoto"));

@@ -29,23 +29,15 @@ struct SupplierFields {
     }
 };
 
-std::unique_ptr<FormField> field(const QString& label, const QString& objectName, const QString& text)
-{
-    auto made = std::make_unique<FormField>(label);
-    made->setObjectName(objectName);
-    made->setText(text);
-    return made;
-}
-
 SupplierFields makeFields(Workspace& workspace, ShellActions& shell, const std::optional<Supplier>& existing)
 {
     const Supplier shown = existing.value_or(Supplier{});
     SupplierFields fields;
-    fields.name = field(QStringLiteral("Nama pemasok"), QStringLiteral("supplierName"), shown.name);
-    fields.phone = field(QStringLiteral("Telepon"), QStringLiteral("supplierPhone"), shown.phone);
-    fields.email = field(QStringLiteral("Email"), QStringLiteral("supplierEmail"), shown.email);
-    fields.taxId = field(QStringLiteral("NPWP / Nomor pajak"), QStringLiteral("supplierTaxId"), shown.taxId);
-    fields.address = field(QStringLiteral("Alamat"), QStringLiteral("supplierAddress"), shown.address);
+    fields.name = makeFormField(QStringLiteral("Nama pemasok"), QStringLiteral("supplierName"), shown.name);
+    fields.phone = makeFormField(QStringLiteral("Telepon"), QStringLiteral("supplierPhone"), shown.phone);
+    fields.email = makeFormField(QStringLiteral("Email"), QStringLiteral("supplierEmail"), shown.email);
+    fields.taxId = makeFormField(QStringLiteral("NPWP / Nomor pajak"), QStringLiteral("supplierTaxId"), shown.taxId);
+    fields.address = makeFormField(QStringLiteral("Alamat"), QStringLiteral("supplierAddress"), shown.address);
     fields.photo = partyPhotoInput(workspace, shell,
                                    tx(QStringLiteral("Pilih Foto Pemasok"), QStringLiteral("Choose Supplier Photo")),
                                    QStringLiteral("Foto pemasok"), QStringLiteral("supplierPhoto"));

@@ -87,15 +87,6 @@ struct ProductFields {
     }
 };
 
-std::unique_ptr<FormField> makeField(const QString& label, const QString& name, const QString& text,
-                                     FieldOptions options = {})
-{
-    auto field = std::make_unique<FormField>(label, options);
-    field->setObjectName(name);
-    field->setText(text);
-    return field;
-}
-
 FieldOptions numberOptions(bool decimal)
 {
     FieldOptions options;
@@ -141,25 +132,25 @@ ProductFields makeFields(Workspace& workspace, const std::optional<Product>& old
         workspace.plugins().fileSelector);
     FieldOptions skuOptions;
     skuOptions.enabled = !old;
-    fields.sku = makeField(QStringLiteral("SKU"), QStringLiteral("productSku"),
-                           old ? old->id : generatedSku(workspace.clock().now()), skuOptions);
-    fields.barcode = makeField(QStringLiteral("Barcode"), QStringLiteral("productBarcode"),
-                               initial([](const Product& p) { return p.barcode; }, suggestions.barcode, QString()));
+    fields.sku = makeFormField(QStringLiteral("SKU"), QStringLiteral("productSku"),
+                               old ? old->id : generatedSku(workspace.clock().now()), skuOptions);
+    fields.barcode = makeFormField(QStringLiteral("Barcode"), QStringLiteral("productBarcode"),
+                                   initial([](const Product& p) { return p.barcode; }, suggestions.barcode, QString()));
     fields.barcode->setHint(QStringLiteral("Ketik atau scan dengan kamera"));
-    fields.name = makeField(QStringLiteral("Nama produk"), QStringLiteral("productName"),
-                            initial([](const Product& p) { return p.name; }, suggestions.name, QString()));
-    fields.category = makeField(QStringLiteral("Kategori"), QStringLiteral("productCategory"),
-                                old ? old->category : QStringLiteral("Umum"));
-    fields.unit = makeField(QStringLiteral("Satuan (pcs, kg, dus)"), QStringLiteral("productUnit"),
-                            old ? old->unit : QStringLiteral("pcs"));
-    fields.cost = makeField(QStringLiteral("Harga modal"), QStringLiteral("productCost"),
-                            old ? QString::number(old->cost) : QStringLiteral("0"), numberOptions(false));
-    fields.price = makeField(QStringLiteral("Harga jual"), QStringLiteral("productPrice"),
-                             old ? QString::number(old->price) : QString(), numberOptions(false));
-    fields.stock = makeField(QStringLiteral("Stok awal"), QStringLiteral("productStock"),
-                             old ? shortestDecimal(old->stock) : QStringLiteral("0"), numberOptions(true));
-    fields.minimum = makeField(QStringLiteral("Batas minimum stok"), QStringLiteral("productMinimum"),
-                               old ? shortestDecimal(old->minStock) : QStringLiteral("5"), numberOptions(true));
+    fields.name = makeFormField(QStringLiteral("Nama produk"), QStringLiteral("productName"),
+                                initial([](const Product& p) { return p.name; }, suggestions.name, QString()));
+    fields.category = makeFormField(QStringLiteral("Kategori"), QStringLiteral("productCategory"),
+                                    old ? old->category : QStringLiteral("Umum"));
+    fields.unit = makeFormField(QStringLiteral("Satuan (pcs, kg, dus)"), QStringLiteral("productUnit"),
+                                old ? old->unit : QStringLiteral("pcs"));
+    fields.cost = makeFormField(QStringLiteral("Harga modal"), QStringLiteral("productCost"),
+                                old ? QString::number(old->cost) : QStringLiteral("0"), numberOptions(false));
+    fields.price = makeFormField(QStringLiteral("Harga jual"), QStringLiteral("productPrice"),
+                                 old ? QString::number(old->price) : QString(), numberOptions(false));
+    fields.stock = makeFormField(QStringLiteral("Stok awal"), QStringLiteral("productStock"),
+                                 old ? shortestDecimal(old->stock) : QStringLiteral("0"), numberOptions(true));
+    fields.minimum = makeFormField(QStringLiteral("Batas minimum stok"), QStringLiteral("productMinimum"),
+                                   old ? shortestDecimal(old->minStock) : QStringLiteral("5"), numberOptions(true));
     return fields;
 }
 

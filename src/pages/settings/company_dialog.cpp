@@ -72,10 +72,7 @@ std::unique_ptr<FormField> textField(const char* objectName, const QString& labe
 {
     FieldOptions options;
     options.maxLines = lines;
-    auto field = std::make_unique<FormField>(label, options);
-    field->setObjectName(QLatin1String(objectName));
-    field->setText(text);
-    return field;
+    return makeFormField(label, QLatin1String(objectName), text, std::move(options));
 }
 
 }  // namespace
