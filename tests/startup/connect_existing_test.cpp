@@ -199,12 +199,13 @@ private Q_SLOTS:
         QDialog* confirm = nullptr;
         EVENTUALLY_VERIFY((confirm = openDialog(&running.app, "confirmCompanyDialog")));
         click(confirm, "confirmLink");
+        // The notice comes before the sign-in, and is gone after its few seconds however long the sign-in takes.
+        EVENTUALLY_COMPARE(
+            snackText(&running.app),
+            QStringLiteral("Perangkat sudah terhubung. Data belum lengkap. Gunakan Sinkronkan untuk melanjutkan."));
         EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Main);
         QVERIFY(!setting(f, QStringLiteral("last_initial_sync_error")).isEmpty());
         QVERIFY(setting(f, QStringLiteral("last_initial_sync_error")) != QStringLiteral("<none>"));
-        QCOMPARE(
-            snackText(&running.app),
-            QStringLiteral("Perangkat sudah terhubung. Data belum lengkap. Gunakan Sinkronkan untuk melanjutkan."));
     }
 
     void aSignInFailingAfterTheLinkEndsOnTheSignInPage()
