@@ -8,8 +8,8 @@
 // - a SALE stock movement per line and a SALE audit entry per sale;
 // - 1,000,000 outbox rows: the upload of every sale (synced, its payload the sale's JSON), except that one in a
 //   thousand is a discount approval already cleared ('{}'); the newest hundred sales are still pending.
-// Building it takes a minute or two, so it is built once per schema version into the temporary folder and copied
-// into each benchmark's data folder.
+// Building it takes a few minutes, so it is built once per schema version (and version of this file's making) into
+// the temporary folder and copied into each benchmark's data folder.
 
 #include "core/clock.h"
 #include "core/fake_clock.h"
@@ -146,7 +146,7 @@ inline void fillShop(Connection& connection, Timestamp start)
 
 inline QString cachedShopPath()
 {
-    return QDir::temp().filePath(QStringLiteral("tessaly-bench-shop-v1-schema%1.sqlite").arg(kSchemaVersion));
+    return QDir::temp().filePath(QStringLiteral("tessaly-bench-shop-v2-schema%1.sqlite").arg(kSchemaVersion));
 }
 
 }  // namespace detail

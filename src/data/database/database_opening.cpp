@@ -1,6 +1,7 @@
 #include "data/database/database_opening.h"
 
 #include "data/database/migrations.h"
+#include "data/database/sale_net_quantities.h"
 #include "data/database/schema.h"
 #include "data/database/sqlite/connection.h"
 #include "data/database/sqlite/transaction.h"
@@ -33,12 +34,10 @@ const QList<SpeedIndex> kSpeedIndexes = {
     {QStringLiteral("sales_history"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_pending_voids ON sales_history(occurred_at) "
                     "WHERE status = 'VOIDED' AND COALESCE(sync_status, 'pending') <> 'synced'")},
-    // The sales summary adds up every sale of a branch and the quantities of its lines from these alone.
+    // The sales summary adds up every sale of a branch from this alone.
     {QStringLiteral("sales_history"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_summary "
-                    "ON sales_history(branch_id, status, id, total, item_count, occurred_at)")},
-    {QStringLiteral("sale_items"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_items_sale_quantities "
-                                                  "ON sale_items(sale_id, quantity, returned_quantity)")},
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_totals "
+                    "ON sales_history(branch_id, status, total, occurred_at, net_item_quantity)")},
     // The window lists a branch's sales newest first without sorting them, with their refunds.
     {QStringLiteral("sales_history"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_time "
                                                      "ON sales_history(branch_id, occurred_at)")},
@@ -51,6 +50,10 @@ const QList<SpeedIndex> kSpeedIndexes = {
                                                   "sale_items(sale_id, id, quantity, returned_quantity, "
                                                   "unit_cost_at_sale, unit_price, product_id)")},
 };
+
+// Indexes of earlier releases that no read uses any more; each costs every sale a write.
+const QStringList kRetiredIndexes = {QStringLiteral("idx_sales_history_branch_summary"),
+                                     QStringLiteral("idx_sale_items_sale_quantities")};
 
 const QString kDiscountApprovalRepairError =
     QStringLiteral("Persetujuan diskon lama memerlukan pemeriksaan server; PIN dihapus dari antrean.");
@@ -101,6 +104,10 @@ void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds)
 void runOpenStep(Connection& connection)
 {
     schema::createAuditSyncRejections(connection);
+    if (connection.tableExists(QStringLiteral("sales_history")) && connection.tableExists(QStringLiteral("sale_items")))
+        keepSaleNetQuantities(connection);
+    for (const QString& index : kRetiredIndexes)
+        connection.executeScript(QStringLiteral("DROP INDEX IF EXISTS %1;").arg(index));
     // The indexes first: the repairs below find their rows through them.
     for (const SpeedIndex& index : kSpeedIndexes) {
         if (connection.tableExists(index.table))

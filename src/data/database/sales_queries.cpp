@@ -9,12 +9,9 @@
 #include "data/database/sales_store.h"
 #include "data/database/sqlite/statement.h"
 
-#include <QByteArrayView>
-
 #include <nlohmann/json.hpp>
 
 #include <optional>
-#include <string>
 
 namespace tessaly {
 
@@ -25,67 +22,16 @@ namespace {
 const QString kRefundsBySale =
     QStringLiteral("(SELECT sale_id, SUM(refund_amount) AS refund_amount FROM sales_returns GROUP BY sale_id)");
 
-// Sold less returned over the sale's lines; the header's item count for a sale without lines.
-const QString kNetItemQuantity = QStringLiteral(
-    "COALESCE((SELECT SUM(i.quantity - i.returned_quantity) FROM sale_items i WHERE i.sale_id = s.id), "
-    "s.item_count)");
-
-struct SaleTotals {
-    qint64 transactions = 0;
-    qint64 gross = 0;
-    qint64 todayGross = 0;
-    double items = 0;
-};
-
-// Adds up the branch's counted sales with the net quantities of their lines (the header's item count for a sale
-// without lines). Both sides are read in sale id order from their covering indexes and walked side by side, so no
-// sale needs a lookup of its own. Within the branch the sales index is ordered by status, then id: each status is a
-// run in id order, and when the ids go back at the start of a run, the walk of the lines starts again from there.
-// Ids are compared as bytes, the order of SQLite's binary collation on these text columns.
-SaleTotals addUpSales(Connection& connection, const QString& branchId, const QString& todayStart)
-{
-    Statement sales(connection, QStringLiteral("SELECT id, total, item_count, occurred_at >= ?2 FROM sales_history "
-                                               "WHERE branch_id = ?1 AND status <> 'VOIDED' ORDER BY status, id"));
-    sales.bindAll({branchId, todayStart});
-    Statement lines(connection, QStringLiteral("SELECT sale_id, quantity - returned_quantity FROM sale_items "
-                                               "WHERE sale_id >= ? ORDER BY sale_id"));
-    // Views into the current rows of the two statements (no copy per row); only the previous sale id is kept.
-    QByteArrayView lineSale;
-    bool moreLines = false;
-    const auto nextLine = [&] {
-        moreLines = lines.step();
-        if (moreLines)
-            lineSale = lines.blobView(0);
-    };
-
-    SaleTotals totals;
-    std::string previousSale;
-    while (sales.step()) {
-        const QByteArrayView sale = sales.blobView(0);
-        if (totals.transactions == 0 || sale < QByteArrayView(previousSale)) {
-            lines.reset();
-            lines.bind(1, sales.value(0));
-            nextLine();
-        }
-        while (moreLines && lineSale < sale)
-            nextLine();
-        std::optional<double> netQuantity;
-        for (; moreLines && lineSale == sale; nextLine())
-            netQuantity = netQuantity.value_or(0) + lines.real(1);
-
-        const qint64 total = sales.integer(1);
-        ++totals.transactions;
-        totals.gross += total;
-        totals.todayGross += sales.integer(3) != 0 ? total : 0;
-        totals.items += netQuantity.value_or(double(sales.integer(2)));
-        previousSale.assign(sale.data(), size_t(sale.size()));
-    }
-    return totals;
-}
-
 SalesSummary summarise(Connection& connection, const QString& branchId, const QString& todayStart)
 {
-    const SaleTotals sales = addUpSales(connection, branchId, todayStart);
+    const Row sales =
+        connection
+            .query(QStringLiteral("SELECT COUNT(*) AS transactions, COALESCE(SUM(total), 0) AS gross, "
+                                  "COALESCE(SUM(CASE WHEN occurred_at >= ?2 THEN total END), 0) AS today_gross, "
+                                  "COALESCE(SUM(net_item_quantity), 0) AS items FROM sales_history "
+                                  "WHERE branch_id = ?1 AND status <> 'VOIDED'"),
+                   {branchId, todayStart})
+            .first();
     // The (few) returns are added up from their side.
     const Row refunds =
         connection
@@ -96,10 +42,11 @@ SalesSummary summarise(Connection& connection, const QString& branchId, const QS
                                "WHERE s.branch_id = ?1 AND s.status <> 'VOIDED'"),
                 {branchId, todayStart})
             .first();
-    return {.transactions = sales.transactions,
-            .revenue = sales.gross - refunds.integer(QStringLiteral("refunds")),
-            .itemsSold = roundHalfAwayFromZero(sales.items),
-            .todayRevenue = sales.todayGross - refunds.integer(QStringLiteral("today_refunds"))};
+    return {.transactions = sales.integer(QStringLiteral("transactions")),
+            .revenue = sales.integer(QStringLiteral("gross")) - refunds.integer(QStringLiteral("refunds")),
+            .itemsSold = roundHalfAwayFromZero(sales.real(QStringLiteral("items"))),
+            .todayRevenue =
+                sales.integer(QStringLiteral("today_gross")) - refunds.integer(QStringLiteral("today_refunds"))};
 }
 
 // The exclusive end of a period that includes the whole day of `end`: the next day's midnight as local text.
@@ -127,10 +74,9 @@ SaleHistoryFilter saleHistoryFilter(const QString& branchId, const std::optional
 SalesHistoryRows querySalesHistory(Connection& connection, const SaleHistoryFilter& filter)
 {
     Statement statement(connection,
-                        QStringLiteral("SELECT s.rowid, s.*, COALESCE(r.refund_amount, 0) AS refund_amount, "
-                                       "%1 AS net_item_quantity FROM sales_history s "
-                                       "LEFT JOIN %2 r ON r.sale_id = s.id WHERE %3 ORDER BY %4")
-                            .arg(kNetItemQuantity, kRefundsBySale, filter.condition, kSaleHistoryOrder));
+                        QStringLiteral("SELECT s.rowid, s.*, COALESCE(r.refund_amount, 0) AS refund_amount "
+                                       "FROM sales_history s LEFT JOIN %1 r ON r.sale_id = s.id WHERE %2 ORDER BY %3")
+                            .arg(kRefundsBySale, filter.condition, kSaleHistoryOrder));
     statement.bindAll(filter.arguments);
     SalesHistoryRows sales;
     sales.rows = statement.remainingRows(1, [&] { sales.rowIds.append(statement.integer(0)); });

@@ -215,9 +215,9 @@ private:
     QList<PdfBlockPtr> m_children;
 };
 
-class RowBlock final : public PdfBlock {
+class PdfRowBlock final : public PdfBlock {
 public:
-    RowBlock(QList<PdfCell> cells, Qt::Alignment vertical) : m_cells(std::move(cells)), m_vertical(vertical) {}
+    PdfRowBlock(QList<PdfCell> cells, Qt::Alignment vertical) : m_cells(std::move(cells)), m_vertical(vertical) {}
 
     double naturalWidth() const override
     {
@@ -364,7 +364,7 @@ PdfBlockPtr pdfColumn(QList<PdfBlockPtr> children)
 
 PdfBlockPtr pdfRow(QList<PdfCell> cells, Qt::Alignment vertical)
 {
-    return std::make_shared<RowBlock>(std::move(cells), vertical);
+    return std::make_shared<PdfRowBlock>(std::move(cells), vertical);
 }
 
 PdfBlockPtr pdfBox(PdfBlockPtr child, const PdfBoxStyle& style)

@@ -1,5 +1,7 @@
 #include "core/app_error.h"
+#include "data/database/database_opening.h"
 #include "data/database/sales_store.h"
+#include "data/database/sqlite/connection.h"
 #include "database_test_support.h"
 #include "sales_test_fixture.h"
 #include "support/test_registry.h"
@@ -63,15 +65,14 @@ private Q_SLOTS:
                  (SalesSummary{.transactions = 1, .revenue = 7'000, .itemsSold = 1, .todayRevenue = 7'000}));
     }
 
-    // The summary walks sales and lines side by side in id order: ids that are prefixes of one another, a sale
-    // whose lines are all returned, lines of sales it does not count, and a sale of another (non-voided) status,
-    // whose ids start again below the last one seen.
-    void summaryMatchesEachSaleWithItsOwnLines()
+    // Each sale counts its own lines however they were written: before or after the header, returned, moved to
+    // another sale or deleted; a sale without lines counts its header's item count, also when that changes.
+    void summaryCountsEachSaleWithItsOwnLines()
     {
         SalesFixture f;
         const auto header = [&f](const QString& id, const QString& status, const QString& branch, int itemCount) {
             f.exec(
-                "INSERT INTO sales_history (id, occurred_at, branch_id, cashier_id, total, item_count, "
+                "INSERT OR REPLACE INTO sales_history (id, occurred_at, branch_id, cashier_id, total, item_count, "
                 "payment_method, status) VALUES (?, ?, ?, 'USR-001', 1000, ?, 'Tunai', ?)",
                 {id, kToday, branch, itemCount, status});
         };
@@ -81,22 +82,50 @@ private Q_SLOTS:
                 "VALUES (?, 'SKU-001', ?, 100, ?)",
                 {saleId, quantity, returned});
         };
-        header("B", "COMPLETED", "BRANCH-001", 9);
         line("B", 2, 0);
-        header("AA", "COMPLETED", "BRANCH-001", 4);
+        header("B", "COMPLETED", "BRANCH-001", 9);
+        header("AA", "COMPLETED", "BRANCH-001", 1);
+        f.exec("UPDATE sales_history SET item_count = 4 WHERE id = 'AA'");
         header("AB", "COMPLETED", "BRANCH-001", 3);
-        line("AB", 3, 3);
+        line("AB", 3, 0);
+        f.exec("UPDATE sale_items SET returned_quantity = 3 WHERE sale_id = 'AB'");
         header("A", "PENDING", "BRANCH-001", 5);
         line("A", 1, 0);
         line("A", 0.25, 0);
+        line("A", 8, 0);
+        f.exec("DELETE FROM sale_items WHERE sale_id = 'A' AND quantity = 8");
         header("AA0", "VOIDED", "BRANCH-001", 1);
         line("AA0", 6, 0);
         header("BA", "COMPLETED", "BRANCH-002", 1);
         line("BA", 7, 0);
-        line("C", 8, 0);
-        // 1.25 + 4 (no lines) + 0 (all returned) + 2.
+        header("C", "COMPLETED", "BRANCH-001", 2);
+        line("C", 5, 0);
+        f.exec("UPDATE sale_items SET sale_id = 'BA' WHERE sale_id = 'C'");
+        header("B", "COMPLETED", "BRANCH-001", 9);
+        // 1.25 + 4 (no lines) + 0 (all returned) + 2 + 2 (its line moved away).
         QCOMPARE(awaitTask(f.sales.salesSummary("BRANCH-001")),
-                 (SalesSummary{.transactions = 4, .revenue = 4'000, .itemsSold = 7, .todayRevenue = 4'000}));
+                 (SalesSummary{.transactions = 5, .revenue = 5'000, .itemsSold = 9, .todayRevenue = 5'000}));
+        QCOMPARE(awaitTask(f.sales.salesSummary("BRANCH-002")),
+                 (SalesSummary{.transactions = 1, .revenue = 1'000, .itemsSold = 12, .todayRevenue = 1'000}));
+    }
+
+    // A file written before sales kept their net quantity gets it at the next open, counted from the lines.
+    void anOlderFileGetsTheNetQuantitiesFilledIn()
+    {
+        SalesFixture f;
+        bookLedger(f);
+        f.exec("DROP INDEX idx_sales_history_branch_totals");
+        for (const char* trigger : {"sales_history_net_quantity_insert", "sales_history_net_quantity_update",
+                                    "sale_items_net_quantity_insert", "sale_items_net_quantity_update",
+                                    "sale_items_net_quantity_delete"})
+            f.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+        f.exec("ALTER TABLE sales_history DROP COLUMN net_item_quantity");
+        f.exec("UPDATE sale_items SET returned_quantity = 0");
+        f.sql([](Connection& connection) { runOpenStep(connection); });
+
+        QCOMPARE(awaitTask(f.sales.salesSummary("BRANCH-001")).itemsSold, 9);
+        f.exec("UPDATE sale_items SET returned_quantity = 1 WHERE sale_id = 'A' AND product_id = 'SKU-001'");
+        QCOMPARE(awaitTask(f.sales.salesSummary("BRANCH-001")).itemsSold, 8);
     }
 
     void historyListsEverySaleWithRefundsAndNetQuantities()
@@ -110,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(ids, (QStringList{"A", "C", "D", "B"}));
         const Row& a = history.first();
         QCOMPARE(a.columns().mid(0, 2), (QStringList{"id", "occurred_at"}));
-        QCOMPARE(a.columns().mid(a.size() - 3), (QStringList{"void_reason", "refund_amount", "net_item_quantity"}));
+        QCOMPARE(a.columns().mid(a.size() - 3), (QStringList{"void_reason", "net_item_quantity", "refund_amount"}));
         QCOMPARE(a.integer("refund_amount"), 20000);
         QCOMPARE(a.real("net_item_quantity"), 2.5);
         QCOMPARE(history[1].text("status"), QStringLiteral("VOIDED"));

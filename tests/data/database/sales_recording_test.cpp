@@ -69,7 +69,8 @@ private Q_SLOTS:
                               {"status", "COMPLETED"},
                               {"voided_at", nullptr},
                               {"voided_by", ""},
-                              {"void_reason", ""}}));
+                              {"void_reason", ""},
+                              {"net_item_quantity", 2.5}}));
 
         const QList<Row> lines = f.rows(
             "SELECT product_id, quantity, unit_price, returned_quantity, "
