@@ -7,6 +7,16 @@ function(tessaly_compile_options target)
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER)
 endfunction()
 
+# Eight files of a target compile as one, so the Qt headers are parsed once per batch rather than once per file:
+# most of a cold build's time. A name two files of one target define at file scope then clashes: give it one home.
+# GCC takes a coroutine frame holding a type of a batched file's unnamed namespace for a header's type leaking out.
+function(tessaly_unity_batches target)
+  if(TESSALY_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()
+
 if(TESSALY_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -O1 -g1 -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -25,11 +35,5 @@ function(tessaly_layer name folder)
   target_link_libraries(${name} PUBLIC ${LAYER_LINKS})
   target_compile_definitions(${name} PRIVATE TESSALY_APP_LIBRARY)
   tessaly_compile_options(${name})
-  if(TESSALY_UNITY_BUILD)
-    # Eight files compile as one, so the Qt headers are parsed once per batch rather than once per file: most of a
-    # cold build's time. A name two files of one layer define at file scope then clashes: give it one home. GCC
-    # takes a coroutine frame holding a type of a batched file's unnamed namespace for a header's type leaking out.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-  endif()
+  tessaly_unity_batches(${name})
 endfunction()

@@ -16,7 +16,7 @@ Product product(const QString& id, qint64 price)
     return made;
 }
 
-QStringList idsOf(const QList<CartLine>& lines)
+QStringList productIdsOf(const QList<CartLine>& lines)
 {
     QStringList ids;
     for (const CartLine& line : lines)
@@ -46,7 +46,7 @@ private Q_SLOTS:
         QCOMPARE(cart.items().first()->quantity, 1.0);
         cart.add(product("B", 500));
         cart.add(product("A", 1000));
-        QCOMPARE(idsOf(cart.items()), QStringList({"A", "B"}));
+        QCOMPARE(productIdsOf(cart.items()), QStringList({"A", "B"}));
         QCOMPARE(cart.items().first()->quantity, 2.0);
         QCOMPARE(cart.total(), 2500);
         QCOMPARE(cart.totalItems(), 3.0);
@@ -102,7 +102,7 @@ private Q_SLOTS:
         cart.add(product("B", 1));
         cart.add(product("C", 1));
         cart.setQuantity(product("B", 1), quantity);
-        QCOMPARE(idsOf(cart.items()), ids);
+        QCOMPARE(productIdsOf(cart.items()), ids);
         QCOMPARE(cart.totalItems(), 2.0 + quantityOfB);
     }
 
@@ -111,9 +111,9 @@ private Q_SLOTS:
         Cart cart;
         cart.add(product("A", 1));
         cart.setQuantity(product("B", 1), 0);
-        QCOMPARE(idsOf(cart.items()), QStringList({"A"}));
+        QCOMPARE(productIdsOf(cart.items()), QStringList({"A"}));
         cart.setQuantity(product("B", 1), 3);
-        QCOMPARE(idsOf(cart.items()), QStringList({"A", "B"}));
+        QCOMPARE(productIdsOf(cart.items()), QStringList({"A", "B"}));
     }
 
     void removedAndAddedAgainGoesLast()
@@ -123,7 +123,7 @@ private Q_SLOTS:
         cart.add(product("B", 1));
         cart.decrease(product("A", 1));
         cart.add(product("A", 1));
-        QCOMPARE(idsOf(cart.items()), QStringList({"B", "A"}));
+        QCOMPARE(productIdsOf(cart.items()), QStringList({"B", "A"}));
         cart.clear();
         QVERIFY(cart.isEmpty());
     }

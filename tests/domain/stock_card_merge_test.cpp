@@ -42,7 +42,7 @@ Json localMovement(const QString& id, const QString& occurredAt, const QString& 
                          {QStringLiteral("product_unit"), QStringLiteral("pcs")}});
 }
 
-QStringList idsOf(const QList<Json>& rows)
+QStringList entryIdsOf(const QList<Json>& rows)
 {
     QStringList ids;
     for (const Json& row : rows)
@@ -68,7 +68,7 @@ private Q_SLOTS:
         const QList<Json> merged =
             mergeStockCardMovements({movement("c1", "2024-03-05T10:00:00", "SALE", -2)},
                                     {localMovement("l1", "2024-03-05T10:00:00.000", "SALE", -2.0)});
-        QCOMPARE(idsOf(merged), QStringList{"c1"});
+        QCOMPARE(entryIdsOf(merged), QStringList{"c1"});
     }
 
     void oldestLocalTwinIsMatched()
@@ -77,7 +77,7 @@ private Q_SLOTS:
             mergeStockCardMovements({movement("c1", "2024-03-05T09:00:00", "SALE", -1)},
                                     {localMovement("newer", "2024-03-05T11:00:00.000", "SALE", -1),
                                      localMovement("older", "2024-03-05T10:00:00.000", "SALE", -1)});
-        QCOMPARE(idsOf(merged), (QStringList{"newer", "c1"}));
+        QCOMPARE(entryIdsOf(merged), (QStringList{"newer", "c1"}));
     }
 
     void signatureDecidesTheMatch_data()
@@ -105,8 +105,8 @@ private Q_SLOTS:
         QFETCH(bool, localKept);
         const QList<Json> merged = mergeStockCardMovements(
             {parseJson(central)}, {localMovement("l1", "2024-03-05T10:00:00.000", "SALE", -2.0)});
-        QCOMPARE(idsOf(merged).contains("l1"), localKept);
-        QVERIFY(idsOf(merged).contains("c1"));
+        QCOMPARE(entryIdsOf(merged).contains("l1"), localKept);
+        QVERIFY(entryIdsOf(merged).contains("c1"));
     }
 
     void returnsMatchById()
@@ -119,7 +119,7 @@ private Q_SLOTS:
                                   // Same signature as r2, but returns never match by signature.
                                   movement("other", "2024-03-05T02:00:00Z", "SALE_RETURN", 1.0),
                                   movement("RETURN-p1", "2024-03-05T01:00:00Z", "PURCHASE_RETURN", -1)};
-        QCOMPARE(idsOf(mergeStockCardMovements(central, local)),
+        QCOMPARE(entryIdsOf(mergeStockCardMovements(central, local)),
                  (QStringList{"p2", "r2", "SALE-RETURN-r1", "other", "RETURN-p1"}));
     }
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
             central << movement(QStringLiteral("c%1").arg(i), at(2 * i + 1), "SALE", -1, QStringLiteral("c%1").arg(i));
         const QList<Json> merged = mergeStockCardMovements(central, local);
         QCOMPARE(merged.size(), 200);
-        const QStringList ids = idsOf(merged);
+        const QStringList ids = entryIdsOf(merged);
         QCOMPARE(std::count_if(ids.begin(), ids.end(), [](const QString& id) { return id.startsWith('l'); }), 150);
         QCOMPARE(ids.first(), QStringLiteral("c299"));
         QVERIFY(ids.contains("c250") && !ids.contains("c249"));
@@ -150,10 +150,10 @@ private Q_SLOTS:
             rows << movement(QStringLiteral("m%1").arg(i), at(i), "PURCHASE", 1, QStringLiteral("m%1").arg(i));
         const QList<Json> centralOnly = mergeStockCardMovements(rows, {});
         QCOMPARE(centralOnly.size(), 200);
-        QCOMPARE(idsOf(centralOnly).first(), QStringLiteral("m249"));
-        QCOMPARE(idsOf(centralOnly).last(), QStringLiteral("m50"));
+        QCOMPARE(entryIdsOf(centralOnly).first(), QStringLiteral("m249"));
+        QCOMPARE(entryIdsOf(centralOnly).last(), QStringLiteral("m50"));
         const QList<Json> localOnly = mergeStockCardMovements({}, rows);
-        QCOMPARE(idsOf(localOnly), idsOf(centralOnly));
+        QCOMPARE(entryIdsOf(localOnly), entryIdsOf(centralOnly));
     }
 };
 

@@ -10,7 +10,7 @@
 
 namespace tessaly::testing {
 
-namespace detail {
+namespace awaiting {
 
 template <typename T>
 QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T>& result, std::exception_ptr& failure, bool& done,
@@ -36,7 +36,7 @@ inline QCoro::Task<> settleVoid(QCoro::Task<> task, std::exception_ptr& failure,
     loop.quit();
 }
 
-}  // namespace detail
+}  // namespace awaiting
 
 // Runs the event loop until the task ends and returns its result or rethrows its exception. (QCoro::waitFor
 // never returns when the task throws.)
@@ -47,14 +47,14 @@ T awaitTask(QCoro::Task<T> task)
     std::exception_ptr failure;
     bool done = false;
     if constexpr (std::is_void_v<T>) {
-        detail::settleVoid(std::move(task), failure, done, loop);
+        awaiting::settleVoid(std::move(task), failure, done, loop);
         if (!done)
             loop.exec();
         if (failure)
             std::rethrow_exception(failure);
     } else {
         std::optional<T> result;
-        detail::settle(std::move(task), result, failure, done, loop);
+        awaiting::settle(std::move(task), result, failure, done, loop);
         if (!done)
             loop.exec();
         if (failure)

@@ -18,7 +18,7 @@ namespace {
 const QString kInvoices = QStringLiteral("/api/v1/financial/customer-invoices?branchId=BRANCH-001");
 const QString kBills = QStringLiteral("/api/v1/financial/supplier-bills?branchId=BRANCH-001");
 
-Cashier account(const QString& id, const QString& role)
+Cashier accountWithRole(const QString& id, const QString& role)
 {
     return Cashier{id, QStringLiteral("Nama ") + id, QString(), role, true};
 }
@@ -88,9 +88,9 @@ private Q_SLOTS:
         WorkspaceFixture f;
         const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
         workspace->update([](WorkspaceData& data) {
-            data.userList = {account("USR-001", "Admin"),      account("USR-002", "Manajer"),
-                             account("USR-003", "SUPERVISOR"), account("USR-004", "Kasir"),
-                             account("USR-005", "Owner"),      account("USR-006", " admin")};
+            data.userList = {accountWithRole("USR-001", "Admin"),      accountWithRole("USR-002", "Manajer"),
+                             accountWithRole("USR-003", "SUPERVISOR"), accountWithRole("USR-004", "Kasir"),
+                             accountWithRole("USR-005", "Owner"),      accountWithRole("USR-006", " admin")};
         });
         QStringList ids;
         for (const Cashier& approver : workspace->discountApprovers())

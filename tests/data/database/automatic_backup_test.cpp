@@ -16,7 +16,7 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kToday = QStringLiteral("2023-11-15");
+const QString kTodayDate = QStringLiteral("2023-11-15");
 
 QString automaticFolder(BackupFixture& fixture)
 {
@@ -53,7 +53,7 @@ private Q_SLOTS:
         const std::optional<QString> first = awaitTask(fixture.store.automaticBackup(std::nullopt));
         QVERIFY(first);
         QCOMPARE(QFileInfo(*first).path(), automaticFolder(fixture));
-        QCOMPARE(settingOf(fixture, QStringLiteral("last_automatic_backup_date")), kToday);
+        QCOMPARE(settingOf(fixture, QStringLiteral("last_automatic_backup_date")), kTodayDate);
 
         fixture.clock.advance(std::chrono::hours(1));
         QCOMPARE(awaitTask(fixture.store.automaticBackup(std::nullopt)), std::nullopt);
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QVERIFY(path && QFileInfo::exists(*path));
         QCOMPARE(settingOf(fixture, QStringLiteral("last_external_backup_error")),
                  QStringLiteral("Bad state: Folder tidak tersedia"));
-        QCOMPARE(settingOf(fixture, QStringLiteral("last_automatic_backup_date")), kToday);
+        QCOMPARE(settingOf(fixture, QStringLiteral("last_automatic_backup_date")), kTodayDate);
         QCOMPARE(settingOf(fixture, QStringLiteral("last_external_backup_at")), std::nullopt);
     }
 

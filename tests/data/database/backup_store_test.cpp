@@ -19,7 +19,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kPassword = QStringLiteral("rahasia-toko");
 const QString kWrongPassword = QStringLiteral("Kata sandi salah atau file backup rusak");
 const QString kShortPassword = QStringLiteral("Kata sandi backup minimal 8 karakter");
 // The fake clock's start, 2023-11-14T22:13:20Z, in Jakarta.

@@ -1,4 +1,5 @@
 #include "backup_test_fixture.h"
+#include "support/failure_of.h"
 
 #include "core/app_error.h"
 #include "data/database/sqlite/sql_identifier.h"
@@ -69,18 +70,6 @@ QByteArray fileBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
-}
-
-QString failureOf(QCoro::Task<> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
 }
 
 }  // namespace tessaly::testing

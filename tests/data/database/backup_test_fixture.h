@@ -4,6 +4,7 @@
 #include "data/database/backup_store.h"
 #include "data/database/local_database.h"
 #include "support/await_task.h"
+#include "support/failure_of.h"
 #include "support/temp_data_folder.h"
 
 #include <QList>
@@ -12,6 +13,8 @@
 #include <exception>
 
 namespace tessaly::testing {
+
+inline const QString kPassword = QStringLiteral("rahasia-toko");
 
 // A database in a data folder of its own with its backup store, and the files around it.
 struct BackupFixture {
@@ -40,14 +43,5 @@ void writeDatabaseFile(const QString& path, const QString& sql);
 // Runs statements on a file outside the application's opening (no version check, no upgrade).
 void changeDatabaseFile(const QString& path, const QString& sql);
 QByteArray fileBytes(const QString& path);
-
-// The text of the failure a task ends with: message() of an AppError, what() of anything else; empty when it
-// succeeds.
-QString failureOf(QCoro::Task<> task);
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    return failureOf([](QCoro::Task<T> inner) -> QCoro::Task<> { co_await std::move(inner); }(std::move(task)));
-}
 
 }  // namespace tessaly::testing

@@ -1,5 +1,6 @@
 #include "data/database/closing_store.h"
 #include "core/timestamp.h"
+#include "database_test_support.h"
 #include "period_sales_fixture.h"
 #include "support/test_registry.h"
 
@@ -12,14 +13,8 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kBranch = QStringLiteral("BRANCH-001");
 const QString kStart = QStringLiteral("2025-05-02");
 const QString kEnd = QStringLiteral("2025-05-03");
-
-Json json(const char* text)
-{
-    return parseJson(QByteArray(text));
-}
 
 Row closing(const QString& id, const QString& periodStart = kStart,
             const QString& createdAt = QStringLiteral("2025-05-03T21:00:00.000"))

@@ -14,11 +14,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-Json json(const char* text)
-{
-    return parseJson(QByteArray(text));
-}
-
 struct CommercialFixture : SalesFixture {
     CommercialCache cache{database};
 

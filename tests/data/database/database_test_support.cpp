@@ -3,6 +3,8 @@
 #include "data/database/sqlite/sql_identifier.h"
 #include "support/await_task.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tessaly::testing {
 
 namespace {
@@ -54,6 +56,11 @@ void runScriptOn(const QString& path, const QString& sql)
     auto running = connection->run([sql](Connection& c) { c.executeScript(sql); });
     awaitTask(std::move(running));
     connection->close();
+}
+
+Json json(const char* text)
+{
+    return parseJson(QByteArray(text));
 }
 
 }  // namespace tessaly::testing

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "core/json.h"
 #include "data/database/sqlite/connection.h"
 
 #include <QMap>
 #include <QStringList>
 
 namespace tessaly::testing {
+
+// The seeded main branch, and the account most tests act as.
+inline const QString kBranch = QStringLiteral("BRANCH-001");
+inline const QString kActor = QStringLiteral("USR-001");
+
+Json json(const char* text);
 
 // A file's layout as PRAGMA table_info and sqlite_master give it: for each table its columns as
 // "name type notnull default pk", in table order; and the names of the schema's own indexes.

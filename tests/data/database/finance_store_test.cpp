@@ -1,6 +1,7 @@
 #include "data/database/finance_store.h"
 #include "core/timestamp.h"
 #include "data/database/sqlite/sqlite_error.h"
+#include "database_test_support.h"
 #include "period_sales_fixture.h"
 #include "support/test_registry.h"
 
@@ -13,14 +14,8 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kBranch = QStringLiteral("BRANCH-001");
-const QString kStart = QStringLiteral("2025-05-02");
-const QString kEnd = QStringLiteral("2025-05-02T23:59:59");
-
-Json json(const char* text)
-{
-    return parseJson(QByteArray(text));
-}
+const QString kPeriodStart = QStringLiteral("2025-05-02");
+const QString kPeriodEnd = QStringLiteral("2025-05-02T23:59:59");
 
 struct FinanceFixture : PeriodSalesFixture {
     FinanceStore finance{database};
@@ -52,7 +47,10 @@ struct FinanceFixture : PeriodSalesFixture {
              {id, occurredAt, kBranch, debit, credit, amount});
     }
 
-    std::optional<qint64> costOfGoods() { return awaitTask(finance.localFinanceCostOfGoods(kBranch, kEnd, kStart)); }
+    std::optional<qint64> costOfGoods()
+    {
+        return awaitTask(finance.localFinanceCostOfGoods(kBranch, kPeriodEnd, kPeriodStart));
+    }
 
     OfflineExpense expense(const QString& id)
     {
@@ -128,7 +126,7 @@ private Q_SLOTS:
         f.addJournal(QStringLiteral("J-2"), QStringLiteral("2025-05-03T00:00:00.000"),
                      QStringLiteral("local-ledger-1102"), QStringLiteral("local-ledger-1101"), 7);
 
-        const QList<Row> balance = awaitTask(f.finance.localTrialBalance(kBranch, kEnd, kStart));
+        const QList<Row> balance = awaitTask(f.finance.localTrialBalance(kBranch, kPeriodEnd, kPeriodStart));
 
         QCOMPARE(balance.size(), 9);
         QCOMPARE(balance.at(0), row({{"id", "local-ledger-1101"},
@@ -162,13 +160,14 @@ private Q_SLOTS:
                      QStringLiteral("local-ledger-1101"), QStringLiteral("local-ledger-4101"), 300);
 
         QStringList ids;
-        for (const Row& sale : awaitTask(f.finance.localFinanceSales(kBranch, kEnd, kStart)))
+        for (const Row& sale : awaitTask(f.finance.localFinanceSales(kBranch, kPeriodEnd, kPeriodStart)))
             ids.append(sale.text(QStringLiteral("id")));
         ids.sort();
         QCOMPARE(ids, QStringList({"S-FIRST", "S-LAST"}));
         QCOMPARE(f.costOfGoods(), 10'000);
-        QCOMPARE(awaitTask(f.finance.localApprovedExpenseTotal(kBranch, kEnd, kStart)), 500);
-        QCOMPARE(awaitTask(f.finance.localTrialBalance(kBranch, kEnd, kStart)).first().real("debit"), 300.0);
+        QCOMPARE(awaitTask(f.finance.localApprovedExpenseTotal(kBranch, kPeriodEnd, kPeriodStart)), 500);
+        QCOMPARE(awaitTask(f.finance.localTrialBalance(kBranch, kPeriodEnd, kPeriodStart)).first().real("debit"),
+                 300.0);
     }
 
     void financeSalesLeaveOutVoidedAndOtherBranchesWithTheirRefunds()
@@ -185,7 +184,7 @@ private Q_SLOTS:
                    {QString::fromLatin1(id)});
         }
 
-        const QList<Row> sales = awaitTask(f.finance.localFinanceSales(kBranch, kEnd, kStart));
+        const QList<Row> sales = awaitTask(f.finance.localFinanceSales(kBranch, kPeriodEnd, kPeriodStart));
 
         QCOMPARE(sales.size(), 1);
         QCOMPARE(sales.first().text(QStringLiteral("id")), QStringLiteral("S-1"));
@@ -354,8 +353,9 @@ private Q_SLOTS:
         f.addExpense(QStringLiteral("E-4"), QStringLiteral("2025-05-02T04:00:00.000Z"), QStringLiteral("REJECTED"), 4);
         f.addExpense(QStringLiteral("E-5"), QStringLiteral("2025-05-02T05:00:00.000Z"), QStringLiteral("PAID"), 5,
                      QStringLiteral("BRANCH-002"));
-        QCOMPARE(awaitTask(f.finance.localApprovedExpenseTotal(kBranch, kEnd, kStart)), 120);
-        QCOMPARE(awaitTask(f.finance.localApprovedExpenseTotal(kBranch, QStringLiteral("2025-05-01T23:59:59"), kStart)),
+        QCOMPARE(awaitTask(f.finance.localApprovedExpenseTotal(kBranch, kPeriodEnd, kPeriodStart)), 120);
+        QCOMPARE(awaitTask(
+                     f.finance.localApprovedExpenseTotal(kBranch, QStringLiteral("2025-05-01T23:59:59"), kPeriodStart)),
                  0);
     }
 };

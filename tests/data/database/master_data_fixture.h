@@ -5,6 +5,7 @@
 #include "core/json.h"
 #include "data/database/local_database.h"
 #include "support/await_task.h"
+#include "support/failure_of.h"
 #include "support/temp_data_folder.h"
 
 #include <QList>
@@ -77,19 +78,5 @@ struct MasterDataFixture {
                    .arg(table, when));
     }
 };
-
-// The message of the AppError the task fails with; the empty text when it succeeds.
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppError& error) {
-        return error.message();
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
-    }
-    return {};
-}
 
 }  // namespace tessaly::testing

@@ -16,8 +16,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kActor = QStringLiteral("USR-001");
-const QString kMain = QStringLiteral("BRANCH-001");
 // The clock's now in UTC, the stamp of every audit row of an import.
 const QString kImportedAt = QStringLiteral("2023-11-14T22:13:20.000Z");
 
@@ -28,7 +26,7 @@ struct ImportFixture : MasterDataFixture {
 
     int import(const QList<Row>& rows, const QString& type)
     {
-        return awaitTask(store.importMasterRowsOffline(kActor, kMain, rows, type));
+        return awaitTask(store.importMasterRowsOffline(kActor, kBranch, rows, type));
     }
 
     double stock(const QString& branchId, const QString& productId)
@@ -92,7 +90,7 @@ private Q_SLOTS:
     void importedProductsReplaceStoredOnesButKeepTheirStockAndPicture()
     {
         ImportFixture f;
-        const double mainStockBefore = f.stock(kMain, QStringLiteral("SKU-001"));
+        const double mainStockBefore = f.stock(kBranch, QStringLiteral("SKU-001"));
         f.exec(QStringLiteral("UPDATE products SET image_path = 'a.png', cost = 9 WHERE id = 'SKU-001'"));
         f.exec(
             QStringLiteral("INSERT INTO branch_inventory (branch_id, product_id, quantity, updated_at) "
@@ -134,9 +132,9 @@ private Q_SLOTS:
                                   {"unit", "btl"},
                                   {"min_stock", 2.5},
                                   {"active", 1}})}));
-        QCOMPARE(f.stock(kMain, QStringLiteral("SKU-001")), mainStockBefore);
+        QCOMPARE(f.stock(kBranch, QStringLiteral("SKU-001")), mainStockBefore);
         QCOMPARE(f.stock(QStringLiteral("BRANCH-002"), QStringLiteral("SKU-001")), 7.0);
-        QCOMPARE(f.stock(kMain, QStringLiteral("42")), 0.0);
+        QCOMPARE(f.stock(kBranch, QStringLiteral("42")), 0.0);
 
         QCOMPARE(f.outboxPayload(QStringLiteral("MASTER-PRODUCT-SKU-001")),
                  QStringLiteral(R"({"id":"SKU-001","name":"Kopi","price":15001,"barcode":"111","category":"Minuman",)"
@@ -199,7 +197,7 @@ private Q_SLOTS:
 
         QCOMPARE(f.firstRow(QStringLiteral("SELECT name, stock FROM products WHERE id = 'P-9'")),
                  row({{"name", "Dua"}, {"stock", 3.0}}));
-        QCOMPARE(f.stock(kMain, QStringLiteral("P-9")), 3.0);
+        QCOMPARE(f.stock(kBranch, QStringLiteral("P-9")), 3.0);
         QCOMPARE(f.outboxPayload(QStringLiteral("MASTER-INVENTORY-BRANCH-001-P-9")),
                  QStringLiteral(R"({"branchId":"BRANCH-001","productId":"P-9","quantity":3.0})"));
         QCOMPARE(f.rows(QStringLiteral("SELECT id, points FROM customers WHERE id IN ('C-001', 'C-002') ORDER BY id")),
@@ -318,14 +316,14 @@ private Q_SLOTS:
         ImportFixture f;
         const QString before = f.footprint();
         for (const Case& c : cases) {
-            QVERIFY2(failureOf(f.store.importMasterRowsOffline(kActor, kMain, c.rows, c.type)).startsWith(c.message),
+            QVERIFY2(failureOf(f.store.importMasterRowsOffline(kActor, kBranch, c.rows, c.type)).startsWith(c.message),
                      c.name);
             QCOMPARE(f.footprint(), before);
         }
 
         f.failInsertsInto(QStringLiteral("audit_log"), QStringLiteral("NEW.entity_id = 'C-2'"));
         QCOMPARE(failureOf(f.store.importMasterRowsOffline(
-                     kActor, kMain, {customerRow(QStringLiteral("C-1")), customerRow(QStringLiteral("C-2"))},
+                     kActor, kBranch, {customerRow(QStringLiteral("C-1")), customerRow(QStringLiteral("C-2"))},
                      QStringLiteral("customers"))),
                  QStringLiteral("database or disk is full"));
         QCOMPARE(f.footprint(), before);

@@ -16,8 +16,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kActor = QStringLiteral("USR-001");
-const QString kMain = QStringLiteral("BRANCH-001");
 const QString kOther = QStringLiteral("BRANCH-002");
 // 10:00 in Jakarta.
 const QString kPurchaseDate = QStringLiteral("2024-05-01T10:00:00.000");
@@ -72,7 +70,7 @@ Row line(const QString& productId, SqlValue quantity, SqlValue unitCost)
                {QStringLiteral("unit_cost"), unitCost}};
 }
 
-Purchase purchase(const QString& id, qint64 total, qint64 paid, const QString& branchId = kMain)
+Purchase purchase(const QString& id, qint64 total, qint64 paid, const QString& branchId = kBranch)
 {
     return Purchase{id,
                     QStringLiteral("SUP-1"),
@@ -91,10 +89,11 @@ QList<Row> twoLines()
             line(QStringLiteral("SKU-002"), qint64(2), qint64(500))};
 }
 
-PurchaseReturnRequest returnOf(double quantity, qint64 refund, const QString& returnId = QStringLiteral("RET-1"))
+PurchaseReturnRequest purchaseReturnOf(double quantity, qint64 refund,
+                                       const QString& returnId = QStringLiteral("RET-1"))
 {
     return PurchaseReturnRequest{.actorId = kActor,
-                                 .branchId = kMain,
+                                 .branchId = kBranch,
                                  .productId = QStringLiteral("SKU-001"),
                                  .purchaseId = QStringLiteral("PUR-1"),
                                  .reason = QStringLiteral("  rusak  "),
@@ -140,8 +139,8 @@ private Q_SLOTS:
                  (QList<Row>{row({{"product_id", "SKU-001"}, {"quantity", 1.5}, {"unit_cost", 1001}}),
                              row({{"product_id", "SKU-002"}, {"quantity", 2.0}, {"unit_cost", 500}})}));
         QCOMPARE(f.firstRow(QStringLiteral("SELECT cost FROM products WHERE id = 'SKU-001'")).integer("cost"), 1001);
-        QCOMPARE(f.stock(kMain, QStringLiteral("SKU-001")), 101.5);
-        QCOMPARE(f.stock(kMain, QStringLiteral("SKU-002")), 102.0);
+        QCOMPARE(f.stock(kBranch, QStringLiteral("SKU-001")), 101.5);
+        QCOMPARE(f.stock(kBranch, QStringLiteral("SKU-002")), 102.0);
         QCOMPARE(f.rows(QStringLiteral("SELECT occurred_at, product_id, branch_id, movement_type, quantity, "
                                        "balance_after, reference_id, note, actor_id FROM stock_movements "
                                        "ORDER BY product_id")),
@@ -218,12 +217,12 @@ private Q_SLOTS:
     {
         PurchaseFixture f;
         f.exec(QStringLiteral("UPDATE products SET cost = 900 WHERE id = 'SKU-001'"));
-        f.setStock(kMain, QStringLiteral("SKU-001"), 8);
+        f.setStock(kBranch, QStringLiteral("SKU-001"), 8);
         f.setStock(kOther, QStringLiteral("SKU-001"), 3);
         awaitTask(f.store.savePurchase(kActor, {line(QStringLiteral("SKU-001"), 4.0, qint64(1000))},
                                        purchase(QStringLiteral("PUR-1"), 4000, 4000, kOther)));
         QCOMPARE(f.stock(kOther, QStringLiteral("SKU-001")), 7.0);
-        QCOMPARE(f.stock(kMain, QStringLiteral("SKU-001")), 8.0);
+        QCOMPARE(f.stock(kBranch, QStringLiteral("SKU-001")), 8.0);
         QCOMPARE(f.firstRow(QStringLiteral("SELECT cost FROM products WHERE id = 'SKU-001'")).integer("cost"), 1000);
     }
 
@@ -319,12 +318,12 @@ private Q_SLOTS:
         awaitTask(f.store.savePurchase(kActor, {line(QStringLiteral("SKU-003"), 1.0, qint64(10))},
                                        purchase(QStringLiteral("PUR-3"), 10, 10, kOther)));
 
-        const QList<Purchase> listed = awaitTask(f.store.purchases(kMain));
+        const QList<Purchase> listed = awaitTask(f.store.purchases(kBranch));
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed.at(0), purchase(QStringLiteral("PUR-2"), 10, 10));
         QCOMPARE(listed.at(1), older);
 
-        awaitTask(f.store.returnPurchaseItem(returnOf(0.5, 0)));
+        awaitTask(f.store.returnPurchaseItem(purchaseReturnOf(0.5, 0)));
         f.exec(QStringLiteral("DELETE FROM products WHERE id = 'SKU-002'"));
         QCOMPARE(awaitTask(f.store.purchaseItems(QStringLiteral("PUR-1"))),
                  QList<Row>{row({{"id", 1},
@@ -350,9 +349,9 @@ private Q_SLOTS:
         f.clock.setNow(parseIso(QStringLiteral("2024-05-02T08:00:00.000Z")));
 
         // 1.5 × 1,001 = 1,501.5: the goods are worth 1,502.
-        awaitTask(f.store.returnPurchaseItem(returnOf(1.5, 1502)));
+        awaitTask(f.store.returnPurchaseItem(purchaseReturnOf(1.5, 1502)));
         const QString now = QStringLiteral("2024-05-02T15:00:00.000");
-        QCOMPARE(f.stock(kMain, QStringLiteral("SKU-001")), 100.0);
+        QCOMPARE(f.stock(kBranch, QStringLiteral("SKU-001")), 100.0);
         QCOMPARE(f.firstRow(QStringLiteral("SELECT * FROM purchase_returns")), row({{"id", "RET-1"},
                                                                                     {"purchase_id", "PUR-1"},
                                                                                     {"product_id", "SKU-001"},
@@ -400,11 +399,11 @@ private Q_SLOTS:
         PurchaseFixture f;
         awaitTask(f.store.savePurchase(kActor, {line(QStringLiteral("SKU-001"), 5.0, qint64(100))},
                                        purchase(QStringLiteral("PUR-1"), 500, 500)));
-        awaitTask(f.store.returnPurchaseItem(returnOf(4.0, 0, QStringLiteral("RET-1"))));
+        awaitTask(f.store.returnPurchaseItem(purchaseReturnOf(4.0, 0, QStringLiteral("RET-1"))));
         const QString exceeded = QStringLiteral("Jumlah retur melebihi barang yang diterima");
-        QCOMPARE(failureOf(f.store.returnPurchaseItem(returnOf(2.0, 0, QStringLiteral("RET-2")))), exceeded);
-        awaitTask(f.store.returnPurchaseItem(returnOf(1.0, 0, QStringLiteral("RET-2"))));
-        QCOMPARE(failureOf(f.store.returnPurchaseItem(returnOf(0.001, 0, QStringLiteral("RET-3")))), exceeded);
+        QCOMPARE(failureOf(f.store.returnPurchaseItem(purchaseReturnOf(2.0, 0, QStringLiteral("RET-2")))), exceeded);
+        awaitTask(f.store.returnPurchaseItem(purchaseReturnOf(1.0, 0, QStringLiteral("RET-2"))));
+        QCOMPARE(failureOf(f.store.returnPurchaseItem(purchaseReturnOf(0.001, 0, QStringLiteral("RET-3")))), exceeded);
         QCOMPARE(f.count(QStringLiteral("purchase_returns")), 2);
     }
 
@@ -416,31 +415,32 @@ private Q_SLOTS:
             QString message;
         };
         auto changed = [](auto change) {
-            PurchaseReturnRequest request = returnOf(1.0, 100);
+            PurchaseReturnRequest request = purchaseReturnOf(1.0, 100);
             change(request);
             return request;
         };
         const QList<Case> cases = {
-            {"zero quantity", returnOf(0.0, 0), "Jumlah dan alasan retur wajib diisi"},
-            {"quantity not finite", returnOf(std::numeric_limits<double>::infinity(), 0),
+            {"zero quantity", purchaseReturnOf(0.0, 0), "Jumlah dan alasan retur wajib diisi"},
+            {"quantity not finite", purchaseReturnOf(std::numeric_limits<double>::infinity(), 0),
              "Jumlah dan alasan retur wajib diisi"},
             {"blank reason", changed([](auto& r) { r.reason = QStringLiteral("   "); }),
              "Jumlah dan alasan retur wajib diisi"},
-            {"negative refund", returnOf(1.0, -1), "Nominal refund tidak boleh negatif"},
+            {"negative refund", purchaseReturnOf(1.0, -1), "Nominal refund tidak boleh negatif"},
             {"unknown purchase", changed([](auto& r) { r.purchaseId = QStringLiteral("PUR-9"); }),
              "Pembelian tidak ditemukan"},
             {"other branch", changed([](auto& r) { r.branchId = kOther; }),
              "Retur hanya boleh diproses pada cabang pembelian"},
             {"product not bought", changed([](auto& r) { r.productId = QStringLiteral("SKU-003"); }),
              "Item pembelian tidak ditemukan"},
-            {"refund one above the value", returnOf(1.0, 101), "Nominal refund melebihi nilai barang yang diretur"},
-            {"more than in stock now", returnOf(3.0, 0), "Stok saat ini tidak mencukupi untuk retur"},
+            {"refund one above the value", purchaseReturnOf(1.0, 101),
+             "Nominal refund melebihi nilai barang yang diretur"},
+            {"more than in stock now", purchaseReturnOf(3.0, 0), "Stok saat ini tidak mencukupi untuk retur"},
         };
         PurchaseFixture f;
         awaitTask(f.store.savePurchase(kActor, {line(QStringLiteral("SKU-001"), 5.0, qint64(100))},
                                        purchase(QStringLiteral("PUR-1"), 500, 500)));
         // Received 5, but only 2 are left in the branch.
-        f.setStock(kMain, QStringLiteral("SKU-001"), 2.0);
+        f.setStock(kBranch, QStringLiteral("SKU-001"), 2.0);
         const QString before = f.footprint();
         for (const Case& c : cases) {
             QVERIFY2(failureOf(f.store.returnPurchaseItem(c.request)) == c.message, c.name);
@@ -449,14 +449,15 @@ private Q_SLOTS:
 
         // A product that is gone cannot be returned either.
         f.exec(QStringLiteral("DELETE FROM products WHERE id = 'SKU-001'"));
-        QCOMPARE(failureOf(f.store.returnPurchaseItem(returnOf(1.0, 0))),
+        QCOMPARE(failureOf(f.store.returnPurchaseItem(purchaseReturnOf(1.0, 0))),
                  QStringLiteral("Stok saat ini tidak mencukupi untuk retur"));
 
         // A failing last write leaves nothing behind.
         f.exec(QStringLiteral("INSERT INTO products (id, name, price) VALUES ('SKU-001', 'Lagi', 1)"));
         const QString restored = f.footprint();
         f.failInsertsInto(QStringLiteral("sync_queue"));
-        QCOMPARE(failureOf(f.store.returnPurchaseItem(returnOf(1.0, 0))), QStringLiteral("database or disk is full"));
+        QCOMPARE(failureOf(f.store.returnPurchaseItem(purchaseReturnOf(1.0, 0))),
+                 QStringLiteral("database or disk is full"));
         QCOMPARE(f.footprint(), restored);
     }
 
@@ -498,7 +499,7 @@ private Q_SLOTS:
                                                                                                 {"note", ""}}));
         QCOMPARE(f.count(QStringLiteral("purchases")), 3);
         // Stock, movements, costs and the outbox stay as they were.
-        QCOMPARE(f.stock(kMain, QStringLiteral("SKU-003")), 100.0);
+        QCOMPARE(f.stock(kBranch, QStringLiteral("SKU-003")), 100.0);
         QCOMPARE(f.firstRow(QStringLiteral("SELECT cost FROM products WHERE id = 'SKU-003'")).integer("cost"), 0);
         QCOMPARE(f.count(QStringLiteral("stock_movements")), 4);
         QCOMPARE(f.count(QStringLiteral("sync_queue")), 2);
@@ -560,9 +561,9 @@ private Q_SLOTS:
         awaitTask(f.store.savePurchase(kActor, twoLines(), purchase(QStringLiteral("PUR-1"), 2502, 2502)));
         f.exec(QStringLiteral("INSERT INTO purchases (id, supplier_id, branch_id, date, total, paid, status, note) "
                               "VALUES ('PUR-OLD', 'SUP-1', ?, 'kemarin', 10, 0, 'Tempo', '')"),
-               {kMain});
+               {kBranch});
 
-        const QList<Purchase> listed = awaitTask(f.store.purchases(kMain));
+        const QList<Purchase> listed = awaitTask(f.store.purchases(kBranch));
         QCOMPARE(listed.size(), 2);
         QCOMPARE(listed.at(0).id, QStringLiteral("PUR-OLD"));
         QCOMPARE(listed.at(0).date, std::nullopt);

@@ -13,10 +13,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kActor = QStringLiteral("USR-001");
-const QString kBranch = QStringLiteral("BRANCH-001");
-const QString kPassword = QStringLiteral("rahasia-toko");
-
 // Nothing of a new file holds back a restore: its seed rows count as uploaded.
 void settle(BackupFixture& fixture)
 {

@@ -14,8 +14,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kSaleId = QStringLiteral("SALE-1");
-
 // A credit sale to C1 of 3 × Rp 10,000 (total 30,000) with the amount paid at the till, and a receivable of
 // another sale that nothing here may touch.
 void bookCreditSale(SalesFixture& f, qint64 paid)

@@ -16,8 +16,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kSaleId = QStringLiteral("SALE-1");
-
 // Everything a failed booking must leave as it was.
 QList<qint64> footprint(SalesFixture& f)
 {

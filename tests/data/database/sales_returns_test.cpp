@@ -13,8 +13,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kSaleId = QStringLiteral("SALE-1");
-
 // 3 units at Rp 10,000 with a discount of 3,000: subtotal 30,000, total 27,000.
 void bookDiscountedSale(SalesFixture& f)
 {

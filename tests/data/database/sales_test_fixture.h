@@ -12,6 +12,8 @@ namespace tessaly::testing {
 
 // A fresh database (seed products SKU-001 at 12,500 cost 0, SKU-002 at 20,000, SKU-003 at 8,500, each with 100
 // in BRANCH-001) with its sales store. The clock stands at 2023-11-15 05:13:20 in Jakarta.
+inline const QString kSaleId = QStringLiteral("SALE-1");
+
 struct SalesFixture {
     TempDataFolder folder;
     FakeClock clock;

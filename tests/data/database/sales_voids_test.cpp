@@ -2,6 +2,7 @@
 #include "data/database/sales_store.h"
 #include "database_test_support.h"
 #include "sales_test_fixture.h"
+#include "support/failure_of.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -12,18 +13,6 @@ using namespace tessaly;
 using namespace tessaly::testing;
 
 namespace {
-
-const QString kSaleId = QStringLiteral("SALE-1");
-
-QString failureOf(QCoro::Task<> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return {};
-}
 
 // A voided sale whose void the server has not confirmed, without its upload row.
 void pendingLocalVoid(SalesFixture& f, qint64 discount = 0)

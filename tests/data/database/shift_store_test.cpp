@@ -2,6 +2,7 @@
 #include "core/app_error.h"
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
+#include "database_test_support.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
 #include "support/test_registry.h"
@@ -17,7 +18,6 @@ using namespace tessaly::testing;
 namespace {
 
 const QString kCashier = QStringLiteral("USR-001");
-const QString kBranch = QStringLiteral("BRANCH-001");
 const QString kOpenedAt = QStringLiteral("2024-05-01T14:00:00.000");
 const QString kClosedAt = QStringLiteral("2024-05-01T16:00:00.000");
 

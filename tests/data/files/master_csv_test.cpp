@@ -8,7 +8,7 @@ using namespace tessaly;
 
 namespace {
 
-QStringList texts(const Row& row)
+QStringList fieldTexts(const Row& row)
 {
     QStringList values;
     for (const QString& column : row.columns())
@@ -44,15 +44,15 @@ private Q_SLOTS:
         const QList<Row> rows =
             readMasterCsv(QStringLiteral("\uFEFFID, Name ,MIN_STOCK\r\nP1,Kopi\rP2 , Teh ,3,extra\n"));
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(texts(rows[0]), (QStringList{"id=P1", "name=Kopi", "min_stock="}));
-        QCOMPARE(texts(rows[1]), (QStringList{"id=P2", "name=Teh", "min_stock=3"}));
+        QCOMPARE(fieldTexts(rows[0]), (QStringList{"id=P1", "name=Kopi", "min_stock="}));
+        QCOMPARE(fieldTexts(rows[1]), (QStringList{"id=P2", "name=Teh", "min_stock=3"}));
     }
 
     void blankLinesAreSkippedAndTheLaterDuplicateWins()
     {
         const QList<Row> rows = readMasterCsv(QStringLiteral("id,name,id\n\n  \nA,x,B\n"));
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(texts(rows[0]), (QStringList{"id=B", "name=x"}));
+        QCOMPARE(fieldTexts(rows[0]), (QStringList{"id=B", "name=x"}));
         QVERIFY(readMasterCsv(QString()).isEmpty());
         QVERIFY(readMasterCsv(QStringLiteral("id,name")).isEmpty());
     }

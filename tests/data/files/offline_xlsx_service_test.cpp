@@ -29,7 +29,7 @@ QString readFailure(const WorkbookParts& parts)
     return failureOf([&parts] { OfflineXlsxService().readRows(parts.zip()); });
 }
 
-QStringList texts(const Row& row)
+QStringList cellTexts(const Row& row)
 {
     QStringList values;
     for (const QString& column : row.columns())
@@ -80,7 +80,7 @@ private Q_SLOTS:
         parts.sheet = WorkbookParts::sheetOf({{"id", "name"}, {"P1", "Kopi"}});
         const QList<Row> rows = OfflineXlsxService().readRows(parts.zip());
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(texts(rows.first()), (QStringList{"id=P1", "name=Kopi"}));
+        QCOMPARE(cellTexts(rows.first()), (QStringList{"id=P1", "name=Kopi"}));
     }
 
     void normalizePathResolvesDotSegments()
@@ -95,7 +95,7 @@ private Q_SLOTS:
         parts.relationships = WorkbookParts::relationshipsTo("worksheets/sheet3.xml");
         parts.sheetName = "xl/worksheets/sheet3.xml";
         parts.sheet = WorkbookParts::sheetOf({{"id"}, {"from sheet3"}});
-        QCOMPARE(texts(OfflineXlsxService().readRows(parts.zip()).first()), QStringList{"id=from sheet3"});
+        QCOMPARE(cellTexts(OfflineXlsxService().readRows(parts.zip()).first()), QStringList{"id=from sheet3"});
     }
 
     void cellsArePlacedByTheirColumnAndStringsResolved()
@@ -112,8 +112,8 @@ private Q_SLOTS:
                       R"(</sheetData></worksheet>)";
         const QList<Row> rows = OfflineXlsxService().readRows(parts.zip());
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(texts(rows[0]), (QStringList{"id=P1", "name=", "price=15000"}));
-        QCOMPARE(texts(rows[1]), (QStringList{"id=", "name=", "price=later"}));
+        QCOMPARE(cellTexts(rows[0]), (QStringList{"id=P1", "name=", "price=15000"}));
+        QCOMPARE(cellTexts(rows[1]), (QStringList{"id=", "name=", "price=later"}));
     }
 
     void aHeaderAloneIsRefusedButABlankRowPasses()

@@ -1,5 +1,6 @@
 #include "core/app_error.h"
 #include "support/await_task.h"
+#include "support/failure_of.h"
 #include "support/test_registry.h"
 #include "sync_test_fixture.h"
 
@@ -11,21 +12,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kRefresh = QStringLiteral("/api/v1/auth/refresh");
-
 QCoro::Task<> done()
 {
     co_return;
-}
-
-QString failureOf(QCoro::Task<> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no failure>");
 }
 
 }  // namespace

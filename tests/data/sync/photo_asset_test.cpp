@@ -1,6 +1,8 @@
 #include "data/sync/photo_asset.h"
 #include "core/app_error.h"
 #include "support/await_task.h"
+#include "support/failure_of.h"
+#include "support/file_bytes.h"
 #include "support/temp_data_folder.h"
 #include "support/test_registry.h"
 
@@ -35,30 +37,6 @@ QByteArray gifPicture()
 {
     return QByteArray::fromHex(
         "47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("could not write %s", qPrintable(path));
-    return path;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString failureOf(QCoro::Task<QString> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no failure>");
 }
 
 }  // namespace
@@ -97,7 +75,7 @@ private Q_SLOTS:
         QFETCH(QString, extension);
         TempDataFolder data;
         const QString base = data.platform().services.applicationSupportDir();
-        const QString picked = writeFile(QDir(data.path()).filePath(pickedName), bytes);
+        const QString picked = writeFileBytes(QDir(data.path()).filePath(pickedName), bytes);
 
         const QString stored = awaitTask(persistCompanyAsset(picked, base, kind));
 
@@ -107,7 +85,7 @@ private Q_SLOTS:
                                                      "[0-9a-f]{12}\\.%2$")
                                           .arg(kind, extension));
         QVERIFY2(name.match(info.fileName()).hasMatch(), qPrintable(info.fileName()));
-        QVERIFY(readFile(stored) == bytes);
+        QVERIFY(readFileBytes(stored) == bytes);
 
         const QString second = awaitTask(persistCompanyAsset(picked, base, kind));
         QVERIFY(second != stored);
@@ -145,7 +123,7 @@ private Q_SLOTS:
         const QString base = data.platform().services.applicationSupportDir();
         const QString picked = QDir(data.path()).filePath(QStringLiteral("picked.png"));
         if (!bytes.isEmpty())
-            writeFile(picked, bytes);
+            writeFileBytes(picked, bytes);
 
         QCOMPARE(failureOf(persistCompanyAsset(picked, base, kind)), message);
         const QDir assets(QDir(base).filePath(QStringLiteral("company-assets")));
@@ -172,13 +150,13 @@ private Q_SLOTS:
         QFETCH(QSize, expected);
         TempDataFolder data;
         const QString sourceFile =
-            writeFile(QDir(data.path()).filePath(QStringLiteral("source")), encodedPicture(source, format));
+            writeFileBytes(QDir(data.path()).filePath(QStringLiteral("source")), encodedPicture(source, format));
         const QString target = QDir(data.platform().services.applicationSupportDir())
                                    .filePath(QStringLiteral("party-photos/new/upload-1.jpg"));
 
         QCOMPARE(awaitTask(preparePhotoAsset(sourceFile, target)), target);
 
-        const QByteArray written = readFile(target);
+        const QByteArray written = readFileBytes(target);
         QVERIFY(written.startsWith("\xFF\xD8"));
         const QImage result = QImage::fromData(written, "jpeg");
         QCOMPARE(result.size(), expected);
@@ -201,7 +179,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, message);
         TempDataFolder data;
-        const QString sourceFile = writeFile(QDir(data.path()).filePath(QStringLiteral("source.jpg")), bytes);
+        const QString sourceFile = writeFileBytes(QDir(data.path()).filePath(QStringLiteral("source.jpg")), bytes);
         const QString target = QDir(data.path()).filePath(QStringLiteral("out/photo.jpg"));
 
         QCOMPARE(failureOf(preparePhotoAsset(sourceFile, target)), message);

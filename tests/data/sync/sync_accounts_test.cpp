@@ -11,7 +11,6 @@ using namespace tessaly::testing;
 namespace {
 
 const QString kCashiers = QStringLiteral("/api/v1/admin/cashiers");
-const QString kRefresh = QStringLiteral("/api/v1/auth/refresh");
 
 Cashier cashier()
 {

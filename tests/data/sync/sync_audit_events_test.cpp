@@ -2,6 +2,7 @@
 #include "data/database/audit_store.h"
 #include "data/database/settings_store.h"
 #include "support/await_task.h"
+#include "support/failure_of.h"
 #include "support/test_registry.h"
 #include "sync_test_fixture.h"
 
@@ -39,16 +40,6 @@ int pendingAuditRows(SyncFixture& f)
 std::optional<QString> setting(SyncFixture& f, const QString& key)
 {
     return awaitTask(SettingsStore(f.database).setting(key));
-}
-
-QString failureOf(QCoro::Task<> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no failure>");
 }
 
 QList<FakeRequest> requestsWithMethod(const SyncFixture& f, const QByteArray& method)

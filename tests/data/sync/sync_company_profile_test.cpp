@@ -19,11 +19,6 @@ namespace {
 const QString kProfile = QStringLiteral("/api/v1/company-profile");
 const QString kLogoUpload = QStringLiteral("/api/v1/company-profile/assets/logo");
 
-QCoro::Task<QString> givenDevice(const QString* deviceId)
-{
-    co_return *deviceId;
-}
-
 // The sync fixture with a service that keeps company pictures in the test's folders.
 struct CompanySync : SyncFixture {
     std::unique_ptr<SyncService> company = std::make_unique<SyncService>(

@@ -2,6 +2,7 @@
 #include "data/database/settings_store.h"
 #include "data/sync/sync_image_names.h"
 #include "support/await_task.h"
+#include "support/file_bytes.h"
 #include "support/test_registry.h"
 #include "sync_test_fixture.h"
 
@@ -21,11 +22,6 @@ using namespace tessaly::testing;
 namespace {
 
 const QString kProductUpload = QStringLiteral("/api/v1/products/upload-image");
-
-QCoro::Task<QString> givenDevice(const QString* deviceId)
-{
-    co_return *deviceId;
-}
 
 // The sync fixture with a service that keeps its pictures in the test's folders.
 struct PictureSync : SyncFixture {
@@ -106,21 +102,6 @@ QByteArray jpeg(const QSize& size = {40, 30})
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPEG");
     return bytes;
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("could not write %s", qPrintable(path));
-    return path;
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The parts of a multipart body: each part's header block and its content.
@@ -217,7 +198,7 @@ private Q_SLOTS:
                                    .filePath(SyncService::productImageCacheFileName(
                                        QStringLiteral("P 1/x"), QStringLiteral("/api/v1/products/images/a.jpg")));
         QCOMPARE(f.productImage(QStringLiteral("P 1/x")), cached);
-        QCOMPARE(readFile(cached), picture);
+        QCOMPARE(readFileBytes(cached), picture);
         const FakeRequest download = f.server.requests().last();
         QCOMPARE(download.header("x-tessaly-device"), QByteArray("DEV-1"));
         QCOMPARE(download.header("x-user-session"), QByteArray("access-1"));
@@ -272,11 +253,11 @@ private Q_SLOTS:
     void onlyLocalPicksAreUploaded()
     {
         PictureSync f;
-        const QString pick = writeFile(f.folder.path() + QStringLiteral("/picks/teh.png"), jpeg({2000, 1000}));
-        const QString cachedCopy =
-            writeFile(f.supportFolder(QStringLiteral("product-images/SKU-003-0123456789abcdef-cloud.jpg")), jpeg());
+        const QString pick = writeFileBytes(f.folder.path() + QStringLiteral("/picks/teh.png"), jpeg({2000, 1000}));
+        const QString cachedCopy = writeFileBytes(
+            f.supportFolder(QStringLiteral("product-images/SKU-003-0123456789abcdef-cloud.jpg")), jpeg());
         const QString branchCopy =
-            writeFile(f.supportFolder(QStringLiteral("branch-images/BRANCH-001-branch_a.jpg")), jpeg());
+            writeFileBytes(f.supportFolder(QStringLiteral("branch-images/BRANCH-001-branch_a.jpg")), jpeg());
         f.sql(QStringLiteral("UPDATE products SET image_path = ? WHERE id = 'SKU-001'"), {QStringLiteral(" ") + pick});
         f.sql(
             QStringLiteral("UPDATE products SET image_path = '  https://pos.example.com/x.jpg' WHERE id = 'SKU-002'"));
@@ -345,7 +326,7 @@ private Q_SLOTS:
         f.scriptRenewal(QStringLiteral("access-2"));
         f.server.script("POST", QStringLiteral("/api/v1/company-profile/assets/logo"), answers);
         CompanyProfile profile;
-        profile.logoPath = writeFile(f.folder.path() + QStringLiteral("/logo-local-1.png"), "logo bytes");
+        profile.logoPath = writeFileBytes(f.folder.path() + QStringLiteral("/logo-local-1.png"), "logo bytes");
 
         QString failed;
         try {
@@ -366,7 +347,7 @@ private Q_SLOTS:
     void partyPhotosAreCachedUnlessALocalPickWaits()
     {
         PictureSync f;
-        const QString pick = writeFile(f.folder.path() + QStringLiteral("/picks/c2.jpg"), jpeg());
+        const QString pick = writeFileBytes(f.folder.path() + QStringLiteral("/picks/c2.jpg"), jpeg());
         f.saveSetting(QStringLiteral("customer_photo_C2"), pick);
         const QByteArray theirs = jpeg({10, 10});
         f.server.script("GET", QStringLiteral("/api/v1/admin/party-assets/customer_c1.jpg"),
@@ -389,7 +370,7 @@ private Q_SLOTS:
         QCOMPARE(f.setting(QStringLiteral("customer_photo_base_C1")),
                  QStringLiteral("/api/v1/admin/party-assets/customer_c1.jpg"));
         QCOMPARE(f.setting(QStringLiteral("customer_photo_conflict_C1")), QString());
-        QCOMPARE(readFile(photos.filePath(QStringLiteral("C1-customer_c1.jpg"))), theirs);
+        QCOMPARE(readFileBytes(photos.filePath(QStringLiteral("C1-customer_c1.jpg"))), theirs);
         // The local pick was not replaced by the server's older photo but uploaded against no base.
         const QList<FakeRequest> uploads =
             f.server.requestsTo(QStringLiteral("/api/v1/admin/party-assets/customer/C2"));
@@ -461,7 +442,7 @@ private Q_SLOTS:
         QFETCH(QString, conflict);
         PictureSync f;
         f.saveSetting(QStringLiteral("customer_photo_C1"),
-                      writeFile(f.folder.path() + QStringLiteral("/picks/c1.jpg"), jpeg()));
+                      writeFileBytes(f.folder.path() + QStringLiteral("/picks/c1.jpg"), jpeg()));
         f.saveSetting(QStringLiteral("customer_photo_base_C1"),
                       QStringLiteral("/api/v1/admin/party-assets/customer_old.jpg"));
         f.scriptMasterData();
@@ -497,7 +478,7 @@ private Q_SLOTS:
     {
         PictureSync f;
         f.saveSetting(QStringLiteral("customer_photo_C1"),
-                      writeFile(f.folder.path() + QStringLiteral("/picks/c1.jpg"), jpeg()));
+                      writeFileBytes(f.folder.path() + QStringLiteral("/picks/c1.jpg"), jpeg()));
         f.scriptMasterData();
         f.server.script("GET", QStringLiteral("/api/v1/admin/customers"),
                         {FakeAnswer::json(200, R"([{"id":"C1","name":"Budi"}])"), FakeAnswer::reply(401)});
@@ -514,9 +495,9 @@ private Q_SLOTS:
         PictureSync f;
         f.deviceId.clear();
         f.sql(QStringLiteral("UPDATE products SET image_path = ? WHERE id = 'SKU-001'"),
-              {writeFile(f.folder.path() + QStringLiteral("/picks/teh.jpg"), jpeg())});
+              {writeFileBytes(f.folder.path() + QStringLiteral("/picks/teh.jpg"), jpeg())});
         f.saveSetting(QStringLiteral("customer_photo_C1"),
-                      writeFile(f.folder.path() + QStringLiteral("/picks/c1.jpg"), jpeg()));
+                      writeFileBytes(f.folder.path() + QStringLiteral("/picks/c1.jpg"), jpeg()));
         f.scriptMasterData(R"([{"id":"C1","name":"A","image_url":"/api/v1/admin/party-assets/customer_c1.jpg"}])",
                            R"([{"id":"P1","name":"Teh","price":1,"image_url":"/api/v1/products/images/p1.jpg"}])");
 

@@ -2,6 +2,7 @@
 #include "data/database/master_data_import.h"
 #include "data/database/purchase_draft_store.h"
 #include "support/await_task.h"
+#include "support/failure_of.h"
 #include "support/test_registry.h"
 #include "sync_test_fixture.h"
 
@@ -15,18 +16,6 @@ using namespace tessaly::testing;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QString kProducts = QStringLiteral("/api/v1/products");
-
-QString failureOf(QCoro::Task<int> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no failure>");
-}
 
 QString productPayload(int n)
 {

@@ -15,7 +15,6 @@ using namespace tessaly::testing;
 namespace {
 
 const QString kBranch = QStringLiteral("BRANCH-001");
-const QString kProducts = QStringLiteral("/api/v1/products");
 const QString kInventory = QStringLiteral("/api/v1/admin/inventory");
 
 // The six master-data lists, with the given products and stock rows and one plain row in each other list.

@@ -17,6 +17,15 @@
 
 namespace tessaly::testing {
 
+inline const QString kProducts = QStringLiteral("/api/v1/products");
+inline const QString kRefresh = QStringLiteral("/api/v1/auth/refresh");
+
+// A device id source that reads the fixture's current id when asked.
+inline QCoro::Task<QString> givenDevice(const QString* deviceId)
+{
+    co_return *deviceId;
+}
+
 // A sync service against the fake central server over TLS: a fresh database whose server address is the fake's,
 // a session with access token "access-1" (1 h) and refresh token "refresh-1" (30 days), and device "DEV-1".
 struct SyncFixture {

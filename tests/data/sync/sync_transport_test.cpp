@@ -1,6 +1,7 @@
 #include "core/app_error.h"
 #include "data/database/settings_store.h"
 #include "support/await_task.h"
+#include "support/failure_of.h"
 #include "support/test_registry.h"
 #include "sync_test_fixture.h"
 
@@ -23,17 +24,6 @@ bool isUuidV4(const QByteArray& text)
     static const QRegularExpression uuid(
         QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     return uuid.match(QString::fromLatin1(text)).hasMatch();
-}
-
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return QStringLiteral("<no failure>");
 }
 
 }  // namespace

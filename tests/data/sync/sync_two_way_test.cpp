@@ -13,12 +13,11 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kProducts = QStringLiteral("/api/v1/products");
 const QString kCustomers = QStringLiteral("/api/v1/admin/customers");
 const QString kAudit = QStringLiteral("/api/v1/audit");
 
 // The six master-data lists with one plain row each.
-void scriptMasterData(SyncFixture& f)
+void scriptSampleMasterData(SyncFixture& f)
 {
     f.server.script("GET", kProducts, FakeAnswer::json(200, R"([{"id":"P1","name":"Teh","price":5000}])"));
     f.server.script("GET", kCustomers, FakeAnswer::json(200, R"([{"id":"C1","name":"Budi"}])"));
@@ -70,7 +69,7 @@ private Q_SLOTS:
         SyncFixture f;
         addOutboxRows(f, 120);
         f.server.script("POST", kProducts, FakeAnswer::json(200, "{}"));
-        scriptMasterData(f);
+        scriptSampleMasterData(f);
         f.server.script("GET", kAudit, FakeAnswer::json(200, "[]"));
 
         QCOMPARE(awaitTask(f.sync->syncTwoWay(QStringLiteral("BRANCH 1"))), 120);
@@ -106,7 +105,7 @@ private Q_SLOTS:
         for (int status : statuses)
             answers.append(FakeAnswer::json(status, "{}"));
         f.server.script("POST", kProducts, answers);
-        scriptMasterData(f);
+        scriptSampleMasterData(f);
         awaitTask(f.database.run([](Connection& connection) {
             connection.execute(
                 QStringLiteral("INSERT INTO audit_log (occurred_at, actor_id, branch_id, action, "
@@ -147,7 +146,7 @@ private Q_SLOTS:
     void aFailedListAppliesNothing()
     {
         SyncFixture f;
-        scriptMasterData(f);
+        scriptSampleMasterData(f);
         f.server.script("GET", kCustomers, FakeAnswer::reply(500, "rusak"));
 
         try {
@@ -163,7 +162,7 @@ private Q_SLOTS:
     void anEmptyOutboxOnlyPulls()
     {
         SyncFixture f;
-        scriptMasterData(f);
+        scriptSampleMasterData(f);
 
         QCOMPARE(awaitTask(f.sync->syncTwoWay(QStringLiteral("BRANCH-001"), false)), 0);
         QCOMPARE(localProductName(f, QStringLiteral("P1")), QStringLiteral("Teh"));

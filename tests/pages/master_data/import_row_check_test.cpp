@@ -9,7 +9,7 @@ using namespace tessaly;
 
 namespace {
 
-const QString kProductHeader = QStringLiteral("id,name,barcode,category,cost,price,stock,unit,min_stock\n");
+const QString kProductCsvHeader = QStringLiteral("id,name,barcode,category,cost,price,stock,unit,min_stock\n");
 const QString kMissing = QStringLiteral("Kolom id/name wajib tersedia dan tidak boleh kosong");
 const QString kBadNumber = QStringLiteral("Harga/modal/stok/minimum stok harus angka tidak negatif");
 
@@ -87,7 +87,7 @@ private Q_SLOTS:
         QFETCH(bool, good);
         const ImportCheck result =
             check("products",
-                  kProductHeader + QStringLiteral("P1,Kopi,899,Minuman,%1,%2,%3,pcs,1\n").arg(cost, price, stock));
+                  kProductCsvHeader + QStringLiteral("P1,Kopi,899,Minuman,%1,%2,%3,pcs,1\n").arg(cost, price, stock));
         QCOMPARE(result.goodRows.size(), good ? 1 : 0);
         if (good) {
             const Row& row = result.goodRows.first();

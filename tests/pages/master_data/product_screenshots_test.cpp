@@ -19,7 +19,7 @@ using namespace tessaly::testing;
 
 namespace {
 
-void save(const QPixmap& picture, const QString& name)
+void saveProductShot(const QPixmap& picture, const QString& name)
 {
     QDir folder(QCoreApplication::applicationDirPath());
     folder.mkpath(QStringLiteral("screenshots"));
@@ -79,12 +79,12 @@ private Q_SLOTS:
             f.setListMode(listMode);
             for (const int width : {699, 700, 719, 720, 1199, 1200}) {
                 f.setAreaWidth(width);
-                save(f.window.grab(),
-                     QStringLiteral("%1-%2-%3").arg(listMode ? "list" : "cards").arg(width).arg(language));
+                saveProductShot(f.window.grab(),
+                                QStringLiteral("%1-%2-%3").arg(listMode ? "list" : "cards").arg(width).arg(language));
             }
         }
         f.page->setCategoryFilter("Rokok");
-        save(f.window.grab(), QStringLiteral("not-found-%1").arg(language));
+        saveProductShot(f.window.grab(), QStringLiteral("not-found-%1").arg(language));
     }
 
     void theDetails_data() { thePage_data(); }
@@ -105,7 +105,8 @@ private Q_SLOTS:
             for (int tab = 0; tab < 4; ++tab) {
                 dialog->tabs()->setCurrentIndex(tab);
                 f.layOut();
-                save(windowPicture(&f.window), QStringLiteral("details-%1-tab%2-%3").arg(width).arg(tab).arg(language));
+                saveProductShot(windowPicture(&f.window),
+                                QStringLiteral("details-%1-tab%2-%3").arg(width).arg(tab).arg(language));
             }
             const QPointer<ProductDetailsDialog> open(dialog);
             dialog->reject();
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QMenu* menu = f.page->moreMenu();
         menu->popup(f.page->moreButton()->mapToGlobal(QPoint(0, f.page->moreButton()->height())));
         f.layOut();
-        save(menu->grab(), QStringLiteral("more-%1-%2").arg(role.toLower(), language));
+        saveProductShot(menu->grab(), QStringLiteral("more-%1-%2").arg(role.toLower(), language));
         menu->hide();
     }
 };

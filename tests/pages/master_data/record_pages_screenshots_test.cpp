@@ -27,7 +27,7 @@ using namespace tessaly::testing;
 
 namespace {
 
-void save(const QPixmap& picture, const QString& name)
+void saveShot(const QPixmap& picture, const QString& name)
 {
     QDir folder(QCoreApplication::applicationDirPath());
     folder.mkpath(QStringLiteral("screenshots"));
@@ -117,7 +117,7 @@ private Q_SLOTS:
                 QCoreApplication::processEvents();
                 if (listMode)
                     QCOMPARE(list->view()->delegate()->showsCells(), width >= 1250);
-                save(shown->grab(), QStringLiteral("%1-%2-%3").arg(page, listMode ? "list" : "cards").arg(width));
+                saveShot(shown->grab(), QStringLiteral("%1-%2-%3").arg(page, listMode ? "list" : "cards").arg(width));
             }
         }
     }
@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(form);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
-        save(windowPicture(&f.window), QStringLiteral("%1-dialog").arg(dialog));
+        saveShot(windowPicture(&f.window), QStringLiteral("%1-dialog").arg(dialog));
         form->findChild<QPushButton*>("formCancel")->click();
         awaitTask(std::move(task));
     }

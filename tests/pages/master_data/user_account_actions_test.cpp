@@ -29,7 +29,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kCashiers = QStringLiteral("/api/v1/admin/cashiers");
 const QString kKeepOneManager = QStringLiteral("Pertahankan minimal satu akun Pemilik/Admin yang aktif");
 
 // Opens the dialog for the account (none: a new one), fills it and saves; returns when the whole save has ended.

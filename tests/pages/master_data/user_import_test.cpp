@@ -15,11 +15,10 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kCashiers = QStringLiteral("/api/v1/admin/cashiers");
-const QString kHeader = QStringLiteral("id,name,pin,role,active\n");
+const QString kUserHeader = QStringLiteral("id,name,pin,role,active\n");
 const QString kNeedsServer = QStringLiteral("Impor pengguna memerlukan Pemilik/Admin dan koneksi server.");
 
-struct ImportFixture : UserFixture {
+struct UserImportFixture : UserFixture {
     // Signs in a linked administrator whose server answered at the last check.
     void startReachable(const QString& role = QStringLiteral("Admin"))
     {
@@ -52,7 +51,7 @@ struct ImportFixture : UserFixture {
 
 QByteArray fiveAccounts()
 {
-    QString csv = kHeader;
+    QString csv = kUserHeader;
     for (int index = 1; index <= 5; ++index)
         csv += QStringLiteral("K%1,Kasir %1,24681%1,Kasir,true\n").arg(index);
     return csv.toUtf8();
@@ -78,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QString, role);
         QFETCH(bool, linked);
         QFETCH(bool, reachable);
-        ImportFixture f;
+        UserImportFixture f;
         f.start("USR-ADM", role, true, linked);
         f.workspace->update([reachable](WorkspaceData& data) { data.serverReachable = reachable; });
         f.pick("users.csv", fiveAccounts());
@@ -98,7 +97,7 @@ private Q_SLOTS:
             << "users.csv"
             << QByteArray("id,name,pin,role,active\nK1,Ani,246810,Kasir,true\nK1,Budi,975310,Kasir,TRUE\n")
             << "Impor pengguna gagal: Baris 3 tidak valid. Periksa ID unik, nama, PIN, peran, dan status.";
-        QTest::newRow("only the header") << "users.CSV" << kHeader.toUtf8()
+        QTest::newRow("only the header") << "users.CSV" << kUserHeader.toUtf8()
                                          << "Impor pengguna gagal: File tidak berisi pengguna.";
         QTest::newRow("not a workbook") << "users.xlsx" << QByteArray("PK\x03\x04 this is no zip archive at all")
                                         << QString();
@@ -108,7 +107,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, notice);
-        ImportFixture f;
+        UserImportFixture f;
         f.startReachable();
         f.pick(name, bytes);
         f.runImport(false);
@@ -125,7 +124,7 @@ private Q_SLOTS:
 
     void aRefusalStopsTheImportAtItsAccount()
     {
-        ImportFixture f;
+        UserImportFixture f;
         f.server.script("POST", kCashiers,
                         {FakeAnswer::json(200, "{}"), FakeAnswer::json(200, "{}"),
                          FakeAnswer::reply(409, "PIN sudah dipakai akun lain"), FakeAnswer::json(200, "{}")});
@@ -143,7 +142,7 @@ private Q_SLOTS:
 
     void everyAccountIsSentThenStored()
     {
-        ImportFixture f;
+        UserImportFixture f;
         f.server.script("POST", kCashiers, FakeAnswer::json(200, "{}"));
         f.startReachable("Pemilik");
         f.pick("users.csv", QByteArray("id,name,pin,role,active,catatan\nK1,Ani,246810,Kasir,TRUE,x\n"

@@ -13,6 +13,8 @@ class CashierDialog;
 
 namespace tessaly::testing {
 
+inline const QString kCashiers = QStringLiteral("/api/v1/admin/cashiers");
+
 // The window's side of the users page: notices, reloads and the authorisations asked for, answered with `token`.
 class UserShell final : public ShellActions {
 public:

@@ -21,11 +21,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-void press(CorrectionsFixture& f, const char* dialog, const char* button)
-{
-    f.find<SellingDialog>(QLatin1String(dialog))->findChild<QPushButton*>(QLatin1String(button))->click();
-}
-
 void addShift(CorrectionsFixture& f, const QString& id, const QString& cashier, const QString& status,
               const QString& openedAt = QStringLiteral("2024-03-05T08:00:00.000"))
 {

@@ -3,6 +3,7 @@
 #include "checkout_test_support.h"
 #include "core/app_error.h"
 #include "support/await_task.h"
+#include "support/failure_of.h"
 #include "support/test_registry.h"
 
 #include <QCoreApplication>
@@ -55,16 +56,6 @@ struct Fixture {
         advance(1s);
     }
 };
-
-QString failureOf(QCoro::Task<QList<CartItem>> task)
-{
-    try {
-        awaitTask(std::move(task));
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return {};
-}
 
 }  // namespace
 

@@ -22,8 +22,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kSale = QStringLiteral("SALE-0001");
-
 enum class Opened {
     VoidReason,
     Return,

@@ -38,7 +38,7 @@ const QString kFinishedVoid = QStringLiteral("SALE-0003");
 
 const int kNarrowWidth = 480;
 
-QDialog* shown(CorrectionsFixture& f, const QString& name)
+QDialog* shownForPicture(CorrectionsFixture& f, const QString& name)
 {
     QDialog* dialog = f.find<QDialog>(name);
     while (!dialog || !dialog->isVisible()) {
@@ -74,7 +74,7 @@ struct Camera {
     // Pictures the dialog once it is open, then closes it with Escape.
     void shootAndEscape(const QString& dialogName, const QString& what) const
     {
-        shown(f, dialogName);
+        shownForPicture(f, dialogName);
         shoot(what);
         QTest::keyClick(f.find<QDialog>(dialogName), Qt::Key_Escape);
         waitUntilClosed(f, dialogName);
@@ -96,8 +96,8 @@ void typeQuantity(CorrectionsFixture& f, int line, const QString& text)
     QTest::keyClicks(field, text);
 }
 
-void addShift(CorrectionsFixture& f, const QString& id, const QString& cashier, const QString& openedAt,
-              const QString& status)
+void addShiftAt(CorrectionsFixture& f, const QString& id, const QString& cashier, const QString& openedAt,
+                const QString& status)
 {
     f.sql(QStringLiteral("INSERT INTO cash_shifts (id, branch_id, cashier_id, opened_at, opening_cash, status) "
                          "VALUES (?, 'BRANCH-001', ?, ?, 500000, ?)"),
@@ -182,7 +182,7 @@ private Q_SLOTS:
         camera.shootAndEscape(QStringLiteral("sensitiveCodeDialog"), QStringLiteral("void-finish"));
 
         press(page, "historyReturn");
-        shown(f, QStringLiteral("returnDialog"));
+        shownForPicture(f, QStringLiteral("returnDialog"));
         typeQuantity(f, 0, QStringLiteral("1"));
         typeQuantity(f, 1, QStringLiteral("1"));
         press(f.find<QDialog>(QStringLiteral("returnDialog")), "returnRecord");
@@ -195,7 +195,7 @@ private Q_SLOTS:
                         FakeAnswer::json(200, R"([{"id":"RET-1","refund_method":"QRIS","refund_amount":9000},
                                                   {"id":"RET-2","refund_method":"KARTU","refund_amount":125000}])"));
         press(page, "pendingRefunds");
-        shown(f, QStringLiteral("pendingRefundsDialog"));
+        shownForPicture(f, QStringLiteral("pendingRefundsDialog"));
         camera.shoot(QStringLiteral("pending-refunds"));
         auto* list = f.find<QListWidget>(QStringLiteral("pendingRefundsList"));
         Q_EMIT list->itemClicked(list->item(0));
@@ -209,10 +209,10 @@ private Q_SLOTS:
         camera.shootAndEscape(QStringLiteral("shiftDialog"), QStringLiteral("shift-close"));
         awaitTask(std::move(closing));
 
-        addShift(f, QStringLiteral("S-APPROVE"), QStringLiteral("USR-001"), QStringLiteral("2024-03-04T08:00:00.000"),
-                 QStringLiteral("closed"));
-        addShift(f, QStringLiteral("S-RECOUNT"), QStringLiteral("USR-404"), QStringLiteral("2024-03-03T08:00:00.000"),
-                 QStringLiteral("closed"));
+        addShiftAt(f, QStringLiteral("S-APPROVE"), QStringLiteral("USR-001"), QStringLiteral("2024-03-04T08:00:00.000"),
+                   QStringLiteral("closed"));
+        addShiftAt(f, QStringLiteral("S-RECOUNT"), QStringLiteral("USR-404"), QStringLiteral("2024-03-03T08:00:00.000"),
+                   QStringLiteral("closed"));
         const Json recount = parseJson(
             QStringLiteral(R"({"id":"S-RECOUNT","status":"REOPEN_REQUIRED","expected_cash":750000,"counted_cash":)"
                            R"(725000})"));

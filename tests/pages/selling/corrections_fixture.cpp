@@ -5,9 +5,12 @@
 #include "data/database/account_store.h"
 #include "data/database/device_record.h"
 #include "data/database/settings_store.h"
+#include "pages/selling/selling_dialog.h"
 #include "support/await_task.h"
 #include "ui/reason_dialog.h"
 #include "ui/sensitive_code_dialog.h"
+
+#include <QPushButton>
 
 #include <nlohmann/json.hpp>
 
@@ -106,6 +109,11 @@ Json CorrectionsFixture::historyRow(const QString& id)
     Json row = rowToJson(rows.first());
     row["refund_amount"] = 0;
     return row;
+}
+
+void press(CorrectionsFixture& f, const char* dialog, const char* button)
+{
+    f.find<SellingDialog>(QLatin1String(dialog))->findChild<QPushButton*>(QLatin1String(button))->click();
 }
 
 }  // namespace tessaly::testing

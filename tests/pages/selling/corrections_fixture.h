@@ -44,6 +44,9 @@ public:
                                                                  Reconnect reconnect) override;
 };
 
+// The sale the correction tests book.
+inline const QString kSale = QStringLiteral("SALE-0001");
+
 // A linked installation signed in on the fake server, a workspace of one user in BRANCH-001, and a window for the
 // dialogs.
 struct CorrectionsFixture {
@@ -75,5 +78,8 @@ struct CorrectionsFixture {
         return window.findChild<T*>(name);
     }
 };
+
+// Clicks the named button of the named dialog.
+void press(CorrectionsFixture& f, const char* dialog, const char* button);
 
 }  // namespace tessaly::testing

@@ -29,9 +29,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QByteArray kBuy2Get1 =
-    R"([{"id":"PR-1","name":"Beli 2 Gratis 1","active":true,"ruleJson":{"type":"BUY_X_GET_Y","productIds":["P1"],"buyQuantity":2,"freeQuantity":1}}])";
-
 ListSearchField* search(SellingFixture& f)
 {
     return f.child<ListSearchField>(QStringLiteral("posSearch"));

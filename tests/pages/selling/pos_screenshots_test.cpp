@@ -25,9 +25,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QByteArray kBuy2Get1 =
-    R"([{"id":"PR-1","name":"Beli 2 Gratis 1","active":true,"ruleJson":{"type":"BUY_X_GET_Y","productIds":["P1"],"buyQuantity":2,"freeQuantity":1}}])";
-
 void stock(SellingFixture& f)
 {
     f.server.script("GET", QStringLiteral("/api/v1/commercial/promotions"), FakeAnswer::json(200, kBuy2Get1));

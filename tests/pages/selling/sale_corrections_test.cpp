@@ -32,7 +32,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kSale = QStringLiteral("SALE-0001");
 const QString kVoidPath = QStringLiteral("/api/v1/sync/sales/SALE-0001/void");
 const QString kStatusPath = QStringLiteral("/api/v1/sync/sales/SALE-0001/status");
 const QString kReturnsPath = QStringLiteral("/api/v1/sync/sales/returns");
@@ -76,11 +75,6 @@ void setReason(CorrectionsFixture& f, const QString& text)
 QString dialogLabel(CorrectionsFixture& f, const char* name)
 {
     return f.find<SellingDialog>(QStringLiteral("returnDialog"))->findChild<QLabel*>(QLatin1String(name))->text();
-}
-
-void press(CorrectionsFixture& f, const char* dialog, const char* button)
-{
-    f.find<SellingDialog>(QLatin1String(dialog))->findChild<QPushButton*>(QLatin1String(button))->click();
 }
 
 // The server stores the return and its answer is lost; the stored return reads back.

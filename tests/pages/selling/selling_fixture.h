@@ -25,6 +25,10 @@ class PosPage;
 
 namespace tessaly::testing {
 
+// A server promotion: buy two of P1, get one free.
+inline const QByteArray kBuy2Get1 =
+    R"([{"id":"PR-1","name":"Beli 2 Gratis 1","active":true,"ruleJson":{"type":"BUY_X_GET_Y","productIds":["P1"],"buyQuantity":2,"freeQuantity":1}}])";
+
 // The shell as the selling pages see it: notices and opened pages are recorded, the form dialog is answered by
 // a script that fills the fields and runs the check, the reason dialog by a scripted answer.
 class FakeShellActions final : public ShellActions {
