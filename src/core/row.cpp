@@ -101,9 +101,13 @@ Row::Row(QStringList columns, const QList<SqlValue>& values)
     Q_ASSERT(m_columns.size() == m_cells.size());
 }
 
-Row::Row(QStringList columns, QList<SqlCell> cells) : m_columns(std::move(columns)), m_cells(std::move(cells))
+Row Row::ofCells(QStringList columns, QList<SqlCell> cells)
 {
-    Q_ASSERT(m_columns.size() == m_cells.size());
+    Q_ASSERT(columns.size() == cells.size());
+    Row row;
+    row.m_columns = std::move(columns);
+    row.m_cells = std::move(cells);
+    return row;
 }
 
 SqlValue Row::value(const QString& column) const

@@ -26,7 +26,8 @@ public:
     Row(std::initializer_list<std::pair<QString, SqlValue>> entries);
     // The values of the given columns, which must differ from one another, in their order.
     Row(QStringList columns, const QList<SqlValue>& values);
-    Row(QStringList columns, QList<SqlCell> cells);
+    // As the constructor above, from values already made into cells.
+    static Row ofCells(QStringList columns, QList<SqlCell> cells);
 
     bool contains(const QString& column) const { return m_columns.contains(column); }
     // The value of the column; null when the row has no such column.

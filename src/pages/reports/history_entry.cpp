@@ -120,9 +120,9 @@ Json HistoryEntry::value(HistoryKey key) const
 QString HistoryEntry::text(HistoryKey key) const
 {
     if (m_local) {
-        const SqlValue cell = localValue(m_local->sale, key);
-        if (const auto* text = std::get_if<QString>(&cell))
-            return *text;
+        SqlValue cell = localValue(m_local->sale, key);
+        if (auto* text = std::get_if<QString>(&cell))
+            return std::move(*text);
         return jsonTextOrEmpty(jsonOf(cell));
     }
     return jsonTextOrEmpty(jsonMember(*m_central, nameOf(key)));

@@ -121,7 +121,7 @@ QList<Row> RowBlock::rows() const
                     break;
             }
         }
-        rows.append(Row(m_names, std::move(values)));
+        rows.append(Row::ofCells(m_names, std::move(values)));
     }
     return rows;
 }
