@@ -11,12 +11,6 @@ namespace tessaly {
 
 namespace {
 
-const SqlValue& nullValue()
-{
-    static const SqlValue null = nullptr;
-    return null;
-}
-
 [[noreturn]] void wrongKind(const QString& column, const QString& expected, const SqlValue& actual)
 {
     throw TypeError(QStringLiteral("Kolom %1 harus %2, bukan %3").arg(column, expected, storageClassName(actual)));
@@ -101,26 +95,51 @@ Row::Row(std::initializer_list<std::pair<QString, SqlValue>> entries)
         set(column, value);
 }
 
-Row::Row(QStringList columns, QList<SqlValue> values) : m_columns(std::move(columns)), m_values(std::move(values))
+Row::Row(QStringList columns, const QList<SqlValue>& values)
+    : m_columns(std::move(columns)), m_cells(values.cbegin(), values.cend())
 {
-    Q_ASSERT(m_columns.size() == m_values.size());
+    Q_ASSERT(m_columns.size() == m_cells.size());
 }
 
-const SqlValue& Row::value(const QString& column) const
+Row Row::ofCells(QStringList columns, QList<SqlCell> cells)
+{
+    Q_ASSERT(columns.size() == cells.size());
+    Row row;
+    row.m_columns = std::move(columns);
+    row.m_cells = std::move(cells);
+    return row;
+}
+
+SqlValue Row::value(const QString& column) const
 {
     const qsizetype index = m_columns.indexOf(column);
-    return index < 0 ? nullValue() : m_values.at(index);
+    return index < 0 ? SqlValue(nullptr) : m_cells.at(index).value();
+}
+
+QList<SqlValue> Row::values() const
+{
+    QList<SqlValue> values;
+    values.reserve(m_cells.size());
+    for (const SqlCell& cell : m_cells)
+        values.append(cell.value());
+    return values;
+}
+
+bool Row::isNull(const QString& column) const
+{
+    const qsizetype index = m_columns.indexOf(column);
+    return index < 0 || m_cells.at(index).isNull();
 }
 
 void Row::set(const QString& column, SqlValue value)
 {
     const qsizetype index = m_columns.indexOf(column);
     if (index >= 0) {
-        m_values[index] = std::move(value);
+        m_cells[index] = SqlCell(std::move(value));
         return;
     }
     m_columns.append(column);
-    m_values.append(std::move(value));
+    m_cells.append(SqlCell(std::move(value)));
 }
 
 void Row::remove(const QString& column)
@@ -128,13 +147,13 @@ void Row::remove(const QString& column)
     const qsizetype index = m_columns.indexOf(column);
     if (index >= 0) {
         m_columns.removeAt(index);
-        m_values.removeAt(index);
+        m_cells.removeAt(index);
     }
 }
 
 std::optional<qint64> Row::optionalInteger(const QString& column) const
 {
-    const SqlValue& found = value(column);
+    SqlValue found = value(column);
     if (std::holds_alternative<std::nullptr_t>(found))
         return std::nullopt;
     if (const auto* number = std::get_if<qint64>(&found))
@@ -144,7 +163,7 @@ std::optional<qint64> Row::optionalInteger(const QString& column) const
 
 std::optional<double> Row::optionalReal(const QString& column) const
 {
-    const SqlValue& found = value(column);
+    SqlValue found = value(column);
     if (std::holds_alternative<std::nullptr_t>(found))
         return std::nullopt;
     if (const auto* number = std::get_if<double>(&found))
@@ -156,11 +175,11 @@ std::optional<double> Row::optionalReal(const QString& column) const
 
 std::optional<QString> Row::optionalText(const QString& column) const
 {
-    const SqlValue& found = value(column);
+    SqlValue found = value(column);
     if (std::holds_alternative<std::nullptr_t>(found))
         return std::nullopt;
-    if (const auto* text = std::get_if<QString>(&found))
-        return *text;
+    if (auto* text = std::get_if<QString>(&found))
+        return std::move(*text);
     wrongKind(column, QStringLiteral("text"), found);
 }
 

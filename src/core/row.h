@@ -1,18 +1,14 @@
 #pragma once
 
-#include <QByteArray>
+#include "core/sql_cell.h"
+
 #include <QList>
-#include <QString>
 #include <QStringList>
 
 #include <optional>
 #include <utility>
-#include <variant>
 
 namespace tessaly {
-
-// A value as SQLite stores it: the storage class decides the type, never the declared column type.
-using SqlValue = std::variant<std::nullptr_t, qint64, double, QString, QByteArray>;
 
 // Readable name of a value's storage class, for error texts: "null", "integer", "real", "text", "blob".
 QString storageClassName(const SqlValue& value);
@@ -29,22 +25,31 @@ public:
     Row() = default;
     Row(std::initializer_list<std::pair<QString, SqlValue>> entries);
     // The values of the given columns, which must differ from one another, in their order.
-    Row(QStringList columns, QList<SqlValue> values);
+    Row(QStringList columns, const QList<SqlValue>& values);
+    // As the constructor above, from values already made into cells.
+    static Row ofCells(QStringList columns, QList<SqlCell> cells);
 
     bool contains(const QString& column) const { return m_columns.contains(column); }
     // The value of the column; null when the row has no such column.
-    const SqlValue& value(const QString& column) const;
+    SqlValue value(const QString& column) const;
+    // The value at a place of columns().
+    SqlValue valueAt(qsizetype place) const { return m_cells.at(place).value(); }
     // Replaces the value in place, or appends the column at the end.
     void set(const QString& column, SqlValue value);
     void remove(const QString& column);
 
     const QStringList& columns() const { return m_columns; }
     // The values in the order of columns().
-    const QList<SqlValue>& values() const { return m_values; }
-    qsizetype size() const { return m_values.size(); }
-    bool isEmpty() const { return m_values.isEmpty(); }
+    QList<SqlValue> values() const;
+    qsizetype size() const { return m_cells.size(); }
+    bool isEmpty() const { return m_cells.isEmpty(); }
+    // Whether the two are copies of one row that neither has changed since.
+    bool isSharedWith(const Row& other) const
+    {
+        return m_columns.isSharedWith(other.m_columns) && m_cells.isSharedWith(other.m_cells);
+    }
 
-    bool isNull(const QString& column) const { return std::holds_alternative<std::nullptr_t>(value(column)); }
+    bool isNull(const QString& column) const;
 
     // Strict reads: a present value of another storage class is a TypeError; a missing or null value is
     // nothing (the optional forms) or a TypeError (the required forms). Reals read integers as reals too.
@@ -55,14 +60,11 @@ public:
     double real(const QString& column) const;
     QString text(const QString& column) const;
 
-    friend bool operator==(const Row& a, const Row& b)
-    {
-        return a.m_columns == b.m_columns && a.m_values == b.m_values;
-    }
+    friend bool operator==(const Row& a, const Row& b) { return a.m_columns == b.m_columns && a.m_cells == b.m_cells; }
 
 private:
     QStringList m_columns;
-    QList<SqlValue> m_values;
+    QList<SqlCell> m_cells;
 };
 
 }  // namespace tessaly

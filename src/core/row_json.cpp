@@ -20,7 +20,7 @@ Json rowToJson(const Row& row)
 {
     Json object = Json::object();
     for (qsizetype i = 0; i < row.size(); ++i)
-        object[toStdString(row.columns().at(i))] = std::visit(ToJson{}, row.values().at(i));
+        object[toStdString(row.columns().at(i))] = std::visit(ToJson{}, row.valueAt(i));
     return object;
 }
 

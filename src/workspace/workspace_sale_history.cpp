@@ -48,6 +48,13 @@ CentralRowsById centralRowsById(const QList<Json>& centralRows)
     return byId;
 }
 
+// One part is kept as it is, so a one-line sale shares its product's name; more are joined into a text of their
+// exact length.
+QString joined(const QStringList& parts)
+{
+    return parts.size() == 1 ? parts.first() : parts.join(kSeparator);
+}
+
 SaleItemColumns columnsOf(const Row& sale, const QList<Row>& lines, const CentralRowsById& centralById)
 {
     static const Json none;
@@ -193,18 +200,15 @@ QCoro::Task<> replaceInPlace(SaleHistorySnapshot& merged, const SaleHistorySnaps
 SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json& centralRow)
 {
     if (!lines.isEmpty()) {
-        SaleItemColumns columns;
+        QStringList names;
+        QStringList quantities;
         for (const Row& line : lines) {
-            if (&line != &lines.first()) {
-                columns.names += kSeparator;
-                columns.quantities += kSeparator;
-            }
-            columns.names += line.optionalText(QStringLiteral("name")).value_or(line.text(kProductId));
+            names.append(line.optionalText(QStringLiteral("name")).value_or(line.text(kProductId)));
             const double remaining = line.real(QStringLiteral("quantity")) -
                                      line.optionalReal(QStringLiteral("returned_quantity")).value_or(0);
-            columns.quantities += voided ? kVoidedQuantity : shortestDecimal(std::max(0.0, remaining));
+            quantities.append(voided ? kVoidedQuantity : shortestDecimal(std::max(0.0, remaining)));
         }
-        return columns;
+        return {joined(names), joined(quantities)};
     }
     const QString names = jsonTextOrEmpty(jsonMember(centralRow, "item_names")).trimmed();
     if (!names.isEmpty() && names != kDash) {
@@ -222,8 +226,13 @@ QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> li
     QList<SaleItemColumns> columns = co_await std::move(making);
     SaleItemColumns* columnsOfSale = columns.data();
     auto joining = inParallelSlices(sales.size(), [&](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i)
-            columnsOfSale[i] = columnsOf(sales.at(i), lines.at(i), centralById);
+        // Few sales differ in their quantities ("1.0; 2.0"): they share one text each.
+        QSet<QString> quantities;
+        for (qsizetype i = begin; i < end; ++i) {
+            SaleItemColumns made = columnsOf(sales.at(i), lines.at(i), centralById);
+            made.quantities = *quantities.insert(made.quantities);
+            columnsOfSale[i] = std::move(made);
+        }
     });
     co_await std::move(joining);
     auto assembling = runOffThread([&] {

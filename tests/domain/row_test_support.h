@@ -33,7 +33,7 @@ static inline char* toString(const Row& row)
 {
     QStringList parts;
     for (qsizetype i = 0; i < row.size(); ++i)
-        parts << row.columns().at(i) + QLatin1Char('=') + shownValue(row.values().at(i));
+        parts << row.columns().at(i) + QLatin1Char('=') + shownValue(row.valueAt(i));
     return qstrdup(parts.join(QStringLiteral(", ")).toUtf8().constData());
 }
 

@@ -255,7 +255,7 @@ private Q_SLOTS:
         // The other sales keep their rows, so the reports merge only the two again.
         qsizetype kept = 0;
         for (qsizetype i = 0; i < before.size(); ++i)
-            kept += before.at(i).sale.values().isSharedWith(refreshed.historyRows.at(i).sale.values()) ? 1 : 0;
+            kept += before.at(i).sale.isSharedWith(refreshed.historyRows.at(i).sale) ? 1 : 0;
         QCOMPARE(kept, before.size() - 2);
     }
 

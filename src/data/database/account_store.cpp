@@ -35,7 +35,8 @@ std::optional<StoredAccount> storedAccount(Connection& connection, const QString
     if (rows.isEmpty())
         return std::nullopt;
     const Row& row = rows.first();
-    const auto* active = std::get_if<qint64>(&row.value(QStringLiteral("active")));
+    const SqlValue activeValue = row.value(QStringLiteral("active"));
+    const auto* active = std::get_if<qint64>(&activeValue);
     return StoredAccount{row.text(QStringLiteral("pin")), active != nullptr && *active == 1};
 }
 

@@ -37,7 +37,7 @@ bool supportedVersion(const QList<Row>& rows)
 {
     if (rows.size() != 1 || rows.constFirst().isEmpty())
         return false;
-    const SqlValue& version = rows.constFirst().values().constFirst();
+    const SqlValue version = rows.constFirst().valueAt(0);
     const auto* number = std::get_if<qint64>(&version);
     return number && *number >= kOldestBackupVersion && *number <= kSchemaVersion;
 }

@@ -70,7 +70,8 @@ public:
     // Whole rupiah, halves away from zero; nothing when missing.
     std::optional<qint64> rupiah(const QString& column) const
     {
-        if (const auto* real = std::get_if<double>(&m_row.value(column)))
+        const SqlValue value = m_row.value(column);
+        if (const auto* real = std::get_if<double>(&value))
             return roundHalfAwayFromZero(*real);
         return m_row.optionalInteger(column);
     }

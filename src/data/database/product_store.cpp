@@ -1,6 +1,5 @@
 #include "data/database/product_store.h"
 
-#include "core/async.h"
 #include "core/row_json.h"
 #include "core/text_format.h"
 #include "data/database/audit_writer.h"
@@ -8,6 +7,7 @@
 #include "data/database/local_database.h"
 #include "data/database/master_record_rows.h"
 #include "data/database/outbox_writer.h"
+#include "data/database/sqlite/statement.h"
 #include "data/database/sqlite/transaction.h"
 
 #include <QUrl>
@@ -18,23 +18,25 @@ namespace tessaly {
 
 namespace {
 
+struct CatalogueQuery {
+    QString sql;
+    QList<SqlValue> arguments;
+};
+
 // The catalogue query with the branch quantity as stock; `condition` narrows the active products further.
-QList<Row> catalogueRows(Connection& connection, const std::optional<QString>& branchId, const QString& condition,
-                         QList<SqlValue> arguments, const QString& limit = {})
+CatalogueQuery catalogueQuery(const std::optional<QString>& branchId, const QString& condition,
+                              QList<SqlValue> arguments, const QString& limit = {})
 {
-    if (!branchId) {
-        return connection.query(
-            QStringLiteral("SELECT * FROM products WHERE active = 1%1 ORDER BY name%2").arg(condition, limit),
-            arguments);
-    }
+    if (!branchId)
+        return {QStringLiteral("SELECT * FROM products WHERE active = 1%1 ORDER BY name%2").arg(condition, limit),
+                arguments};
     arguments.prepend(*branchId);
-    return connection.query(
-        QStringLiteral("SELECT p.id, p.name, p.price, p.barcode, COALESCE(bi.quantity, 0.0) AS stock, p.category, "
-                       "p.image_path, p.cost, p.unit, p.min_stock, p.active FROM products p "
-                       "LEFT JOIN branch_inventory bi ON bi.product_id = p.id AND bi.branch_id = ? "
-                       "WHERE p.active = 1%1 ORDER BY p.name%2")
-            .arg(condition, limit),
-        arguments);
+    return {QStringLiteral("SELECT p.id, p.name, p.price, p.barcode, COALESCE(bi.quantity, 0.0) AS stock, p.category, "
+                           "p.image_path, p.cost, p.unit, p.min_stock, p.active FROM products p "
+                           "LEFT JOIN branch_inventory bi ON bi.product_id = p.id AND bi.branch_id = ? "
+                           "WHERE p.active = 1%1 ORDER BY p.name%2")
+                .arg(condition, limit),
+            arguments};
 }
 
 std::optional<Product> storedProduct(Connection& connection, const QString& productId)
@@ -108,29 +110,24 @@ ProductStore::ProductStore(LocalDatabase& database) : m_database(database) {}
 
 QCoro::Task<QList<Product>> ProductStore::products(std::optional<QString> branchId)
 {
-    auto reading =
-        m_database.run([branchId](Connection& connection) { return catalogueRows(connection, branchId, {}, {}); });
-    QList<Row> rows = co_await std::move(reading);
-    // A whole catalogue takes a while to turn into records: the database goes on with the next read meanwhile. Even
-    // making the list of a whole catalogue's empty records would pause the window, so that is done on the pool too.
-    auto making = runOffThread([count = rows.size()] { return QList<Product>(count); });
-    QList<Product> products = co_await std::move(making);
-    Product* converted = products.data();
-    auto converting = inParallelSlices(rows.size(), [&rows, converted](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i)
-            converted[i] = Product::fromMap(rows.at(i));
+    // The rows become records on the pool while the database reads on; the list of a whole catalogue's records is
+    // made there too, as even that would pause the window.
+    auto reading = m_database.run([branchId](Connection& connection) {
+        const CatalogueQuery catalogue = catalogueQuery(branchId, {}, {});
+        Statement statement(connection, catalogue.sql);
+        statement.bindAll(catalogue.arguments);
+        return statement.remainingRecords(&Product::fromMap);
     });
-    co_await std::move(converting);
-    releaseOffThread(std::move(rows));
-    co_return products;
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<Product>> ProductStore::productByBarcode(QString barcode, std::optional<QString> branchId)
 {
     auto reading = m_database.run([barcode, branchId](Connection& connection) -> std::optional<Product> {
-        const QList<Row> rows = catalogueRows(
-            connection, branchId, branchId ? QStringLiteral(" AND p.barcode = ?") : QStringLiteral(" AND barcode = ?"),
-            {barcode}, QStringLiteral(" LIMIT 1"));
+        const CatalogueQuery byBarcode = catalogueQuery(
+            branchId, branchId ? QStringLiteral(" AND p.barcode = ?") : QStringLiteral(" AND barcode = ?"), {barcode},
+            QStringLiteral(" LIMIT 1"));
+        const QList<Row> rows = connection.query(byBarcode.sql, byBarcode.arguments);
         if (rows.isEmpty())
             return std::nullopt;
         return Product::fromMap(rows.first());

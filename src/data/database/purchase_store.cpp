@@ -49,7 +49,8 @@ struct PurchaseLine {
 std::optional<qint64> unitCostOf(const Row& line)
 {
     const QString column = QStringLiteral("unit_cost");
-    if (const auto* real = std::get_if<double>(&line.value(column))) {
+    const SqlValue value = line.value(column);
+    if (const auto* real = std::get_if<double>(&value)) {
         if (!std::isfinite(*real))
             return std::nullopt;
         // Bounded by 2^53 so that line amounts and their sum stay exact and cannot overflow.

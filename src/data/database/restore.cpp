@@ -25,7 +25,8 @@ qint64 count(Connection& connection, const QString& sql)
     const QList<Row> rows = connection.query(sql);
     if (rows.isEmpty() || rows.constFirst().isEmpty())
         return 0;
-    const auto* number = std::get_if<qint64>(&rows.constFirst().values().constFirst());
+    const SqlValue value = rows.constFirst().valueAt(0);
+    const auto* number = std::get_if<qint64>(&value);
     return number ? *number : 0;
 }
 

@@ -18,7 +18,7 @@ QList<QList<Row>> linesBySale(const QList<Row>& sales, QList<Row> lines)
     QList<QList<Row>> bySale(sales.size());
     qsizetype sale = 0;
     for (Row& line : lines) {
-        const SqlValue& lineSale = line.value(saleId);
+        const SqlValue lineSale = line.value(saleId);
         while (sale < sales.size() && sales.at(sale).value(id) != lineSale)
             ++sale;
         if (sale == sales.size())

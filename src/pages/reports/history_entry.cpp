@@ -71,11 +71,10 @@ int positionOf(const Row& row, HistoryKey key)
     return cache.index[std::size_t(key)];
 }
 
-const SqlValue& localValue(const Row& row, HistoryKey key)
+SqlValue localValue(const Row& row, HistoryKey key)
 {
-    static const SqlValue null;
     const int position = positionOf(row, key);
-    return position < 0 ? null : row.values().at(position);
+    return position < 0 ? SqlValue(nullptr) : row.valueAt(position);
 }
 
 struct SqlToJson {
@@ -121,9 +120,9 @@ Json HistoryEntry::value(HistoryKey key) const
 QString HistoryEntry::text(HistoryKey key) const
 {
     if (m_local) {
-        const SqlValue& cell = localValue(m_local->sale, key);
-        if (const auto* text = std::get_if<QString>(&cell))
-            return *text;
+        SqlValue cell = localValue(m_local->sale, key);
+        if (auto* text = std::get_if<QString>(&cell))
+            return std::move(*text);
         return jsonTextOrEmpty(jsonOf(cell));
     }
     return jsonTextOrEmpty(jsonMember(*m_central, nameOf(key)));
@@ -142,7 +141,8 @@ qint64 HistoryEntry::amount(HistoryKey key) const
 bool HistoryEntry::isVoided() const
 {
     if (m_local) {
-        const auto* status = std::get_if<QString>(&localValue(m_local->sale, HistoryKey::Status));
+        const SqlValue cell = localValue(m_local->sale, HistoryKey::Status);
+        const auto* status = std::get_if<QString>(&cell);
         return status && *status == QLatin1String("VOIDED");
     }
     return jsonMember(*m_central, "status") == "VOIDED";
@@ -172,7 +172,7 @@ double HistoryEntry::netItemQuantity() const
         return sum;
     }
     for (const char* column : {"net_item_quantity", "item_quantity", "item_count", "quantity"}) {
-        const SqlValue& cell = m_local->sale.value(QLatin1String(column));
+        const SqlValue cell = m_local->sale.value(QLatin1String(column));
         if (!std::holds_alternative<std::nullptr_t>(cell))
             return realReading(jsonOf(cell));
     }

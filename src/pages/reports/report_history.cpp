@@ -143,8 +143,7 @@ HistoryEntry entryOfLocal(const SaleHistoryRow& row, const MergedHistory& merged
 
 bool isSameRow(const SaleHistoryRow& a, const SaleHistoryRow& b)
 {
-    return a.sale.values().isSharedWith(b.sale.values()) && a.sale.columns().isSharedWith(b.sale.columns()) &&
-           a.items.isSharedWith(b.items);
+    return a.sale.isSharedWith(b.sale) && a.items.isSharedWith(b.items);
 }
 
 const QString& occurredAtColumn()
@@ -409,7 +408,7 @@ QStringList visibleItemColumns(const HistoryEntry& entry, const QHash<QString, S
         if (voided)
             return {names, kVoidedQuantity};
         for (const char* column : {"net_item_quantity", "item_quantity"}) {
-            const SqlValue& quantity = local.sale.value(QLatin1String(column));
+            const SqlValue quantity = local.sale.value(QLatin1String(column));
             if (!std::holds_alternative<std::nullptr_t>(quantity))
                 return {names, jsonText(sqlValueJson(quantity))};
         }

@@ -134,6 +134,30 @@ private Q_SLOTS:
         }
     }
 
+    void longResultsBecomeRecordsInOrder_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::newRow("none") << qint64(0);
+        QTest::newRow("one") << qint64(1);
+        QTest::newRow("over several blocks") << qint64(10'000);
+    }
+
+    void longResultsBecomeRecordsInOrder()
+    {
+        QFETCH(qint64, count);
+        const auto connection = Connection::open(filePath(QStringLiteral("records.db")));
+        const QList<QString> records = onThread(connection, [count](Connection& c) {
+            Statement statement(
+                c, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?) "
+                                  "SELECT i, 'teks-' || i AS t FROM n WHERE i <= ?1"));
+            statement.bind(1, count);
+            return statement.remainingRecords(+[](const Row& row) { return row.text(QStringLiteral("t")); });
+        });
+        QCOMPARE(records.size(), count);
+        for (qint64 i = 1; i <= count; ++i)
+            QCOMPARE(records.at(i - 1), QStringLiteral("teks-%1").arg(i));
+    }
+
     void repeatedTextsReadEqualAndStayIndependent_data()
     {
         QTest::addColumn<QString>("text");

@@ -128,9 +128,7 @@ QList<SaleHistoryRow> reloaded(QList<SaleHistoryRow> rows, const QString& change
         rows.removeAt(indexOf("a"));
     } else if (change == QLatin1String("every row read again")) {
         for (SaleHistoryRow& row : rows)
-            row = SaleHistoryRow{
-                Row(row.sale.columns(), QList<SqlValue>(row.sale.values().cbegin(), row.sale.values().cend())),
-                row.items};
+            row = SaleHistoryRow{Row(row.sale.columns(), row.sale.values()), row.items};
     }
     return rows;
 }

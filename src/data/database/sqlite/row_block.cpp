@@ -100,9 +100,9 @@ QList<Row> RowBlock::rows() const
     SharedTexts texts(m_places.size());
     auto cell = m_cells.cbegin();
     for (qsizetype row = 0; row < m_rowCount; ++row) {
-        QList<SqlValue> values(m_names.size());
+        QList<SqlCell> values(m_names.size());
         for (qsizetype i = 0; i < m_places.size(); ++i, ++cell) {
-            SqlValue& value = values[m_places.at(i)];
+            SqlCell& value = values[m_places.at(i)];
             switch (cell->storageClass) {
                 case SQLITE_INTEGER:
                     value = cell->integer;
@@ -121,7 +121,7 @@ QList<Row> RowBlock::rows() const
                     break;
             }
         }
-        rows.append(Row(m_names, std::move(values)));
+        rows.append(Row::ofCells(m_names, std::move(values)));
     }
     return rows;
 }

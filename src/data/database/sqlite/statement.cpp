@@ -193,6 +193,15 @@ Statement::RowShape Statement::rowShape(int firstColumn) const
 
 QList<Row> Statement::remainingRows(int firstColumn, const std::function<void()>& onEachRow)
 {
+    const QList<std::shared_ptr<void>> parts = remainingParts(firstColumn, onEachRow, [](QList<Row> rows) {
+        return std::shared_ptr<void>(std::make_shared<QList<Row>>(std::move(rows)));
+    });
+    return joined<Row>(parts);
+}
+
+QList<std::shared_ptr<void>> Statement::remainingParts(int firstColumn, const std::function<void()>& onEachRow,
+                                                       const std::function<std::shared_ptr<void>(QList<Row>)>& make)
+{
     // Enough rows that handing a block to the pool costs little beside making it.
     constexpr qsizetype kBlockRows = 4096;
     if (!step())
@@ -200,21 +209,23 @@ QList<Row> Statement::remainingRows(int firstColumn, const std::function<void()>
     // Names are read once a row is there: the first step may prepare the statement anew for a changed schema.
     const RowShape shape = rowShape(firstColumn);
     const auto newBlock = [&shape, firstColumn] { return RowBlock(shape.names, shape.places, firstColumn); };
-    QList<QFuture<QList<Row>>> madeBlocks;
+    QList<QFuture<std::shared_ptr<void>>> madeBlocks;
     RowBlock block = newBlock();
     do {
         if (onEachRow)
             onEachRow();
         block.capture(m_statement);
-        if (block.rowCount() == kBlockRows)
-            madeBlocks.append(QtConcurrent::run([full = std::exchange(block, newBlock())] { return full.rows(); }));
+        if (block.rowCount() == kBlockRows) {
+            madeBlocks.append(
+                QtConcurrent::run([full = std::exchange(block, newBlock()), make] { return make(full.rows()); }));
+        }
     } while (step());
-    QList<Row> rows;
-    rows.reserve(madeBlocks.size() * kBlockRows + block.rowCount());
-    for (QFuture<QList<Row>>& made : madeBlocks)
-        rows.append(made.takeResult());
-    rows.append(block.rows());
-    return rows;
+    QList<std::shared_ptr<void>> parts;
+    parts.reserve(madeBlocks.size() + 1);
+    for (QFuture<std::shared_ptr<void>>& made : madeBlocks)
+        parts.append(made.takeResult());
+    parts.append(make(block.rows()));
+    return parts;
 }
 
 }  // namespace tessaly

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <utility>
 
 struct sqlite3_stmt;
 
@@ -54,8 +56,40 @@ public:
     // it is taken (to read the columns before firstColumn). This thread only copies the cells; the rows of a long
     // result are made on the global pool meanwhile, a block at a time (see RowBlock).
     QList<Row> remainingRows(int firstColumn = 0, const std::function<void()>& onEachRow = {});
+    // As remainingRows, but each block's rows are made into records by `make` on the pool and let go there, so a
+    // long result is never held whole as rows beside its records.
+    template <typename T>
+    QList<T> remainingRecords(T (*make)(const Row&))
+    {
+        const QList<std::shared_ptr<void>> parts = remainingParts(0, {}, [make](QList<Row> rows) {
+            auto records = std::make_shared<QList<T>>();
+            records->reserve(rows.size());
+            for (const Row& row : std::as_const(rows))
+                records->append(make(row));
+            return std::shared_ptr<void>(std::move(records));
+        });
+        return joined<T>(parts);
+    }
 
 private:
+    // Steps through the remaining rows as remainingRows says and returns, in order, what `make` made of each
+    // block's rows: on the pool for every full block, here for the last.
+    QList<std::shared_ptr<void>> remainingParts(int firstColumn, const std::function<void()>& onEachRow,
+                                                const std::function<std::shared_ptr<void>(QList<Row>)>& make);
+    // The lists of `parts` (each a QList<T>) moved into one.
+    template <typename T>
+    static QList<T> joined(const QList<std::shared_ptr<void>>& parts)
+    {
+        qsizetype size = 0;
+        for (const std::shared_ptr<void>& part : parts)
+            size += static_cast<const QList<T>*>(part.get())->size();
+        QList<T> all;
+        all.reserve(size);
+        for (const std::shared_ptr<void>& part : parts)
+            all.append(std::move(*static_cast<QList<T>*>(part.get())));
+        return all;
+    }
+
     // The row's distinct column names, and for each result column from `firstColumn` on the place of its name
     // among them.
     struct RowShape {
