@@ -43,6 +43,17 @@ struct BranchFixture : RecordPageFixture {
                            "VALUES (?, ?, '', '', '', ?, 1)"),
             {id, name, zone});
     }
+    // Gives the branch a small photo in the test's folder and returns the photo's path.
+    QString addBranchPhoto(const QString& id)
+    {
+        const QString file = QDir(folder.path()).filePath(QStringLiteral("cabang.jpg"));
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        if (!picture.save(file))
+            qFatal("could not write %s", qPrintable(file));
+        sql(QStringLiteral("UPDATE branches SET image_url = ? WHERE id = ?"), {file, id});
+        return file;
+    }
     Branch branch(const QString& id)
     {
         for (const Branch& each : workspace->data().branchList)
@@ -327,11 +338,7 @@ private Q_SLOTS:
     {
         BranchFixture f;
         f.addBranch("BR-2", "Cabang Dua");
-        const QString file = QDir(f.folder.path()).filePath("cabang.jpg");
-        QImage picture(40, 40, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QVERIFY(picture.save(file));
-        f.sql("UPDATE branches SET image_url = ? WHERE id = 'BR-2'", {file});
+        const QString file = f.addBranchPhoto("BR-2");
         f.open("USR-ADM", "Admin");
         BranchPage page(*f.workspace, *f.forms);
         // Rows by name: Cabang Dua, then the main branch.
@@ -415,12 +422,8 @@ private Q_SLOTS:
         QFETCH(bool, listMode);
         BranchFixture f;
         f.addBranch("BR-2", "Cabang Dua");
-        const QString file = QDir(f.folder.path()).filePath("cabang.jpg");
-        QImage picture(40, 40, QImage::Format_RGB32);
-        picture.fill(Qt::red);
-        QVERIFY(picture.save(file));
-        f.sql("UPDATE branches SET image_url = ?, address = 'Jl. Gatot Subroto No. 88, Denpasar' WHERE id = 'BR-2'",
-              {file});
+        f.addBranchPhoto("BR-2");
+        f.sql("UPDATE branches SET address = 'Jl. Gatot Subroto No. 88, Denpasar' WHERE id = 'BR-2'");
         f.sql("UPDATE branches SET address = '' WHERE id = 'BRANCH-001'");
         f.open("USR-ADM", "Admin");
         CollectionView* view = f.showPage(listMode)->list()->view();
