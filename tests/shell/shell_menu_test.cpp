@@ -239,6 +239,10 @@ private Q_SLOTS:
         QCOMPARE(queuedSnackBars(&shell), QStringList{QStringLiteral("Cabang aktif: Pusat")});
         Q_EMIT f.workspace().noticeRequested(QStringLiteral("Sebagian data belum dimuat."));
         QCOMPARE(queuedSnackBars(&shell).size(), 2);
+        // What shows or waits already is not queued again (an alert raised after every load).
+        shell.notify(QStringLiteral("Stok produk tidak mencukupi"));
+        shell.notify(QStringLiteral("Cabang aktif: Pusat"));
+        QCOMPARE(queuedSnackBars(&shell).size(), 2);
         EVENTUALLY_COMPARE(shownNotice(&shell), QStringLiteral("Cabang aktif: Pusat"));
         QCOMPARE(queuedSnackBars(&shell), QStringList{QStringLiteral("Sebagian data belum dimuat.")});
     }
