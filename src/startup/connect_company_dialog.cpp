@@ -119,8 +119,7 @@ public:
         column->addWidget(m_error);
         setBody(body);
 
-        const DialogButtons buttons =
-            addMainButtons(QStringLiteral("connectCancel"), QStringLiteral("connectVerify"));
+        const DialogButtons buttons = addMainButtons(QStringLiteral("connectCancel"), QStringLiteral("connectVerify"));
         buttons.cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
         m_verify = buttons.main;
         m_verify->setText(tx(QStringLiteral("Periksa perusahaan"), QStringLiteral("Verify company")));

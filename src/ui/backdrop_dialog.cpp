@@ -100,8 +100,9 @@ void BackdropDialog::addButton(QPushButton* button)
 
 void BackdropDialog::setEnterRule(QPushButton* button, bool pressedByEnter)
 {
-    // The dialog itself gives Enter to a focused button (keyPressEvent), so that a held key answers once.
+    // The dialog gives Enter to a focused button itself (eventFilter), so that a held key answers once.
     button->setAutoDefault(false);
+    button->installEventFilter(this);
     if (pressedByEnter)
         button->setDefault(true);
 }
@@ -140,6 +141,15 @@ void BackdropDialog::decorateTitle(QWidget* leading, QWidget* trailing)
 
 bool BackdropDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+    }
     if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         coverWindow();
     return QDialog::eventFilter(watched, event);

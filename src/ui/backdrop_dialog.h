@@ -41,8 +41,9 @@ public:
     int fitCardToBody(int bodyWidth);
 
     // Gives a button of the dialog its part in the keyboard rule: a focused button takes Enter, and a button
-    // pressed by Enter is the default that Enter presses (while it is enabled) when no button has the focus.
-    static void setEnterRule(QPushButton* button, bool pressedByEnter);
+    // pressed by Enter is the default that Enter presses (while it is enabled) when no button has the focus. A
+    // held Enter presses once.
+    void setEnterRule(QPushButton* button, bool pressedByEnter);
 
 protected:
     // The body goes between the title and the buttons; buttons are added from left to right at the end.

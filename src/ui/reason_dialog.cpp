@@ -25,8 +25,7 @@ public:
     ReasonDialog(QWidget* window, const QString& title) : BackdropDialog(window, title)
     {
         setObjectName(QStringLiteral("reasonDialog"));
-        const DialogButtons buttons =
-            addMainButtons(QStringLiteral("reasonCancel"), QStringLiteral("reasonContinue"));
+        const DialogButtons buttons = addMainButtons(QStringLiteral("reasonCancel"), QStringLiteral("reasonContinue"));
         m_cancel = buttons.cancel;
         m_continue = buttons.main;
         connect(m_continue, &QPushButton::clicked, this, &QDialog::accept);

@@ -1,6 +1,6 @@
+#include "core/app_error.h"
 #include "core/text_format.h"
 #include "core/timestamp.h"
-#include "core/app_error.h"
 #include "support/test_registry.h"
 
 #include <QTest>

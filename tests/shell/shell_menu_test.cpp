@@ -229,6 +229,28 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Produk"));
     }
 
+    // The sync pill is rewritten at once, not at the next reload.
+    void theSyncPillFollowsTheLanguageAtOnce()
+    {
+        ShellFixture f;
+        PosShell& shell = f.open(QStringLiteral("Admin"));
+        f.workspace().update([](WorkspaceData& data) {
+            data.unsyncedAuditCount = 43;
+            data.pendingOutboxCount = 0;
+            data.pendingVoidCount = 0;
+            data.queueHealth.pendingClosings = 0;
+            data.lastAuditSyncError.clear();
+            data.lastPhotoSyncError.clear();
+        });
+        QCOMPARE(buttonText(&shell, QStringLiteral("syncStatusPill")), QStringLiteral("43 audit menunggu sinkron"));
+        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        EVENTUALLY_COMPARE(buttonText(&shell, QStringLiteral("syncStatusPill")),
+                           QStringLiteral("43 audits waiting to sync"));
+        AppLocale::instance().setLanguageCode(QStringLiteral("id"));
+        EVENTUALLY_COMPARE(buttonText(&shell, QStringLiteral("syncStatusPill")),
+                           QStringLiteral("43 audit menunggu sinkron"));
+    }
+
     void noticesQueueInTheWordsOfTheUser()
     {
         ShellFixture f;

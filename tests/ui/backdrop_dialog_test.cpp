@@ -76,8 +76,11 @@ private Q_SLOTS:
         DialogWindow window;
         FieldDialog dialog(&window.widget(), EnterPresses::Main);
         dialog.open();
-        dialog.buttons.cancel->setFocus();
+        // A held key (the one that opened the dialog, say) presses nothing, not even the focused default.
         QKeyEvent held(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        dialog.buttons.main->setFocus();
+        QCoreApplication::sendEvent(dialog.buttons.main, &held);
+        dialog.buttons.cancel->setFocus();
         QCoreApplication::sendEvent(dialog.buttons.cancel, &held);
         QVERIFY(dialog.isVisible());
         QTest::keyClick(dialog.buttons.cancel, Qt::Key_Return);

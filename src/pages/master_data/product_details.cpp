@@ -210,9 +210,9 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget* window, Product product, boo
     setBody(m_content);
 
     // Without the right to edit, closing is the dialog's one answer.
-    const DialogButtons buttons = mayEdit ? addMainButtons(QStringLiteral("productDetailClose"),
-                                                           QStringLiteral("productDetailEdit"))
-                                          : addMainButtons({}, QStringLiteral("productDetailClose"));
+    const DialogButtons buttons =
+        mayEdit ? addMainButtons(QStringLiteral("productDetailClose"), QStringLiteral("productDetailEdit"))
+                : addMainButtons({}, QStringLiteral("productDetailClose"));
     QPushButton* close = buttons.cancel ? buttons.cancel : buttons.main;
     close->setText(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
     if (mayEdit) {

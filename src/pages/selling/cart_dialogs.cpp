@@ -80,8 +80,8 @@ public:
         text->setMaximumWidth(kQuantityDialogWidth);
         setBody(text);
         // Emptying the cart is destructive: the safe answer has the focus and takes Enter.
-        const DialogButtons buttons = addMainButtons(QStringLiteral("cancelCartBack"),
-                                                     QStringLiteral("cancelCartConfirm"), EnterPresses::Cancel);
+        const DialogButtons buttons =
+            addMainButtons(QStringLiteral("cancelCartBack"), QStringLiteral("cancelCartConfirm"), EnterPresses::Cancel);
         buttons.cancel->setText(tx(QStringLiteral("Kembali"), QStringLiteral("Back")));
         buttons.main->setText(tx(QStringLiteral("Batalkan Keranjang"), QStringLiteral("Clear Cart")));
         connect(buttons.main, &QPushButton::clicked, this, &QDialog::accept);

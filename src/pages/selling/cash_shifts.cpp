@@ -113,8 +113,8 @@ public:
         // Only a tap acts on an entry; none is marked as chosen.
         setSelectionMode(QAbstractItemView::NoSelection);
         setFocusPolicy(Qt::NoFocus);
-        setStyleSheet(QStringLiteral("QListWidget#shiftList::item { border-bottom: 1px solid %1; }")
-                          .arg(theme::kBorder.name()));
+        setStyleSheet(
+            QStringLiteral("QListWidget#shiftList::item { border-bottom: 1px solid %1; }").arg(theme::kBorder.name()));
     }
 
     void addEntry(QListWidgetItem* item, QWidget* entry)
@@ -342,9 +342,9 @@ QCoro::Task<> shiftDialog(SellingContext context)
         std::optional<QString> refusal;
         if (const std::optional<qint64> cash = typedCash(amount->text())) {
             try {
-                auto recording = closing ? shifts.closeShift(*cash, reason->text().trimmed(), *open)
-                                         : shifts.openShift(workspace.data().activeBranchId,
-                                                            workspace.data().signedInUserId, *cash);
+                auto recording =
+                    closing ? shifts.closeShift(*cash, reason->text().trimmed(), *open)
+                            : shifts.openShift(workspace.data().activeBranchId, workspace.data().signedInUserId, *cash);
                 co_await std::move(recording);
             } catch (const StateError& error) {
                 refusal = error.message();
@@ -452,8 +452,7 @@ QCoro::Task<> recountShift(SellingContext context, QString shiftId, Json record)
     FormField* reason = nullptr;
     auto evaluate = [&save, &reason, amount] {
         if (save && reason)
-            save->setEnabled(typedCash(amount->text()) &&
-                             reason->text().trimmed().size() >= kMinimumReasonLength);
+            save->setEnabled(typedCash(amount->text()) && reason->text().trimmed().size() >= kMinimumReasonLength);
     };
     reason =
         addReasonField(*dialog, tx(QStringLiteral("Alasan hitung ulang"), QStringLiteral("Reason for the recount")),

@@ -44,7 +44,8 @@ std::optional<qint64> typedAmount(const QString& text)
 
 QString notAnAmountMessage()
 {
-    return tx(QStringLiteral("Bukan nominal rupiah; contoh 100.000"), QStringLiteral("Not a rupiah amount; e.g. 100.000"));
+    return tx(QStringLiteral("Bukan nominal rupiah; contoh 100.000"),
+              QStringLiteral("Not a rupiah amount; e.g. 100.000"));
 }
 
 qint64 linesSubtotal(const QList<CartItem>& lines)

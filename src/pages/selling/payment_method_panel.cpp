@@ -118,8 +118,8 @@ QWidget* PaymentMethodPanel::buildCash()
     m_shortText->setObjectName(QStringLiteral("shortPaymentText"));
     m_shortCard = warningCard(QStringLiteral("shortPaymentCard"), m_shortTitle, m_shortText);
     m_cashMessage = amountMessage(QStringLiteral("cashMessage"));
-    m_cashPart = column(
-        {labelledInput(m_cashCaption, rupiahInput(m_cash)), m_cashMessage, m_quickBox, changeRow, m_shortCard});
+    m_cashPart =
+        column({labelledInput(m_cashCaption, rupiahInput(m_cash)), m_cashMessage, m_quickBox, changeRow, m_shortCard});
     return m_cashPart;
 }
 

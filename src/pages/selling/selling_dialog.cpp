@@ -8,7 +8,6 @@
 
 #include <qcoro/qcorosignal.h>
 
-
 namespace tessaly {
 
 SellingDialog::SellingDialog(QWidget* window, const QString& title, const QString& objectName, int contentWidth)

@@ -106,11 +106,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("closing");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("opening that is no amount")
-            << false << "5o.ooo" << "Masukkan nominal rupiah 0 atau lebih; contoh 500.000";
-        QTest::newRow("negative opening") << false << "-1" << "Masukkan nominal rupiah 0 atau lebih; contoh 500.000";
-        QTest::newRow("count that differs without a reason")
-            << true << "95.000" << "Alasan selisih kas minimal 5 karakter";
+        QTest::newRow("opening that is no amount") << false << "5o.ooo"
+                                                   << "Masukkan nominal rupiah 0 atau lebih; contoh 500.000";
+        QTest::newRow("negative opening") << false << "-1"
+                                          << "Masukkan nominal rupiah 0 atau lebih; contoh 500.000";
+        QTest::newRow("count that differs without a reason") << true << "95.000"
+                                                             << "Alasan selisih kas minimal 5 karakter";
     }
 
     void aRefusedEntryKeepsTheDialogOpen()
@@ -120,7 +121,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         CorrectionsFixture f(QStringLiteral("kasir"));
         if (closing)
-            awaitTask(ShiftStore(f.database).openShift(QStringLiteral("BRANCH-001"), QStringLiteral("USR-001"), 100000));
+            awaitTask(
+                ShiftStore(f.database).openShift(QStringLiteral("BRANCH-001"), QStringLiteral("USR-001"), 100000));
         auto running = shiftDialog(f.context());
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftDialog")));
         auto* dialog = f.find<SellingDialog>(QStringLiteral("shiftDialog"));

@@ -115,7 +115,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("change");
         QTest::newRow("cash") << payment_method::kCash << "150000" << qint64(150000) << qint64(50000);
         QTest::newRow("cash short") << payment_method::kCash << "80000" << qint64(80000) << qint64(-20000);
-        QTest::newRow("cash with thousands dots") << payment_method::kCash << "150.000" << qint64(150000) << qint64(50000);
+        QTest::newRow("cash with thousands dots")
+            << payment_method::kCash << "150.000" << qint64(150000) << qint64(50000);
         QTest::newRow("cash as shown on a chip") << payment_method::kCash << "Rp100.000" << qint64(100000) << qint64(0);
         QTest::newRow("credit") << payment_method::kCredit << "150000" << qint64(0) << qint64(0);
         QTest::newRow("transfer") << payment_method::kTransfer << "" << qint64(100000) << qint64(0);
