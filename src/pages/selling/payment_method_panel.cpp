@@ -57,9 +57,10 @@ public:
         connect(m_calendar, &QCalendarWidget::clicked, this, &QDialog::accept);
         connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
         setBody(m_calendar);
-        QPushButton* cancel = addMainButtons({}, QStringLiteral("dueDateCancel")).main;
-        cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
+        // The calendar's click is the answer; the one button only cancels.
+        auto* cancel = new QPushButton(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        addButton(cancel);
     }
     QDate date() const { return m_calendar->selectedDate(); }
 
