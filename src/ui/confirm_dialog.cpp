@@ -28,9 +28,9 @@ public:
         setBody(text);
 
         // The safe answer is the one a stray Enter gives.
-        const DialogButtons buttons =
-            addMainButtons(question.cancelText.isEmpty() ? QString() : question.name + QStringLiteral("Cancel"),
-                           question.name + QStringLiteral("Confirm"), EnterPresses::Cancel);
+        const DialogButtons buttons = addMainButtons(
+            question.cancelText.isEmpty() ? QString() : QString(question.name + QStringLiteral("Cancel")),
+            question.name + QStringLiteral("Confirm"), EnterPresses::Cancel);
         if (buttons.cancel)
             buttons.cancel->setText(question.cancelText);
         buttons.main->setText(question.confirmText);
