@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -109,6 +110,8 @@ void PaymentDialog::fitWindow()
 
 void PaymentDialog::revealMethod()
 {
+    // The layouts that the change asked for first (each may ask for another), so that the part has its place.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     // The method's own part holds what the cashier types next (the cash field, its quick amounts and the change).
     m_scroll->ensureWidgetVisible(m_methodPanel->shownPart(), 0, theme::kGrid);
 }
@@ -396,7 +399,7 @@ void PaymentDialog::chooseMethod(int index)
 
 void PaymentDialog::revealMethodWhenLaidOut()
 {
-    // The scroll area sizes its content on the layout requests that the change has posted: reveal after them.
+    // The part's new place is known only once the change has been laid out: reveal after the change's own work.
     QMetaObject::invokeMethod(this, &PaymentDialog::revealMethod, Qt::QueuedConnection);
 }
 
