@@ -180,7 +180,7 @@ private Q_SLOTS:
             f.find<QLabel>(QStringLiteral("shiftCentralAdvice"))
                 ->text()
                 .startsWith(QStringLiteral("Status pusat belum dapat diperiksa: Data belum dapat diterima server")));
-        QCOMPARE(subtitles(f), QStringList{QStringLiteral("Lokal: closed · Pusat: Tersimpan di perangkat")});
+        QCOMPARE(subtitles(f), QStringList{QStringLiteral("Lokal: ditutup · Pusat: Tersimpan di perangkat")});
         press(f, "shiftHistoryDialog", "shiftHistoryClose");
         awaitTask(std::move(running));
     }
@@ -203,7 +203,7 @@ private Q_SLOTS:
                         FakeAnswer::json(200, R"([{"id":"S1","status":"pending_approval","variance":-2500}])"));
         auto running = showShiftHistory(f.context());
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
-        QString expected = QStringLiteral("Lokal: closed · Pusat: Perlu persetujuan selisih\nSelisih pusat: -Rp2.500");
+        QString expected = QStringLiteral("Lokal: ditutup · Pusat: Perlu persetujuan selisih\nSelisih pusat: -Rp2.500");
         if (acts)
             expected += QStringLiteral("\nKetuk untuk menindaklanjuti");
         QCOMPARE(subtitles(f), QStringList{expected});
