@@ -99,6 +99,8 @@ CustomerPicker::CustomerPicker(QList<Customer> customers, QWidget* parent)
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("customerSuggestions"));
     m_list->setUniformItemSizes(true);
+    // The rows cut their texts to the popup's width: nothing to scroll sideways to.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMaximumSize(kPopupWidth, kPopupHeight);
     m_completer = new QCompleter(m_suggestions, this);
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
