@@ -1,5 +1,7 @@
 #include "core/text_format.h"
 
+#include <QRegularExpression>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -82,6 +84,32 @@ QString formatRupiah(qint64 amount)
         grouped += digits.at(i);
     }
     return (negative ? QStringLiteral("-Rp") : QStringLiteral("Rp")) + grouped;
+}
+
+std::optional<qint64> parseTypedRupiah(const QString& text)
+{
+    QString compact;
+    compact.reserve(text.size());
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            compact += c;
+    }
+    // One sign at most, before or after "Rp"; the digits plain or in groups of three with one kind of separator.
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:([+-])?(?:[Rr][Pp])?|(?:[Rr][Pp])([+-]))([0-9]+|[0-9]{1,3}(?:\\.[0-9]{3})+|[0-9]{1,3}(?:,[0-9]{3})+)$"));
+    const QRegularExpressionMatch match = form.match(compact);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const bool negative = match.capturedView(1) == u'-' || match.capturedView(2) == u'-';
+    qint64 magnitude = 0;
+    for (const QChar c : match.capturedView(3)) {
+        if (c == u'.' || c == u',')
+            continue;
+        magnitude = magnitude * 10 + (c.unicode() - u'0');
+        if (magnitude > kRupiahAmountLimit)
+            return std::nullopt;
+    }
+    return negative ? -magnitude : magnitude;
 }
 
 }  // namespace tessaly

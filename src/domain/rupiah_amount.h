@@ -1,14 +1,12 @@
 #pragma once
 
+#include "core/text_format.h"
+
 #include <QString>
 
 #include <initializer_list>
 
 namespace tessaly {
-
-// What a rupiah amount of this system can be: at most ten trillion, either sign. No figure of a shop comes near it,
-// so a larger one is a mistake, and sums of amounts within it stay far inside qint64 (and exact as real numbers).
-inline constexpr qint64 kRupiahAmountLimit = 10'000'000'000'000;
 
 // The refusal of a sale figure beyond the limit.
 QString rupiahAmountRefusal();

@@ -10,11 +10,15 @@
 
 namespace tessaly {
 
-DialogFileSelector::DialogFileSelector(QWidget* parent) : m_parent(parent) {}
+DialogFileSelector::DialogFileSelector(QWidget* parent, QString startFolder)
+    : m_parent(parent), m_startFolder(std::move(startFolder))
+{
+}
 
 QFileDialog* DialogFileSelector::makeDialog(const QString& title, const QStringList& nameFilters) const
 {
-    auto* dialog = new QFileDialog(m_parent, title);
+    // Without a folder of its own a dialog would open in the program's working folder.
+    auto* dialog = new QFileDialog(m_parent, title, m_startFolder);
     if (!nameFilters.isEmpty())
         dialog->setNameFilters(nameFilters);
     return dialog;

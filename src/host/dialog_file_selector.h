@@ -13,8 +13,9 @@ namespace tessaly {
 // application's timers in the middle of an action.
 class DialogFileSelector final : public FileSelector {
 public:
-    // Dialogs are modal to the parent window when one is given.
-    explicit DialogFileSelector(QWidget* parent = nullptr);
+    // Dialogs are modal to the parent window when one is given, and open in the start folder (the user's
+    // documents) when one is given.
+    explicit DialogFileSelector(QWidget* parent = nullptr, QString startFolder = {});
 
     QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) override;
     // Fails with a StateError when the bytes cannot be written to the chosen path.
@@ -28,6 +29,7 @@ private:
     static QCoro::Task<std::optional<QString>> choose(QFileDialog* dialog);
 
     QPointer<QWidget> m_parent;
+    QString m_startFolder;
 };
 
 }  // namespace tessaly

@@ -3,7 +3,9 @@
 namespace tessaly {
 
 HostPlugins::HostPlugins(QWidget* window, Clock& clock)
-    : m_fileSelector(window), m_secureStorage(QStringLiteral("tessaly_pos"), clock), m_printing(window)
+    : m_fileSelector(window, m_services.documentsDir()),
+      m_secureStorage(QStringLiteral("tessaly_pos"), clock),
+      m_printing(window)
 {
 }
 

@@ -20,11 +20,12 @@ public:
     PlatformPlugins plugins();
 
 private:
+    // First: the file dialogs start in its documents folder.
+    QtPlatformServices m_services;
     DialogFileSelector m_fileSelector;
     KeychainSecureStorage m_secureStorage;
     QtPrinting m_printing;
     DesktopUrlLauncher m_urlLauncher;
-    QtPlatformServices m_services;
 };
 
 }  // namespace tessaly

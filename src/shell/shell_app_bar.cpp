@@ -122,6 +122,7 @@ void ShellAppBar::setMode(bool wide, bool pillRoom)
 
 void ShellAppBar::refresh(const Workspace& workspace)
 {
+    m_workspace = &workspace;
     const WorkspaceData& data = workspace.data();
     m_pageIndex = data.pageIndex;
     m_pendingOutboxCount = data.pendingOutboxCount;
@@ -161,8 +162,13 @@ void ShellAppBar::refresh(const Workspace& workspace)
 
 void ShellAppBar::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         retranslate();
+        if (m_workspace) {
+            m_pill->refresh(m_workspace->data());
+            m_statusIcon->refresh(m_workspace->data());
+        }
+    }
     QFrame::changeEvent(event);
 }
 

@@ -54,6 +54,8 @@ private:
     bool m_wide = true;
     bool m_pillRoom = true;
     int m_pageIndex = 0;
+    // The workspace last shown, so that a change of language rewrites the sync state's texts at once.
+    const Workspace* m_workspace = nullptr;
     qint64 m_pendingOutboxCount = 0;
     bool m_hasBranches = false;
     bool m_hasUsers = false;

@@ -185,7 +185,10 @@ void AppBootstrap::showRoute()
     m_page = buildPage(next);
     m_stack->addWidget(m_page);
     m_stack->setCurrentWidget(m_page);
-    m_page->setFocus();
+    // Keys must not go to the page left behind; a field that the new page chose as it showed (the till's scan
+    // field) keeps the focus.
+    if (!m_page->focusWidget())
+        m_page->setFocus();
     if (previous) {
         // The page may be the one whose action led here; it goes once that action has returned.
         m_stack->removeWidget(previous);

@@ -119,15 +119,12 @@ public:
         column->addWidget(m_error);
         setBody(body);
 
-        auto* cancel = dialogButton("connectCancel", "text");
-        cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        m_verify = dialogButton("connectVerify", "primary");
+        const DialogButtons buttons = addMainButtons(QStringLiteral("connectCancel"), QStringLiteral("connectVerify"));
+        buttons.cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
+        m_verify = buttons.main;
         m_verify->setText(tx(QStringLiteral("Periksa perusahaan"), QStringLiteral("Verify company")));
         m_verify->setIcon(iconNamed(QStringLiteral("domain_verification"), Qt::white));
         connect(m_verify, &QPushButton::clicked, this, &ConnectCompanyDialog::checkEntries);
-        addButton(cancel);
-        addButton(m_verify);
 
         setNote({});
         setError({});
@@ -254,15 +251,11 @@ public:
         column->addWidget(device);
         setBody(body);
 
-        auto* cancel = dialogButton("confirmCancel", "text");
-        cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto* link = dialogButton("confirmLink", "primary");
-        link->setText(tx(QStringLiteral("Hubungkan & Sinkronkan"), QStringLiteral("Connect & Sync")));
-        link->setIcon(iconNamed(QStringLiteral("sync"), Qt::white));
-        connect(link, &QPushButton::clicked, this, &QDialog::accept);
-        addButton(cancel);
-        addButton(link);
+        const DialogButtons buttons = addMainButtons(QStringLiteral("confirmCancel"), QStringLiteral("confirmLink"));
+        buttons.cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
+        buttons.main->setText(tx(QStringLiteral("Hubungkan & Sinkronkan"), QStringLiteral("Connect & Sync")));
+        buttons.main->setIcon(iconNamed(QStringLiteral("sync"), Qt::white));
+        connect(buttons.main, &QPushButton::clicked, this, &QDialog::accept);
     }
 };
 

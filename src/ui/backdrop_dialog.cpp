@@ -2,14 +2,18 @@
 
 #include "ui/theme/theme.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessaly {
 
@@ -79,11 +83,47 @@ int BackdropDialog::setCardWidth(int width)
     return width - 2 * (kCardPadding + kCardBorder);
 }
 
+int BackdropDialog::fitCardToBody(int bodyWidth)
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int inside = 2 * (kCardPadding + kCardBorder);
+    const int fitting = std::clamp(width() - margins.left() - margins.right() - inside, 0, bodyWidth);
+    m_card->setFixedWidth(fitting + inside);
+    return fitting;
+}
+
 void BackdropDialog::addButton(QPushButton* button)
 {
-    // Enter in a one-line field must not press a button.
-    button->setAutoDefault(false);
+    setEnterRule(button, false);
     m_buttons->addWidget(button);
+}
+
+void BackdropDialog::setEnterRule(QPushButton* button, bool pressedByEnter)
+{
+    // The dialog gives Enter to a focused button itself (eventFilter), so that a held key answers once.
+    button->setAutoDefault(false);
+    button->installEventFilter(this);
+    if (pressedByEnter)
+        button->setDefault(true);
+}
+
+DialogButtons BackdropDialog::addMainButtons(const QString& cancelName, const QString& mainName, EnterPresses enter)
+{
+    DialogButtons buttons;
+    if (!cancelName.isEmpty()) {
+        buttons.cancel = new QPushButton;
+        buttons.cancel->setObjectName(cancelName);
+        theme::setRole(buttons.cancel, "text");
+        connect(buttons.cancel, &QPushButton::clicked, this, &QDialog::reject);
+        addButton(buttons.cancel);
+        setEnterRule(buttons.cancel, enter == EnterPresses::Cancel);
+    }
+    buttons.main = new QPushButton;
+    buttons.main->setObjectName(mainName);
+    theme::setRole(buttons.main, "primary");
+    addButton(buttons.main);
+    setEnterRule(buttons.main, enter == EnterPresses::Main || !buttons.cancel);
+    return buttons;
 }
 
 void BackdropDialog::decorateTitle(QWidget* leading, QWidget* trailing)
@@ -101,15 +141,49 @@ void BackdropDialog::decorateTitle(QWidget* leading, QWidget* trailing)
 
 bool BackdropDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (!key->isAutoRepeat())
+                button->click();
+            return true;
+        }
+    }
     if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         coverWindow();
     return QDialog::eventFilter(watched, event);
 }
 
+void BackdropDialog::showEvent(QShowEvent* event)
+{
+    m_shown.start();
+    QDialog::showEvent(event);
+}
+
+void BackdropDialog::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused button, else the default one while it is enabled; a held Enter answers once.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    if (auto* focused = qobject_cast<QPushButton*>(focusWidget()); enter && focused) {
+        event->accept();
+        focused->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void BackdropDialog::mousePressEvent(QMouseEvent* event)
 {
     if (!m_card->geometry().contains(event->position().toPoint())) {
-        if (m_closesOnOutsidePress)
+        // A double click's second press (a double-click event arrives here too) lands on a dialog that its
+        // first press opened.
+        const bool openedByThisClick = m_shown.isValid() && m_shown.elapsed() < qApp->doubleClickInterval();
+        if (m_closesOnOutsidePress && !openedByThisClick)
             reject();
         return;
     }

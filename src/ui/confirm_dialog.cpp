@@ -27,26 +27,17 @@ public:
         text->setFixedWidth(kTextWidth);
         setBody(text);
 
-        QPushButton* cancel = nullptr;
-        if (!question.cancelText.isEmpty()) {
-            cancel = new QPushButton(question.cancelText);
-            cancel->setObjectName(question.name + QStringLiteral("Cancel"));
-            theme::setRole(cancel, "text");
-            connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-            addButton(cancel);
-        }
-        auto* confirm = new QPushButton(question.confirmText);
-        confirm->setObjectName(question.name + QStringLiteral("Confirm"));
-        theme::setRole(confirm, "primary");
-        if (!question.confirmIcon.isEmpty())
-            confirm->setIcon(iconNamed(question.confirmIcon, Qt::white));
-        connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        addButton(confirm);
-
         // The safe answer is the one a stray Enter gives.
-        QPushButton* safe = cancel ? cancel : confirm;
-        safe->setDefault(true);
-        safe->setFocus();
+        const DialogButtons buttons = addMainButtons(
+            question.cancelText.isEmpty() ? QString() : QString(question.name + QStringLiteral("Cancel")),
+            question.name + QStringLiteral("Confirm"), EnterPresses::Cancel);
+        if (buttons.cancel)
+            buttons.cancel->setText(question.cancelText);
+        buttons.main->setText(question.confirmText);
+        if (!question.confirmIcon.isEmpty())
+            buttons.main->setIcon(iconNamed(question.confirmIcon, Qt::white));
+        connect(buttons.main, &QPushButton::clicked, this, &QDialog::accept);
+        (buttons.cancel ? buttons.cancel : buttons.main)->setFocus();
     }
 };
 

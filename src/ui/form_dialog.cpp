@@ -82,15 +82,9 @@ public:
         column->addWidget(scroll, 1);
         setBody(content);
 
-        m_cancel = new QPushButton;
-        m_cancel->setObjectName(QStringLiteral("formCancel"));
-        theme::setRole(m_cancel, "text");
-        m_save = new QPushButton;
-        m_save->setObjectName(QStringLiteral("formSave"));
-        theme::setRole(m_save, "primary");
-        addButton(m_cancel);
-        addButton(m_save);
-        connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+        const DialogButtons buttons = addMainButtons(QStringLiteral("formCancel"), QStringLiteral("formSave"));
+        m_cancel = buttons.cancel;
+        m_save = buttons.main;
         connect(m_save, &QPushButton::clicked, this, [this] {
             if (!m_validate)
                 accept();

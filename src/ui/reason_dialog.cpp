@@ -25,15 +25,9 @@ public:
     ReasonDialog(QWidget* window, const QString& title) : BackdropDialog(window, title)
     {
         setObjectName(QStringLiteral("reasonDialog"));
-        m_cancel = new QPushButton;
-        m_cancel->setObjectName(QStringLiteral("reasonCancel"));
-        theme::setRole(m_cancel, "text");
-        m_continue = new QPushButton;
-        m_continue->setObjectName(QStringLiteral("reasonContinue"));
-        theme::setRole(m_continue, "primary");
-        addButton(m_cancel);
-        addButton(m_continue);
-        connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+        const DialogButtons buttons = addMainButtons(QStringLiteral("reasonCancel"), QStringLiteral("reasonContinue"));
+        m_cancel = buttons.cancel;
+        m_continue = buttons.main;
         connect(m_continue, &QPushButton::clicked, this, &QDialog::accept);
 
         auto* body = new QWidget;

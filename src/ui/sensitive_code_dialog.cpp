@@ -47,17 +47,11 @@ public:
         column->addWidget(m_field);
         setBody(body);
 
-        auto* cancel = new QPushButton(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
-        cancel->setObjectName(QStringLiteral("sensitiveCodeCancel"));
-        theme::setRole(cancel, "text");
-        auto* verify = new QPushButton(tx(QStringLiteral("Verifikasi"), QStringLiteral("Verify")));
-        verify->setObjectName(QStringLiteral("sensitiveCodeVerify"));
-        theme::setRole(verify, "primary");
-        addButton(cancel);
-        addButton(verify);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(verify, &QPushButton::clicked, this, &QDialog::accept);
-        connect(m_field, &QLineEdit::returnPressed, this, &QDialog::accept);
+        const DialogButtons buttons =
+            addMainButtons(QStringLiteral("sensitiveCodeCancel"), QStringLiteral("sensitiveCodeVerify"));
+        buttons.cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
+        buttons.main->setText(tx(QStringLiteral("Verifikasi"), QStringLiteral("Verify")));
+        connect(buttons.main, &QPushButton::clicked, this, &QDialog::accept);
         m_field->setFocus();
     }
 

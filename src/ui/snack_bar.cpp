@@ -29,6 +29,9 @@ public:
 
     void add(const QString& text, std::chrono::milliseconds duration)
     {
+        // The same words showing or waiting already: saying them again only pushes later notices back.
+        if ((m_shown && m_shown->text() == text) || waiting().contains(text))
+            return;
         m_waiting.append({text, duration});
         if (!m_shown)
             showNext();

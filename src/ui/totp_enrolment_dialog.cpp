@@ -124,17 +124,10 @@ public:
         scroll->setFixedHeight(std::min(content->sizeHint().height(), kMostBodyHeight));
         setBody(scroll);
 
-        auto* later = new QPushButton(tx(QStringLiteral("Nanti"), QStringLiteral("Later")));
-        later->setObjectName(QStringLiteral("totpLater"));
-        theme::setRole(later, "text");
-        auto* confirm = new QPushButton(tx(QStringLiteral("Konfirmasi"), QStringLiteral("Confirm")));
-        confirm->setObjectName(QStringLiteral("totpConfirm"));
-        theme::setRole(confirm, "primary");
-        addButton(later);
-        addButton(confirm);
-        connect(later, &QPushButton::clicked, this, &QDialog::reject);
-        connect(confirm, &QPushButton::clicked, this, &TotpEnrolmentDialog::confirmIfComplete);
-        connect(m_field, &QLineEdit::returnPressed, this, &TotpEnrolmentDialog::confirmIfComplete);
+        const DialogButtons buttons = addMainButtons(QStringLiteral("totpLater"), QStringLiteral("totpConfirm"));
+        buttons.cancel->setText(tx(QStringLiteral("Nanti"), QStringLiteral("Later")));
+        buttons.main->setText(tx(QStringLiteral("Konfirmasi"), QStringLiteral("Confirm")));
+        connect(buttons.main, &QPushButton::clicked, this, &TotpEnrolmentDialog::confirmIfComplete);
         m_field->setFocus();
     }
 

@@ -79,10 +79,12 @@ QCoro::Task<> Workspace::switchBranch(QString branchId)
         data.selling.dropPromotionRules();
         data.cartDraftRestored = false;
     });
+    m_switchingBranch = true;
     auto reloading = load();
     co_await std::move(reloading);
     if (!self)
         co_return;
+    m_switchingBranch = false;
     auto restoring = failureOf(restoreCartDraft());
     const std::optional<QString> restoreFailure = co_await std::move(restoring);
     if (!self)

@@ -226,6 +226,8 @@ private:
     WorkspaceInputs m_inputs;
     WorkspaceData m_data;
     Cart m_cart;
+    // A branch switch restores the new branch's draft itself, once, after its load.
+    bool m_switchingBranch = false;
     std::unique_ptr<SyncService> m_sync;
     std::unique_ptr<ClockTimer> m_syncTimer;
     std::unique_ptr<RealtimeSyncClient> m_realtimeClient;

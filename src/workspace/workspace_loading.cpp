@@ -478,7 +478,7 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
         co_await std::move(alerting);
         if (!self)
             co_return;
-        if (!m_data.cartDraftRestored) {
+        if (!m_data.cartDraftRestored && !m_switchingBranch) {
             auto restoring = restoreCartDraft();
             co_await std::move(restoring);
             if (!self)

@@ -1,6 +1,6 @@
+#include "core/app_error.h"
 #include "core/text_format.h"
 #include "core/timestamp.h"
-#include "core/app_error.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -50,6 +50,39 @@ private Q_SLOTS:
         QCOMPARE(formatRupiah(1500), "Rp1.500");
         QCOMPARE(formatRupiah(-1234567), "-Rp1.234.567");
         QCOMPARE(formatRupiah(std::numeric_limits<qint64>::min()), "-Rp9.223.372.036.854.775.808");
+    }
+
+    void readsTypedRupiah_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<std::optional<qint64>>("amount");
+        const std::optional<qint64> none;
+        QTest::newRow("plain digits") << "100000" << std::optional<qint64>(100'000);
+        QTest::newRow("dot groups") << "100.000" << std::optional<qint64>(100'000);
+        QTest::newRow("comma groups") << "1,250,000" << std::optional<qint64>(1'250'000);
+        QTest::newRow("as formatted") << formatRupiah(-1500) << std::optional<qint64>(-1500);
+        QTest::newRow("prefix and blanks") << "  Rp 62.375 " << std::optional<qint64>(62'375);
+        QTest::newRow("sign after prefix") << "Rp-1.000" << std::optional<qint64>(-1000);
+        QTest::newRow("plus sign") << "+7" << std::optional<qint64>(7);
+        QTest::newRow("at the limit") << "-10.000.000.000.000" << std::optional<qint64>(-kRupiahAmountLimit);
+        QTest::newRow("letters for digits") << "5o.ooo" << none;
+        QTest::newRow("empty") << "" << none;
+        QTest::newRow("prefix only") << "Rp" << none;
+        QTest::newRow("decimal comma") << "1,5" << none;
+        QTest::newRow("cents") << "1.000,00" << none;
+        QTest::newRow("mixed separators") << "1.000,000" << none;
+        QTest::newRow("short group") << "10.00" << none;
+        QTest::newRow("leading separator") << ".500" << none;
+        QTest::newRow("two signs") << "-Rp-5" << none;
+        QTest::newRow("other digits") << QString::fromUtf8("\u0661\u0662") << none;
+        QTest::newRow("beyond the limit") << "10.000.000.000.001" << none;
+        QTest::newRow("beyond 64 bits") << "99999999999999999999999" << none;
+    }
+    void readsTypedRupiah()
+    {
+        QFETCH(QString, typed);
+        QFETCH(std::optional<qint64>, amount);
+        QCOMPARE(parseTypedRupiah(typed), amount);
     }
 
     void writesQuantities_data()

@@ -4,6 +4,7 @@
 #include "support/test_registry.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
@@ -105,6 +106,25 @@ private Q_SLOTS:
         } catch (const StateError& error) {
             QVERIFY(error.message().contains(path));
         }
+    }
+
+    // Not the program's working folder: a shop's files are in the user's documents.
+    void dialogsOpenInTheStartFolder()
+    {
+        QTemporaryDir documents;
+        QStringList folders;
+        const auto noting = [&folders](QFileDialog& dialog) {
+            folders << dialog.directory().absolutePath();
+            dialog.reject();
+        };
+        DialogFileSelector selector(nullptr, documents.path());
+        whenFileDialogShows(noting);
+        testing::awaitTask(selector.openFile(QStringLiteral("Pilih logo"), {}));
+        whenFileDialogShows(noting);
+        testing::awaitTask(selector.saveFile(QStringLiteral("Simpan PDF"), QStringLiteral("struk.pdf"), "%PDF", {}));
+        whenFileDialogShows(noting);
+        testing::awaitTask(selector.selectFolder(QStringLiteral("Pilih folder")));
+        QCOMPARE(folders, QStringList(3, QDir(documents.path()).absolutePath()));
     }
 
     void opensAnExistingFile()

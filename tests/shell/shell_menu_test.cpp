@@ -229,6 +229,28 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Produk"));
     }
 
+    // The sync pill is rewritten at once, not at the next reload.
+    void theSyncPillFollowsTheLanguageAtOnce()
+    {
+        ShellFixture f;
+        PosShell& shell = f.open(QStringLiteral("Admin"));
+        f.workspace().update([](WorkspaceData& data) {
+            data.unsyncedAuditCount = 43;
+            data.pendingOutboxCount = 0;
+            data.pendingVoidCount = 0;
+            data.queueHealth.pendingClosings = 0;
+            data.lastAuditSyncError.clear();
+            data.lastPhotoSyncError.clear();
+        });
+        QCOMPARE(buttonText(&shell, QStringLiteral("syncStatusPill")), QStringLiteral("43 audit menunggu sinkron"));
+        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        EVENTUALLY_COMPARE(buttonText(&shell, QStringLiteral("syncStatusPill")),
+                           QStringLiteral("43 audits waiting to sync"));
+        AppLocale::instance().setLanguageCode(QStringLiteral("id"));
+        EVENTUALLY_COMPARE(buttonText(&shell, QStringLiteral("syncStatusPill")),
+                           QStringLiteral("43 audit menunggu sinkron"));
+    }
+
     void noticesQueueInTheWordsOfTheUser()
     {
         ShellFixture f;
@@ -238,6 +260,10 @@ private Q_SLOTS:
         QCOMPARE(shownNotice(&shell), QStringLiteral("Stok produk tidak mencukupi"));
         QCOMPARE(queuedSnackBars(&shell), QStringList{QStringLiteral("Cabang aktif: Pusat")});
         Q_EMIT f.workspace().noticeRequested(QStringLiteral("Sebagian data belum dimuat."));
+        QCOMPARE(queuedSnackBars(&shell).size(), 2);
+        // What shows or waits already is not queued again (an alert raised after every load).
+        shell.notify(QStringLiteral("Stok produk tidak mencukupi"));
+        shell.notify(QStringLiteral("Cabang aktif: Pusat"));
         QCOMPARE(queuedSnackBars(&shell).size(), 2);
         EVENTUALLY_COMPARE(shownNotice(&shell), QStringLiteral("Cabang aktif: Pusat"));
         QCOMPARE(queuedSnackBars(&shell), QStringList{QStringLiteral("Sebagian data belum dimuat.")});

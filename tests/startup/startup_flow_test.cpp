@@ -135,6 +135,8 @@ private Q_SLOTS:
         typeInto(login, "pinField", QStringLiteral("482916"));
         QTest::keyClick(child(login, "pinField"), Qt::Key_Return);
         EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Main);
+        // A barcode scanned at once lands in the till's scan field.
+        EVENTUALLY_COMPARE(QApplication::focusWidget(), child(running.page(), "posSearch"));
         QCOMPARE(running.router().user()->cashier.id, QStringLiteral("USR-001"));
         QVERIFY(qobject_cast<PosShell*>(running.page()));
         QCOMPARE(running.router().user()->session->accessToken(), QString());

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QStyleHints>
 #include <QTest>
 
 #include <cstdio>
@@ -46,6 +47,10 @@ int main(int argc, char* argv[])
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     tessaly::testing::loadRobotoFonts();
+    // Tests press at once what a person presses later: no press counts as the second click of a double click
+    // (dialogs ignore a backdrop press that comes within the interval of their opening). Tests of that rule set
+    // an interval of their own.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(0);
 
     QStringList only;
     std::vector<char*> arguments{argv[0]};

@@ -135,6 +135,16 @@ private Q_SLOTS:
         QCOMPARE(form.price->text(), QStringLiteral("15000"));
     }
 
+    void enterInAFieldSaves()
+    {
+        OpenForm form;
+        QWidget* price = form.price->findChild<QWidget*>(QStringLiteral("fieldInput"));
+        QTest::keyClicks(price, QStringLiteral("15000"));
+        QTest::keyClick(price, Qt::Key_Return);
+        QVERIFY(form.closed());
+        QVERIFY(form.outcome());
+    }
+
     void cancelAndOutsideClickGiveFalse_data()
     {
         QTest::addColumn<bool>("outside");

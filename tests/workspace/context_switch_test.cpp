@@ -143,8 +143,11 @@ private Q_SLOTS:
         QVERIFY(t.f.setting(QStringLiteral("cart_draft_BRANCH-001_USR-001")));
         QVERIFY(t.workspace->cart().isEmpty());
 
+        QSignalSpy notices(t.workspace.get(), &Workspace::noticeRequested);
         awaitTask(t.workspace->switchBranch(QStringLiteral("BRANCH-001")));
         QCOMPARE(t.f.setting(QStringLiteral("cart_draft_BRANCH-002_USR-001")), QStringLiteral("[]"));
+        // One restore, one notice of it.
+        QCOMPARE(noticesBesidesAlerts(notices).count(QStringLiteral("Keranjang sebelumnya dipulihkan otomatis")), 1);
         QCOMPARE(t.workspace->cart().items().size(), 1);
         QCOMPARE(t.workspace->cart().items().first()->product.id, product.id);
     }

@@ -145,15 +145,10 @@ CashierDialog::CashierDialog(QWidget* window, Workspace& workspace, CashierDialo
     scroll->setMinimumHeight(std::min(content->sizeHint().height(), 480));
     setBody(scroll);
 
-    m_cancel = new QPushButton;
-    m_cancel->setObjectName(QStringLiteral("cashierDialogCancel"));
-    theme::setRole(m_cancel, "text");
-    m_save = new QPushButton;
-    m_save->setObjectName(QStringLiteral("cashierDialogSave"));
-    theme::setRole(m_save, "primary");
-    addButton(m_cancel);
-    addButton(m_save);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttons =
+        addMainButtons(QStringLiteral("cashierDialogCancel"), QStringLiteral("cashierDialogSave"));
+    m_cancel = buttons.cancel;
+    m_save = buttons.main;
     connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_photoButton, &QPushButton::clicked, this,
             [this] { runAction(QStringLiteral("choose a user photo"), choosePhoto()); });

@@ -90,18 +90,13 @@ public:
         }
         setBody(body);
 
-        m_cancel = new QPushButton;
-        m_cancel->setObjectName(QStringLiteral("importCancel"));
-        theme::setRole(m_cancel, "text");
-        m_import = new QPushButton(QStringLiteral("Impor %1 baris").arg(check.goodRows.size()));
-        m_import->setObjectName(QStringLiteral("importConfirm"));
-        theme::setRole(m_import, "primary");
+        const DialogButtons buttons = addMainButtons(QStringLiteral("importCancel"), QStringLiteral("importConfirm"));
+        m_cancel = buttons.cancel;
+        m_import = buttons.main;
+        m_import->setText(QStringLiteral("Impor %1 baris").arg(check.goodRows.size()));
         m_import->setEnabled(!check.goodRows.isEmpty() && !problems);
-        addButton(m_cancel);
-        addButton(m_import);
-        connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
         connect(m_import, &QPushButton::clicked, this, &QDialog::accept);
-        m_cancel->setFocus();
+        (m_import->isEnabled() ? m_import : m_cancel)->setFocus();
         retranslate();
     }
 

@@ -43,17 +43,11 @@ MasterWorkDialog::MasterWorkDialog(QWidget* window, const QString& title, const 
     column->addWidget(m_status);
     setBody(body);
 
-    m_cancel = new QPushButton;
-    m_cancel->setObjectName(QStringLiteral("workCancel"));
-    theme::setRole(m_cancel, "text");
-    m_confirm = new QPushButton;
-    m_confirm->setObjectName(QStringLiteral("workConfirm"));
-    theme::setRole(m_confirm, "primary");
+    const DialogButtons buttons = addMainButtons(QStringLiteral("workCancel"), QStringLiteral("workConfirm"));
+    m_cancel = buttons.cancel;
+    m_confirm = buttons.main;
     m_cancel->hide();
     m_confirm->hide();
-    addButton(m_cancel);
-    addButton(m_confirm);
-    connect(m_cancel, &QPushButton::clicked, this, &MasterWorkDialog::reject);
     connect(m_confirm, &QPushButton::clicked, this, [this] {
         enterWork();
         Q_EMIT answered(true);

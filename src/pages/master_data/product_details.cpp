@@ -209,16 +209,17 @@ ProductDetailsDialog::ProductDetailsDialog(QWidget* window, Product product, boo
     m_content->addWidget(m_tabs);
     setBody(m_content);
 
-    auto* close = new QPushButton(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
-    close->setObjectName(QStringLiteral("productDetailClose"));
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    addButton(close);
+    // Without the right to edit, closing is the dialog's one answer.
+    const DialogButtons buttons =
+        mayEdit ? addMainButtons(QStringLiteral("productDetailClose"), QStringLiteral("productDetailEdit"))
+                : addMainButtons({}, QStringLiteral("productDetailClose"));
+    QPushButton* close = buttons.cancel ? buttons.cancel : buttons.main;
+    close->setText(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
     if (mayEdit) {
-        auto* edit = new QPushButton(tx(QStringLiteral("Ubah produk"), QStringLiteral("Edit product")));
-        edit->setObjectName(QStringLiteral("productDetailEdit"));
-        theme::setRole(edit, "primary");
-        connect(edit, &QPushButton::clicked, this, [this] { done(kEditResult); });
-        addButton(edit);
+        buttons.main->setText(tx(QStringLiteral("Ubah produk"), QStringLiteral("Edit product")));
+        connect(buttons.main, &QPushButton::clicked, this, [this] { done(kEditResult); });
+    } else {
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
     }
 }
 

@@ -102,12 +102,10 @@ public:
         theme::setRole(refresh, "text");
         connect(refresh, &QPushButton::clicked, this,
                 [this] { runAction(QStringLiteral("refresh the notifications"), reloadAfter(std::nullopt)); });
-        auto* close = new QPushButton(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
-        close->setObjectName(QStringLiteral("notificationClose"));
-        theme::setRole(close, "primary");
-        connect(close, &QPushButton::clicked, this, &QDialog::accept);
         addButton(refresh);
-        addButton(close);
+        QPushButton* close = addMainButtons({}, QStringLiteral("notificationClose")).main;
+        close->setText(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
+        connect(close, &QPushButton::clicked, this, &QDialog::accept);
         show(std::move(list));
     }
 

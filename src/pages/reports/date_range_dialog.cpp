@@ -44,17 +44,10 @@ public:
         layout->addWidget(captionedField(tx(QStringLiteral("Sampai"), QStringLiteral("To")), m_end));
         setBody(body);
 
-        auto* cancel = new QPushButton(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
-        cancel->setObjectName(QStringLiteral("rangeCancel"));
-        theme::setRole(cancel, "text");
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        auto* choose = new QPushButton(tx(QStringLiteral("Pilih"), QStringLiteral("Choose")));
-        choose->setObjectName(QStringLiteral("rangeChoose"));
-        theme::setRole(choose, "primary");
-        choose->setDefault(true);
-        connect(choose, &QPushButton::clicked, this, &QDialog::accept);
-        addButton(cancel);
-        addButton(choose);
+        const DialogButtons buttons = addMainButtons(QStringLiteral("rangeCancel"), QStringLiteral("rangeChoose"));
+        buttons.cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
+        buttons.main->setText(tx(QStringLiteral("Pilih"), QStringLiteral("Choose")));
+        connect(buttons.main, &QPushButton::clicked, this, &QDialog::accept);
     }
 
     ReportPeriod period() const { return {m_start->date(), std::max(m_start->date(), m_end->date())}; }

@@ -151,11 +151,9 @@ TransactionDetailsDialog::TransactionDetailsDialog(QWidget* window, const Json& 
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setBody(scroll);
 
-    auto* close = new QPushButton(reportText(QStringLiteral("Tutup"), QStringLiteral("Close")));
-    close->setObjectName(QStringLiteral("detailClose"));
-    theme::setRole(close, "primary");
+    QPushButton* close = addMainButtons({}, QStringLiteral("detailClose")).main;
+    close->setText(reportText(QStringLiteral("Tutup"), QStringLiteral("Close")));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    addButton(close);
 }
 
 }  // namespace tessaly

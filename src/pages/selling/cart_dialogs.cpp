@@ -51,18 +51,11 @@ public:
         column->addWidget(help);
         setBody(body);
 
-        auto* cancel = new QPushButton(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
-        cancel->setObjectName(QStringLiteral("quantityCancel"));
-        theme::setRole(cancel, "text");
-        auto* apply = new QPushButton(tx(QStringLiteral("Terapkan"), QStringLiteral("Apply")));
-        apply->setObjectName(QStringLiteral("quantityApply"));
-        theme::setRole(apply, "primary");
-        addButton(cancel);
-        addButton(apply);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        connect(apply, &QPushButton::clicked, this, &QDialog::accept);
+        const DialogButtons buttons = addMainButtons(QStringLiteral("quantityCancel"), QStringLiteral("quantityApply"));
+        buttons.cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
+        buttons.main->setText(tx(QStringLiteral("Terapkan"), QStringLiteral("Apply")));
+        connect(buttons.main, &QPushButton::clicked, this, &QDialog::accept);
         if (auto* input = m_field->findChild<QLineEdit*>()) {
-            connect(input, &QLineEdit::returnPressed, this, &QDialog::accept);
             input->selectAll();
             setFocusProxy(input);
         }
@@ -86,18 +79,13 @@ public:
         text->setWordWrap(true);
         text->setMaximumWidth(kQuantityDialogWidth);
         setBody(text);
-        auto* back = new QPushButton(tx(QStringLiteral("Kembali"), QStringLiteral("Back")));
-        back->setObjectName(QStringLiteral("cancelCartBack"));
-        theme::setRole(back, "text");
-        auto* confirm = new QPushButton(tx(QStringLiteral("Batalkan Keranjang"), QStringLiteral("Clear Cart")));
-        confirm->setObjectName(QStringLiteral("cancelCartConfirm"));
-        theme::setRole(confirm, "primary");
-        addButton(back);
-        addButton(confirm);
-        connect(back, &QPushButton::clicked, this, &QDialog::reject);
-        connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
-        // The safe answer has the focus.
-        setFocusProxy(back);
+        // Emptying the cart is destructive: the safe answer has the focus and takes Enter.
+        const DialogButtons buttons =
+            addMainButtons(QStringLiteral("cancelCartBack"), QStringLiteral("cancelCartConfirm"), EnterPresses::Cancel);
+        buttons.cancel->setText(tx(QStringLiteral("Kembali"), QStringLiteral("Back")));
+        buttons.main->setText(tx(QStringLiteral("Batalkan Keranjang"), QStringLiteral("Clear Cart")));
+        connect(buttons.main, &QPushButton::clicked, this, &QDialog::accept);
+        setFocusProxy(buttons.cancel);
     }
 };
 

@@ -114,6 +114,8 @@ CartPane::CartPane(Workspace& workspace, CartActions& cart, QWidget* parent)
     m_checkout->setObjectName(QStringLiteral("cartCheckout"));
     m_checkout->setFixedHeight(kCheckoutHeight);
     theme::setRole(m_checkout, "primary");
+    // Enter presses it when it has the focus, as Space does.
+    m_checkout->setAutoDefault(true);
     connect(m_checkout, &QPushButton::clicked, this, &CartPane::checkoutRequested);
     column->addWidget(m_checkout);
     m_checkoutProgress = new QProgressBar;

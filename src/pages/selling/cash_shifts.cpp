@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/app_locale.h"
+#include "core/text_format.h"
 #include "core/timestamp.h"
 #include "data/database/local_database.h"
 #include "data/database/outbox_store.h"
@@ -86,6 +87,13 @@ FormField* addReasonField(SellingDialog& dialog, const QString& label, const QSt
     return field;
 }
 
+// The cash typed into a shift dialog: a rupiah amount of 0 or more, none for anything else.
+std::optional<qint64> typedCash(const QString& text)
+{
+    const std::optional<qint64> amount = parseTypedRupiah(text);
+    return amount && *amount >= 0 ? amount : std::nullopt;
+}
+
 QLabel* addText(SellingDialog& dialog, const QString& text)
 {
     auto* label = new QLabel(text);
@@ -105,8 +113,8 @@ public:
         // Only a tap acts on an entry; none is marked as chosen.
         setSelectionMode(QAbstractItemView::NoSelection);
         setFocusPolicy(Qt::NoFocus);
-        setStyleSheet(QStringLiteral("QListWidget#shiftList::item { border-bottom: 1px solid %1; }")
-                          .arg(theme::kBorder.name()));
+        setStyleSheet(
+            QStringLiteral("QListWidget#shiftList::item { border-bottom: 1px solid %1; }").arg(theme::kBorder.name()));
     }
 
     void addEntry(QListWidgetItem* item, QWidget* entry)
@@ -196,6 +204,16 @@ ShiftFollowUp followUpOf(const Workspace& workspace, const Row& shift, const QSt
     return ShiftFollowUp::None;
 }
 
+// The stored status ("open", "closed") in the interface's language.
+QString localStatusText(const QString& status)
+{
+    if (status == QLatin1String("open"))
+        return tx(QStringLiteral("terbuka"), QStringLiteral("open"));
+    if (status == QLatin1String("closed"))
+        return tx(QStringLiteral("ditutup"), QStringLiteral("closed"));
+    return status;
+}
+
 QWidget* shiftEntry(const Workspace& workspace, const Row& shift, const ShiftStatusData& data, ShiftFollowUp followUp)
 {
     const QString id = shift.text(QStringLiteral("id"));
@@ -221,7 +239,8 @@ QWidget* shiftEntry(const Workspace& workspace, const Row& shift, const ShiftSta
     title->setObjectName(QStringLiteral("shiftTitle"));
     title->setWordWrap(true);
     texts->addWidget(title);
-    QString subtitle = tx(QStringLiteral("Lokal: "), QStringLiteral("Local: ")) + shift.text(QStringLiteral("status")) +
+    QString subtitle = tx(QStringLiteral("Lokal: "), QStringLiteral("Local: ")) +
+                       localStatusText(shift.text(QStringLiteral("status"))) +
                        tx(QStringLiteral(" · Pusat: "), QStringLiteral(" · Central: ")) +
                        shiftCentralLabel(id, data.pending, record, !data.centralAdvice);
     const Json& variance = jsonMember(record, "variance");
@@ -242,16 +261,6 @@ QWidget* shiftEntry(const Workspace& workspace, const Row& shift, const ShiftSta
 }
 
 }  // namespace
-
-qint64 plainAmount(const QString& text)
-{
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    if (!digits.match(text).hasMatch())
-        return -1;
-    bool ok = false;
-    const qint64 amount = text.toLongLong(&ok);
-    return ok ? amount : -1;
-}
 
 QString shiftCentralLabel(const QString& shiftId, const QSet<QString>& pendingTransactionIds, const Json& record,
                           bool centralRead)
@@ -320,29 +329,41 @@ QCoro::Task<> shiftDialog(SellingContext context)
     const auto requireAmount = [confirm, amount] { confirm->setEnabled(!amount->text().trimmed().isEmpty()); };
     QObject::connect(amount, &QLineEdit::textChanged, confirm, requireAmount);
     requireAmount();
+    QLabel* message = nullptr;
     amount->setFocus();
     amount->selectAll();
-    auto running = runSellingDialog(dialog.data());
-    const int result = co_await std::move(running);
-    const qint64 cash = plainAmount(amount->text());
-    const QString note = reason->text().trimmed();
-    if (result != kConfirm || cash < 0 || !context.windowOpen())
-        co_return;
 
-    std::optional<QString> refusal;
-    try {
-        auto recording = closing
-                             ? shifts.closeShift(cash, note, *open)
-                             : shifts.openShift(workspace.data().activeBranchId, workspace.data().signedInUserId, cash);
-        co_await std::move(recording);
-    } catch (const StateError& error) {
-        refusal = error.message();
-    }
-    if (!context.windowOpen())
-        co_return;
-    if (refusal) {
-        actions.notify(*refusal);
-        co_return;
+    // A refusal keeps the dialog, and what was typed, open with its message until the cashier cancels.
+    for (;;) {
+        auto running = runSellingDialog(dialog.data());
+        const int result = co_await std::move(running);
+        if (result != kConfirm || !context.windowOpen())
+            co_return;
+        std::optional<QString> refusal;
+        if (const std::optional<qint64> cash = typedCash(amount->text())) {
+            try {
+                auto recording =
+                    closing ? shifts.closeShift(*cash, reason->text().trimmed(), *open)
+                            : shifts.openShift(workspace.data().activeBranchId, workspace.data().signedInUserId, *cash);
+                co_await std::move(recording);
+            } catch (const StateError& error) {
+                refusal = error.message();
+            }
+        } else {
+            refusal = tx(QStringLiteral("Masukkan nominal rupiah 0 atau lebih; contoh 500.000"),
+                         QStringLiteral("Enter a rupiah amount of 0 or more; e.g. 500.000"));
+        }
+        if (!context.windowOpen())
+            co_return;
+        if (!refusal)
+            break;
+        if (!message) {
+            message = addText(*dialog, {});
+            message->setObjectName(QStringLiteral("shiftMessage"));
+            theme::setRole(message, "error");
+        }
+        message->setText(*refusal);
+        amount->setFocus();
     }
     auto reloading = actions.reload();
     co_await std::move(reloading);
@@ -431,8 +452,7 @@ QCoro::Task<> recountShift(SellingContext context, QString shiftId, Json record)
     FormField* reason = nullptr;
     auto evaluate = [&save, &reason, amount] {
         if (save && reason)
-            save->setEnabled(plainAmount(amount->text()) >= 0 &&
-                             reason->text().trimmed().size() >= kMinimumReasonLength);
+            save->setEnabled(typedCash(amount->text()) && reason->text().trimmed().size() >= kMinimumReasonLength);
     };
     reason =
         addReasonField(*dialog, tx(QStringLiteral("Alasan hitung ulang"), QStringLiteral("Reason for the recount")),
@@ -445,7 +465,7 @@ QCoro::Task<> recountShift(SellingContext context, QString shiftId, Json record)
     amount->setFocus();
     auto running = runSellingDialog(dialog.data());
     const int result = co_await std::move(running);
-    const qint64 counted = plainAmount(amount->text());
+    const qint64 counted = typedCash(amount->text()).value_or(0);
     const QString note = reason->text().trimmed();
     if (result != kConfirm || !context.windowOpen())
         co_return;

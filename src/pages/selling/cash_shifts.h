@@ -29,7 +29,4 @@ QCoro::Task<> decideShift(SellingContext context, QString shiftId);
 QString shiftCentralLabel(const QString& shiftId, const QSet<QString>& pendingTransactionIds, const Json& record,
                           bool centralRead);
 
-// Whole rupiah typed as plain digits; -1 for anything else.
-qint64 plainAmount(const QString& text);
-
 }  // namespace tessaly

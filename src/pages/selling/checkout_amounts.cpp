@@ -1,9 +1,10 @@
 #include "pages/selling/checkout_amounts.h"
 
+#include "core/app_locale.h"
+#include "core/text_format.h"
 #include "domain/line_amount.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace tessaly {
 
@@ -28,15 +29,6 @@ bool isBlank(const QString& text)
     return text.trimmed().isEmpty();
 }
 
-// a − b, held at the ends of qint64 instead of overflowing (a cash field may hold any 64-bit number).
-qint64 difference(qint64 a, qint64 b)
-{
-    qint64 result = 0;
-    if (!__builtin_sub_overflow(a, b, &result))
-        return result;
-    return b < 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-}
-
 qint64 roundedUpTo(qint64 amount, qint64 step)
 {
     const qint64 rest = amount % step;
@@ -45,19 +37,15 @@ qint64 roundedUpTo(qint64 amount, qint64 step)
 
 }  // namespace
 
-std::optional<qint64> wholeNumber(const QString& text)
+std::optional<qint64> typedAmount(const QString& text)
 {
-    const QString trimmed = text.trimmed();
-    const qsizetype digitsFrom = trimmed.startsWith(u'-') || trimmed.startsWith(u'+') ? 1 : 0;
-    if (trimmed.size() == digitsFrom)
-        return std::nullopt;
-    for (qsizetype i = digitsFrom; i < trimmed.size(); ++i) {
-        if (trimmed[i] < u'0' || trimmed[i] > u'9')
-            return std::nullopt;
-    }
-    bool ok = false;
-    const qint64 value = trimmed.toLongLong(&ok);
-    return ok ? std::optional<qint64>(value) : std::nullopt;
+    return isBlank(text) ? std::optional<qint64>(0) : parseTypedRupiah(text);
+}
+
+QString notAnAmountMessage()
+{
+    return tx(QStringLiteral("Bukan nominal rupiah; contoh 100.000"),
+              QStringLiteral("Not a rupiah amount; e.g. 100.000"));
 }
 
 qint64 linesSubtotal(const QList<CartItem>& lines)
@@ -70,7 +58,7 @@ qint64 linesSubtotal(const QList<CartItem>& lines)
 
 qint64 manualDiscountOf(const QString& input, const QString& mode, qint64 subtotal)
 {
-    const qint64 typed = wholeNumber(input).value_or(0);
+    const qint64 typed = typedAmount(input).value_or(0);
     if (mode == kDiscountPercent) {
         // p × s ÷ 100 without forming p × s: s = 100q + r gives p·q + p·r ÷ 100.
         const qint64 percent = std::clamp<qint64>(typed, 0, 100);
@@ -95,13 +83,13 @@ CheckoutAmounts checkoutAmounts(const CheckoutState& state, qint64 subtotal, qin
 
     const QString& method = state.paymentMethod;
     if (method == payment_method::kCash)
-        amounts.paid = wholeNumber(state.inputs.cashReceived).value_or(0);
+        amounts.paid = typedAmount(state.inputs.cashReceived).value_or(0);
     else if (method == payment_method::kCredit)
         amounts.paid = 0;
     else
         amounts.paid = amounts.total;
-    amounts.change = method == payment_method::kCredit ? 0 : difference(amounts.paid, amounts.total);
-    amounts.mdrFee = payment_method::isCard(method) ? wholeNumber(state.inputs.mdrFee) : std::optional<qint64>(0);
+    amounts.change = method == payment_method::kCredit ? 0 : amounts.paid - amounts.total;
+    amounts.mdrFee = payment_method::isCard(method) ? typedAmount(state.inputs.mdrFee) : std::optional<qint64>(0);
     amounts.pointsEarned = std::clamp<qint64>(taxable, 0, std::max<qint64>(subtotal, 0)) / 10'000;
     return amounts;
 }
@@ -140,8 +128,10 @@ bool canConfirmPayment(const CheckoutState& state, const CheckoutAmounts& amount
         return false;
     const QString& method = state.paymentMethod;
     const CheckoutInputs& in = state.inputs;
+    if (!typedAmount(in.discount))
+        return false;
     if (method == payment_method::kCash)
-        return amounts.paid >= amounts.total;
+        return typedAmount(in.cashReceived) && amounts.paid >= amounts.total;
     if (method == payment_method::kQris)
         return state.qrisReceived && !isBlank(in.reference) && !qrisImagePath.isEmpty();
     if (payment_method::isCard(method)) {

@@ -83,15 +83,18 @@ struct CheckoutAmounts {
     qint64 pointsEarned = 0;
 };
 
-// The text read as a whole number: trimmed, an optional sign and decimal digits only. None for anything else,
-// a thousands dot or digits beyond what a 64-bit number holds included.
-std::optional<qint64> wholeNumber(const QString& text);
+// What an amount field of the payment dialog holds: 0 while it is blank, else the typed rupiah
+// (parseTypedRupiah); none when it holds no amount. Such a field is never read as 0: it blocks the payment.
+std::optional<qint64> typedAmount(const QString& text);
+// The line under an amount field that holds no amount.
+QString notAnAmountMessage();
 
 // Σ of the lines' rounded amounts.
 qint64 linesSubtotal(const QList<CartItem>& lines);
 
 // The manual discount of the typed input: a percentage of the subtotal ("Persen", 0..100, truncated) or an
-// amount up to the subtotal ("Nominal"). Input that is no whole number, or negative, counts as 0.
+// amount up to the subtotal ("Nominal"). Negative input counts as 0; input that is no amount as well, and it
+// blocks the payment.
 qint64 manualDiscountOf(const QString& input, const QString& mode, qint64 subtotal);
 
 // Everything that follows from the subtotal, the manual discount and the promotion granted with them.
@@ -106,7 +109,7 @@ QString paymentDetail(const CheckoutState& state, const QString& qrisMerchantNam
 QList<qint64> quickCashAmounts(qint64 total);
 
 // Whether the payment dialog may be confirmed. A QRIS image path that names no file does not block; an empty one
-// does.
+// does, as does an amount field that holds no amount.
 bool canConfirmPayment(const CheckoutState& state, const CheckoutAmounts& amounts, const QString& qrisImagePath);
 
 }  // namespace tessaly

@@ -1,5 +1,6 @@
 #include "pages/selling/checkout_widgets.h"
 
+#include "pages/selling/checkout_amounts.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
@@ -92,6 +93,23 @@ QLabel* noteLabel(const QString& objectName)
     label->setWordWrap(true);
     theme::setRole(label, "note");
     return label;
+}
+
+QLabel* amountMessage(const QString& objectName)
+{
+    auto* label = new QLabel;
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    theme::setRole(label, "error");
+    label->hide();
+    return label;
+}
+
+void showAmountMessage(QLabel* message, const QString& typed)
+{
+    const bool holdsAmount = typedAmount(typed).has_value();
+    message->setText(holdsAmount ? QString() : notAnAmountMessage());
+    message->setVisible(!holdsAmount);
 }
 
 }  // namespace tessaly

@@ -23,5 +23,8 @@ QFrame* warningCard(const QString& objectName, QLabel* title, QLabel* text);
 void keepText(QLineEdit* field, const QString& text);
 // A label in the note style that wraps.
 QLabel* noteLabel(const QString& objectName = {});
+// The line under an amount field, shown while the field holds no amount (typedAmount).
+QLabel* amountMessage(const QString& objectName);
+void showAmountMessage(QLabel* message, const QString& typed);
 
 }  // namespace tessaly

@@ -98,12 +98,15 @@ CustomerPicker::CustomerPicker(QList<Customer> customers, QWidget* parent)
 
     m_list = new QListView;
     m_list->setObjectName(QStringLiteral("customerSuggestions"));
-    m_list->setItemDelegate(new SuggestionDelegate(m_list));
     m_list->setUniformItemSizes(true);
+    // The rows cut their texts to the popup's width: nothing to scroll sideways to.
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setMaximumSize(kPopupWidth, kPopupHeight);
     m_completer = new QCompleter(m_suggestions, this);
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setPopup(m_list);
+    // After setPopup, which gives the list a delegate of its own that draws the name only.
+    m_list->setItemDelegate(new SuggestionDelegate(m_list));
     m_completer->setMaxVisibleItems(kPopupHeight / kRowHeight);
     m_completer->setWidget(m_field);
 

@@ -76,17 +76,11 @@ DiscountApprovalDialog::DiscountApprovalDialog(QWidget* window, QList<Cashier> a
     column->addWidget(m_message);
     setBody(body);
 
-    m_cancel = new QPushButton;
-    m_cancel->setObjectName(QStringLiteral("discountApprovalCancel"));
-    theme::setRole(m_cancel, "text");
-    m_confirm = new QPushButton;
-    m_confirm->setObjectName(QStringLiteral("discountApprovalConfirm"));
-    theme::setRole(m_confirm, "primary");
-    addButton(m_cancel);
-    addButton(m_confirm);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttons =
+        addMainButtons(QStringLiteral("discountApprovalCancel"), QStringLiteral("discountApprovalConfirm"));
+    m_cancel = buttons.cancel;
+    m_confirm = buttons.main;
     connect(m_confirm, &QPushButton::clicked, this, &DiscountApprovalDialog::confirm);
-    connect(m_reason, &QLineEdit::returnPressed, this, &DiscountApprovalDialog::confirm);
 
     retranslate();
     m_pin->setFocus();

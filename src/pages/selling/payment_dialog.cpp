@@ -16,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -32,12 +33,17 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <algorithm>
+
 namespace tessaly {
 
 namespace {
 
 constexpr int kContentWidth = 500;
 constexpr double kHeightShare = 0.58;
+// What the card holds besides the scrolling column (title, buttons, paddings), and the least column height.
+constexpr int kCardChrome = 200;
+constexpr int kLeastScrollHeight = 160;
 
 // The chips' icons, in the order of payment_method::all().
 const QStringList kMethodIcons{QStringLiteral("payments"),        QStringLiteral("qr_code_2"),
@@ -81,20 +87,33 @@ PaymentDialog::PaymentDialog(QWidget* window, CheckoutValues& values, PaymentDia
 {
     setObjectName(QStringLiteral("paymentDialog"));
     setBody(buildBody());
-    m_cancel = new QPushButton;
-    m_cancel->setObjectName(QStringLiteral("paymentCancel"));
-    theme::setRole(m_cancel, "text");
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
-    addButton(m_cancel);
-    m_confirm = new QPushButton;
-    m_confirm->setObjectName(QStringLiteral("paymentConfirm"));
+    const DialogButtons buttons = addMainButtons(QStringLiteral("paymentCancel"), QStringLiteral("paymentConfirm"));
+    m_cancel = buttons.cancel;
+    m_confirm = buttons.main;
     m_confirm->setIcon(iconNamed(QStringLiteral("check"), Qt::white));
-    theme::setRole(m_confirm, "primary");
     connect(m_confirm, &QPushButton::clicked, this, &QDialog::accept);
-    addButton(m_confirm);
 
     connect(&m_values, &CheckoutValues::changed, this, &PaymentDialog::refresh);
     retranslate();
+    fitWindow();
+}
+
+void PaymentDialog::fitWindow()
+{
+    const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
+    const int scrollWidth = fitCardToBody(kContentWidth + scrollBar);
+    m_content->setFixedWidth(scrollWidth - scrollBar);
+    const QScreen* screen = parentWidget() ? parentWidget()->screen() : nullptr;
+    const int screenShare = int((screen ? screen->geometry().height() : 768) * kHeightShare);
+    m_scroll->setFixedSize(scrollWidth, std::clamp(height() - kCardChrome, kLeastScrollHeight, screenShare));
+}
+
+void PaymentDialog::revealMethod()
+{
+    // The layouts that the change asked for first (each may ask for another), so that the part has its place.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    // The method's own part holds what the cashier types next (the cash field, its quick amounts and the change).
+    m_scroll->ensureWidgetVisible(m_methodPanel->shownPart(), 0, theme::kGrid);
 }
 
 PaymentDialog::~PaymentDialog() = default;
@@ -103,7 +122,7 @@ QWidget* PaymentDialog::buildBody()
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("paymentContent"));
-    content->setFixedWidth(kContentWidth);
+    m_content = content;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, theme::kGrid, 0);
     column->setSpacing(2 * theme::kGrid);
@@ -168,10 +187,6 @@ QWidget* PaymentDialog::buildBody()
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->setWidget(content);
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : nullptr;
-    const int screenHeight = screen ? screen->geometry().height() : 768;
-    m_scroll->setFixedSize(kContentWidth + m_scroll->verticalScrollBar()->sizeHint().width(),
-                           int(screenHeight * kHeightShare));
     return m_scroll;
 }
 
@@ -183,6 +198,7 @@ QWidget* PaymentDialog::buildDiscount()
             [this](const QString& text) { m_values.update([&](CheckoutState& s) { s.inputs.discount = text; }); });
     m_discountNote = new QLabel;
     m_discountNote->setObjectName(QStringLiteral("discountLimit"));
+    m_discountMessage = amountMessage(QStringLiteral("discountMessage"));
     m_modeCaption = new QLabel;
     m_mode = new QComboBox;
     m_mode->setObjectName(QStringLiteral("discountMode"));
@@ -195,7 +211,9 @@ QWidget* PaymentDialog::buildDiscount()
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2 * theme::kGrid);
-    layout->addWidget(labelledInput(m_discountCaption, m_discount, m_discountNote), 3);
+    auto* amount = labelledInput(m_discountCaption, m_discount, m_discountNote);
+    amount->layout()->addWidget(m_discountMessage);
+    layout->addWidget(amount, 3);
     layout->addWidget(labelledInput(m_modeCaption, m_mode), 2, Qt::AlignTop);
     return row;
 }
@@ -307,6 +325,7 @@ void PaymentDialog::refresh()
     m_discountCaption->setText(percent ? QStringLiteral("Diskon (%)") : QStringLiteral("Diskon (Rp)"));
     m_mode->setCurrentIndex(percent ? 1 : 0);
     keepText(m_discount, s.inputs.discount);
+    showAmountMessage(m_discountMessage, s.inputs.discount);
     m_discount->setEnabled(!s.voucherCode && !s.voucherChecking);
 
     m_voucherBox->setVisible(s.customer.has_value());
@@ -375,6 +394,13 @@ void PaymentDialog::chooseMethod(int index)
     m_values.choosePaymentMethod(methods[index]);
     if (methods[index] == payment_method::kCash)
         m_methodPanel->cashField()->setFocus();
+    revealMethodWhenLaidOut();
+}
+
+void PaymentDialog::revealMethodWhenLaidOut()
+{
+    // The part's new place is known only once the change has been laid out: reveal after the change's own work.
+    QMetaObject::invokeMethod(this, &PaymentDialog::revealMethod, Qt::QueuedConnection);
 }
 
 void PaymentDialog::pressVoucherButton()
@@ -415,17 +441,6 @@ void PaymentDialog::done(int result)
 void PaymentDialog::keyPressEvent(QKeyEvent* event)
 {
     const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        event->accept();
-        if (event->isAutoRepeat())
-            return;
-        // Enter on a focused button presses that button; anywhere else it completes the payment when allowed.
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
-            button->click();
-        else if (m_confirm->isEnabled())
-            accept();
-        return;
-    }
     if (key >= Qt::Key_F1 && key <= Qt::Key_F6) {
         event->accept();
         chooseMethod(key - Qt::Key_F1);
@@ -446,6 +461,13 @@ void PaymentDialog::showEvent(QShowEvent* event)
     BackdropDialog::showEvent(event);
     if (m_values.state().paymentMethod == payment_method::kCash)
         m_methodPanel->cashField()->setFocus();
+    revealMethodWhenLaidOut();
+}
+
+void PaymentDialog::resizeEvent(QResizeEvent* event)
+{
+    fitWindow();
+    BackdropDialog::resizeEvent(event);
 }
 
 QCoro::Task<bool> runPaymentDialog(QWidget* window, CheckoutValues& values, PaymentDialogContext context)

@@ -43,9 +43,10 @@ struct PaymentDialogContext {
 PaymentDialogContext paymentDialogContext(Workspace& workspace);
 
 // The payment dialog of one checkout: amounts, customer, discount, voucher, VAT, the six methods with what each
-// needs, and the note, over a 500-pixel-wide scrolling column 58 % of the screen high. It works on the checkout's
-// working values and redraws on each of their changes. Enter completes it when "Selesaikan" is enabled, Esc
-// cancels, F1–F6 choose the methods in their order.
+// needs, and the note, over a 500-pixel-wide scrolling column 58 % of the screen high (narrower and lower in a
+// window that leaves less room). It opens, and stays after each choice of method, scrolled to the method's part.
+// It works on the checkout's working values and redraws on each of their changes. Enter completes it when
+// "Selesaikan" is enabled, Esc cancels, F1–F6 choose the methods in their order.
 class PaymentDialog final : public BackdropDialog {
     Q_OBJECT
 
@@ -62,6 +63,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     CheckoutValues& m_values;
@@ -70,6 +72,7 @@ private:
     bool m_balancesAsked = false;
 
     QScrollArea* m_scroll;
+    QWidget* m_content;
     QWidget* m_amounts = nullptr;
     QVBoxLayout* m_amountsHolder;
     QLabel* m_customerCaption;
@@ -78,6 +81,7 @@ private:
     QLabel* m_discountCaption;
     QLineEdit* m_discount;
     QLabel* m_discountNote;
+    QLabel* m_discountMessage;
     QLabel* m_modeCaption;
     QComboBox* m_mode;
     QWidget* m_voucherBox;
@@ -96,6 +100,11 @@ private:
     QPushButton* m_confirm;
 
     QWidget* buildBody();
+    // The column as wide as the window leaves room for, at most 500 pixels, and as high as it allows.
+    void fitWindow();
+    // Scrolls the chosen method's part (the focused field and the change line with it) into view.
+    void revealMethod();
+    void revealMethodWhenLaidOut();
     QWidget* buildDiscount();
     QWidget* buildVoucher();
     QWidget* buildMethods();

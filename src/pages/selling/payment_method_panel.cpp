@@ -57,6 +57,7 @@ public:
         connect(m_calendar, &QCalendarWidget::clicked, this, &QDialog::accept);
         connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
         setBody(m_calendar);
+        // The calendar's click is the answer; the one button only cancels.
         auto* cancel = new QPushButton(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
         connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
         addButton(cancel);
@@ -117,7 +118,9 @@ QWidget* PaymentMethodPanel::buildCash()
     m_shortText = new QLabel;
     m_shortText->setObjectName(QStringLiteral("shortPaymentText"));
     m_shortCard = warningCard(QStringLiteral("shortPaymentCard"), m_shortTitle, m_shortText);
-    m_cashPart = column({labelledInput(m_cashCaption, rupiahInput(m_cash)), m_quickBox, changeRow, m_shortCard});
+    m_cashMessage = amountMessage(QStringLiteral("cashMessage"));
+    m_cashPart =
+        column({labelledInput(m_cashCaption, rupiahInput(m_cash)), m_cashMessage, m_quickBox, changeRow, m_shortCard});
     return m_cashPart;
 }
 
@@ -225,6 +228,7 @@ QWidget* PaymentMethodPanel::buildCard()
     m_fee = lineInput(QStringLiteral("mdrFee"));
     bind(m_fee, &CheckoutInputs::mdrFee);
     m_feeNote = new QLabel;
+    m_feeMessage = amountMessage(QStringLiteral("mdrFeeMessage"));
 
     auto* grid = new QWidget;
     auto* layout = new QGridLayout(grid);
@@ -236,6 +240,7 @@ QWidget* PaymentMethodPanel::buildCard()
     layout->addWidget(labelledInput(m_approvalCaption, m_approval), 1, 0);
     layout->addWidget(labelledInput(m_edcCaption, m_edcReference), 1, 1);
     layout->addWidget(labelledInput(m_feeCaption, rupiahInput(m_fee), m_feeNote), 2, 0, 1, 2);
+    layout->addWidget(m_feeMessage, 3, 0, 1, 2);
     m_cardPart = grid;
     return m_cardPart;
 }
@@ -286,7 +291,9 @@ void PaymentMethodPanel::refresh(const CheckoutAmounts& amounts)
         keepText(m_cash, s.inputs.cashReceived);
         refreshQuickAmounts(amounts.total);
         m_change->setText(ReceiptService::money(std::max<qint64>(amounts.change, 0)));
-        const bool isShort = amounts.paid < amounts.total;
+        showAmountMessage(m_cashMessage, s.inputs.cashReceived);
+        // A field that holds no amount has its own message; it is not a short payment of 0.
+        const bool isShort = typedAmount(s.inputs.cashReceived) && amounts.paid < amounts.total;
         m_shortCard->setVisible(isShort);
         if (isShort)
             m_shortText->setText(QStringLiteral("Kurang ") + ReceiptService::money(amounts.total - amounts.paid));
@@ -301,6 +308,7 @@ void PaymentMethodPanel::refresh(const CheckoutAmounts& amounts)
         keepText(m_approval, s.inputs.approvalCode);
         keepText(m_edcReference, s.inputs.reference);
         keepText(m_fee, s.inputs.mdrFee);
+        showAmountMessage(m_feeMessage, s.inputs.mdrFee);
     } else if (method == payment_method::kTransfer) {
         keepText(m_transferReference, s.inputs.reference);
     } else if (method == payment_method::kCredit) {
@@ -308,6 +316,20 @@ void PaymentMethodPanel::refresh(const CheckoutAmounts& amounts)
                                         : QStringLiteral("Pilih pelanggan terlebih dahulu"));
         m_dueDate->setText(QStringLiteral("Jatuh tempo ") + toIsoLocal(s.dueDate).left(10));
     }
+}
+
+QWidget* PaymentMethodPanel::shownPart() const
+{
+    const QString& method = m_values.state().paymentMethod;
+    if (method == payment_method::kQris)
+        return m_qrisPart;
+    if (payment_method::isCard(method))
+        return m_cardPart;
+    if (method == payment_method::kTransfer)
+        return m_transferPart;
+    if (method == payment_method::kCredit)
+        return m_creditPart;
+    return m_cashPart;
 }
 
 void PaymentMethodPanel::refreshQuickAmounts(qint64 total)

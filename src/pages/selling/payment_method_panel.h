@@ -31,6 +31,8 @@ public:
     void refresh(const CheckoutAmounts& amounts);
     void retranslate();
     QLineEdit* cashField() const { return m_cash; }
+    // The part of the current method.
+    QWidget* shownPart() const;
 
 private:
     CheckoutValues& m_values;
@@ -48,6 +50,7 @@ private:
     QFrame* m_shortCard;
     QLabel* m_shortTitle;
     QLabel* m_shortText;
+    QLabel* m_cashMessage;
 
     QWidget* m_creditPart;
     QLabel* m_creditFor;
@@ -77,6 +80,7 @@ private:
     QLabel* m_feeCaption;
     QLineEdit* m_fee;
     QLabel* m_feeNote;
+    QLabel* m_feeMessage;
 
     QWidget* m_transferPart;
     QLabel* m_transferCaption;

@@ -53,17 +53,11 @@ PaymentReview::PaymentReview(QWidget* window, PaymentReviewData data)
     setObjectName(QStringLiteral("paymentReview"));
     m_body = buildBody();
     setBody(m_body);
-    m_back = new QPushButton;
-    m_back->setObjectName(QStringLiteral("reviewBack"));
-    theme::setRole(m_back, "text");
-    connect(m_back, &QPushButton::clicked, this, &QDialog::reject);
-    addButton(m_back);
-    m_record = new QPushButton;
-    m_record->setObjectName(QStringLiteral("reviewRecord"));
+    const DialogButtons buttons = addMainButtons(QStringLiteral("reviewBack"), QStringLiteral("reviewRecord"));
+    m_back = buttons.cancel;
+    m_record = buttons.main;
     m_record->setIcon(iconNamed(QStringLiteral("check"), Qt::white));
-    theme::setRole(m_record, "primary");
     connect(m_record, &QPushButton::clicked, this, &QDialog::accept);
-    addButton(m_record);
     retranslate();
 }
 
@@ -108,22 +102,6 @@ void PaymentReview::retranslate()
         title->setText(windowTitle());
     m_back->setText(tx(QStringLiteral("Kembali"), QStringLiteral("Back")));
     m_record->setText(tx(QStringLiteral("Catat penjualan"), QStringLiteral("Record sale")));
-}
-
-void PaymentReview::keyPressEvent(QKeyEvent* event)
-{
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        event->accept();
-        if (event->isAutoRepeat())
-            return;
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
-            button->click();
-        else
-            accept();
-        return;
-    }
-    BackdropDialog::keyPressEvent(event);
 }
 
 void PaymentReview::changeEvent(QEvent* event)

@@ -43,7 +43,6 @@ public:
     PaymentReview(QWidget* window, PaymentReviewData data);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

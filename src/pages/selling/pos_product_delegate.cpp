@@ -34,6 +34,15 @@ QString PosProductDelegate::stockText(double stock)
     return stock > 0 ? QStringLiteral("Stok ") + shortestDecimal(stock) : QStringLiteral("Stok habis");
 }
 
+int PosProductDelegate::tileContentHeight(const QFont& font)
+{
+    const QFontMetrics metrics(font);
+    const QFontMetrics boldMetrics(withWeight(font, QFont::DemiBold));
+    // Picture, two lines of name, category · unit, price and stock, as paintTile lays them out.
+    return kPadding + kGridImage + theme::kGrid + 2 * boldMetrics.lineSpacing() + 2 + metrics.lineSpacing() + 2 +
+           boldMetrics.lineSpacing() + 2 + metrics.lineSpacing() + kPadding;
+}
+
 QSize PosProductDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
     if (m_listMode)
@@ -88,6 +97,8 @@ void PosProductDelegate::paintTile(QPainter* painter, const QRect& card, const P
     painter->setPen(theme::kBorder);
     painter->setBrush(theme::kSurface);
     painter->drawRoundedRect(QRectF(card).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    // Nothing of a tile is drawn over its neighbours, whatever the font.
+    painter->setClipRect(card);
     const QRect image = imageRect(card.adjusted(-kTileGap / 2, -kTileGap / 2, kTileGap / 2, kTileGap / 2));
     painter->drawPixmap(image.topLeft(), thumbnail(product, kGridImage));
 

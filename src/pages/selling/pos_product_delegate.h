@@ -34,6 +34,8 @@ public:
     QRect imageRect(const QRect& item) const;
     // "Stok 12.0" for a stock above 0, else "Stok habis".
     static QString stockText(double stock);
+    // The height a card needs in this font to hold everything it shows, paddings included.
+    static int tileContentHeight(const QFont& font);
 
 private:
     bool m_listMode = false;

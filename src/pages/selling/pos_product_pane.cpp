@@ -35,6 +35,7 @@ const int kGridMargin = 16;
 const int kMaxTileWidth = 320;
 const int kWideTileHeight = 178;
 const int kNarrowTileHeight = 168;
+const int kMostTileHeight = 300;
 
 }  // namespace
 
@@ -231,9 +232,14 @@ void PosProductPane::relayoutGrid()
         m_viewHolder->layout()->setContentsMargins(margin, margin, 0, margin);
         const int scrollBar = m_view->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
         const int available = std::max(160, m_view->width() - 2 * margin - scrollBar);
-        const int columns = m_narrow ? 1 : std::max(1, (available + kMaxTileWidth) / (kMaxTileWidth + gap));
+        // The fewest columns whose tiles are at most kMaxTileWidth wide.
+        const int cellMost = kMaxTileWidth + gap;
+        const int columns = m_narrow ? 1 : std::max(1, (available + cellMost - 1) / cellMost);
         const int cellWidth = available / columns;
-        const int height = (m_narrow ? kNarrowTileHeight : kWideTileHeight) + gap;
+        // Taller when the interface's text needs more room (its text scale), within the tiles' largest height.
+        const int height = std::clamp(PosProductDelegate::tileContentHeight(m_view->font()),
+                                      m_narrow ? kNarrowTileHeight : kWideTileHeight, kMostTileHeight) +
+                           gap;
         m_delegate->setTileSize(QSize(cellWidth, height));
         m_view->setGridSize(QSize(cellWidth, height));
     }
@@ -254,6 +260,10 @@ void PosProductPane::itemClicked(const QModelIndex& index, const QPoint& positio
 
 bool PosProductPane::eventFilter(QObject* watched, QEvent* event)
 {
+    // The view learns its width last (when its page of the stack is shown, when a scroll bar comes or goes):
+    // the columns follow it.
+    if (watched == m_view->viewport() && event->type() == QEvent::Resize && !m_listMode)
+        relayoutGrid();
     if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto* release = static_cast<QMouseEvent*>(event);
         const QPoint position = release->position().toPoint();
@@ -264,13 +274,6 @@ bool PosProductPane::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void PosProductPane::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (!m_listMode)
-        relayoutGrid();
 }
 
 void PosProductPane::changeEvent(QEvent* event)

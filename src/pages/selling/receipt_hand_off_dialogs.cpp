@@ -51,7 +51,7 @@ public:
     void makeDefault(QPushButton* button)
     {
         theme::setRole(button, "primary");
-        button->setDefault(true);
+        setEnterRule(button, true);
         setFocusProxy(button);
     }
 };

@@ -8,8 +8,6 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include <algorithm>
-
 namespace tessaly {
 
 SellingDialog::SellingDialog(QWidget* window, const QString& title, const QString& objectName, int contentWidth)
@@ -28,23 +26,18 @@ SellingDialog::SellingDialog(QWidget* window, const QString& title, const QStrin
     m_actions->addStretch();
     column->addLayout(m_actions);
     setBody(m_body);
-    fitWidth(width());
+    fitWidth();
 }
 
 void SellingDialog::resizeEvent(QResizeEvent* event)
 {
-    fitWidth(event->size().width());
+    fitWidth();
     BackdropDialog::resizeEvent(event);
 }
 
-void SellingDialog::fitWidth(int dialogWidth)
+void SellingDialog::fitWidth()
 {
-    const QMargins margins = layout()->contentsMargins();
-    const int widestCard = dialogWidth - margins.left() - margins.right();
-    const int room = setCardWidth(widestCard);
-    const int bodyWidth = std::clamp(room, 0, m_contentWidth);
-    setCardWidth(widestCard - (room - bodyWidth));
-    m_body->setFixedWidth(bodyWidth);
+    m_body->setFixedWidth(fitCardToBody(m_contentWidth));
     arrangeActions();
 }
 
@@ -65,12 +58,9 @@ QPushButton* SellingDialog::addAction(const QString& objectName, const QString& 
     button->setObjectName(objectName);
     button->setMinimumHeight(40);
     theme::setRole(button, primary ? "primary" : "text");
-    // Enter in a one-line field must not press a button that is not the default one.
-    button->setAutoDefault(false);
     m_actions->addWidget(button);
     arrangeActions();
-    if (primary)
-        button->setDefault(true);
+    setEnterRule(button, primary);
     connect(button, &QPushButton::clicked, this, [this, code, check = std::move(check)] {
         if (!check || check())
             done(code);

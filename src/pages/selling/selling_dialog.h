@@ -38,7 +38,7 @@ private:
     QBoxLayout* m_actions;
     int m_contentWidth;
 
-    void fitWidth(int dialogWidth);
+    void fitWidth();
     void arrangeActions();
 };
 

@@ -26,12 +26,9 @@ public:
         address->setWordWrap(true);
         address->setFixedWidth(width);
         setBody(address);
-        auto* close = new QPushButton(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
-        close->setObjectName(QStringLiteral("connectionDiagnosticsClose"));
-        theme::setRole(close, "text");
-        close->setDefault(true);
+        QPushButton* close = addMainButtons({}, QStringLiteral("connectionDiagnosticsClose")).main;
+        close->setText(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
-        addButton(close);
         close->setFocus();
     }
 };

@@ -70,9 +70,7 @@ PrinterSettingsDialog::PrinterSettingsDialog(QWidget* window, QList<PrinterInfo>
       m_orientation(choice(QStringLiteral("orientationChoice"))),
       m_copies(choice(QStringLiteral("copiesChoice"))),
       m_autoPrint(new QCheckBox),
-      m_test(new QPushButton),
-      m_cancel(new QPushButton),
-      m_save(new QPushButton)
+      m_test(new QPushButton)
 {
     setObjectName(QStringLiteral("printerDialog"));
     const int width = setCardWidth(480);
@@ -111,13 +109,10 @@ PrinterSettingsDialog::PrinterSettingsDialog(QWidget* window, QList<PrinterInfo>
     layout->addWidget(m_test, 0, Qt::AlignLeft);
     setBody(body);
 
-    m_cancel->setObjectName(QStringLiteral("printerDialogCancel"));
-    theme::setRole(m_cancel, "text");
-    m_save->setObjectName(QStringLiteral("printerDialogSave"));
-    theme::setRole(m_save, "primary");
-    addButton(m_cancel);
-    addButton(m_save);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttons =
+        addMainButtons(QStringLiteral("printerDialogCancel"), QStringLiteral("printerDialogSave"));
+    m_cancel = buttons.cancel;
+    m_save = buttons.main;
     connect(m_save, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_test, &QPushButton::clicked, this, &PrinterSettingsDialog::testRequested);
     for (QComboBox* box : {m_printer, m_paper})

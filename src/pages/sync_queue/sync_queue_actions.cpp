@@ -55,12 +55,9 @@ public:
         column->addWidget(note);
         setBody(body);
 
-        auto* close = new QPushButton(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
-        close->setObjectName(QStringLiteral("syncCauseClose"));
-        theme::setRole(close, "primary");
+        QPushButton* close = addMainButtons({}, QStringLiteral("syncCauseClose")).main;
+        close->setText(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
         connect(close, &QPushButton::clicked, this, &QDialog::accept);
-        addButton(close);
-        close->setDefault(true);
     }
 };
 

@@ -76,23 +76,17 @@ public:
         }
         setBody(body);
 
-        auto* close = new QPushButton(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
-        close->setObjectName(QStringLiteral("syncQueueClose"));
-        theme::setRole(close, "text");
-        connect(close, &QPushButton::clicked, this, &QDialog::reject);
-        const bool hasSession = !m_context.workspace->session().accessToken().isEmpty();
-        auto* resend =
-            new QPushButton(iconNamed(hasSession ? QStringLiteral("sync") : QStringLiteral("login"), theme::kSurface),
-                            hasSession ? tx(QStringLiteral("Kirim Ulang"), QStringLiteral("Retry"))
-                                       : tx(QStringLiteral("Masuk kembali"), QStringLiteral("Sign in again")));
-        resend->setObjectName(QStringLiteral("syncQueueResend"));
-        theme::setRole(resend, "primary");
-        connect(resend, &QPushButton::clicked, this, [this, hasSession] { resendAll(hasSession); });
-        addButton(close);
-        addButton(resend);
         // The safe answer takes Enter; the lines are reached with Tab.
-        close->setDefault(true);
-        close->setFocus();
+        const DialogButtons buttons =
+            addMainButtons(QStringLiteral("syncQueueClose"), QStringLiteral("syncQueueResend"), EnterPresses::Cancel);
+        buttons.cancel->setText(tx(QStringLiteral("Tutup"), QStringLiteral("Close")));
+        const bool hasSession = !m_context.workspace->session().accessToken().isEmpty();
+        buttons.main->setIcon(
+            iconNamed(hasSession ? QStringLiteral("sync") : QStringLiteral("login"), theme::kSurface));
+        buttons.main->setText(hasSession ? tx(QStringLiteral("Kirim Ulang"), QStringLiteral("Retry"))
+                                         : tx(QStringLiteral("Masuk kembali"), QStringLiteral("Sign in again")));
+        connect(buttons.main, &QPushButton::clicked, this, [this, hasSession] { resendAll(hasSession); });
+        buttons.cancel->setFocus();
     }
 
 private:

@@ -69,34 +69,28 @@ private Q_SLOTS:
         QCOMPARE(f.actions.notices, QStringList{QStringLiteral("Peran ini tidak dapat mengelola shift kas")});
     }
 
-    void openingCashMustBePlainDigits_data()
+    void openingCashReadsTypedRupiah_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("opens");
-        QTest::newRow("dots") << "1.000.000" << false;
-        QTest::newRow("digits") << "1000000" << true;
+        QTest::newRow("dots") << "500.000";
+        QTest::newRow("digits") << "500000";
+        QTest::newRow("prefix and commas") << "Rp 500,000";
     }
 
-    void openingCashMustBePlainDigits()
+    void openingCashReadsTypedRupiah()
     {
         QFETCH(QString, typed);
-        QFETCH(bool, opens);
         CorrectionsFixture f(QStringLiteral("kasir"));
         auto running = shiftDialog(f.context());
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftDialog")));
         QCOMPARE(f.find<SellingDialog>(QStringLiteral("shiftDialog"))->windowTitle(),
                  QStringLiteral("Buka Shift Kasir"));
         f.find<QLineEdit>(QStringLiteral("shiftAmount"))->setText(typed);
-        QCOMPARE(f.find<QLineEdit>(QStringLiteral("shiftAmount"))->text(), typed);
         press(f, "shiftDialog", "shiftConfirm");
         awaitTask(std::move(running));
         const QList<Row> shifts = f.query(QStringLiteral("SELECT id, opening_cash FROM cash_shifts"));
-        QCOMPARE(shifts.size(), opens ? 1 : 0);
-        if (!opens) {
-            QVERIFY(f.actions.notices.isEmpty());
-            return;
-        }
-        QCOMPARE(shifts.first().integer(QStringLiteral("opening_cash")), 1000000);
+        QCOMPARE(shifts.size(), 1);
+        QCOMPARE(shifts.first().integer(QStringLiteral("opening_cash")), 500000);
         const QString outboxId = QStringLiteral("SHIFT-OPEN-") + shifts.first().text(QStringLiteral("id"));
         QCOMPARE(f.query(QStringLiteral("SELECT status FROM sync_queue WHERE transaction_id = ?"), {outboxId})
                      .first()
@@ -104,6 +98,46 @@ private Q_SLOTS:
                  QStringLiteral("pending"));
         QCOMPARE(f.actions.notices,
                  QStringList{QStringLiteral("Shift dibuka di perangkat; menunggu sinkronisasi pusat")});
+    }
+
+    // A refusal keeps the dialog open with its message and what was typed; nothing is stored until it is mended.
+    void aRefusedEntryKeepsTheDialogOpen_data()
+    {
+        QTest::addColumn<bool>("closing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("opening that is no amount") << false << "5o.ooo"
+                                                   << "Masukkan nominal rupiah 0 atau lebih; contoh 500.000";
+        QTest::newRow("negative opening") << false << "-1"
+                                          << "Masukkan nominal rupiah 0 atau lebih; contoh 500.000";
+        QTest::newRow("count that differs without a reason") << true << "95.000"
+                                                             << "Alasan selisih kas minimal 5 karakter";
+    }
+
+    void aRefusedEntryKeepsTheDialogOpen()
+    {
+        QFETCH(bool, closing);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        CorrectionsFixture f(QStringLiteral("kasir"));
+        if (closing)
+            awaitTask(
+                ShiftStore(f.database).openShift(QStringLiteral("BRANCH-001"), QStringLiteral("USR-001"), 100000));
+        auto running = shiftDialog(f.context());
+        QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftDialog")));
+        auto* dialog = f.find<SellingDialog>(QStringLiteral("shiftDialog"));
+        f.find<QLineEdit>(QStringLiteral("shiftAmount"))->setText(typed);
+        press(f, "shiftDialog", "shiftConfirm");
+        QTRY_VERIFY(f.find<QLabel>(QStringLiteral("shiftMessage")));
+        QTRY_VERIFY(dialog->isVisible());
+        QCOMPARE(f.find<QLabel>(QStringLiteral("shiftMessage"))->text(), message);
+        QCOMPARE(f.find<QLineEdit>(QStringLiteral("shiftAmount"))->text(), typed);
+        QVERIFY(f.actions.notices.isEmpty());
+        press(f, "shiftDialog", "shiftCancel");
+        awaitTask(std::move(running));
+        // Nothing was stored: no shift opened, or the open one still open.
+        QCOMPARE(f.query(QStringLiteral("SELECT id FROM cash_shifts WHERE status = 'open'")).size(), closing ? 1 : 0);
+        QCOMPARE(f.query(QStringLiteral("SELECT id FROM cash_shifts")).size(), closing ? 1 : 0);
     }
 
     void labelsFollowTheOutboxFirst()
@@ -130,7 +164,7 @@ private Q_SLOTS:
                         FakeAnswer::json(200, QStringLiteral(R"([{"id":"%1","status":"OPEN"}])").arg(id).toUtf8()));
         auto running = showShiftHistory(f.context());
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
-        QCOMPARE(subtitles(f), QStringList{QStringLiteral("Lokal: open · Pusat: Menunggu pengiriman buka shift")});
+        QCOMPARE(subtitles(f), QStringList{QStringLiteral("Lokal: terbuka · Pusat: Menunggu pengiriman buka shift")});
         press(f, "shiftHistoryDialog", "shiftHistoryClose");
         awaitTask(std::move(running));
     }
@@ -146,7 +180,7 @@ private Q_SLOTS:
             f.find<QLabel>(QStringLiteral("shiftCentralAdvice"))
                 ->text()
                 .startsWith(QStringLiteral("Status pusat belum dapat diperiksa: Data belum dapat diterima server")));
-        QCOMPARE(subtitles(f), QStringList{QStringLiteral("Lokal: closed · Pusat: Tersimpan di perangkat")});
+        QCOMPARE(subtitles(f), QStringList{QStringLiteral("Lokal: ditutup · Pusat: Tersimpan di perangkat")});
         press(f, "shiftHistoryDialog", "shiftHistoryClose");
         awaitTask(std::move(running));
     }
@@ -169,7 +203,7 @@ private Q_SLOTS:
                         FakeAnswer::json(200, R"([{"id":"S1","status":"pending_approval","variance":-2500}])"));
         auto running = showShiftHistory(f.context());
         QTRY_VERIFY(f.find<SellingDialog>(QStringLiteral("shiftHistoryDialog")));
-        QString expected = QStringLiteral("Lokal: closed · Pusat: Perlu persetujuan selisih\nSelisih pusat: -Rp2.500");
+        QString expected = QStringLiteral("Lokal: ditutup · Pusat: Perlu persetujuan selisih\nSelisih pusat: -Rp2.500");
         if (acts)
             expected += QStringLiteral("\nKetuk untuk menindaklanjuti");
         QCOMPARE(subtitles(f), QStringList{expected});

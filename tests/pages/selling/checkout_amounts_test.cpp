@@ -48,27 +48,11 @@ class CheckoutAmountsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void readsWholeNumbers_data()
+    void blankAmountFieldsReadZero()
     {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<std::optional<qint64>>("number");
-        QTest::newRow("digits") << "150000" << std::optional<qint64>(150000);
-        QTest::newRow("blanks around") << " 12 " << std::optional<qint64>(12);
-        QTest::newRow("signs") << "-5" << std::optional<qint64>(-5);
-        QTest::newRow("plus") << "+7" << std::optional<qint64>(7);
-        QTest::newRow("thousands dot") << "100.000" << std::optional<qint64>();
-        QTest::newRow("letters") << "12a" << std::optional<qint64>();
-        QTest::newRow("empty") << "" << std::optional<qint64>();
-        QTest::newRow("sign only") << "-" << std::optional<qint64>();
-        QTest::newRow("largest") << "9223372036854775807" << std::optional<qint64>(std::numeric_limits<qint64>::max());
-        QTest::newRow("beyond 64 bits") << "9223372036854775808" << std::optional<qint64>();
-        QTest::newRow("twenty digits") << "99999999999999999999" << std::optional<qint64>();
-    }
-    void readsWholeNumbers()
-    {
-        QFETCH(QString, text);
-        QFETCH(std::optional<qint64>, number);
-        QCOMPARE(wholeNumber(text), number);
+        QCOMPARE(typedAmount(QStringLiteral("  ")), std::optional<qint64>(0));
+        QCOMPARE(typedAmount(QStringLiteral("Rp 100.000")), std::optional<qint64>(100000));
+        QCOMPARE(typedAmount(QStringLiteral("5o.ooo")), std::optional<qint64>());
     }
 
     void manualDiscounts_data()
@@ -82,8 +66,8 @@ private Q_SLOTS:
         QTest::newRow("amount") << "5000" << kDiscountNominal << qint64(5000);
         QTest::newRow("amount above subtotal") << "200000" << kDiscountNominal << qint64(99999);
         QTest::newRow("negative amount") << "-5000" << kDiscountNominal << qint64(0);
-        QTest::newRow("not a number") << "5.000" << kDiscountNominal << qint64(0);
-        QTest::newRow("beyond 64 bits") << "99999999999999999999" << kDiscountNominal << qint64(0);
+        QTest::newRow("thousands dot") << "5.000" << kDiscountNominal << qint64(5000);
+        QTest::newRow("not an amount") << "5o" << kDiscountNominal << qint64(0);
     }
     void manualDiscounts()
     {
@@ -131,10 +115,9 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("change");
         QTest::newRow("cash") << payment_method::kCash << "150000" << qint64(150000) << qint64(50000);
         QTest::newRow("cash short") << payment_method::kCash << "80000" << qint64(80000) << qint64(-20000);
-        QTest::newRow("cash with a dot counts 0") << payment_method::kCash << "150.000" << qint64(0) << qint64(-100000);
-        QTest::newRow("cash at the lower end stays in range")
-            << payment_method::kCash << "-9223372036854775808" << std::numeric_limits<qint64>::min()
-            << std::numeric_limits<qint64>::min();
+        QTest::newRow("cash with thousands dots")
+            << payment_method::kCash << "150.000" << qint64(150000) << qint64(50000);
+        QTest::newRow("cash as shown on a chip") << payment_method::kCash << "Rp100.000" << qint64(100000) << qint64(0);
         QTest::newRow("credit") << payment_method::kCredit << "150000" << qint64(0) << qint64(0);
         QTest::newRow("transfer") << payment_method::kTransfer << "" << qint64(100000) << qint64(0);
         QTest::newRow("qris") << payment_method::kQris << "" << qint64(100000) << qint64(0);
@@ -210,8 +193,10 @@ private Q_SLOTS:
         QTest::newRow("card fee above total") << "fee=100001" << false;
         QTest::newRow("card fee equal to total") << "fee=100000" << true;
         QTest::newRow("card fee below 0") << "fee=-1" << false;
-        QTest::newRow("card fee with a dot") << "fee=2.500" << false;
-        QTest::newRow("card fee beyond 64 bits") << "fee=99999999999999999999" << false;
+        QTest::newRow("card fee with a dot") << "fee=2.500" << true;
+        QTest::newRow("card fee with letters") << "fee=2.5oo" << false;
+        QTest::newRow("card fee beyond the limit") << "fee=99999999999999999999" << false;
+        QTest::newRow("discount that is no amount") << "discount=1o" << false;
         QTest::newRow("card without bank") << "bank=  " << false;
         QTest::newRow("card without approval") << "approval= " << false;
         QTest::newRow("card without EDC reference") << "reference= " << false;
@@ -219,7 +204,9 @@ private Q_SLOTS:
         QTest::newRow("voucher checking") << "checking" << false;
         QTest::newRow("cash enough") << "method=Tunai;cash=100000" << true;
         QTest::newRow("cash short") << "method=Tunai;cash=99999" << false;
-        QTest::newRow("cash not a number") << "method=Tunai;cash=100.000" << false;
+        QTest::newRow("cash with thousands dots") << "method=Tunai;cash=100.000" << true;
+        QTest::newRow("cash with letters") << "method=Tunai;cash=1oo.ooo" << false;
+        QTest::newRow("cash blank") << "method=Tunai;cash=" << false;
         QTest::newRow("credit without customer") << "method=Kredit" << false;
         QTest::newRow("credit with customer") << "method=Kredit;customer" << true;
         QTest::newRow("transfer with reference") << "method=Transfer" << true;
@@ -257,6 +244,8 @@ private Q_SLOTS:
                 state.paymentMethod = value;
             else if (key == QLatin1String("cash"))
                 state.inputs.cashReceived = value;
+            else if (key == QLatin1String("discount"))
+                state.inputs.discount = value;
             else if (key == QLatin1String("customer"))
                 state.customer = customer(QStringLiteral("C1"));
             else if (key == QLatin1String("ticked"))

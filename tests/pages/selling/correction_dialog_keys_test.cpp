@@ -125,7 +125,7 @@ private Q_SLOTS:
     }
 
     // Enter leaves a dialog open while its primary button is disabled, or when its check fails; Escape closes it,
-    // and nothing is recorded, sent or told.
+    // and nothing is recorded, sent or told. The status list has only its close button: Enter closes it.
     void escapeCancelsAndEnterNeedsAnEnabledButton()
     {
         QFETCH(int, opening);
@@ -150,8 +150,10 @@ private Q_SLOTS:
             f.find<QLineEdit>(QStringLiteral("shiftAmount"))->clear();
 
         pressEnter(shownDialog);
-        QVERIFY(shownDialog->isVisible());
-        QTest::keyClick(shownDialog, Qt::Key_Escape);
+        // The status list's one button closes it, so Enter does; every other dialog waits for its answer.
+        QCOMPARE(shownDialog->isVisible(), opened != Opened::History);
+        if (shownDialog->isVisible())
+            QTest::keyClick(shownDialog, Qt::Key_Escape);
         awaitTask(std::move(running));
         QVERIFY(!f.find<QDialog>(dialog) || !f.find<QDialog>(dialog)->isVisible());
         QCOMPARE(localRecords(f), before);

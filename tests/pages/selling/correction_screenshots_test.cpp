@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -102,6 +103,16 @@ void addShiftAt(CorrectionsFixture& f, const QString& id, const QString& cashier
     f.sql(QStringLiteral("INSERT INTO cash_shifts (id, branch_id, cashier_id, opened_at, opening_cash, status) "
                          "VALUES (?, 'BRANCH-001', ?, ?, 500000, ?)"),
           {id, cashier, openedAt, status});
+}
+
+// Types the cash into the open shift dialog and confirms; waits until it shows the refusal, open again.
+void enterRefusedCash(CorrectionsFixture& f, const QString& cash)
+{
+    f.find<QLineEdit>(QStringLiteral("shiftAmount"))->setText(cash);
+    press(f.find<QDialog>(QStringLiteral("shiftDialog")), "shiftConfirm");
+    while (!f.find<QLabel>(QStringLiteral("shiftMessage")) ||
+           !f.find<QDialog>(QStringLiteral("shiftDialog"))->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 void addSales(CorrectionsFixture& f)
@@ -202,11 +213,17 @@ private Q_SLOTS:
         camera.shootAndEscape(QStringLiteral("refundReferenceDialog"), QStringLiteral("refund-reference"));
 
         auto opening = shiftDialog(f.context());
-        camera.shootAndEscape(QStringLiteral("shiftDialog"), QStringLiteral("shift-open"));
+        shownForPicture(f, QStringLiteral("shiftDialog"));
+        camera.shoot(QStringLiteral("shift-open"));
+        enterRefusedCash(f, QStringLiteral("5o.ooo"));
+        camera.shootAndEscape(QStringLiteral("shiftDialog"), QStringLiteral("shift-open-refused"));
         awaitTask(std::move(opening));
         awaitTask(ShiftStore(f.database).openShift(QStringLiteral("BRANCH-001"), QStringLiteral("USR-001"), 500000));
         auto closing = shiftDialog(f.context());
-        camera.shootAndEscape(QStringLiteral("shiftDialog"), QStringLiteral("shift-close"));
+        shownForPicture(f, QStringLiteral("shiftDialog"));
+        camera.shoot(QStringLiteral("shift-close"));
+        enterRefusedCash(f, QStringLiteral("450.000"));
+        camera.shootAndEscape(QStringLiteral("shiftDialog"), QStringLiteral("shift-close-refused"));
         awaitTask(std::move(closing));
 
         addShiftAt(f, QStringLiteral("S-APPROVE"), QStringLiteral("USR-001"), QStringLiteral("2024-03-04T08:00:00.000"),

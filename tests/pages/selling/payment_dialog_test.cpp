@@ -4,6 +4,7 @@
 #include "core/app_locale.h"
 #include "pages/selling/checkout_values.h"
 #include "pages/selling/customer_picker.h"
+#include "pages/selling/customer_suggestions.h"
 #include "pages/selling/payment_review.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
@@ -74,6 +75,12 @@ struct DialogFixture {
     }
     QLineEdit* field(const QString& name) const { return find<QLineEdit>(name); }
     bool confirmEnabled() const { return dialog->confirmButton()->isEnabled(); }
+    // Whole within the scrolling column's visible part.
+    bool inSight(QWidget* widget) const
+    {
+        QWidget* viewport = find<QScrollArea>(QStringLiteral("paymentScroll"))->viewport();
+        return viewport->rect().contains(QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size()));
+    }
     void type(const QString& name, const QString& text)
     {
         QLineEdit* input = field(name);
@@ -101,6 +108,9 @@ struct DialogFixture {
         QPixmap picture = window.grab();
         QPainter painter(&picture);
         painter.drawPixmap(0, 0, dialog->grab());
+        // The customer suggestions float in a window of their own.
+        if (QListView* list = find<CustomerPicker>({})->suggestionList(); list->isVisible())
+            painter.drawPixmap(window.mapFromGlobal(list->mapToGlobal(QPoint(0, 0))), list->grab());
         painter.end();
         QDir folder(QCoreApplication::applicationDirPath());
         folder.mkpath(QStringLiteral("screenshots"));
@@ -146,16 +156,78 @@ private Q_SLOTS:
         QVERIFY(!f.confirmEnabled());
     }
 
-    void amountFieldsKeepWhatIsTyped()
+    // Rupiah read as the dialog writes them on its quick amounts; a field that holds no amount says so and is not 0.
+    void amountFieldsReadTypedRupiah()
     {
-        DialogFixture f(100000);
+        DialogFixture f(62375);
         f.type(QStringLiteral("cashReceived"), QStringLiteral("100.000"));
         QCOMPARE(f.field(QStringLiteral("cashReceived"))->text(), QStringLiteral("100.000"));
-        QCOMPARE(f.values.amounts().paid, qint64(0));
+        QCOMPARE(f.values.amounts().paid, qint64(100000));
+        QCOMPARE(f.find<QLabel>(QStringLiteral("changeAmount"))->text(), QStringLiteral("Rp37.625"));
+        QVERIFY(!f.find<QFrame>(QStringLiteral("shortPaymentCard"))->isVisibleTo(f.dialog));
+        QVERIFY(f.confirmEnabled());
+
+        f.type(QStringLiteral("cashReceived"), QStringLiteral("5o.ooo"));
+        QLabel* cashMessage = f.find<QLabel>(QStringLiteral("cashMessage"));
+        QVERIFY(cashMessage->isVisibleTo(f.dialog));
+        QCOMPARE(cashMessage->text(), QStringLiteral("Bukan nominal rupiah; contoh 100.000"));
+        QVERIFY(!f.find<QFrame>(QStringLiteral("shortPaymentCard"))->isVisibleTo(f.dialog));
+        QVERIFY(!f.confirmEnabled());
+
+        f.type(QStringLiteral("cashReceived"), QStringLiteral("Rp 70,000"));
+        QVERIFY(!cashMessage->isVisibleTo(f.dialog));
+        QVERIFY(f.confirmEnabled());
+        f.type(QStringLiteral("discountAmount"), QStringLiteral("1.5oo"));
+        QVERIFY(f.find<QLabel>(QStringLiteral("discountMessage"))->isVisibleTo(f.dialog));
+        QVERIFY(!f.confirmEnabled());
         f.type(QStringLiteral("discountAmount"), QStringLiteral("-500"));
         QCOMPARE(f.values.amounts().manualDiscount, qint64(0));
+        QVERIFY(f.confirmEnabled());
         QCOMPARE(f.find<QLabel>(QStringLiteral("discountLimit"))->text(),
                  QStringLiteral("Diskon manual menggantikan promo otomatis · di atas 5% perlu persetujuan"));
+    }
+
+    // At 1366 × 768 the focused cash field, its quick amounts and the change are in sight as the dialog opens, and
+    // the method's part comes into sight when a chip is chosen.
+    void theMethodsPartIsInSight()
+    {
+        DialogFixture f(123400);
+        QCoreApplication::processEvents();
+        QVERIFY(f.inSight(f.field(QStringLiteral("cashReceived"))));
+        QVERIFY(f.inSight(f.find<QWidget>(QStringLiteral("quickAmounts"))));
+        QVERIFY(f.inSight(f.find<QLabel>(QStringLiteral("changeAmount"))));
+        auto* scroll = f.find<QScrollArea>(QStringLiteral("paymentScroll"));
+        scroll->verticalScrollBar()->setValue(0);
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("method5")), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(f.inSight(f.field(QStringLiteral("transferReference"))));
+    }
+
+    void theDialogFitsANarrowWindow()
+    {
+        DialogFixture f(100000, {}, QSize(540, 900));
+        QCoreApplication::processEvents();
+        const QRect card = f.find<QFrame>(QStringLiteral("dialogCard"))->geometry();
+        QVERIFY2(f.dialog->rect().contains(card), qPrintable(QStringLiteral("card %1 wide").arg(card.width())));
+        QVERIFY(f.inSight(f.field(QStringLiteral("cashReceived"))));
+        // Wider again, the column is 500 pixels wide as before.
+        f.window.resize(1366, 768);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.find<QWidget>(QStringLiteral("paymentContent"))->width(), 500);
+    }
+
+    void suggestionsShowPhoneAddressAndBalance()
+    {
+        DialogFixture f(100000);
+        QTest::keyClicks(f.field(QStringLiteral("customerSearch")), QStringLiteral("budi"));
+        QListView* list = f.find<CustomerPicker>({})->suggestionList();
+        QTRY_VERIFY(list->isVisible());
+        // Three lines a row (name, phone · address, open balance), not the completer's one line of name.
+        QCOMPARE(list->sizeHintForRow(0), 80);
+        QCOMPARE(list->model()->index(0, 0).data(CustomerSuggestions::DetailRole).toString(),
+                 QStringLiteral("0812-1111 · Jl. Merdeka 1"));
+        QTRY_COMPARE(list->model()->index(0, 0).data(CustomerSuggestions::BalanceRole).toString(),
+                     QStringLiteral("Saldo piutang: Rp25.000"));
     }
 
     void enterCompletesOnlyWhenAllowed()
@@ -277,6 +349,16 @@ private Q_SLOTS:
         configured.qrisNmid = QStringLiteral("ID1020304050");
         for (const QString& language : {QStringLiteral("id"), QStringLiteral("en")}) {
             AppLocale::instance().setLanguageCode(language);
+            // As it opens, scrolled by itself to the cash field and the change; then the customer suggestions.
+            for (const QSize size : {QSize(1366, 768), QSize(540, 900)}) {
+                const QString tag = language + u'-' + QString::number(size.width());
+                DialogFixture f(123400, configured, size);
+                QCoreApplication::processEvents();
+                f.saveShot(QStringLiteral("payment-open-") + tag);
+                QTest::keyClicks(f.field(QStringLiteral("customerSearch")), QStringLiteral("i"));
+                QCoreApplication::processEvents();
+                f.saveShot(QStringLiteral("payment-suggestions-") + tag);
+            }
             for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
                 const QString tag = language + u'-' + QString::number(size.width());
                 const QStringList methods = payment_method::all();

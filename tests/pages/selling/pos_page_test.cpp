@@ -73,6 +73,76 @@ private Q_SLOTS:
         QCOMPARE(f.window->focusWidget(), search(f));
     }
 
+    // The next scan must land in the field: after a tap on a tile, a plus, and the payment dialog's closing.
+    void theScanFieldHasTheFocusAfterEveryStep()
+    {
+        SellingFixture f;
+        f.addProduct(QStringLiteral("P1"), QStringLiteral("Teh Botol"), 5000, 10, QStringLiteral("8991001"));
+        f.openPage();
+        auto* view = f.child<QListView>(QStringLiteral("posProducts"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        QCOMPARE(f.cartLines(), QStringList{QStringLiteral("P1=1.0")});
+        QCOMPARE(f.window->focusWidget(), search(f));
+
+        QTest::mouseClick(f.child<QToolButton>(QStringLiteral("cartPlus")), Qt::LeftButton);
+        QCOMPARE(f.cartLines(), QStringList{QStringLiteral("P1=2.0")});
+        QCOMPARE(f.window->focusWidget(), search(f));
+
+        // Enter on the focused "Lanjut pembayaran" opens the payment; closing it gives the field the focus back.
+        auto* checkout = f.child<QPushButton>(QStringLiteral("cartCheckout"));
+        checkout->setFocus();
+        QTest::keyClick(checkout, Qt::Key_Return);
+        QPointer<QDialog> payment = openDialog(f, QStringLiteral("paymentDialog"));
+        QTest::keyClick(payment, Qt::Key_Escape);
+        EVENTUALLY_VERIFY(!payment || !payment->isVisible());
+        EVENTUALLY_COMPARE(f.window->focusWidget(), search(f));
+        QCOMPARE(f.cartLines(), QStringList{QStringLiteral("P1=2.0")});
+    }
+
+    // The stock line stays inside its tile, and the grid holds as many columns as fit tiles of at most 320 pixels.
+    void tilesHoldTheirTextAndFillTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("leastColumns");
+        QTest::newRow("800, narrow: one column") << 800 << 1;
+        QTest::newRow("1366") << 1366 << 3;
+        QTest::newRow("1920") << 1920 << 5;
+    }
+
+    void tilesHoldTheirTextAndFillTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, leastColumns);
+        SellingFixture f;
+        for (int i = 1; i <= 12; ++i) {
+            f.addProduct(QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("Beras Pandan Wangi Premium Kemasan %1 kg").arg(i), 78000, 2.5 * i);
+        }
+        f.openPage(width, 1080);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        auto* view = f.child<QListView>(QStringLiteral("posProducts"));
+        const QSize cell = view->gridSize();
+        const int gap = 12;
+        const int columns = view->viewport()->width() / cell.width();
+        if (!f.page->isNarrow())
+            QVERIFY2(cell.width() - gap <= 320, qPrintable(QString::number(cell.width())));
+        QVERIFY2(columns >= leastColumns, qPrintable(QString::number(columns)));
+        // What the columns leave unused is the grid's own margin, not room for another tile.
+        QVERIFY2(view->viewport()->width() - columns * cell.width() < 40,
+                 qPrintable(QString::number(view->viewport()->width() - columns * cell.width())));
+
+        // Between the first row's cards and the second's only the page shows: no text of a tile runs over.
+        const QImage picture = view->viewport()->grab().toImage();
+        const QRect first = view->visualRect(view->model()->index(0, 0));
+        const QRect below = view->visualRect(view->model()->index(columns, 0));
+        QVERIFY(below.top() > first.top());
+        const QColor page = picture.pixelColor(first.left() + gap, first.bottom() - gap / 2 + 3);
+        for (int y = first.bottom() - gap / 2 + 2; y <= below.top() + gap / 2 - 2; ++y) {
+            for (int x = first.left() + gap; x < first.right() - gap; ++x)
+                QVERIFY2(picture.pixelColor(x, y) == page, qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
+        }
+    }
+
     void aTypedCodeThatBeginsALongerOneAddsTheShorterOnce()
     {
         SellingFixture f;

@@ -104,6 +104,29 @@ private Q_SLOTS:
         saveSellingScreenshot(f.window.get(), QStringLiteral("pos-959-open-") + language);
     }
 
+    // The till as it opens (the scan field with the focus) and its tiles at the widths people use; only when
+    // TESSALY_SCREENSHOTS is set.
+    void theTilesAndTheScanField_data() { thePageAtItsWidths_data(); }
+
+    void theTilesAndTheScanField()
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALY_SCREENSHOTS"))
+            QSKIP("TESSALY_SCREENSHOTS not set");
+        QFETCH(QString, language);
+        for (const QSize size : {QSize(540, 900), QSize(800, 768), QSize(1366, 768), QSize(1920, 1080)}) {
+            SellingFixture f;
+            AppLocale::instance().setLanguageCode(language);
+            stock(f);
+            for (int i = 5; i <= 12; ++i) {
+                f.addProduct(QStringLiteral("P%1").arg(i), QStringLiteral("Mie Instan Goreng Rasa Ayam %1").arg(i),
+                             3500, i, {}, QStringLiteral("pcs"), QStringLiteral("Makanan"));
+            }
+            f.openPage(size.width(), size.height());
+            QVERIFY(f.window->focusWidget() == f.child<QWidget>(QStringLiteral("posSearch")));
+            saveSellingScreenshot(f.window.get(), QStringLiteral("pos-tiles-%1-%2").arg(size.width()).arg(language));
+        }
+    }
+
     void theDialogs()
     {
         SellingFixture f;
