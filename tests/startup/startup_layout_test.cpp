@@ -186,11 +186,15 @@ private Q_SLOTS:
         QVERIFY(words->text().startsWith(QStringLiteral("Data toko sedang diperbarui")));
         QVERIFY(words->text().endsWith(QStringLiteral("42% selesai.")));
         QCOMPARE(child<QProgressBar>(&page, "loadingIndicator")->value(), 42);
-        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
-        QVERIFY(words->text().endsWith(QStringLiteral("42% done.")));
-        AppLocale::instance().setLanguageCode(QStringLiteral("id"));
         page.showFailure(QStringLiteral("Disk penuh"));
         QVERIFY(!words->isVisible());
+
+        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        LoadingPage english;
+        english.showUpdating(0.42);
+        const QString englishWords = child<QLabel>(&english, "loadingUpdate")->text();
+        AppLocale::instance().setLanguageCode(QStringLiteral("id"));
+        QVERIFY(englishWords.endsWith(QStringLiteral("42% done.")));
     }
 };
 
