@@ -4,6 +4,10 @@
 // openShopFile: opening the shop's file of shop_file.h (1,000,000 sales, 1,000,000 outbox rows) as the program does
 // at start, from the system's file cache (0) and from disk (1); rss_mb is the program's resident memory after the
 // open, as it idles at the sign-in page.
+// openOlderShopFile: the first open of the shop's file as the release before the stored sale quantities left it
+// (the one-off update fills them in); updates_reported: how many times the update told how far it had come (the
+// loading page shows each); rss_mb and own_mb (RssAnon): the program's memory after the open, as it idles at the
+// sign-in page.
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
@@ -12,6 +16,8 @@
 #include "shop_file.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
+
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -105,6 +111,38 @@ void openShopFile(benchmark::State& state)
     state.counters["rss_mb"] = residentMb;
 }
 
+void openOlderShopFile(benchmark::State& state)
+{
+    TempDataFolder folder;
+    FakeClock clock;
+    bench::placeShopFile(folder, clock.now());
+    {
+        LocalDatabase making(folder.platform().services, clock, kAdminPin);
+        awaitTask(making.run([](Connection& connection) {
+            connection.executeScript(QStringLiteral(
+                "DROP INDEX idx_sales_history_branch_totals; DROP TRIGGER sales_history_net_quantity_insert; "
+                "DROP TRIGGER sales_history_net_quantity_update; DROP TRIGGER sale_items_net_quantity_insert; "
+                "DROP TRIGGER sale_items_net_quantity_update; DROP TRIGGER sale_items_net_quantity_delete; "
+                "ALTER TABLE sales_history DROP COLUMN net_item_quantity;"));
+            connection.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }));
+        making.close();
+    }
+    int reports = 0;
+    for (auto _ : state) {
+        LocalDatabase database(folder.platform().services, clock, kAdminPin);
+        database.setUpdateProgress([&reports](double) { ++reports; });
+        benchmark::DoNotOptimize(awaitTask(database.database()));
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.counters["rss_mb"] = bench::processMemoryMb("VmRSS");
+        state.counters["own_mb"] = bench::processMemoryMb("RssAnon");
+        database.close();
+        state.ResumeTiming();
+    }
+    state.counters["updates_reported"] = reports;
+}
+
 }  // namespace
 
 BENCHMARK(openExisting)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -112,3 +150,4 @@ BENCHMARK(createFresh)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(hashSeedPin)->Unit(benchmark::kMillisecond);
 BENCHMARK(trivialCallRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(openShopFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(openOlderShopFile)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

@@ -1,9 +1,11 @@
 // Booking a 10-line cash sale on the shop's file of shop_file.h (100,000 products, 1,000,000 sales and their stock
 // movements, audit entries and outbox rows), against its bare-SQLite baseline that writes the same rows (header,
 // 10 lines, 10 branch stock rows, 10 stock movements, the audit entry and the outbox row) with statements prepared
-// once, one transaction per sale. Both commit with full sync to the write-ahead log, as the program does.
-// wal_pages: the pages one sale's commit writes to the log. cpu_ms: the process's CPU time per sale (every thread),
-// which a loaded machine's waits for the disk do not swell.
+// once, one transaction per sale. Both commit with full sync to the write-ahead log, as the program does, and leave
+// the log to SQLite's own checkpoints, as the program does: a sale that ends in one pays for it.
+// median_ms and p99_ms: the median and the 99th percentile of the sales' times. cpu_ms: the process's CPU time per
+// sale (every thread), which a loaded machine's waits for the disk do not swell. wal_pages: the pages one sale's
+// commit writes to the log, counted after the timed sales over a few more, each after a checkpoint of its own.
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
@@ -14,6 +16,7 @@
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
 
+#include <QElapsedTimer>
 #include <QUuid>
 
 #include <nlohmann/json.hpp>
@@ -22,7 +25,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,13 +68,14 @@ struct Shop {
         return sale;
     }
 
-    // Empties the write-ahead log, so that the next commit's pages can be counted.
+    // Empties the write-ahead log, so that the next commit's pages can be counted (never before a timed sale).
     void checkpoint()
     {
         awaitTask(database->run(
             [](Connection& connection) { connection.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); }));
     }
 
+    // The pages in the log: what the commits since the last checkpoint wrote.
     qint64 walPages()
     {
         return awaitTask(database->run([](Connection& connection) {
@@ -170,30 +176,51 @@ private:
     std::array<sqlite3_stmt*, kCount> m_statements{};
 };
 
+// Times each sale written by `write`, and counts the log pages of a few more written after the timed ones.
+void timeSales(benchmark::State& state, Shop& fixture, const std::function<void(OfflineSale)>& write)
+{
+    std::vector<double> times;
+    times.reserve(size_t(state.max_iterations));
+    double cpu = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        OfflineSale sale = fixture.newSale();
+        const double cpuBefore = bench::processCpuMs();
+        QElapsedTimer timer;
+        timer.start();
+        state.ResumeTiming();
+        write(std::move(sale));
+        state.PauseTiming();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpu += bench::processCpuMs() - cpuBefore;
+        state.ResumeTiming();
+    }
+    constexpr int kCountedSales = 10;
+    qint64 pages = 0;
+    for (int i = 0; i < kCountedSales; ++i) {
+        fixture.checkpoint();
+        write(fixture.newSale());
+        pages += fixture.walPages();
+    }
+    std::sort(times.begin(), times.end());
+    const auto at = [&times](double share) { return times.at(size_t(share * double(times.size() - 1))); };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["cpu_ms"] = cpu / double(state.iterations());
+    state.counters["wal_pages"] = double(pages) / kCountedSales;
+}
+
 void recordSale(benchmark::State& state)
 {
     Shop& fixture = shop();
     SalesStore sales(*fixture.database);
-    SaleCheckoutDetails details;
-    details.cashierId = QStringLiteral("USR-001");
-    details.paymentMethod = QStringLiteral("Tunai");
-    qint64 pages = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fixture.checkpoint();
-        OfflineSale sale = fixture.newSale();
+    timeSales(state, fixture, [&sales](OfflineSale sale) {
+        SaleCheckoutDetails details;
+        details.cashierId = QStringLiteral("USR-001");
+        details.paymentMethod = QStringLiteral("Tunai");
         details.paid = sale.total();
-        const double cpuBefore = bench::processCpuMs();
-        state.ResumeTiming();
         awaitTask(sales.recordSale(std::move(sale), details));
-        state.PauseTiming();
-        cpu += bench::processCpuMs() - cpuBefore;
-        pages += fixture.walPages();
-        state.ResumeTiming();
-    }
-    state.counters["wal_pages"] = double(pages) / double(state.iterations());
-    state.counters["cpu_ms"] = cpu / double(state.iterations());
+    });
 }
 
 void bareSqliteBaseline(benchmark::State& state)
@@ -201,27 +228,14 @@ void bareSqliteBaseline(benchmark::State& state)
     Shop& fixture = shop();
     std::shared_ptr<BareWriter> writer = awaitTask(fixture.database->run(
         [](Connection& connection) { return std::make_shared<BareWriter>(connection.handle()); }));
-    qint64 pages = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        fixture.checkpoint();
-        OfflineSale sale = fixture.newSale();
-        const double cpuBefore = bench::processCpuMs();
-        state.ResumeTiming();
-        awaitTask(fixture.database->run([writer, &sale](Connection&) { writer->write(sale); }));
-        state.PauseTiming();
-        cpu += bench::processCpuMs() - cpuBefore;
-        pages += fixture.walPages();
-        state.ResumeTiming();
-    }
+    timeSales(state, fixture, [&fixture, &writer](OfflineSale sale) {
+        awaitTask(fixture.database->run([&writer, &sale](Connection&) { writer->write(sale); }));
+    });
     // Its statements are finalised on the database thread.
     awaitTask(fixture.database->run([writer = std::move(writer)](Connection&) mutable { writer.reset(); }));
-    state.counters["wal_pages"] = double(pages) / double(state.iterations());
-    state.counters["cpu_ms"] = cpu / double(state.iterations());
 }
 
 }  // namespace
 
-BENCHMARK(recordSale)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3)->UseRealTime();
-BENCHMARK(bareSqliteBaseline)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3)->UseRealTime();
+BENCHMARK(recordSale)->Unit(benchmark::kMillisecond)->Iterations(500)->Repetitions(3)->UseRealTime();
+BENCHMARK(bareSqliteBaseline)->Unit(benchmark::kMillisecond)->Iterations(500)->Repetitions(3)->UseRealTime();

@@ -37,6 +37,10 @@ AppBootstrap::AppBootstrap(const PlatformPlugins& plugins, Clock& clock, QWidget
       m_stack(new QStackedLayout(this))
 {
     setObjectName(QStringLiteral("appBootstrap"));
+    m_database->setUpdateProgress([this](double share) {
+        if (m_shownRoute == Route::Loading)
+            static_cast<LoadingPage*>(m_page)->showUpdating(share);
+    });
     showRoute();
     runAction(QStringLiteral("load the start-up data"), loadShowingFailure());
 }

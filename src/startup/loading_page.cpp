@@ -38,6 +38,13 @@ LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent)
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(240);
     layout->addWidget(m_progress, 0, Qt::AlignHCenter);
+    m_update = new QLabel;
+    m_update->setObjectName(QStringLiteral("loadingUpdate"));
+    m_update->setWordWrap(true);
+    m_update->setAlignment(Qt::AlignHCenter);
+    m_update->setMaximumWidth(560);
+    theme::setRole(m_update, "muted");
+    layout->addWidget(m_update, 0, Qt::AlignHCenter);
     m_title = new QLabel;
     m_title->setObjectName(QStringLiteral("loadingFailureTitle"));
     theme::setRole(m_title, "title");
@@ -62,14 +69,25 @@ LoadingPage::LoadingPage(QWidget* parent) : QWidget(parent)
 void LoadingPage::showLoading()
 {
     m_progress->show();
+    m_update->setVisible(m_updateShare.has_value());
     m_title->hide();
     m_error->hide();
     m_retryButton->hide();
 }
 
+void LoadingPage::showUpdating(double share)
+{
+    m_updateShare = share;
+    m_progress->setRange(0, 100);
+    m_progress->setValue(int(share * 100));
+    retranslate();
+    showLoading();
+}
+
 void LoadingPage::showFailure(const QString& error)
 {
     m_progress->hide();
+    m_update->hide();
     m_error->setText(wrappableAtSeparators(error));
     m_title->show();
     m_error->show();
@@ -88,6 +106,15 @@ void LoadingPage::retranslate()
 {
     m_title->setText(tx(QStringLiteral("Data toko tidak dapat dibuka"), QStringLiteral("Store data cannot be opened")));
     m_retryButton->setText(tx(QStringLiteral("Coba lagi"), QStringLiteral("Try again")));
+    if (m_updateShare) {
+        const QString percent = QString::number(int(*m_updateShare * 100)) + QLatin1Char('%');
+        m_update->setText(tx(QStringLiteral("Data toko sedang diperbarui untuk versi aplikasi ini. Ini hanya sekali "
+                                            "dan bisa memakan waktu beberapa menit. ") +
+                                 percent + QStringLiteral(" selesai."),
+                             QStringLiteral("The store data is being updated for this version of the app. This "
+                                            "happens only once and may take a few minutes. ") +
+                                 percent + QStringLiteral(" done.")));
+    }
 }
 
 }  // namespace tessaly

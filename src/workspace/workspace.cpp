@@ -13,7 +13,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <tuple>
 #include <utility>
 
 namespace tessaly {
@@ -43,7 +42,7 @@ Workspace::~Workspace()
 {
     dispose();
     // The lists of a large shop take a while to free: the window closes without waiting for that.
-    releaseToSystem(std::tuple(std::move(m_data), std::move(m_historySnapshot), std::move(m_auditTrail)));
+    releaseToSystem(std::pair(std::move(m_data), std::move(m_historySnapshot)));
 }
 
 SyncService& Workspace::sync()

@@ -27,7 +27,6 @@ class RealtimeSyncClient;
 class ShellActions;
 class SyncService;
 struct SaleHistorySnapshot;
-struct AuditTrail;
 
 // What the main window is handed by the start-up router; it stays the same for the window's life.
 struct WorkspaceInputs {
@@ -240,8 +239,6 @@ private:
     QCoro::Task<> savePhoto(QString folderName, QString kind, QString id, QString picture);
     // What the last full load read of the sales history, so that the next one re-reads only what changed.
     std::shared_ptr<const SaleHistorySnapshot> m_historySnapshot;
-    // The audit trail as the last load read it, so that the next one reads only the rows written since.
-    std::shared_ptr<const AuditTrail> m_auditTrail;
 
     // What the core load of a sign-in read, so that the full load right after it does not read it again.
     struct CoreReads;

@@ -6,7 +6,6 @@
 #include "data/database/device_record.h"
 #include "data/database/printer_settings.h"
 #include "data/database/sync_queue_health.h"
-#include "domain/audit_entry.h"
 #include "domain/master_data.h"
 #include "domain/purchase.h"
 
@@ -21,6 +20,9 @@
 #include <nlohmann/json.hpp>
 
 namespace tessaly {
+
+// The key of the local sales history among WorkspaceData::listsLoading.
+inline const QString kSalesHistoryList = QStringLiteral("history");
 
 // Item names and item quantities of one sale, each joined by "; ", as the history views show them.
 struct SaleItemColumns {
@@ -78,13 +80,15 @@ struct WorkspaceData {
     QList<Branch> branchList;      // active branches, by name
     QList<Supplier> supplierList;  // active suppliers
     QList<Purchase> purchaseList;  // purchases of the active branch, newest first
-    QList<AuditEntry> auditRecords;
     // Local sales of the active branch, newest first, each with its sale item rows.
     QList<SaleHistoryRow> historyRows;
     QHash<QString, SaleItemColumns> historyItemColumns;
     QList<Json> serverHistoryRows;
     QList<Json> serverReceivables;
     QList<Json> serverPayables;
+    // The shared lists a newly opened window has not read yet, by their keys (ui/lists/list_pages.h and
+    // kSalesHistoryList): while its list is among them a page shows that it is loading, not its empty state.
+    QSet<QString> listsLoading;
 
     // The full loads applied so far in this signed-in period.
     qint64 fullLoads = 0;

@@ -3,7 +3,6 @@
 #include "core/async.h"
 #include "core/memory_return.h"
 #include "data/database/account_store.h"
-#include "data/database/audit_store.h"
 #include "data/database/branch_store.h"
 #include "data/database/outbox_store.h"
 #include "data/database/party_store.h"
@@ -15,6 +14,7 @@
 #include "data/sync/realtime_sync_client.h"
 #include "domain/active_branch.h"
 #include "domain/menu_access.h"
+#include "ui/lists/list_pages.h"
 #include "workspace/workspace_sale_history.h"
 #include "workspace/workspace_support.h"
 
@@ -75,8 +75,6 @@ void keepSelectedOf(QSet<QString>& selected, const QList<Record>& records)
 // UI thread stalls the window, so it is freed on the pool.
 struct ReplacedLoad {
     std::shared_ptr<const SaleHistorySnapshot> snapshot;
-    std::shared_ptr<const AuditTrail> auditTrail;
-    QList<AuditEntry> auditRecords;
     QList<Product> products;
     QList<SaleHistoryRow> historyRows;
     QHash<QString, SaleItemColumns> itemColumns;
@@ -96,12 +94,13 @@ std::optional<QList<Json>> objectsOfList(const QString& text)
     return objects;
 }
 
-// The trail the window holds when it is the one last read, so that the next read takes only the rows written since.
-std::optional<AuditTrail> heldTrail(const std::shared_ptr<const AuditTrail>& trail, const QList<AuditEntry>& held)
+// Takes the lists that were read off those the window shows as loading.
+void markListsRead(WorkspaceData& data, std::initializer_list<std::pair<QString, bool>> lists)
 {
-    if (!trail || !trail->entries.isSharedWith(held))
-        return std::nullopt;
-    return *trail;
+    for (const auto& [list, read] : lists) {
+        if (read)
+            data.listsLoading.remove(list);
+    }
 }
 
 // A read that the core load has just made.
@@ -145,7 +144,6 @@ struct Workspace::CoreReads {
     std::optional<QList<Customer>> customers;
     std::optional<QList<Supplier>> suppliers;
     std::optional<QList<Branch>> branches;
-    std::optional<AuditTrail> audit;
     std::optional<qint64> pendingCount;
     std::optional<std::optional<CompanyProfile>> company;
     // The history with the central rows it was made with.
@@ -171,6 +169,10 @@ QCoro::Task<> Workspace::load()
 QCoro::Task<> Workspace::initializeWorkspace()
 {
     QPointer<Workspace> self(this);
+    update([](WorkspaceData& data) {
+        data.listsLoading = {listPage::kProducts, listPage::kCustomers, listPage::kUsers,
+                             listPage::kBranches, listPage::kSuppliers, kSalesHistoryList};
+    });
     // The core load fills the window first; the full load then reads only what the core load did not.
     auto coreReads = std::make_shared<CoreReads>();
     auto core = readCore(coreReads);
@@ -181,6 +183,9 @@ QCoro::Task<> Workspace::initializeWorkspace()
     co_await std::move(full);
     if (!self)
         co_return;
+    // A list that no read gave stays empty now rather than loading.
+    if (!m_data.listsLoading.isEmpty())
+        update([](WorkspaceData& data) { data.listsLoading.clear(); });
     Q_EMIT loaded();
     runAction(QStringLiteral("load list preferences"), loadListPreferences());
     runAction(QStringLiteral("make the automatic safety backup"), automaticSafetyBackup());
@@ -199,7 +204,6 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
     AccountStore accounts(db);
     ProductStore products(db);
     PartyStore parties(db);
-    AuditStore audit(db);
     OutboxStore outbox(db);
 
     auto storedBranch = guardedRead(QStringLiteral("active branch"), settings.setting(kActiveBranchKey));
@@ -238,31 +242,58 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
         }
     }
     const QString branchId = m_data.activeBranchId;
-    const QList<Json> centralRows = serverHistoryForReports();
 
-    // The reads queue on the database thread together and are awaited in their order; the sales history (with its
-    // lines, in one read as the full load makes it) first, as what is made of it on the pool takes longest.
-    auto historyReading = loadSaleHistory(db, branchId, centralRows, nullptr);
+    // What the till needs is read first and shown at once; the rest follows in two more state changes.
     auto usersReading = guardedRead(QStringLiteral("users"), accounts.cashiers());
     auto productsReading = guardedRead(QStringLiteral("products"), products.products(branchId));
     auto customersReading = guardedRead(QStringLiteral("customers"), parties.customers());
-    auto suppliersReading = guardedRead(QStringLiteral("suppliers"), parties.suppliers());
-    auto auditReading = guardedRead(QStringLiteral("audit"), audit.auditTrail());
-    auto countReading = guardedRead(QStringLiteral("sync queue count"), outbox.pendingCount());
-    auto companyReading = guardedRead(QStringLiteral("company profile"), branchStore.companyProfile());
     const auto users = co_await std::move(usersReading);
     const auto productList = co_await std::move(productsReading);
     const auto customers = co_await std::move(customersReading);
+    if (!self)
+        co_return false;
+    update([&](WorkspaceData& data) {
+        if (branches)
+            data.branchList = *branches;
+        if (users)
+            data.userList = *users;
+        if (productList)
+            data.productList = *productList;
+        if (customers)
+            data.customerList = *customers;
+        markListsRead(data, {{listPage::kBranches, branches.has_value()},
+                             {listPage::kUsers, users.has_value()},
+                             {listPage::kProducts, productList.has_value()},
+                             {listPage::kCustomers, customers.has_value()}});
+    });
+
+    const QList<Json> centralRows = serverHistoryForReports();
+    auto suppliersReading = guardedRead(QStringLiteral("suppliers"), parties.suppliers());
+    auto countReading = guardedRead(QStringLiteral("sync queue count"), outbox.pendingCount());
+    auto companyReading = guardedRead(QStringLiteral("company profile"), branchStore.companyProfile());
+    // The history is read in steps (other reads, a scan at the till, run between them) and made on the pool.
+    auto historyReading = loadSaleHistory(db, branchId, centralRows, nullptr);
     const auto suppliers = co_await std::move(suppliersReading);
+    const auto pendingCount = co_await std::move(countReading);
+    const auto company = co_await std::move(companyReading);
+    if (!self)
+        co_return false;
+    update([&](WorkspaceData& data) {
+        if (suppliers)
+            data.supplierList = *suppliers;
+        if (pendingCount)
+            data.pendingOutboxCount = *pendingCount;
+        if (company && *company)
+            data.company = **company;
+        markListsRead(data, {{listPage::kSuppliers, suppliers.has_value()}});
+    });
+
     std::optional<SaleHistoryLoad> historyLoad;
     try {
         historyLoad = co_await std::move(historyReading);
     } catch (...) {
         // The piecewise reads below report what fails.
     }
-    const auto auditTrail = co_await std::move(auditReading);
-    const auto pendingCount = co_await std::move(countReading);
-    const auto company = co_await std::move(companyReading);
     if (!self)
         co_return false;
     std::optional<SaleHistory> history;
@@ -285,39 +316,22 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
     std::shared_ptr<const SaleHistorySnapshot> replacedSnapshot;
     if (historyLoad)
         replacedSnapshot = std::exchange(m_historySnapshot, historyLoad->snapshot);
-    std::shared_ptr<const AuditTrail> replacedTrail;
-    if (auditTrail)
-        replacedTrail = std::exchange(m_auditTrail, std::make_shared<const AuditTrail>(*auditTrail));
     // What the reads passed their rows through is freed by now; the window's memory need not keep it.
-    releaseToSystem(std::pair(std::move(replacedSnapshot), std::move(replacedTrail)));
+    releaseToSystem(std::move(replacedSnapshot));
     if (kept) {
-        *kept = CoreReads{branchId,   users,      productList,  customers, suppliers,
-                          branches,   auditTrail, pendingCount, company,   std::move(historyLoad),
+        *kept = CoreReads{branchId,     users,     productList,
+                          customers,    suppliers, branches,
+                          pendingCount, company,   std::move(historyLoad),
                           centralRows};
     }
 
     update([&](WorkspaceData& data) {
-        if (users)
-            data.userList = *users;
-        if (productList)
-            data.productList = *productList;
-        if (customers)
-            data.customerList = *customers;
-        if (suppliers)
-            data.supplierList = *suppliers;
-        if (branches)
-            data.branchList = *branches;
         if (history) {
             data.historyRows = std::move(history->rows);
             if (linesRead)
                 data.historyItemColumns = std::move(history->itemColumns);
         }
-        if (auditTrail)
-            data.auditRecords = auditTrail->entries;
-        if (pendingCount)
-            data.pendingOutboxCount = *pendingCount;
-        if (company && *company)
-            data.company = **company;
+        markListsRead(data, {{kSalesHistoryList, history.has_value()}});
     });
     co_return productList.has_value() && customers.has_value();
 }
@@ -367,7 +381,6 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
     SalesStore sales(db);
     OutboxStore outbox(db);
     PurchaseStore purchasing(db);
-    AuditStore audit(db);
 
     // What the core load of this sign-in has just read of the same branch is taken from it.
     const CoreReads* core = coreReads && coreReads->branchId == branchId ? coreReads.get() : nullptr;
@@ -386,8 +399,6 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
     auto serverUrlTask = settings.serverUrl();
     auto suppliersTask = core && core->suppliers ? alreadyRead(*core->suppliers) : parties.suppliers();
     auto purchasesTask = purchasing.purchases(branchId);
-    auto auditTask = core && core->audit ? alreadyRead(*core->audit)
-                                         : audit.auditTrail(heldTrail(m_auditTrail, m_data.auditRecords));
     auto printerTask = settings.printerSettings();
     auto healthTask = outbox.syncQueueHealth();
     auto companyTask = core && core->company ? alreadyRead(*core->company) : branchStore.companyProfile();
@@ -410,7 +421,6 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
     auto serverAddress = co_await settled(serverUrlTask, failure);
     auto suppliers = co_await settled(suppliersTask, failure);
     auto purchases = co_await settled(purchasesTask, failure);
-    auto auditTrail = co_await settled(auditTask, failure);
     auto printer = co_await settled(printerTask, failure);
     auto health = co_await settled(healthTask, failure);
     auto company = co_await settled(companyTask, failure);
@@ -429,7 +439,6 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
 
     ReplacedLoad replaced;
     replaced.snapshot = std::exchange(m_historySnapshot, history->snapshot);
-    replaced.auditTrail = std::exchange(m_auditTrail, std::make_shared<const AuditTrail>(*auditTrail));
     update([&](WorkspaceData& data) {
         replaced.products = std::exchange(data.productList, *productList);
         data.customerList = *customers;
@@ -440,6 +449,7 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
         replaced.historyRows = std::exchange(data.historyRows, std::move(history->history.rows));
         replaced.itemColumns = std::exchange(data.historyItemColumns, std::move(history->history.itemColumns));
         ++data.fullLoads;
+        data.listsLoading.clear();
         data.pendingOutboxCount = *pendingCount;
         data.serverAddress = *serverAddress;
         data.supplierList = *suppliers;
@@ -449,7 +459,6 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
         keepSelectedOf(data.selections[QStringLiteral("users")], data.userList);
         keepSelectedOf(data.selections[QStringLiteral("branches")], data.branchList);
         data.purchaseList = *purchases;
-        replaced.auditRecords = std::exchange(data.auditRecords, auditTrail->entries);
         if (*company)
             data.company = **company;
         data.printerSetup = *printer;

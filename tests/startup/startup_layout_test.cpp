@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -170,6 +171,30 @@ private Q_SLOTS:
         // Nothing of the path is lost: only invisible break points were added.
         QCOMPARE(QString(error->text()).remove(QChar(0x200B)),
                  QStringLiteral("Folder database tidak dapat dibuat: ") + folder);
+    }
+
+    // The one-off update of an older file says so in words, with how far it has come, in the user's language.
+    void anUpdateOfTheDataSaysSoWithItsProgress()
+    {
+        LoadingPage page;
+        page.resize(420, 600);
+        page.show();
+        auto* words = child<QLabel>(&page, "loadingUpdate");
+        QVERIFY(!words->isVisible());
+        page.showUpdating(0.42);
+        QVERIFY(words->isVisible());
+        QVERIFY(words->text().startsWith(QStringLiteral("Data toko sedang diperbarui")));
+        QVERIFY(words->text().endsWith(QStringLiteral("42% selesai.")));
+        QCOMPARE(child<QProgressBar>(&page, "loadingIndicator")->value(), 42);
+        page.showFailure(QStringLiteral("Disk penuh"));
+        QVERIFY(!words->isVisible());
+
+        AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+        LoadingPage english;
+        english.showUpdating(0.42);
+        const QString englishWords = child<QLabel>(&english, "loadingUpdate")->text();
+        AppLocale::instance().setLanguageCode(QStringLiteral("id"));
+        QVERIFY(englishWords.endsWith(QStringLiteral("42% done.")));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "data/database/audit_store.h"
+#include "data/database/sale_history_read.h"
 #include "data/database/sales_store.h"
 #include "data/database/settings_store.h"
 #include "support/await_task.h"
@@ -121,7 +122,6 @@ private Q_SLOTS:
         QCOMPARE(noticesOf(notices), QStringList{notice});
         // The core reads ran: the new product is there; the full load's counters were not applied.
         QCOMPARE(workspace->data().productList.size(), productsBefore + 1);
-        QCOMPARE(workspace->data().auditRecords.size(), 1);
         QCOMPARE(workspace->data().unsyncedAuditCount, 0);
     }
 
@@ -259,34 +259,72 @@ private Q_SLOTS:
         QCOMPARE(kept, before.size() - 2);
     }
 
-    // A reload reads only the audit rows written since the last one: the window keeps its trail when none was, and
-    // shows a new entry and a newly given central id as a whole read does.
-    void aReloadTakesTheAuditRowsWrittenSince()
+    // A sign-in shows the till's lists (products, customers, users, branches) while the rest is still read, and the
+    // pages see every list as loading until it comes.
+    void aSignInShowsTheTillsListsBeforeTheHistory()
     {
         WorkspaceFixture f;
-        AuditStore audit(f.database);
-        const auto record = [&audit](const char* action) {
-            awaitTask(audit.recordAudit(QString::fromLatin1(action), QStringLiteral("USR-001"),
-                                        QStringLiteral("BRANCH-001"), QStringLiteral("uji"), QStringLiteral("1"),
-                                        QStringLiteral("TEST")));
-        };
-        record("FIRST");
+        f.addProduct(QStringLiteral("P-1"), QStringLiteral("Teh"));
+        f.addSale(QStringLiteral("S-1"), QStringLiteral("BRANCH-001"), {{QStringLiteral("P-1"), 1, 0}},
+                  QStringLiteral("COMPLETED"), 1);
         const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
-        awaitTask(workspace->load());
-        const QList<AuditEntry> loaded = workspace->data().auditRecords;
-        awaitTask(workspace->load());
-        QVERIFY(workspace->data().auditRecords.isSharedWith(loaded));
+        struct Seen {
+            bool products;
+            bool history;
+            QSet<QString> loading;
+        };
+        QList<Seen> seen;
+        connect(workspace.get(), &Workspace::changed, workspace.get(), [&seen, &workspace] {
+            const WorkspaceData& data = workspace->data();
+            seen.append(Seen{!data.productList.isEmpty(), !data.historyRows.isEmpty(), data.listsLoading});
+        });
 
-        f.clock.advance(std::chrono::minutes(1));
-        record("SECOND");
-        awaitTask(audit.markAuditEventSynced(loaded.last().id, QStringLiteral("E-1")));
+        awaitTask(workspace->initializeWorkspace());
+
+        const QSet<QString> everyList{QStringLiteral("products"), QStringLiteral("customers"), QStringLiteral("users"),
+                                      QStringLiteral("branches"), QStringLiteral("suppliers"), kSalesHistoryList};
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(seen.first().loading == everyList);
+        const auto withProducts = std::find_if(seen.cbegin(), seen.cend(), [](const Seen& s) { return s.products; });
+        QVERIFY(withProducts != seen.cend());
+        QVERIFY(!withProducts->history);
+        QVERIFY(withProducts->loading == (QSet<QString>{QStringLiteral("suppliers"), kSalesHistoryList}));
+        QVERIFY(workspace->data().listsLoading.isEmpty());
+        QCOMPARE(workspace->data().historyRows.size(), 1);
+    }
+
+    // A history longer than the steps it is read in comes whole and in its order, also where sales of one time meet
+    // at a step's edge, each sale with its own lines.
+    void aLongHistoryIsReadWholeAcrossItsSteps()
+    {
+        WorkspaceFixture f;
+        f.addProduct(QStringLiteral("P-1"), QStringLiteral("Teh"));
+        // Three sales a minute, one in five of another branch; one or two lines each.
+        f.sql(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) "
+                             "INSERT INTO sales_history (id, occurred_at, branch_id, cashier_id, subtotal, total, "
+                             "paid, item_count, payment_method, status) "
+                             "SELECT 'S-' || i, strftime('%Y-%m-%dT%H:%M:%S', '2025-01-01', '+' || (i / 3) || "
+                             "' minutes'), CASE WHEN i % 5 = 4 THEN 'BRANCH-002' ELSE 'BRANCH-001' END, 'USR-001', "
+                             "1000, 1000, 1000, 1 + i % 2, 'Tunai', 'COMPLETED' FROM n"),
+              {qint64(3 * kSalesPerHistoryStep)});
+        f.sql(
+            QStringLiteral("INSERT INTO sale_items (sale_id, product_id, quantity, unit_price, returned_quantity) "
+                           "SELECT id, 'P-1', item_count, 1000, 0 FROM sales_history "
+                           "UNION ALL SELECT id, 'P-1', 1, 1000, 0 FROM sales_history WHERE item_count = 2"));
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+
         awaitTask(workspace->load());
 
-        const QList<AuditEntry>& reloaded = workspace->data().auditRecords;
-        QCOMPARE(reloaded, awaitTask(audit.auditEntries()));
-        QCOMPARE(reloaded.size(), loaded.size() + 1);
-        QCOMPARE(reloaded.first().action, QStringLiteral("SECOND"));
-        QCOMPARE(reloaded.last().remoteId, QStringLiteral("E-1"));
+        SalesStore sales(f.database);
+        const QList<Row> rows = awaitTask(sales.salesHistory(QStringLiteral("BRANCH-001")));
+        const SaleItemsBySale lines = awaitTask(saleItemsOfBranch(f.database, QStringLiteral("BRANCH-001")));
+        const QList<SaleHistoryRow>& history = workspace->data().historyRows;
+        QVERIFY(rows.size() > 2 * kSalesPerHistoryStep);
+        QCOMPARE(history.size(), rows.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(history.at(i).sale, rows.at(i));
+            QCOMPARE(history.at(i).items, lines.value(rows.at(i).text(QStringLiteral("id"))));
+        }
     }
 
     void aSaleWithoutLinesTakesItsColumnsFromTheCentralRow()
@@ -363,7 +401,6 @@ private Q_SLOTS:
         QVERIFY(a.userList == b.userList);
         QVERIFY(a.branchList == b.branchList);
         QVERIFY(a.supplierList == b.supplierList);
-        QVERIFY(a.auditRecords == b.auditRecords);
         QCOMPARE(a.pendingOutboxCount, b.pendingOutboxCount);
         QCOMPARE(a.activeBranchId, b.activeBranchId);
         verifyHistoryMatchesPerSaleReads(f, *signedIn);

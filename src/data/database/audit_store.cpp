@@ -12,16 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QSet>
-
 #include <algorithm>
 
 namespace tessaly {
 
 namespace {
-
-constexpr ChangeSource kAuditSources[] = {{"audit_log", "id"}};
-constexpr ChangeRecord kAuditChanges{"audit_changes", kAuditSources};
 
 // Newest first, compared as instants (local rows hold local time and server rows UTC), then larger id first.
 bool listedBefore(const AuditEntry& a, const AuditEntry& b)
@@ -46,25 +41,6 @@ QCoro::Task<QList<AuditEntry>> sortedEntries(QList<Row> rows)
     });
     co_await std::move(sorting);
     co_return entries;
-}
-
-// The earlier trail without the entries of the changed ids, with the changed rows that still exist in their places.
-QList<AuditEntry> mergedTrail(const QList<AuditEntry>& earlier, const QSet<qint64>& changedIds,
-                              const QList<AuditEntry>& written)
-{
-    QList<AuditEntry> merged;
-    merged.reserve(earlier.size() + written.size());
-    qsizetype next = 0;
-    for (const AuditEntry& kept : earlier) {
-        if (changedIds.contains(kept.id))
-            continue;
-        while (next < written.size() && listedBefore(written.at(next), kept))
-            merged.append(written.at(next++));
-        merged.append(kept);
-    }
-    while (next < written.size())
-        merged.append(written.at(next++));
-    return merged;
 }
 
 QString newRemoteId()
@@ -255,44 +231,6 @@ QCoro::Task<QList<AuditEntry>> AuditStore::auditEntries(QString action, QString 
     QList<Row> rows = co_await std::move(running);
     auto sorting = sortedEntries(std::move(rows));
     co_return co_await std::move(sorting);
-}
-
-QCoro::Task<AuditTrail> AuditStore::auditTrail(std::optional<AuditTrail> earlier)
-{
-    struct Read {
-        ChangeMark mark;
-        bool whole = true;
-        QSet<qint64> changedIds;
-        QList<Row> rows;
-    };
-    const std::optional<ChangeMark> since = earlier ? std::optional(earlier->mark) : std::nullopt;
-    auto running = m_database.run([since](Connection& connection) {
-        Read read;
-        read.mark = trackChanges(connection, kAuditChanges);
-        read.whole = !since || since->epoch != read.mark.epoch;
-        if (read.whole) {
-            read.rows = connection.query(QStringLiteral("SELECT * FROM audit_log"));
-            return read;
-        }
-        const QString changed = keysChangedAfterQuery(kAuditChanges);
-        for (const Row& key : connection.query(changed, {since->revision}))
-            read.changedIds.insert(key.integer(QStringLiteral("row_key")));
-        if (!read.changedIds.isEmpty()) {
-            read.rows = connection.query(QStringLiteral("SELECT * FROM audit_log WHERE id IN (%1)").arg(changed),
-                                         {since->revision});
-        }
-        return read;
-    });
-    Read read = co_await std::move(running);
-    auto sorting = sortedEntries(std::move(read.rows));
-    QList<AuditEntry> written = co_await std::move(sorting);
-    if (read.whole)
-        co_return AuditTrail{std::move(written), read.mark};
-    if (read.changedIds.isEmpty())
-        co_return AuditTrail{earlier->entries, read.mark};
-    auto merging = runOffThread([&] { return mergedTrail(earlier->entries, read.changedIds, written); });
-    QList<AuditEntry> merged = co_await std::move(merging);
-    co_return AuditTrail{std::move(merged), read.mark};
 }
 
 QCoro::Task<Json> AuditStore::auditBusinessContext(AuditEntry entry)

@@ -2,7 +2,6 @@
 
 #include "core/json.h"
 #include "core/row.h"
-#include "data/database/row_changes.h"
 #include "domain/audit_entry.h"
 
 #include <QList>
@@ -10,17 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <optional>
-
 namespace tessaly {
 
 class LocalDatabase;
-
-// The whole trail as auditEntries lists it, with the mark to read the rows written after it from.
-struct AuditTrail {
-    QList<AuditEntry> entries;
-    ChangeMark mark;
-};
 
 // The local audit trail (`audit_log`): writing entries, their upload state towards the central server
 // (central ids, acceptance, refusals), the events pulled back from it, and the listings of the audit page.
@@ -59,9 +50,6 @@ public:
 
     // The trail, newest first (compared as instants, then larger id first), filtered by the non-empty arguments.
     QCoro::Task<QList<AuditEntry>> auditEntries(QString action = {}, QString actorId = {});
-    // The whole trail, newest first. Given an earlier read on this connection, only the rows written since are read
-    // and put in their places (the earlier list itself when none was); otherwise every row is read.
-    QCoro::Task<AuditTrail> auditTrail(std::optional<AuditTrail> earlier = std::nullopt);
     // The business record behind an entry (a sale or purchase with its lines, or a customer, supplier or
     // product) as a JSON object; JSON null when the entity type has none or the record no longer exists.
     QCoro::Task<Json> auditBusinessContext(AuditEntry entry);

@@ -12,6 +12,8 @@ namespace tessaly {
 
 namespace {
 
+const QString kMapFile = QStringLiteral("PRAGMA mmap_size = 1073741824");
+
 struct SpeedIndex {
     QString table;
     QString statement;
@@ -77,7 +79,7 @@ void repairOutbox(Connection& connection)
 
 }  // namespace
 
-void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds)
+void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds, const std::function<void(double)>& updating)
 {
     // Write-ahead logging: one disk sync per commit instead of several. Full sync keeps every committed change
     // through a power cut.
@@ -87,7 +89,7 @@ void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds)
     // some 200 MB at a million sales. 1 GiB covers the whole file of such a terminal (about 600 MB), wherever
     // indexes added to an old file lie (at its end); it costs address space only, the pages are the system's file
     // cache.
-    connection.query(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+    connection.query(kMapFile);
     const int version = connection.userVersion();
     if (version != kSchemaVersion) {
         Transaction transaction(connection, Transaction::Mode::Exclusive);
@@ -98,14 +100,18 @@ void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds)
         connection.setUserVersion(kSchemaVersion);
         transaction.commit();
     }
-    runOpenStep(connection);
+    runOpenStep(connection, updating);
+    // What the opening read through the map (an update of an older file reads all of it) would stay resident in
+    // the idle program: the file is mapped anew, its pages coming in again as they are read.
+    connection.query(QStringLiteral("PRAGMA mmap_size = 0"));
+    connection.query(kMapFile);
 }
 
-void runOpenStep(Connection& connection)
+void runOpenStep(Connection& connection, const std::function<void(double)>& updating)
 {
     schema::createAuditSyncRejections(connection);
     if (connection.tableExists(QStringLiteral("sales_history")) && connection.tableExists(QStringLiteral("sale_items")))
-        keepSaleNetQuantities(connection);
+        keepSaleNetQuantities(connection, updating);
     for (const QString& index : kRetiredIndexes)
         connection.executeScript(QStringLiteral("DROP INDEX IF EXISTS %1;").arg(index));
     // The indexes first: the repairs below find their rows through them.

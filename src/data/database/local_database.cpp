@@ -26,7 +26,9 @@
 #include "data/database/database_opening.h"
 #include "data/database/schema.h"
 
+#include <QCoreApplication>
 #include <QFuture>
+#include <QMetaObject>
 #include <QPromise>
 #include <QUuid>
 
@@ -48,11 +50,36 @@ struct LocalDatabase::OpenState {
 
 namespace {
 
-QCoro::Task<ConnectionPointer> openConnection(const PlatformServices& platform, SeedValues seeds)
+// Hands the share an update has reached, on the database thread, to the reporter on the main thread, once a percent.
+// Nothing reaches a reporter that is gone meanwhile.
+std::function<void(double)> relayedToMainThread(std::weak_ptr<const std::function<void(double)>> reporter)
+{
+    if (reporter.expired() || !QCoreApplication::instance())
+        return {};
+    auto lastPercent = std::make_shared<int>(-1);
+    return [reporter = std::move(reporter), lastPercent](double share) {
+        const int percent = int(share * 100);
+        if (percent == *lastPercent)
+            return;
+        *lastPercent = percent;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [reporter, share] {
+                if (const auto report = reporter.lock())
+                    (*report)(share);
+            },
+            Qt::QueuedConnection);
+    };
+}
+
+QCoro::Task<ConnectionPointer> openConnection(const PlatformServices& platform, SeedValues seeds,
+                                              std::function<void(double)> updating)
 {
     auto opening = runOffThread([&platform] { return Connection::open(databaseFilePath(platform)); });
     const ConnectionPointer connection = co_await std::move(opening);
-    auto preparing = connection->run([seeds](Connection& opened) { prepareOpenedDatabase(opened, seeds); });
+    auto preparing = connection->run([seeds, updating = std::move(updating)](Connection& opened) {
+        prepareOpenedDatabase(opened, seeds, updating);
+    });
     std::exception_ptr failure;
     try {
         co_await std::move(preparing);
@@ -100,6 +127,11 @@ LocalDatabase::LocalDatabase(const PlatformServices& platform, const Clock& cloc
 
 LocalDatabase::~LocalDatabase() = default;
 
+void LocalDatabase::setUpdateProgress(std::function<void(double)> report)
+{
+    m_updateProgress = std::make_shared<const std::function<void(double)>>(std::move(report));
+}
+
 QCoro::Task<ConnectionPointer> LocalDatabase::database()
 {
     const std::shared_ptr<OpenState> state = m_state;
@@ -107,7 +139,8 @@ QCoro::Task<ConnectionPointer> LocalDatabase::database()
     if (state->connection && state->connection->isOpen())
         co_return ConnectionPointer(state->connection);
     if (!state->pendingOpen) {
-        state->pendingOpen = startOpen(openConnection(m_platform, SeedValues{m_initialAdminPin, m_clock.now()}));
+        state->pendingOpen = startOpen(openConnection(m_platform, SeedValues{m_initialAdminPin, m_clock.now()},
+                                                      relayedToMainThread(m_updateProgress)));
         ++state->openCount;
     }
     const quint64 awaitedOpen = state->openCount;

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <type_traits>
 
@@ -84,6 +85,10 @@ public:
     // Closes the connection for every holder (reset, restore); the next call of database() opens the file again.
     void close();
 
+    // Tells `report` on the application's main thread how far a one-off update of an older file's data has come
+    // (0 to 1, a call per percent) while the file opens. Set before the open.
+    void setUpdateProgress(std::function<void(double)> report);
+
     const Clock& clock() const { return m_clock; }
     // The folders of the installation (data, pictures, temporary files).
     const PlatformServices& platform() const { return m_platform; }
@@ -95,6 +100,7 @@ private:
     const Clock& m_clock;
     QString m_initialAdminPin;
     std::shared_ptr<OpenState> m_state;
+    std::shared_ptr<const std::function<void(double)>> m_updateProgress;
 };
 
 template <typename Body>

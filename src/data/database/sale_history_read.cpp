@@ -5,9 +5,51 @@
 #include "data/database/local_database.h"
 #include "data/database/sales_history_query.h"
 
+#include <memory>
+#include <optional>
+
 namespace tessaly {
 
 namespace {
+
+// The last sale a step took, in the order of the history.
+struct HistoryPlace {
+    SqlValue occurredAt;
+    qint64 rowId = 0;
+};
+
+struct HistoryStep {
+    SalesHistoryRows sales;
+    QList<Row> lines;
+    // Where the next step starts; none after the last step.
+    std::optional<HistoryPlace> next;
+};
+
+// The next kSalesPerHistoryStep sales of the filter after `after` (from the newest when none) with their lines.
+HistoryStep readStep(Connection& connection, SaleHistoryFilter filter, const std::optional<HistoryPlace>& after)
+{
+    if (after) {
+        // The first comparison bounds the index range; the second orders sales of the same time.
+        filter.condition += QStringLiteral(" AND s.occurred_at <= ? AND (s.occurred_at < ? OR s.rowid < ?)");
+        filter.arguments << after->occurredAt << after->occurredAt << after->rowId;
+    }
+    const QList<Row> last = connection.query(
+        QStringLiteral(
+            "SELECT s.occurred_at AS occurred_at, s.rowid AS row_id FROM sales_history s WHERE %1 ORDER BY %2 "
+            "LIMIT 1 OFFSET ?")
+            .arg(filter.condition, kSaleHistoryOrder),
+        filter.arguments + QList<SqlValue>{qint64(kSalesPerHistoryStep - 1)});
+    HistoryStep step;
+    if (!last.isEmpty()) {
+        step.next = HistoryPlace{last.first().value(QStringLiteral("occurred_at")),
+                                 last.first().integer(QStringLiteral("row_id"))};
+        filter.condition += QStringLiteral(" AND s.occurred_at >= ? AND (s.occurred_at > ? OR s.rowid >= ?)");
+        filter.arguments << step.next->occurredAt << step.next->occurredAt << step.next->rowId;
+    }
+    step.sales = querySalesHistory(connection, filter);
+    step.lines = readSaleLines(connection, filter);
+    return step;
+}
 
 // Hands each sale its lines. Both lists were read in the order of the sales history within one step, so a sale's
 // lines follow those of the sales listed before it.
@@ -36,9 +78,11 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
                                              std::optional<SaleChangeMark> since, qsizetype knownSales,
                                              ProductLabels earlierLabels, std::optional<ChangeMark> labelsSince)
 {
-    QList<Row> lines;
-    auto running = database.run([branchId, since, knownSales, &lines, labels = std::move(earlierLabels),
-                                 labelsSince](Connection& connection) mutable {
+    // The mark is taken before the first step: a sale written between two steps is read again by the next reload.
+    auto filter = std::make_shared<SaleHistoryFilter>();
+    HistoryStep first;
+    auto starting = database.run([branchId, since, knownSales, &first, filter, labels = std::move(earlierLabels),
+                                  labelsSince](Connection& connection) mutable {
         SaleHistoryRead read;
         read.mark = trackSaleChanges(connection);
         read.labelsMark = refreshProductLabels(connection, labels, labelsSince);
@@ -51,23 +95,35 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
                 onlyIds = changed;
             }
         }
-        const SaleHistoryFilter filter = saleHistoryFilter(branchId, onlyIds);
-        SalesHistoryRows sales = querySalesHistory(connection, filter);
-        read.sales = std::move(sales.rows);
-        read.rowIds = std::move(sales.rowIds);
-        lines = readSaleLines(connection, filter);
+        *filter = saleHistoryFilter(branchId, onlyIds);
+        first = readStep(connection, *filter, std::nullopt);
         return read;
     });
-    SaleHistoryRead read = co_await std::move(running);
-    // Labelled and handed to their sales on the pool, while the database goes on with the next read.
-    Row* line = lines.data();
-    auto labelling = inParallelSlices(lines.size(), [line, &read](qsizetype begin, qsizetype end) {
-        for (qsizetype i = begin; i < end; ++i)
-            labelSaleLine(line[i], read.labels);
-    });
-    co_await std::move(labelling);
-    auto matching = runOffThread([&read, &lines] { return linesBySale(read.sales, std::move(lines)); });
-    read.lines = co_await std::move(matching);
+    SaleHistoryRead read = co_await std::move(starting);
+    HistoryStep step = std::move(first);
+    while (true) {
+        // The next step reads while this one's lines are labelled and handed to their sales on the pool.
+        std::optional<QCoro::Task<HistoryStep>> reading;
+        if (step.next) {
+            reading = database.run(
+                [filter, after = *step.next](Connection& connection) { return readStep(connection, *filter, after); });
+        }
+        Row* line = step.lines.data();
+        auto labelling = inParallelSlices(step.lines.size(), [line, &read](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i)
+                labelSaleLine(line[i], read.labels);
+        });
+        co_await std::move(labelling);
+        auto matching = runOffThread([&read, &step] {
+            read.lines.append(linesBySale(step.sales.rows, std::move(step.lines)));
+            read.sales.append(std::move(step.sales.rows));
+            read.rowIds.append(std::move(step.sales.rowIds));
+        });
+        co_await std::move(matching);
+        if (!reading)
+            break;
+        step = co_await std::move(*reading);
+    }
     co_return read;
 }
 

@@ -16,9 +16,13 @@ namespace tessaly {
 
 class LocalDatabase;
 
-// One consistent read of a branch's sales history: the rows (as SalesStore::salesHistory gives them, in its
-// order), the lines of each and the product labels, all from one moment, with the mark to read the next changes
-// from.
+// A history is read a step of this many sales at a time, so that the database serves other reads (a scan at the
+// till) between the steps instead of only after the whole history.
+inline constexpr qsizetype kSalesPerHistoryStep = 16'384;
+
+// A read of a branch's sales history: the rows (as SalesStore::salesHistory gives them, in its order), the lines of
+// each and the product labels, with the mark to read the next changes from. The rows are read a step at a time and
+// the mark is taken before the first step, so what is written between two steps is among the changes after it.
 struct SaleHistoryRead {
     SaleChangeMark mark;
     ProductLabels labels;
@@ -34,7 +38,8 @@ struct SaleHistoryRead {
 
 // Reads what was written since the mark when the record of changes still holds it and at most `knownSales / 4`
 // sales changed (beyond that one pass over the branch is quicker); otherwise reads the branch's whole history.
-// The labels read earlier (with their mark) are brought up to date (refreshProductLabels).
+// The labels read earlier (with their mark) are brought up to date (refreshProductLabels). Other reads of the
+// database run between the steps.
 QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString branchId,
                                              std::optional<SaleChangeMark> since, qsizetype knownSales,
                                              ProductLabels earlierLabels = {},

@@ -37,6 +37,7 @@ void MasterListBinding::refresh()
     m_list->setListMode(m_workspace.showsListView(page));
     m_list->setSortCode(m_workspace.listSort(page));
     m_list->setSelection(m_workspace.selection(page));
+    m_list->setLoading(m_workspace.data().listsLoading.contains(page));
     const QList<BulkAction> actions =
         bulkActions(page, m_workspace.canManageUsers(), m_workspace.canManageOperations());
     // The bar remakes its buttons: only when the rights changed, never under a button's own click.

@@ -283,10 +283,17 @@ void ProductPage::resetFilters()
 void ProductPage::refreshArea()
 {
     const QStringList visibleIds = m_model->visibleIds();
-    m_countLine->setCountText(listCountText(listPage::kProducts, visibleIds.size(),
-                                            m_model->productIndex().products.size(), m_model->query()));
+    // Loading until the list is read and, when it is indexed on the pool, until its index is there.
+    const bool loading =
+        m_model->productIndex().products.isEmpty() &&
+        (m_workspace.data().listsLoading.contains(listPage::kProducts) || !m_indexedProducts.isEmpty());
+    m_countLine->setCountText(loading ? loadingCountText()
+                                      : listCountText(listPage::kProducts, visibleIds.size(),
+                                                      m_model->productIndex().products.size(), m_model->query()));
     m_bulkBar->setSelectionState(visibleIds, m_model->selection());
-    if (m_model->productIndex().products.isEmpty()) {
+    if (loading) {
+        m_empty->showLoading();
+    } else if (m_model->productIndex().products.isEmpty()) {
         m_empty->setContent(tx(QStringLiteral("Belum ada produk"), QStringLiteral("No products yet")),
                             tx(QStringLiteral("Tambahkan produk pertama untuk mulai mencatat stok dan penjualan."),
                                QStringLiteral("Add the first product to start recording stock and sales.")),

@@ -119,6 +119,7 @@ void UsersPage::refresh()
     m_list->setListMode(m_workspace.showsListView(page));
     m_list->setSortCode(m_workspace.listSort(page));
     m_list->setSelection(data.selections.value(page));
+    m_list->setLoading(data.listsLoading.contains(page));
 }
 
 void UsersPage::showUsers()

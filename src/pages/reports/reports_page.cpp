@@ -381,6 +381,11 @@ QCoro::Task<> ReportsPage::recompute()
     showSummary();
 
     const WorkspaceData& data = m_workspace.data();
+    if (data.listsLoading.contains(kSalesHistoryList)) {
+        // Worked out once the window has read the history.
+        m_stale = true;
+        co_return;
+    }
     if (!mergedIsCurrent()) {
         // What the merge is made of counts as merged only once it is done: a change meanwhile must not find the
         // earlier merge current.

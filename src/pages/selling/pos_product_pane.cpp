@@ -197,12 +197,16 @@ void PosProductPane::rebuildChips()
 void PosProductPane::updateState()
 {
     const qsizetype shown = m_model->rowCount();
-    m_countLine->setCountText(listCountText(listPage::kPos, shown, m_model->totalCount(), m_search->text()));
+    const bool loading = m_model->totalCount() == 0 && m_workspace.data().listsLoading.contains(listPage::kProducts);
+    m_countLine->setCountText(loading ? loadingCountText()
+                                      : listCountText(listPage::kPos, shown, m_model->totalCount(), m_search->text()));
     if (shown > 0) {
         m_stack->setCurrentWidget(m_viewHolder);
         return;
     }
-    if (m_model->totalCount() == 0) {
+    if (loading) {
+        m_empty->showLoading();
+    } else if (m_model->totalCount() == 0) {
         m_empty->setContent(
             QStringLiteral("Belum ada produk"), QStringLiteral("Tambahkan produk untuk mulai berjualan."),
             m_workspace.canAccessPage(1) ? tx(QStringLiteral("Tambah produk"), QStringLiteral("Add product"))

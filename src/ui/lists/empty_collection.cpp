@@ -1,5 +1,6 @@
 #include "ui/lists/empty_collection.h"
 
+#include "core/app_locale.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
@@ -65,6 +66,13 @@ void EmptyCollection::setContent(const QString& title, const QString& message, c
     m_message->setText(message);
     m_action->setText(actionLabel);
     m_action->setVisible(!actionLabel.isEmpty());
+}
+
+void EmptyCollection::showLoading()
+{
+    setContent(tx(QStringLiteral("Memuat data…"), QStringLiteral("Loading data…")),
+               tx(QStringLiteral("Data toko sedang dibaca dari perangkat ini."),
+                  QStringLiteral("The shop's data is being read from this device.")));
 }
 
 }  // namespace tessaly

@@ -17,6 +17,8 @@ public:
 
     // An empty action label shows no button.
     void setContent(const QString& title, const QString& message, const QString& actionLabel = {});
+    // What a list shows while it is read for the first time, instead of its empty state.
+    void showLoading();
 
     QLabel* titleLabel() const { return m_title; }
     QLabel* messageLabel() const { return m_message; }

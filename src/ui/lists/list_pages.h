@@ -25,5 +25,7 @@ inline const QStringList& all()
 // The count line's text: "<count> data"; on the customers page while the trimmed search text is not empty,
 // "<count> dari <total> pelanggan sesuai pencarian".
 QString listCountText(const QString& page, qsizetype count, qsizetype total, const QString& searchText);
+// The count line's text while the list has not been read yet.
+QString loadingCountText();
 
 }  // namespace tessaly

@@ -124,6 +124,14 @@ void MasterList::setEmptyStates(EmptyStateText noItems, EmptyStateText noMatches
     refresh();
 }
 
+void MasterList::setLoading(bool loading)
+{
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    refresh();
+}
+
 void MasterList::insertAboveCountLine(QWidget* widget)
 {
     m_layout->insertWidget(m_layout->indexOf(m_countLine), widget);
@@ -137,11 +145,16 @@ void MasterList::insertBelowHeader(QWidget* widget)
 void MasterList::refresh()
 {
     const qsizetype shown = m_model->rowCount();
-    m_countLine->setCountText(listCountText(m_setup.page, shown, m_model->totalCount(), m_model->query()));
+    const bool loading = m_loading && m_model->totalCount() == 0;
+    m_countLine->setCountText(loading ? loadingCountText()
+                                      : listCountText(m_setup.page, shown, m_model->totalCount(), m_model->query()));
     if (m_bulkBar)
         m_bulkBar->setSelectionState(m_model->visibleIds(), m_model->selection());
     const EmptyStateText& empty = m_model->totalCount() == 0 ? m_noItems : m_noMatches;
-    m_empty->setContent(empty.title, empty.message, empty.actionLabel);
+    if (loading)
+        m_empty->showLoading();
+    else
+        m_empty->setContent(empty.title, empty.message, empty.actionLabel);
     m_rows->setCurrentWidget(shown == 0 ? static_cast<QWidget*>(m_empty) : m_view);
     m_columnHeader->setVisible(m_listMode);
 }

@@ -60,6 +60,8 @@ public:
     void setSelection(const QSet<QString>& selection);
     // Shown when the page has no items at all, and when none matches the search.
     void setEmptyStates(EmptyStateText noItems, EmptyStateText noMatches);
+    // While the page's list has not been read yet, a list without items says so instead of showing its empty state.
+    void setLoading(bool loading);
     void insertAboveCountLine(QWidget* widget);
     // A line of the page's own right under the page header, above the search field.
     void insertBelowHeader(QWidget* widget);
@@ -106,6 +108,7 @@ private:
     EmptyStateText m_noItems;
     EmptyStateText m_noMatches;
     bool m_listMode = false;
+    bool m_loading = false;
 
     // Count, selection bar, column header and empty state after the rows shown have changed.
     void refresh();

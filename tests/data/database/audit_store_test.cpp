@@ -309,57 +309,6 @@ private Q_SLOTS:
         QCOMPARE(ids(awaitTask(f.audit.auditEntries("SALE", "USR-001; DROP TABLE audit_log"))), QList<qint64>{});
     }
 
-    // A read given the one before takes only the rows written since and gives what a whole read gives: new rows
-    // in their places by instant, a row given its central id, a row that changed or went, server events pulled in.
-    // Nothing written leaves the earlier list itself; a record that started over reads every row.
-    void trailReadAgainTakesTheRowsWrittenSince_data()
-    {
-        QTest::addColumn<QString>("write");
-        QTest::addColumn<QList<qint64>>("order");
-        QTest::newRow("newest") << "INSERT INTO audit_log (occurred_at, actor_id, branch_id, action, entity_type, "
-                                   "entity_id, description) VALUES ('2024-05-02T09:00:00.000', 'U', 'B', 'SALE', "
-                                   "'SALE', 'S2', 'baru')"
-                                << QList<qint64>{4, 3, 2, 1};
-        QTest::newRow("among older ones at the same instant")
-            << "INSERT INTO audit_log (occurred_at, actor_id, branch_id, action, entity_type, entity_id, description) "
-               "VALUES ('2024-05-01T03:00:00.000Z', 'U', 'B', 'SALE', 'SALE', 'S2', 'pusat')"
-            << QList<qint64>{3, 4, 2, 1};
-        QTest::newRow("central id given") << "UPDATE audit_log SET remote_id = 'E-7', synced_at = "
-                                             "'2024-05-01T08:00:00.000Z' WHERE id = 2"
-                                          << QList<qint64>{3, 2, 1};
-        QTest::newRow("moved in time") << "UPDATE audit_log SET occurred_at = '2024-06-01T00:00:00.000' WHERE id = 1"
-                                       << QList<qint64>{1, 3, 2};
-        QTest::newRow("gone") << "DELETE FROM audit_log WHERE id = 2" << QList<qint64>{3, 1};
-        QTest::newRow("record started over")
-            << "DROP TRIGGER temp.audit_changes_audit_log_update" << QList<qint64>{3, 2, 1};
-    }
-
-    void trailReadAgainTakesTheRowsWrittenSince()
-    {
-        QFETCH(QString, write);
-        QFETCH(QList<qint64>, order);
-        AuditFixture f;
-        f.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'audit_log'"));
-        f.write(QStringLiteral("2024-05-01T09:00:00.000"));
-        f.write(QStringLiteral("2024-05-01T03:00:00.000Z"));
-        f.write(QStringLiteral("2024-05-01T11:00:00.000"));
-        const AuditTrail first = awaitTask(f.audit.auditTrail());
-        QCOMPARE(first.entries, awaitTask(f.audit.auditEntries()));
-        const AuditTrail unchanged = awaitTask(f.audit.auditTrail(first));
-        QVERIFY(unchanged.entries.isSharedWith(first.entries));
-        QCOMPARE(unchanged.mark, first.mark);
-
-        f.exec(write);
-        const AuditTrail again = awaitTask(f.audit.auditTrail(first));
-
-        QList<qint64> ids;
-        for (const AuditEntry& entry : again.entries)
-            ids.append(entry.id);
-        QCOMPARE(ids, order);
-        QCOMPARE(again.entries, awaitTask(f.audit.auditEntries()));
-        QVERIFY(again.mark != first.mark);
-    }
-
     void businessContextFindsTheRecord()
     {
         AuditFixture f;

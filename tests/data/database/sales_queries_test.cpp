@@ -4,9 +4,14 @@
 #include "data/database/sqlite/connection.h"
 #include "database_test_support.h"
 #include "sales_test_fixture.h"
+#include "support/eventually.h"
 #include "support/test_registry.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QThread>
+
+#include <algorithm>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -39,6 +44,18 @@ void bookLedger(SalesFixture& f)
         "INSERT INTO sales_history (id, occurred_at, branch_id, cashier_id, total, item_count, payment_method) "
         "VALUES ('E', ?, 'BRANCH-002', 'USR-001', 7000, 1, 'Tunai')",
         {kToday});
+}
+
+// The file as the release before the stored sale quantities left it.
+void makeOlderFile(SalesFixture& f)
+{
+    f.exec("DROP INDEX idx_sales_history_branch_totals");
+    for (const char* trigger :
+         {"sales_history_net_quantity_insert", "sales_history_net_quantity_update", "sale_items_net_quantity_insert",
+          "sale_items_net_quantity_update", "sale_items_net_quantity_delete"})
+        f.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
+    f.exec("ALTER TABLE sales_history DROP COLUMN net_item_quantity");
+    f.exec("UPDATE sale_items SET returned_quantity = 0");
 }
 
 }  // namespace
@@ -110,22 +127,50 @@ private Q_SLOTS:
     }
 
     // A file written before sales kept their net quantity gets it at the next open, counted from the lines.
+    // The update of an older file fills the quantities in steps over the sales (here far apart in the file), saying
+    // how far it has come after each; an open of an updated file says nothing.
     void anOlderFileGetsTheNetQuantitiesFilledIn()
     {
         SalesFixture f;
         bookLedger(f);
-        f.exec("DROP INDEX idx_sales_history_branch_totals");
-        for (const char* trigger : {"sales_history_net_quantity_insert", "sales_history_net_quantity_update",
-                                    "sale_items_net_quantity_insert", "sale_items_net_quantity_update",
-                                    "sale_items_net_quantity_delete"})
-            f.exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1String(trigger)));
-        f.exec("ALTER TABLE sales_history DROP COLUMN net_item_quantity");
-        f.exec("UPDATE sale_items SET returned_quantity = 0");
-        f.sql([](Connection& connection) { runOpenStep(connection); });
+        f.exec("UPDATE sales_history SET rowid = 90000 WHERE id = 'B'");
+        makeOlderFile(f);
+        QList<double> shares;
+        f.sql([&shares](Connection& connection) {
+            runOpenStep(connection, [&shares](double share) { shares.append(share); });
+        });
 
+        QVERIFY(shares.size() > 2);
+        QVERIFY(std::is_sorted(shares.cbegin(), shares.cend()));
+        QCOMPARE(shares.last(), 1.0);
         QCOMPARE(awaitTask(f.sales.salesSummary("BRANCH-001")).itemsSold, 9);
         f.exec("UPDATE sale_items SET returned_quantity = 1 WHERE sale_id = 'A' AND product_id = 'SKU-001'");
         QCOMPARE(awaitTask(f.sales.salesSummary("BRANCH-001")).itemsSold, 8);
+        shares.clear();
+        f.sql([&shares](Connection& connection) {
+            runOpenStep(connection, [&shares](double share) { shares.append(share); });
+        });
+        QVERIFY(shares.isEmpty());
+    }
+
+    // What the update of an older file has done reaches the main thread while the file opens.
+    void theUpdateOfAnOlderFileIsReportedWhileItOpens()
+    {
+        QList<double> shares;
+        {
+            SalesFixture f;
+            bookLedger(f);
+            makeOlderFile(f);
+            f.database.close();
+            LocalDatabase reopened(f.folder.platform().services, f.clock);
+            reopened.setUpdateProgress([&shares](double share) {
+                QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
+                shares.append(share);
+            });
+            awaitTask(reopened.database());
+            EVENTUALLY_VERIFY(!shares.isEmpty() && shares.last() == 1.0);
+            QCOMPARE(awaitTask(SalesStore(reopened).salesSummary("BRANCH-001")).itemsSold, 9);
+        }
     }
 
     void historyListsEverySaleWithRefundsAndNetQuantities()

@@ -13,6 +13,7 @@
 #include "ui/lists/collection_delegate.h"
 #include "ui/lists/collection_view.h"
 #include "ui/lists/empty_collection.h"
+#include "ui/lists/list_count_line.h"
 #include "ui/lists/list_search_field.h"
 #include "ui/lists/master_list.h"
 
@@ -400,6 +401,42 @@ private Q_SLOTS:
         QCOMPARE(page.list()->emptyState()->titleLabel()->text(), "Belum ada pemasok");
         QCOMPARE(!page.list()->emptyState()->actionButton()->isHidden(), button);
         QVERIFY(!page.findChild<QPushButton*>("addButton")->isHidden());
+    }
+
+    // Until the window has read a list, its page says the list is loading, never that there is none.
+    void aListStillLoadingSaysSoInsteadOfItsEmptyState_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("emptyTitle");
+        QTest::newRow("customers") << "customers"
+                                   << "Belum ada pelanggan";
+        QTest::newRow("suppliers") << "suppliers"
+                                   << "Belum ada pemasok";
+    }
+    void aListStillLoadingSaysSoInsteadOfItsEmptyState()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, emptyTitle);
+        PartyFixture f;
+        f.open("USR-X", "Gudang");
+        f.workspace->update([&list](WorkspaceData& data) { data.listsLoading = {list, QStringLiteral("history")}; });
+        std::unique_ptr<QWidget> page;
+        MasterList* shown = nullptr;
+        if (list == QLatin1String("customers")) {
+            auto* customers = new CustomerPage(*f.workspace, *f.forms);
+            shown = customers->list();
+            page.reset(customers);
+        } else {
+            auto* suppliers = new SupplierPage(*f.workspace, *f.forms);
+            shown = suppliers->list();
+            page.reset(suppliers);
+        }
+        QCOMPARE(shown->emptyState()->titleLabel()->text(), QStringLiteral("Memuat data…"));
+        QCOMPARE(shown->countLine()->countText(), QStringLiteral("Memuat…"));
+
+        f.workspace->update([](WorkspaceData& data) { data.listsLoading.clear(); });
+        QCOMPARE(shown->emptyState()->titleLabel()->text(), emptyTitle);
+        QCOMPARE(shown->countLine()->countText(), "0 data");
     }
 
     void tabFollowsTheFields_data()

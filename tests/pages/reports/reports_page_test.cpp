@@ -364,6 +364,22 @@ private Q_SLOTS:
         QVERIFY(!fixture.find<QWidget>("historyPager")->isVisible());
     }
 
+    void historyStillLoadingShowsThePlaceholderUntilItComes()
+    {
+        PageFixture fixture(QStringLiteral("kasir"));
+        fixture.workspace->update([](WorkspaceData& data) { data.listsLoading = {kSalesHistoryList}; });
+        fixture.page->show();
+        auto* stack = fixture.find<QLabel>("historyPlaceholder")->parentWidget();
+        QCOMPARE(qobject_cast<QStackedWidget*>(stack)->currentWidget()->objectName(), "historyPlaceholder");
+        QCOMPARE(fixture.text("historyPlaceholder"), QStringLiteral("Menyiapkan riwayat transaksi…"));
+
+        QSignalSpy shown(fixture.page.get(), &ReportsPage::resultShown);
+        fixture.workspace->update([](WorkspaceData& data) { data.listsLoading.clear(); });
+        QVERIFY(!shown.isEmpty() || shown.wait());
+        QCOMPARE(fixture.text("historyEmpty"), QStringLiteral("Belum ada transaksi yang tercatat pada perangkat ini."));
+        QVERIFY(fixture.find<QWidget>("historyEmpty")->isVisible());
+    }
+
     void metricCardsAreSizedAndTinted()
     {
         const MetricCard card(QStringLiteral("Transaksi"), QStringLiteral("3"), QStringLiteral("receipt_long"));

@@ -11,6 +11,8 @@
 #include "support/eventually.h"
 #include "support/test_registry.h"
 #include "ui/form_field.h"
+#include "ui/lists/empty_collection.h"
+#include "ui/lists/list_count_line.h"
 #include "ui/lists/list_search_field.h"
 
 #include <QDialog>
@@ -174,6 +176,22 @@ private Q_SLOTS:
         QTest::keyClicks(search(f), QStringLiteral("gula"));
         QCOMPARE(model->rowCount(), 0);
         QVERIFY(f.child<QWidget>(QStringLiteral("posEmpty"))->isVisible());
+    }
+
+    // Until the window has read the products the till says it is loading them, never that there are none.
+    void productsStillLoadingShowTheLoadingStateNotTheEmptyOne()
+    {
+        SellingFixture f;
+        f.workspace->update([](WorkspaceData& data) { data.listsLoading = {QStringLiteral("products")}; });
+        f.openPage();
+        auto* empty = f.child<EmptyCollection>(QStringLiteral("posEmpty"));
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->titleLabel()->text(), QStringLiteral("Memuat data…"));
+        QCOMPARE(f.child<ListCountLine>(QStringLiteral("posCountLine"))->countText(), QStringLiteral("Memuat…"));
+
+        f.workspace->update([](WorkspaceData& data) { data.listsLoading.clear(); });
+        QCOMPARE(empty->titleLabel()->text(), QStringLiteral("Belum ada produk"));
+        QCOMPARE(f.child<ListCountLine>(QStringLiteral("posCountLine"))->countText(), QStringLiteral("0 data"));
     }
 
     void anUnknownCodeIsRefusedAndClearsTheField()

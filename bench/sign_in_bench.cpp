@@ -1,0 +1,146 @@
+// A sign-in on a year-old till through the window the program shows: the shop's file (shop_file.h: 1,000,000 sales
+// of 1 to 12 lines, 100,000 products in two branches, a SALE audit entry per sale, 1,000,000 outbox rows), an
+// administrator's PIN accepted and the main window (PosShell) made and shown at 1366×768, as the start-up router
+// does. Today's safety backup counts as made. Measured per sign-in, from the window's making:
+// products_ms: until the till lists the products; scan_ms: until a barcode typed into the till's search field (as
+// soon as the products are listed) is a line of the cart; loaded_ms: until every list is loaded (the first full load
+// done); timer_late_ms and max_ui_busy_ms over the whole sign-in (ui_thread_watch.h); own_mb: the program's own
+// memory (RssAnon) with the window loaded, what its load let go freed; peak_own_mb: the peak meanwhile.
+
+#include "core/fake_clock.h"
+#include "core/timestamp.h"
+#include "data/database/account_store.h"
+#include "data/database/device_record.h"
+#include "data/database/local_database.h"
+#include "data/database/settings_store.h"
+#include "data/sync/cloud_session.h"
+#include "process_memory.h"
+#include "shell/pos_shell.h"
+#include "shop_file.h"
+#include "support/await_task.h"
+#include "support/temp_data_folder.h"
+#include "ui/lists/list_search_field.h"
+#include "ui_thread_watch.h"
+#include "workspace/workspace.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QListView>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <thread>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+
+namespace {
+
+struct Shop {
+    TempDataFolder folder;
+    FakeClock clock;
+    std::unique_ptr<LocalDatabase> database;
+    const Cashier user{QStringLiteral("USR-001"), QStringLiteral("Andi"), QStringLiteral("123456"),
+                       QStringLiteral("Admin"), true};
+
+    Shop()
+    {
+        bench::placeShopFile(folder, clock.now());
+        database = std::make_unique<LocalDatabase>(folder.platform().services, clock);
+        awaitTask(SettingsStore(*database).saveSetting(QStringLiteral("last_automatic_backup_date"),
+                                                       toIsoLocal(clock.now()).left(10)));
+        awaitTask(AccountStore(*database).saveCashier(user));
+    }
+
+    std::unique_ptr<PosShell> signIn()
+    {
+        auto session = std::make_shared<CloudSession>(clock, QString(), QString(), clock.now(), clock.now());
+        return std::make_unique<PosShell>(WorkspaceInputs{
+            *database, CompanyProfile{}, awaitTask(readDeviceRecord(*database)), AuthenticatedUser{user, session},
+            clock, folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
+    }
+};
+
+void waitFor(const std::function<bool()>& holds)
+{
+    while (!holds())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+}
+
+double msSince(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void BM_SignInOnTheShopFile(benchmark::State& state)
+{
+    Shop shop;
+    bench::PeakOwnMemory peak;
+    double productsMs = 0;
+    double scanMs = 0;
+    double loadedMs = 0;
+    qint64 lateMs = 0;
+    double busyMs = 0;
+    double ownMb = 0;
+    for (auto _ : state) {
+        bench::UiThreadWatch watch;
+        QElapsedTimer since;
+        since.start();
+        auto shell = shop.signIn();
+        bool loaded = false;
+        QObject::connect(&shell->workspace(), &Workspace::loaded, [&loaded] { loaded = true; });
+        shell->resize(1366, 768);
+        shell->show();
+        auto* products = shell->findChild<QListView*>(QStringLiteral("posProducts"));
+        waitFor([&] { return products->isVisible() && products->model()->rowCount() > 0; });
+        productsMs = msSince(since);
+        std::fprintf(stderr, "Products listed after %.0f ms\n", productsMs);
+
+        Cart& cart = shell->workspace().cart();
+        // A draft of the last sign-in may be in the cart already.
+        const auto units = [&cart] {
+            double total = 0;
+            for (const CartLine& line : cart.items())
+                total += line->quantity;
+            return total;
+        };
+        const double unitsBefore = units();
+        auto* search = shell->findChild<ListSearchField*>(QStringLiteral("posSearch"));
+        QTest::keyClicks(search, QStringLiteral("89905"));
+        QTest::keyClick(search, Qt::Key_Return);
+        waitFor([&] { return units() > unitsBefore; });
+        scanMs = msSince(since);
+        std::fprintf(stderr, "Scanned into the cart after %.0f ms\n", scanMs);
+
+        waitFor([&] { return loaded; });
+        loadedMs = msSince(since);
+        watch.stop();
+        lateMs = watch.lateMs();
+        busyMs = watch.busyMs();
+        std::fprintf(stderr, "Loaded after %.0f ms\n", loadedMs);
+        // What the load let go is freed on the pool: given a moment, as the idle window gives it.
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ownMb = bench::processMemoryMb("RssAnon");
+        state.PauseTiming();
+        shell.reset();
+        state.ResumeTiming();
+    }
+    state.counters["products_ms"] = productsMs;
+    state.counters["scan_ms"] = scanMs;
+    state.counters["loaded_ms"] = loadedMs;
+    state.counters["timer_late_ms"] = double(lateMs);
+    state.counters["max_ui_busy_ms"] = busyMs;
+    state.counters["own_mb"] = ownMb;
+    state.counters["peak_own_mb"] = peak.peakMb();
+}
+BENCHMARK(BM_SignInOnTheShopFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
