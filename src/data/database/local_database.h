@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "data/database/sqlite/connection.h"
+#include "data/database/step_watcher.h"
 
 #include <QString>
 
@@ -73,6 +74,10 @@ public:
     // its result or error. After a failure the next call tries again.
     QCoro::Task<std::shared_ptr<Connection>> database();
 
+    // Opens another database file the way the live one is opened (creation, upgrade, open step), on a connection
+    // of its own that the caller closes: a restore brings its staged copy up to date before the swap.
+    QCoro::Task<std::shared_ptr<Connection>> openOther(QString path);
+
     // Runs body(connection) on the database thread once the file is open; returns its result or rethrows.
     template <typename Body>
     QCoro::Task<std::invoke_result_t<Body&, Connection&>> run(Body body);
@@ -83,6 +88,10 @@ public:
 
     // Closes the connection for every holder (reset, restore); the next call of database() opens the file again.
     void close();
+
+    // Hears the steps of the restore, the resets and the backups run through this database (see StepWatcher).
+    void watchSteps(StepWatcher watcher) { m_steps = std::move(watcher); }
+    const StepWatcher& steps() const { return m_steps; }
 
     const Clock& clock() const { return m_clock; }
     // The folders of the installation (data, pictures, temporary files).
@@ -95,6 +104,7 @@ private:
     const Clock& m_clock;
     QString m_initialAdminPin;
     std::shared_ptr<OpenState> m_state;
+    StepWatcher m_steps;
 };
 
 template <typename Body>
