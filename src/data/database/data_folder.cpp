@@ -56,7 +56,11 @@ QString databaseFilePath(const PlatformServices& platform)
 {
     const bool overridden = dataFolderOverridden();
     const QDir folder(QDir(dataFolder(platform)).filePath(kDatabaseFolder));
-    makePrivateFolder(folder.path());
+    try {
+        makePrivateFolder(folder.path());
+    } catch (const std::exception&) {
+        throw StateError(QStringLiteral("Folder database tidak dapat dibuat: %1").arg(folder.path()));
+    }
     const QString path = folder.filePath(kDatabaseFile);
 
     const QString workingDir = platform.currentDir();
