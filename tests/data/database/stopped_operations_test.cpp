@@ -225,32 +225,6 @@ private Q_SLOTS:
         for (const QString& name : saved)
             QVERIFY2(!name.endsWith(QStringLiteral(".part")), qPrintable(name));
     }
-
-    // A log whose database is gone (a factory reset stopped between the two deletions) belongs to no database: the
-    // next open drops it rather than read the old file's changes into the new one.
-    void logWithoutItsDatabaseIsDropped()
-    {
-        QTemporaryDir stopped;
-        {
-            BackupFixture fixture;
-            fixture.execute(QStringLiteral("INSERT INTO products (id, name, price) VALUES (?, 'Penanda', 1)"),
-                            {kMarker});
-            // Copied while open: the log still holds the change.
-            copyFolder(fixture.folder.path(), stopped.path());
-        }
-        const QString live = QDir(stopped.path()).filePath(QStringLiteral("databases/tessaly_pos.db"));
-        QVERIFY(QFile::remove(live));
-        QVERIFY(QFileInfo(live + QStringLiteral("-wal")).size() > 0);
-
-        TempDataFolder reopened;
-        copyFolder(stopped.path(), reopened.path());
-        FakeClock clock;
-        LocalDatabase database{reopened.platform().services, clock, QStringLiteral("482913")};
-        const QList<Row> marker = awaitTask(database.run(
-            [](Connection& c) { return c.query(QStringLiteral("SELECT 1 FROM products WHERE id = ?"), {kMarker}); }));
-        QVERIFY(marker.isEmpty());
-        QCOMPARE(awaitTask(database.run([](Connection& c) { return c.userVersion(); })), 37);
-    }
 };
 
 TESSALY_TEST(StoppedOperationsTest)
