@@ -11,6 +11,7 @@
 #include "platform/platform_services.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -23,11 +24,10 @@ const QString kLastBackupDateKey = QStringLiteral("last_automatic_backup_date");
 const QString kExternalFolderKey = QStringLiteral("external_backup_directory");
 const QString kExternalErrorKey = QStringLiteral("last_external_backup_error");
 const QString kExternalAtKey = QStringLiteral("last_external_backup_at");
-const QString kAutomaticFolder = QStringLiteral("tessaly-pos-backups");
 constexpr qsizetype kKeptBackups = 14;
 
-// Backups of the folder by the name alone, letter case included (hand-made ones count too); the 14 newest by
-// modification time stay. Equal times keep the later name.
+// Backups of the folder by the name alone, letter case included (hand-made ones count too; a partial file never
+// does); the 14 newest by modification time stay. Equal times keep the later name.
 void pruneAutomaticBackups(const QString& folder)
 {
     QFileInfoList backups;
@@ -66,7 +66,7 @@ QCoro::Task<ExternalCopy> copyToExternalFolder(const BackupSource& source, QStri
         const QString copy = QDir(externalFolder).filePath(QFileInfo(backup).fileName());
         auto copying = runOffThread([backup, copy] { copyFileReplacing(backup, copy); });
         co_await std::move(copying);
-        auto checking = checkBackup(source.platform, copy, password, progress);
+        auto checking = checkBackup(source.platform, copy, password.has_value(), password, progress);
         co_await std::move(checking);
         outcome.copiedAt = toIsoUtc(source.clock.now());
     } catch (...) {
@@ -93,18 +93,35 @@ QCoro::Task<std::optional<QString>> backUpAutomatically(QCoro::Task<BackupSource
     if (lastDate == today)
         co_return std::nullopt;
 
-    const QString folder = QDir(source.platform.documentsDir()).filePath(kAutomaticFolder);
-    makeFolder(folder);
+    const QString folder = automaticBackupFolder(source.platform);
+    makePrivateFolder(folder);
     const QString trimmed = password.value_or(QString()).trimmed();
     const std::optional<QString> checkPassword =
         trimmed.size() >= kMinimumBackupPasswordLength ? std::optional(trimmed) : std::nullopt;
     auto writing = checkPassword ? writeEncryptedBackup(source, folder, *checkPassword, progress)
                                  : writePlainBackup(source, folder, progress);
-    const QString backup = co_await std::move(writing);
-    auto checking = checkBackup(source.platform, backup, checkPassword, progress);
-    co_await std::move(checking);
+    const PendingBackup pending = co_await std::move(writing);
+    passStep(source.steps, QStringLiteral("copy-written"));
+    // Verified under its partial name: a backup that fails the check never gets a backup's name.
+    std::exception_ptr failure;
+    try {
+        auto checking =
+            checkBackup(source.platform, pending.partial, checkPassword.has_value(), checkPassword, progress);
+        co_await std::move(checking);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        QFile::remove(pending.partial);
+        std::rethrow_exception(failure);
+    }
+    passStep(source.steps, QStringLiteral("copy-verified"));
+    auto saving = saveBackup(pending);
+    const QString backup = co_await std::move(saving);
+    passStep(source.steps, QStringLiteral("backup-saved"));
     auto pruning = runOffThread([folder] { pruneAutomaticBackups(folder); });
     co_await std::move(pruning);
+    passStep(source.steps, QStringLiteral("old-backups-pruned"));
 
     ExternalCopy external;
     if (externalFolder && !externalFolder->isEmpty()) {

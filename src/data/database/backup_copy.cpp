@@ -70,7 +70,12 @@ void vacuumInto(Connection& connection, const QString& target, ProgressRelay& pr
 
 QCoro::Task<> copyLiveDatabase(QString livePath, QString target, ProgressRelay& progress)
 {
-    auto opening = runOffThread([livePath] { return Connection::openReadOnly(livePath); });
+    auto opening = runOffThread([livePath, target] {
+        // VACUUM INTO takes an empty file: made first, for the owner alone.
+        QFile empty(target);
+        openPrivateFile(empty);
+        return Connection::openReadOnly(livePath);
+    });
     const std::shared_ptr<Connection> reader = co_await std::move(opening);
     auto copying = reader->run([target, &progress](Connection& connection) {
         struct Closing {
@@ -78,6 +83,7 @@ QCoro::Task<> copyLiveDatabase(QString livePath, QString target, ProgressRelay& 
             ~Closing() { connection.close(); }
         } closing{connection};
         vacuumInto(connection, target, progress);
+        flushFileToDisk(target);
     });
     co_await std::move(copying);
 }
@@ -93,7 +99,8 @@ QCoro::Task<QString> backUp(LocalDatabase& database, QString folder, BackupProgr
     auto opening = backupSource(database);
     BackupSource source = co_await std::move(opening);
     auto writing = writePlainBackup(std::move(source), folder, progress);
-    co_return co_await std::move(writing);
+    auto saving = saveBackup(co_await std::move(writing));
+    co_return co_await std::move(saving);
 }
 
 QCoro::Task<QString> backUpEncrypted(LocalDatabase& database, QString folder, QString password,
@@ -103,14 +110,15 @@ QCoro::Task<QString> backUpEncrypted(LocalDatabase& database, QString folder, QS
     auto opening = backupSource(database);
     BackupSource source = co_await std::move(opening);
     auto writing = writeEncryptedBackup(std::move(source), folder, password, progress);
-    co_return co_await std::move(writing);
+    auto saving = saveBackup(co_await std::move(writing));
+    co_return co_await std::move(saving);
 }
 
 QCoro::Task<> verify(const PlatformServices& platform, QString path, std::optional<QString> password,
                      BackupProgressReporter reporter)
 {
     ProgressRelay progress(std::move(reporter));
-    auto checking = checkBackup(platform, path, password, progress);
+    auto checking = checkBackup(platform, path, isEncryptedBackupPath(path), password, progress);
     co_await std::move(checking);
 }
 
@@ -133,41 +141,55 @@ QCoro::Task<BackupSource> backupSource(LocalDatabase& database)
     const Clock& clock = database.clock();
     auto opening = database.database();
     std::shared_ptr<Connection> live = co_await std::move(opening);
-    co_return BackupSource{std::move(live), platform, clock};
+    co_return BackupSource{std::move(live), platform, clock, database.steps()};
 }
 
-QCoro::Task<QString> writePlainBackup(BackupSource source, QString folder, ProgressRelay& progress)
+QCoro::Task<QString> saveBackup(PendingBackup backup)
+{
+    auto saving = runOffThread([backup] {
+        try {
+            renameFile(backup.partial, backup.target);
+            syncFolder(QFileInfo(backup.target).absolutePath());
+        } catch (const std::exception& error) {
+            QFile::remove(backup.partial);
+            throw StateError(QStringLiteral("Backup konsisten gagal dibuat: ") + errorText(error));
+        }
+    });
+    co_await std::move(saving);
+    co_return backup.target;
+}
+
+QCoro::Task<PendingBackup> writePlainBackup(BackupSource source, QString folder, ProgressRelay& progress)
 {
     progress.copied(0);
-    QString target;
-    // A file of the same name that was there before is not ours to delete when the copy fails.
-    bool targetExisted = false;
+    PendingBackup backup;
     std::exception_ptr failure;
     try {
-        makeFolder(folder);
-        target = QDir(folder).filePath(backupFileName(source.clock.now()));
-        targetExisted = QFileInfo::exists(target);
-        auto copying = copyLiveDatabase(source.live->path(), target, progress);
+        makePrivateFolder(folder);
+        backup.target = QDir(folder).filePath(backupFileName(source.clock.now()));
+        backup.partial = partialPathOf(backup.target);
+        auto copying = copyLiveDatabase(source.live->path(), backup.partial, progress);
         co_await std::move(copying);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        if (!target.isEmpty() && !targetExisted)
-            QFile::remove(target);
+        if (!backup.partial.isEmpty())
+            QFile::remove(backup.partial);
         throw StateError(QStringLiteral("Backup konsisten gagal dibuat: ") + failureText(failure));
     }
-    co_return target;
+    co_return backup;
 }
 
-QCoro::Task<QString> writeEncryptedBackup(BackupSource source, QString folder, QString password,
-                                          ProgressRelay& progress)
+QCoro::Task<PendingBackup> writeEncryptedBackup(BackupSource source, QString folder, QString password,
+                                                ProgressRelay& progress)
 {
     requireBackupPassword(password);
     const std::unique_ptr<QTemporaryDir> temporary =
         makeTemporaryFolder(source.platform, QStringLiteral("tsly-backup-"));
     auto copying = writePlainBackup(source, temporary->path(), progress);
-    const QString copy = co_await std::move(copying);
+    const QString copy = (co_await std::move(copying)).partial;
+    passStep(source.steps, QStringLiteral("plain-copy-written"));
 
     progress.phase(BackupPhase::DerivingKey);
     auto deriving = runOffThread([password] {
@@ -177,19 +199,21 @@ QCoro::Task<QString> writeEncryptedBackup(BackupSource source, QString folder, Q
     const DerivedKey derived = co_await std::move(deriving);
 
     progress.phase(BackupPhase::Encrypting);
-    makeFolder(folder);
-    const QString target = QDir(folder).filePath(encryptedBackupFileName(source.clock.now()));
+    makePrivateFolder(folder);
+    PendingBackup backup;
+    backup.target = QDir(folder).filePath(encryptedBackupFileName(source.clock.now()));
+    backup.partial = partialPathOf(backup.target);
     const QString createdAt = toIsoUtc(source.clock.now());
-    auto sealing = runOffThread([copy, derived, target, createdAt] {
+    auto sealing = runOffThread([copy, derived, partial = backup.partial, createdAt] {
         QByteArray plain = readWholeFile(copy);
         QFile::remove(copy);
         const BackupEnvelope envelope = sealBackup(std::move(plain), derived.key, derived.salt);
-        PacedFileWriter file(target);
+        PacedFileWriter file(partial);
         writeBackupEnvelope([&file](QByteArrayView piece) { file.write(piece); }, envelope, createdAt);
         file.commit();
     });
     co_await std::move(sealing);
-    co_return target;
+    co_return backup;
 }
 
 QCoro::Task<> decryptBackupInto(QString path, QString password, QString target, ProgressRelay& progress)
@@ -210,14 +234,14 @@ QCoro::Task<> decryptBackupInto(QString path, QString password, QString target, 
     co_await std::move(opening);
 }
 
-QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, std::optional<QString> password,
-                          ProgressRelay& progress)
+QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, bool encrypted,
+                          std::optional<QString> password, ProgressRelay& progress)
 {
     requireBackupFile(path);
     const std::unique_ptr<QTemporaryDir> temporary =
         makeTemporaryFolder(platform, QStringLiteral("tsly-backup-check-"));
     const QString verified = QDir(temporary->path()).filePath(QStringLiteral("verified.db"));
-    if (isEncryptedBackupPath(path)) {
+    if (encrypted) {
         requireBackupPassword(password.value_or(QString()));
         auto decrypting = decryptBackupInto(path, *password, verified, progress);
         co_await std::move(decrypting);

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/json.h"
 
+#include <QDebug>
 #include <QList>
 
 #include <openssl/crypto.h>
@@ -153,6 +154,21 @@ QByteArray base64Field(const Json& envelope, const char* key, const LiftedText& 
     return decoded.decoded;
 }
 
+// A text that begins as an envelope of ours but does not parse was cut short (a copy that stopped) or damaged; any
+// other text that does not parse is no envelope at all. The parser's text goes to the log.
+Json parseEnvelope(const QByteArray& text, const QByteArray& skeleton)
+{
+    try {
+        return parseJson(skeleton);
+    } catch (const AppError& error) {
+        qWarning().noquote() << "Encrypted backup unreadable:" << error.message();
+    }
+    const QByteArray start = QByteArrayLiteral("{\"format\":\"") + kFormat + '"';
+    if (text.startsWith(start))
+        throw StateError(QStringLiteral("File backup tidak utuh: isinya terpotong atau rusak"));
+    throw StateError(QStringLiteral("File bukan backup terenkripsi Tessaly POS"));
+}
+
 }  // namespace
 
 void requireBackupPassword(const QString& password)
@@ -239,7 +255,7 @@ void writeBackupEnvelope(const std::function<void(QByteArrayView)>& write, const
 BackupEnvelope readBackupEnvelope(QByteArray&& text)
 {
     const LiftedText lifted = liftLongStrings(text);
-    const Json envelope = parseJson(lifted.skeleton);
+    const Json envelope = parseEnvelope(text, lifted.skeleton);
     if (!envelope.is_object() || envelope.value("format", Json()) != Json(kFormat))
         throw StateError(QStringLiteral("File bukan backup terenkripsi Tessaly POS"));
     BackupEnvelope fields;

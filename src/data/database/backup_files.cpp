@@ -1,16 +1,22 @@
 #include "data/database/backup_files.h"
 
 #include "core/app_error.h"
+#include "data/database/data_folder.h"
 #include "platform/platform_services.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
+
+#include <filesystem>
+#include <system_error>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -19,10 +25,29 @@ namespace tessaly {
 namespace {
 
 constexpr qint64 kCopyPiece = 4 * 1024 * 1024;
+const QString kPartialSuffix = QStringLiteral(".part");
 
 [[noreturn]] void failOn(const QString& what, const QString& path, const QString& reason)
 {
     throw StateError(QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), reason));
+}
+
+constexpr QFile::Permissions kOwnerFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+std::filesystem::path nativePath(const QString& path)
+{
+    const QByteArray utf8 = path.toUtf8();
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.constData()), utf8.size()));
+}
+
+bool syncFileToDisk(int descriptor)
+{
+#ifdef Q_OS_WIN
+    return _commit(descriptor) == 0;
+#else
+    return ::fdatasync(descriptor) == 0;
+#endif
 }
 
 }  // namespace
@@ -54,20 +79,35 @@ void requireBackupFile(const QString& path)
         throw StateError(QStringLiteral("File backup tidak ditemukan atau kosong"));
 }
 
+QString automaticBackupFolder(const PlatformServices& platform)
+{
+    return QDir(platform.documentsDir()).filePath(QStringLiteral("tessaly-pos-backups"));
+}
+
+QString workingCopiesFolder(const PlatformServices& platform)
+{
+    return QDir(dataFolder(platform)).filePath(QStringLiteral("working-copies"));
+}
+
 std::unique_ptr<QTemporaryDir> makeTemporaryFolder(const PlatformServices& platform, const QString& prefix)
 {
-    const QString base = platform.temporaryDir();
-    makeFolder(base);
+    const QString base = workingCopiesFolder(platform);
+    makePrivateFolder(base);
+    // QTemporaryDir makes its folder for the owner alone.
     auto folder = std::make_unique<QTemporaryDir>(QDir(base).filePath(prefix + QStringLiteral("XXXXXX")));
     if (!folder->isValid())
         failOn(QStringLiteral("Folder sementara tidak dapat dibuat di"), base, folder->errorString());
     return folder;
 }
 
-void makeFolder(const QString& folder)
+QString partialPathOf(const QString& path)
 {
-    if (!QDir().mkpath(folder))
-        throw StateError(QStringLiteral("Folder tidak dapat dibuat: ") + QDir::toNativeSeparators(folder));
+    return path + kPartialSuffix;
+}
+
+bool isPartialPath(const QString& path)
+{
+    return path.endsWith(kPartialSuffix);
 }
 
 QByteArray readWholeFile(const QString& path)
@@ -80,8 +120,13 @@ QByteArray readWholeFile(const QString& path)
 
 PacedFileWriter::PacedFileWriter(const QString& path) : m_file(path)
 {
-    if (!m_file.open(QIODevice::WriteOnly))
-        failOn(QStringLiteral("File tidak dapat ditulis:"), path, m_file.errorString());
+    openPrivateFile(m_file);
+}
+
+PacedFileWriter::~PacedFileWriter()
+{
+    if (!m_committed)
+        m_file.remove();
 }
 
 void PacedFileWriter::write(QByteArrayView bytes)
@@ -98,26 +143,37 @@ void PacedFileWriter::write(QByteArrayView bytes)
 
 void PacedFileWriter::commit()
 {
-    if (!m_file.commit())
+    if (!m_file.flush())
         failOn(QStringLiteral("File tidak dapat ditulis:"), m_file.fileName(), m_file.errorString());
+    if (!syncFileToDisk(m_file.handle()))
+        failOn(QStringLiteral("File tidak dapat ditulis:"), m_file.fileName(), QStringLiteral("sync"));
+    m_file.close();
+    if (m_file.error() != QFileDevice::NoError)
+        failOn(QStringLiteral("File tidak dapat ditulis:"), m_file.fileName(), m_file.errorString());
+    m_committed = true;
 }
 
 void flushFileToDisk(int descriptor)
 {
     // Only pacing: a failure here shows in the final commit or not at all.
-#ifdef Q_OS_WIN
-    _commit(descriptor);
-#else
-    ::fdatasync(descriptor);
-#endif
+    syncFileToDisk(descriptor);
+}
+
+void flushFileToDisk(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite) || !syncFileToDisk(file.handle()))
+        failOn(QStringLiteral("File tidak dapat ditulis:"), path, file.errorString());
 }
 
 void writeWholeFile(const QString& path, const QByteArray& bytes)
 {
-    PacedFileWriter file(path);
+    const QString partial = partialPathOf(path);
+    PacedFileWriter file(partial);
     for (qsizetype offset = 0; offset < bytes.size(); offset += kCopyPiece)
         file.write(QByteArrayView(bytes).sliced(offset, std::min<qsizetype>(kCopyPiece, bytes.size() - offset)));
     file.commit();
+    replaceFile(partial, path);
 }
 
 void copyFileReplacing(const QString& from, const QString& to)
@@ -125,7 +181,8 @@ void copyFileReplacing(const QString& from, const QString& to)
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
         failOn(QStringLiteral("File tidak dapat dibaca:"), from, source.errorString());
-    PacedFileWriter target(to);
+    const QString partial = partialPathOf(to);
+    PacedFileWriter target(partial);
     while (!source.atEnd()) {
         const QByteArray piece = source.read(kCopyPiece);
         if (piece.isEmpty() && source.error() != QFileDevice::NoError)
@@ -133,6 +190,66 @@ void copyFileReplacing(const QString& from, const QString& to)
         target.write(piece);
     }
     target.commit();
+    replaceFile(partial, to);
+}
+
+void makePrivateFolder(const QString& folder)
+{
+    // The missing folders, outermost first: each is made with the owner's rights alone.
+    QStringList missing;
+    for (QString at = QDir::cleanPath(QDir(folder).absolutePath()); !QFileInfo::exists(at);
+         at = QFileInfo(at).absolutePath()) {
+        missing.prepend(at);
+        if (QFileInfo(at).absolutePath() == at)
+            break;
+    }
+    for (const QString& path : missing) {
+        if (!QDir().mkdir(path, kOwnerFolder) && !QFileInfo(path).isDir())
+            throw StateError(QStringLiteral("Folder tidak dapat dibuat: ") + QDir::toNativeSeparators(folder));
+    }
+    if (!QFileInfo(folder).isDir())
+        throw StateError(QStringLiteral("Folder tidak dapat dibuat: ") + QDir::toNativeSeparators(folder));
+}
+
+void openPrivateFile(QFile& file)
+{
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerFile))
+        throw StateError(QStringLiteral("File tidak dapat ditulis: %1: %2")
+                             .arg(QDir::toNativeSeparators(file.fileName()), file.errorString()));
+    file.setPermissions(kOwnerFile);
+}
+
+void restrictToOwner(const QString& path)
+{
+    const QFileInfo file(path);
+    if (file.exists())
+        QFile::setPermissions(path, file.isDir() ? kOwnerFolder : kOwnerFile);
+}
+
+void syncFolder(const QString& folder)
+{
+#ifdef Q_OS_WIN
+    // Windows has no sync of a folder; NTFS journals a rename before it reports it done.
+    Q_UNUSED(folder);
+#else
+    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw StateError(QStringLiteral("Folder tidak dapat disinkronkan: ") + QDir::toNativeSeparators(folder));
+    const int synced = ::fsync(descriptor);
+    ::close(descriptor);
+    if (synced != 0)
+        throw StateError(QStringLiteral("Folder tidak dapat disinkronkan: ") + QDir::toNativeSeparators(folder));
+#endif
+}
+
+void replaceFile(const QString& from, const QString& to)
+{
+    std::error_code error;
+    std::filesystem::rename(nativePath(from), nativePath(to), error);
+    if (error)
+        throw StateError(QStringLiteral("File tidak dapat dipindahkan ke %1: %2")
+                             .arg(QDir::toNativeSeparators(to), QString::fromStdString(error.message())));
+    syncFolder(QFileInfo(to).absolutePath());
 }
 
 void removeFileIfExists(const QString& path)

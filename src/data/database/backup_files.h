@@ -4,7 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QSaveFile>
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -35,35 +35,69 @@ bool isEncryptedBackupPath(const QString& path);
 
 // Fails with "File backup tidak ditemukan atau kosong" unless a file longer than 0 bytes is there.
 void requireBackupFile(const QString& path);
-// A fresh folder in the platform's temporary folder whose name begins with the prefix; deleted with its contents
-// when the returned object goes.
-std::unique_ptr<QTemporaryDir> makeTemporaryFolder(const PlatformServices& platform, const QString& prefix);
-// Creates the folder with its parents.
-void makeFolder(const QString& folder);
 
-// Writes a large file beside its path and renames it into place once all of it is on the disk; a failure leaves
-// nothing. Every 16 MiB are flushed to the disk before more is written: where the file system writes a file's data
-// before it commits anyone's metadata (ext4), a sale's commit meanwhile then waits for a few megabytes at most,
-// never for the whole file.
+// The folder "tessaly-pos-backups" in the documents folder, which receives the automatic backups.
+QString automaticBackupFolder(const PlatformServices& platform);
+// The folder of the data folder that holds the working copies of backups, checks and restores. A stop of the
+// program can leave a complete plain copy of the database there: it is emptied when the program starts.
+QString workingCopiesFolder(const PlatformServices& platform);
+// A fresh folder of the working-copies folder whose name begins with the prefix; deleted with its contents when
+// the returned object goes.
+std::unique_ptr<QTemporaryDir> makeTemporaryFolder(const PlatformServices& platform, const QString& prefix);
+
+// A file is written under its partial name, its final name followed by ".part", and renamed to its final name only
+// when it is whole: no stop of the program leaves a partial file under a backup's or a database's name.
+QString partialPathOf(const QString& path);
+bool isPartialPath(const QString& path);
+
+// Writes a large file for the owner alone; without commit() the file is removed again. Every 16 MiB are flushed to
+// the disk before more is written: where the file system writes a file's data before it commits anyone's metadata
+// (ext4), a sale's commit meanwhile then waits for a few megabytes at most, never for the whole file.
 class PacedFileWriter {
 public:
     explicit PacedFileWriter(const QString& path);
+    ~PacedFileWriter();
+    PacedFileWriter(const PacedFileWriter&) = delete;
+    PacedFileWriter& operator=(const PacedFileWriter&) = delete;
+
     void write(QByteArrayView bytes);
+    // Flushes the whole file to the disk and closes it.
     void commit();
 
 private:
-    QSaveFile m_file;
+    QFile m_file;
     qint64 m_unflushed = 0;
+    bool m_committed = false;
 };
 
 // Flushes what was written to the file to the disk (its data, not necessarily its times).
 void flushFileToDisk(int descriptor);
+// Flushes a closed file to the disk: a copy that SQLite wrote.
+void flushFileToDisk(const QString& path);
 
 QByteArray readWholeFile(const QString& path);
-// Writes the bytes with a PacedFileWriter.
+// Writes the bytes under the partial name and renames the file into place once it is on the disk, replacing a
+// file of that name; a failure leaves nothing.
 void writeWholeFile(const QString& path, const QByteArray& bytes);
-// Copies the file with a PacedFileWriter, replacing a file of that name.
+// Copies the file the same way.
 void copyFileReplacing(const QString& from, const QString& to);
+// The database, its folders, the backups and the working copies hold every sale, customer and PIN hash: they are
+// made for the owner of the installation alone (files 0600, folders 0700), whatever the process's umask says.
+
+// Creates the folder and any missing parents for the owner alone; folders that exist keep their permissions.
+void makePrivateFolder(const QString& folder);
+// Opens the file for writing, emptied, created for the owner alone when missing; an existing file is narrowed to
+// the owner too.
+void openPrivateFile(QFile& file);
+// Takes every right but the owner's from an existing file or folder; a missing one is no error.
+void restrictToOwner(const QString& path);
+
+// Writes the folder's entries (renames, new and removed files) to the disk, so that a power cut cannot undo a
+// rename that later steps rely on.
+void syncFolder(const QString& folder);
+// Renames the file, replacing a file of the target name in one step, and syncs the folder.
+void replaceFile(const QString& from, const QString& to);
+
 // Fails with the file system's refusal; a missing file is no error.
 void removeFileIfExists(const QString& path);
 void renameFile(const QString& from, const QString& to);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database/backup_progress.h"
+#include "data/database/step_watcher.h"
 
 #include <QString>
 
@@ -26,20 +27,31 @@ struct BackupSource {
     std::shared_ptr<Connection> live;
     const PlatformServices& platform;
     const Clock& clock;
+    StepWatcher steps;
 };
 // Reads the database's parts at once, then waits for the open file.
 QCoro::Task<BackupSource> backupSource(LocalDatabase& database);
 
+// A backup written whole under its partial name (see partialPathOf), not yet under its own.
+struct PendingBackup {
+    QString partial;
+    QString target;
+};
+// Gives the written backup its name: the rename, on the disk before this returns, is the step that saves it. A
+// name already taken fails it ("Backup konsisten gagal dibuat: " and the cause) and removes the partial file.
+QCoro::Task<QString> saveBackup(PendingBackup backup);
+
 // A plain copy into the folder, read through a read-only connection of its own.
-QCoro::Task<QString> writePlainBackup(BackupSource source, QString folder, ProgressRelay& progress);
-QCoro::Task<QString> writeEncryptedBackup(BackupSource source, QString folder, QString password,
-                                          ProgressRelay& progress);
+QCoro::Task<PendingBackup> writePlainBackup(BackupSource source, QString folder, ProgressRelay& progress);
+QCoro::Task<PendingBackup> writeEncryptedBackup(BackupSource source, QString folder, QString password,
+                                                ProgressRelay& progress);
 // The day's automatic backup from the source once it is open (see BackupStore::automaticBackup).
 QCoro::Task<std::optional<QString>> backUpAutomatically(QCoro::Task<BackupSource> opening,
                                                         std::optional<QString> password,
                                                         BackupProgressReporter reporter);
-QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, std::optional<QString> password,
-                          ProgressRelay& progress);
+// Validates a backup file; an encrypted one (by the format given, not by the name) needs the password.
+QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, bool encrypted,
+                          std::optional<QString> password, ProgressRelay& progress);
 // Reads, parses and decrypts an envelope and writes the plain copy to target.
 QCoro::Task<> decryptBackupInto(QString path, QString password, QString target, ProgressRelay& progress);
 

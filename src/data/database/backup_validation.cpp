@@ -4,8 +4,13 @@
 #include "core/async.h"
 #include "data/database/schema.h"
 #include "data/database/sqlite/connection.h"
+#include "data/database/sqlite/sqlite_error.h"
+
+#include <QDebug>
 
 #include <QStringList>
+
+#include <sqlite3.h>
 
 #include <utility>
 
@@ -42,6 +47,19 @@ bool supportedVersion(const QList<Row>& rows)
     return number && *number >= kOldestBackupVersion && *number <= kSchemaVersion;
 }
 
+// What SQLite says of a file that is no whole database, in words that tell the user what is wrong with the file;
+// SQLite's own text goes to the log.
+[[noreturn]] void throwReadableBackupError(const SqliteError& error, const QString& path)
+{
+    const int primary = error.resultCode() & 0xff;
+    if (primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT)
+        throw error;
+    qWarning().noquote() << "Backup" << path << "is unreadable:" << error.message();
+    if (primary == SQLITE_NOTADB)
+        throw StateError(QStringLiteral("File bukan backup Tessaly POS: isinya bukan database"));
+    throw StateError(QStringLiteral("File backup rusak: isi databasenya tidak utuh"));
+}
+
 }  // namespace
 
 void validateBackupDatabase(Connection& connection)
@@ -75,13 +93,17 @@ QCoro::Task<> validateBackupFile(QString path)
 {
     auto opening = runOffThread([path] { return Connection::openReadOnly(path); });
     const std::shared_ptr<Connection> connection = co_await std::move(opening);
-    auto validating = connection->run([](Connection& opened) {
+    auto validating = connection->run([path](Connection& opened) {
         // Closed in the body, on the connection's own thread, whether the checks pass or not.
         struct Closing {
             Connection& connection;
             ~Closing() { connection.close(); }
         } closing{opened};
-        validateBackupDatabase(opened);
+        try {
+            validateBackupDatabase(opened);
+        } catch (const SqliteError& error) {
+            throwReadableBackupError(error, path);
+        }
     });
     co_await std::move(validating);
 }

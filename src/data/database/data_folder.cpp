@@ -1,6 +1,7 @@
 #include "data/database/data_folder.h"
 
 #include "core/app_error.h"
+#include "data/database/backup_files.h"
 #include "platform/platform_services.h"
 
 #include <QDir>
@@ -55,16 +56,23 @@ QString databaseFilePath(const PlatformServices& platform)
 {
     const bool overridden = dataFolderOverridden();
     const QDir folder(QDir(dataFolder(platform)).filePath(kDatabaseFolder));
-    if (!folder.mkpath(QStringLiteral(".")))
+    try {
+        makePrivateFolder(folder.path());
+    } catch (const std::exception&) {
         throw StateError(QStringLiteral("Folder database tidak dapat dibuat: %1").arg(folder.path()));
+    }
     const QString path = folder.filePath(kDatabaseFile);
 
     const QString workingDir = platform.currentDir();
     const QString legacyPath = QDir(QDir(workingDir).absoluteFilePath(kLegacyDatabaseFolder)).filePath(kDatabaseFile);
     const bool runsInOwnFolder = sameFolder(QFileInfo(platform.executablePath()).absolutePath(), workingDir);
     if (!overridden && runsInOwnFolder && !QFileInfo::exists(path) && QFileInfo::exists(legacyPath)) {
-        if (!QFile::copy(legacyPath, path))
+        // Under the partial name first: a stopped copy never leaves half a database under the live name.
+        try {
+            copyFileReplacing(legacyPath, path);
+        } catch (const std::exception&) {
             throw StateError(QStringLiteral("Database lama tidak dapat disalin dari %1").arg(legacyPath));
+        }
     }
     return path;
 }

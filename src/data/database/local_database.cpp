@@ -22,11 +22,15 @@
 
 #include "core/async.h"
 #include "core/clock.h"
+#include "data/database/backup_files.h"
 #include "data/database/data_folder.h"
 #include "data/database/database_opening.h"
+#include "data/database/database_swap.h"
 #include "data/database/schema.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFuture>
 #include <QMetaObject>
 #include <QPromise>
@@ -35,6 +39,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace tessaly {
@@ -72,10 +77,26 @@ std::function<void(double)> relayedToMainThread(std::weak_ptr<const std::functio
     };
 }
 
-QCoro::Task<ConnectionPointer> openConnection(const PlatformServices& platform, SeedValues seeds,
-                                              std::function<void(double)> updating)
+// The live file, once what a stopped restore or reset left is repaired; a missing file is made for the owner
+// alone, so that SQLite gives its log and journal the same rights.
+QString openableDatabaseFile(const PlatformServices& platform)
 {
-    auto opening = runOffThread([&platform] { return Connection::open(databaseFilePath(platform)); });
+    const QString path = databaseFilePath(platform);
+    recoverDatabaseFolder(platform, path);
+    if (QFileInfo::exists(path)) {
+        restrictToOwner(path);
+    } else {
+        QFile file(path);
+        openPrivateFile(file);
+    }
+    restrictToOwner(QFileInfo(path).absolutePath());
+    return path;
+}
+
+QCoro::Task<ConnectionPointer> openConnection(std::function<QString()> locate, SeedValues seeds,
+                                              std::function<void(double)> updating = {})
+{
+    auto opening = runOffThread([locate] { return Connection::open(locate()); });
     const ConnectionPointer connection = co_await std::move(opening);
     auto preparing = connection->run([seeds, updating = std::move(updating)](Connection& opened) {
         prepareOpenedDatabase(opened, seeds, updating);
@@ -139,7 +160,9 @@ QCoro::Task<ConnectionPointer> LocalDatabase::database()
     if (state->connection && state->connection->isOpen())
         co_return ConnectionPointer(state->connection);
     if (!state->pendingOpen) {
-        state->pendingOpen = startOpen(openConnection(m_platform, SeedValues{m_initialAdminPin, m_clock.now()},
+        const PlatformServices& platform = m_platform;
+        state->pendingOpen = startOpen(openConnection([&platform] { return openableDatabaseFile(platform); },
+                                                      SeedValues{m_initialAdminPin, m_clock.now()},
                                                       relayedToMainThread(m_updateProgress)));
         ++state->openCount;
     }
@@ -159,6 +182,11 @@ QCoro::Task<ConnectionPointer> LocalDatabase::database()
         std::rethrow_exception(failure);
     state->connection = connection;
     co_return connection;
+}
+
+QCoro::Task<ConnectionPointer> LocalDatabase::openOther(QString path)
+{
+    return openConnection([path] { return path; }, SeedValues{m_initialAdminPin, m_clock.now()});
 }
 
 QString LocalDatabase::supportDirectory() const

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "data/database/sqlite/connection.h"
+#include "data/database/step_watcher.h"
 
 #include <QString>
 
@@ -74,6 +75,10 @@ public:
     // its result or error. After a failure the next call tries again.
     QCoro::Task<std::shared_ptr<Connection>> database();
 
+    // Opens another database file the way the live one is opened (creation, upgrade, open step), on a connection
+    // of its own that the caller closes: a restore brings its staged copy up to date before the swap.
+    QCoro::Task<std::shared_ptr<Connection>> openOther(QString path);
+
     // Runs body(connection) on the database thread once the file is open; returns its result or rethrows.
     template <typename Body>
     QCoro::Task<std::invoke_result_t<Body&, Connection&>> run(Body body);
@@ -88,6 +93,9 @@ public:
     // Tells `report` on the application's main thread how far a one-off update of an older file's data has come
     // (0 to 1, a call per percent) while the file opens. Set before the open.
     void setUpdateProgress(std::function<void(double)> report);
+    // Hears the steps of the restore, the resets and the backups run through this database (see StepWatcher).
+    void watchSteps(StepWatcher watcher) { m_steps = std::move(watcher); }
+    const StepWatcher& steps() const { return m_steps; }
 
     const Clock& clock() const { return m_clock; }
     // The folders of the installation (data, pictures, temporary files).
@@ -101,6 +109,7 @@ private:
     QString m_initialAdminPin;
     std::shared_ptr<OpenState> m_state;
     std::shared_ptr<const std::function<void(double)>> m_updateProgress;
+    StepWatcher m_steps;
 };
 
 template <typename Body>

@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "data/database/audit_writer.h"
 #include "data/database/backup_files.h"
+#include "data/database/database_swap.h"
 #include "data/database/device_record.h"
 #include "data/database/local_database.h"
 #include "data/database/sqlite/sql_identifier.h"
@@ -22,9 +23,8 @@ const QStringList kKeptTables = {QStringLiteral("settings"), QStringLiteral("com
 const QStringList kAssetFolders = {QStringLiteral("product-images"), QStringLiteral("company-assets"),
                                    QStringLiteral("party-photos"), QStringLiteral("branch-images"),
                                    QStringLiteral("user-photos")};
-const QStringList kDatabaseCompanions = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
 
-void resetSettings(Connection& connection, const AuditFields& audit)
+void resetSettings(Connection& connection, const AuditFields& audit, const StepWatcher& steps)
 {
     Transaction transaction(connection);
     // Pending payments, purchase-order revisions and saved carts are business records kept in the settings.
@@ -36,10 +36,11 @@ void resetSettings(Connection& connection, const AuditFields& audit)
                                       "key NOT GLOB 'cart_draft_*'"),
                        kept);
     writeAudit(connection, audit);
+    passStep(steps, QStringLiteral("settings-deleted"));
     transaction.commit();
 }
 
-void emptyTerminalData(Connection& connection)
+void emptyTerminalData(Connection& connection, const StepWatcher& steps)
 {
     Transaction transaction(connection);
     const QList<Row> tables = connection.query(
@@ -53,6 +54,7 @@ void emptyTerminalData(Connection& connection)
         connection.execute(QStringLiteral("DELETE FROM sqlite_sequence"));
     connection.execute(QStringLiteral(
         "DELETE FROM settings WHERE key GLOB 'server_sales_cache_*' OR key = 'purchase_approval_rules_cache'"));
+    passStep(steps, QStringLiteral("tables-emptied"));
     transaction.commit();
 }
 
@@ -82,10 +84,13 @@ QCoro::Task<> deleteLocalState(LocalDatabase& database)
     const QStringList folders = assetDirectories(database.supportDirectory());
     const QString livePath = database.databasePath();
     database.close();
-    auto deleting = runOffThread([livePath, folders] {
+    // A log left without its file would be read into the next file of its name; the next open removes it should
+    // the program stop in between.
+    auto deleting = runOffThread([livePath, folders, steps = database.steps()] {
         removeFileIfExists(livePath);
-        for (const QString& companion : kDatabaseCompanions)
-            removeFileIfExists(livePath + companion);
+        passStep(steps, QStringLiteral("database-deleted"));
+        removeDatabaseLogs(livePath);
+        passStep(steps, QStringLiteral("logs-deleted"));
         for (const QString& folder : folders) {
             if (!QDir(folder).removeRecursively())
                 throw StateError(QStringLiteral("Folder tidak dapat dihapus: ") + QDir::toNativeSeparators(folder));
@@ -109,13 +114,15 @@ QCoro::Task<> BackupStore::resetPreferences(QString actorId, QString branchId)
                             .afterValue = QStringLiteral("DEFAULT"),
                             .reason = QStringLiteral("Reset manual oleh administrator"),
                             .remoteId = QUuid::createUuid().toString(QUuid::WithoutBraces)};
-    auto resetting = m_database.run([audit](Connection& connection) { resetSettings(connection, audit); });
+    auto resetting = m_database.run(
+        [audit, steps = m_database.steps()](Connection& connection) { resetSettings(connection, audit, steps); });
     co_await std::move(resetting);
 }
 
 QCoro::Task<> BackupStore::resetTerminalData()
 {
-    auto emptying = m_database.run([](Connection& connection) { emptyTerminalData(connection); });
+    auto emptying =
+        m_database.run([steps = m_database.steps()](Connection& connection) { emptyTerminalData(connection, steps); });
     co_await std::move(emptying);
 }
 

@@ -2,23 +2,92 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
-#include "data/database/audit_store.h"
+#include "data/database/audit_writer.h"
 #include "data/database/backup_envelope.h"
 #include "data/database/backup_files.h"
 #include "data/database/backup_operations.h"
 #include "data/database/backup_validation.h"
+#include "data/database/database_swap.h"
 #include "data/database/device_record.h"
 #include "data/database/local_database.h"
+#include "data/database/sqlite/transaction.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUuid>
 
 namespace tessaly {
 
 namespace {
+
+const QString kStagedInfix = QStringLiteral(".restore-");
+const QString kKeptInfix = QStringLiteral(".before-restore-");
+// The write-ahead log and its index belong to the file beside them alone: once that file is gone they would be
+// read into the next file of its name.
+const QStringList kLogCompanions = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+const QString kJournal = QStringLiteral("-journal");
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// The newest stamp whose staged copy and kept file are both there: a swap stopped between its two renames.
+QString unfinishedSwapStamp(const QString& livePath)
+{
+    const QString liveName = QFileInfo(livePath).fileName();
+    const QStringList staged =
+        QDir(folderOf(livePath))
+            .entryList({liveName + kStagedInfix + QLatin1Char('*')}, QDir::Files, QDir::Name | QDir::Reversed);
+    for (const QString& name : staged) {
+        const QString stamp = name.mid(liveName.size() + kStagedInfix.size());
+        if (QFileInfo(keptPathOf(livePath, stamp)).isFile())
+            return stamp;
+    }
+    return {};
+}
+
+void removeStagedCopies(const QString& livePath)
+{
+    const QDir folder(folderOf(livePath));
+    const QString liveName = QFileInfo(livePath).fileName();
+    for (const QString& name : folder.entryList({liveName + kStagedInfix + QLatin1Char('*')}, QDir::Files))
+        removeFileIfExists(folder.filePath(name));
+}
+
+void removePartialBackups(const QString& folder)
+{
+    const QDir backups(folder);
+    for (const QString& name : backups.entryList({kBackupFilePrefix + QLatin1Char('*')}, QDir::Files)) {
+        if (isPartialPath(name))
+            removeFileIfExists(backups.filePath(name));
+    }
+}
+
+void emptyFolder(const QString& path)
+{
+    QDir folder(path);
+    if (folder.exists() && !folder.removeRecursively())
+        throw StateError(QStringLiteral("Folder tidak dapat dikosongkan: ") + QDir::toNativeSeparators(path));
+}
+
+// Data folders already cleared by this process, by their live database path.
+struct ClearedFolders {
+    QMutex mutex;
+    QSet<QString> paths;
+};
+
+ClearedFolders& clearedFolders()
+{
+    static ClearedFolders cleared;
+    return cleared;
+}
 
 qint64 count(Connection& connection, const QString& sql)
 {
@@ -91,41 +160,41 @@ QCoro::Task<> requireSafeState(LocalDatabase& database, QString operation)
                          QStringLiteral(". Selesaikan dahulu agar data aktif tidak hilang."));
 }
 
-// The write-ahead log and its index beside a database file belong to that file alone: they move with it, and
-// once it is gone they would be read into the next file of its name.
-const QStringList kLogCompanions = {QStringLiteral("-wal"), QStringLiteral("-shm")};
-
-void moveDatabaseFile(const QString& from, const QString& to)
-{
-    renameFile(from, to);
-    for (const QString& companion : kLogCompanions) {
-        if (QFileInfo::exists(from + companion))
-            renameFile(from + companion, to + companion);
-    }
-}
-
-void removeDatabaseFile(const QString& path)
-{
-    removeFileIfExists(path);
-    for (const QString& companion : kLogCompanions)
-        removeFileIfExists(path + companion);
-}
-
 // Puts the previous database back after a failed swap. Runs while a failure is on its way to the caller, so its
 // own troubles are logged, not raised.
-void rollBack(LocalDatabase& database, bool moved, const QString& livePath, const QString& keptPath,
-              const QString& stagingPath)
+void rollBack(LocalDatabase& database, const QString& livePath, const QString& keptPath, const QString& stagedPath)
 {
     try {
-        if (moved && QFileInfo::exists(keptPath)) {
+        // The kept file's name is this run's own: when it is there, the live file was moved aside.
+        if (QFileInfo::exists(keptPath)) {
             database.close();
-            removeDatabaseFile(livePath);
-            moveDatabaseFile(keptPath, livePath);
+            putKeptFileBack(livePath, stagedPath, keptPath, database.steps());
         }
-        removeFileIfExists(stagingPath);
+        removeDatabaseFiles(stagedPath);
     } catch (const std::exception& error) {
         qWarning().noquote() << "Failed to put the previous database back:" << errorText(error);
     }
+}
+
+// Brings the staged copy to the current schema and writes into it what the restored database must hold from its
+// first moment as the live file: this terminal's device record and the audit row of the restore. Closed again,
+// the copy is one whole file.
+QCoro::Task<> prepareStagedCopy(LocalDatabase& database, QString stagedPath, DeviceRecord device, AuditFields audit)
+{
+    auto opening = database.openOther(stagedPath);
+    const std::shared_ptr<Connection> staged = co_await std::move(opening);
+    auto writing = staged->run([device, audit](Connection& connection) {
+        struct Closing {
+            Connection& connection;
+            ~Closing() { connection.close(); }
+        } closing{connection};
+        Transaction transaction(connection);
+        writeDeviceRecord(connection, device);
+        writeAudit(connection, audit);
+        transaction.commit();
+    });
+    co_await std::move(writing);
+    requireWholeFile(stagedPath);
 }
 
 // backupPath: the file to restore; shownPath: the file the user chose, for the audit row.
@@ -140,39 +209,44 @@ QCoro::Task<QString> restoreDatabase(LocalDatabase& database, QString backupPath
 
     const QString livePath = database.databasePath();
     const QString stamp = backupStamp(database.clock().now());
-    const QString stagingPath = livePath + QStringLiteral(".restore-") + stamp;
-    const QString keptPath = livePath + QStringLiteral(".before-restore-") + stamp;
-    bool moved = false;
+    const QString stagedPath = stagedPathOf(livePath, stamp);
+    const QString keptPath = keptPathOf(livePath, stamp);
+    const AuditFields audit{.occurredAt = toIsoLocal(database.clock().now()),
+                            .actorId = actorId,
+                            .branchId = branchId,
+                            .action = QStringLiteral("DATABASE_RESTORE"),
+                            .entityType = QStringLiteral("SYSTEM"),
+                            .entityId = QStringLiteral("LOCAL_DB"),
+                            .description = QStringLiteral("Memulihkan data lokal dari backup"),
+                            .afterValue = shownPath,
+                            .reason = QStringLiteral("Restore manual oleh administrator"),
+                            .remoteId = QUuid::createUuid().toString(QUuid::WithoutBraces)};
+    const StepWatcher& steps = database.steps();
     std::exception_ptr failure;
     try {
         progress.phase(BackupPhase::Checking);
-        auto copying = runOffThread([backupPath, stagingPath] { copyFileReplacing(backupPath, stagingPath); });
+        auto copying = runOffThread([backupPath, stagedPath] { copyFileReplacing(backupPath, stagedPath); });
         co_await std::move(copying);
-        auto validating = validateBackupFile(stagingPath);
+        passStep(steps, QStringLiteral("staged-copy-written"));
+        auto validating = validateBackupFile(stagedPath);
         co_await std::move(validating);
+        passStep(steps, QStringLiteral("staged-copy-validated"));
+        auto preparing = prepareStagedCopy(database, stagedPath, device, audit);
+        co_await std::move(preparing);
+        passStep(steps, QStringLiteral("staged-copy-prepared"));
 
         progress.phase(BackupPhase::Replacing);
+        // From closing to the swap nothing waits: no other open of the live file can come in between.
         database.close();
-        if (QFileInfo::exists(livePath)) {
-            moveDatabaseFile(livePath, keptPath);
-            moved = true;
-        } else {
-            removeDatabaseFile(livePath);
-        }
-        renameFile(stagingPath, livePath);
-        // Opens the restored file: an older version is upgraded here.
-        auto writingDevice = database.run([device](Connection& connection) { writeDeviceRecord(connection, device); });
-        co_await std::move(writingDevice);
-        auto auditing = database.audit().recordAudit(QStringLiteral("DATABASE_RESTORE"), actorId, branchId,
-                                                     QStringLiteral("Memulihkan data lokal dari backup"),
-                                                     QStringLiteral("LOCAL_DB"), QStringLiteral("SYSTEM"), shownPath,
-                                                     QString(), QStringLiteral("Restore manual oleh administrator"));
-        co_await std::move(auditing);
+        swapInStagedCopy(livePath, stagedPath, keptPath, steps);
+        auto opening = database.database();
+        co_await std::move(opening);
+        passStep(steps, QStringLiteral("restored-opened"));
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        rollBack(database, moved, livePath, keptPath, stagingPath);
+        rollBack(database, livePath, keptPath, stagedPath);
         std::rethrow_exception(failure);
     }
     co_return keptPath;
@@ -191,11 +265,13 @@ QCoro::Task<QString> restoreEncrypted(LocalDatabase& database, QString path, QSt
 {
     ProgressRelay progress(std::move(reporter));
     requireBackupPassword(password);
+    requireBackupFile(path);
     const std::unique_ptr<QTemporaryDir> temporary =
         makeTemporaryFolder(database.platform(), QStringLiteral("tsly-restore-"));
     const QString decrypted = QDir(temporary->path()).filePath(QStringLiteral("tessaly_pos.db"));
     auto decrypting = decryptBackupInto(path, password, decrypted, progress);
     co_await std::move(decrypting);
+    passStep(database.steps(), QStringLiteral("backup-decrypted"));
     auto restoring = restoreDatabase(database, decrypted, path, actorId, branchId, progress);
     const QString kept = co_await std::move(restoring);
     // The folder goes with the frame; its large file goes here, off the window's thread.
@@ -205,6 +281,87 @@ QCoro::Task<QString> restoreEncrypted(LocalDatabase& database, QString path, QSt
 }
 
 }  // namespace
+
+QString stagedPathOf(const QString& livePath, const QString& stamp)
+{
+    return livePath + kStagedInfix + stamp;
+}
+
+QString keptPathOf(const QString& livePath, const QString& stamp)
+{
+    return livePath + kKeptInfix + stamp;
+}
+
+void requireWholeFile(const QString& path)
+{
+    if (QFileInfo(path + kLogCompanions.constFirst()).size() > 0)
+        throw StateError(
+            QStringLiteral("Database masih dipakai oleh proses lain. Tunggu sampai backup atau proses "
+                           "lain selesai, lalu coba lagi."));
+    removeDatabaseLogs(path);
+}
+
+void removeDatabaseLogs(const QString& path)
+{
+    for (const QString& companion : kLogCompanions)
+        removeFileIfExists(path + companion);
+    removeFileIfExists(path + kJournal);
+}
+
+void removeDatabaseFiles(const QString& path)
+{
+    removeFileIfExists(path);
+    removeDatabaseLogs(path);
+}
+
+void swapInStagedCopy(const QString& livePath, const QString& stagedPath, const QString& keptPath,
+                      const StepWatcher& steps)
+{
+    if (QFileInfo::exists(livePath)) {
+        requireWholeFile(livePath);
+        renameFile(livePath, keptPath);
+        syncFolder(folderOf(livePath));
+        passStep(steps, QStringLiteral("live-kept-aside"));
+    } else {
+        removeDatabaseLogs(livePath);
+    }
+    renameFile(stagedPath, livePath);
+    syncFolder(folderOf(livePath));
+    passStep(steps, QStringLiteral("restored-moved-in"));
+}
+
+void putKeptFileBack(const QString& livePath, const QString& stagedPath, const QString& keptPath,
+                     const StepWatcher& steps)
+{
+    if (QFileInfo::exists(livePath)) {
+        renameFile(livePath, stagedPath);
+        syncFolder(folderOf(livePath));
+        passStep(steps, QStringLiteral("restored-moved-out"));
+    }
+    removeDatabaseLogs(livePath);
+    renameFile(keptPath, livePath);
+    syncFolder(folderOf(livePath));
+    passStep(steps, QStringLiteral("previous-moved-back"));
+}
+
+void recoverDatabaseFolder(const PlatformServices& platform, const QString& livePath)
+{
+    ClearedFolders& cleared = clearedFolders();
+    const QMutexLocker lock(&cleared.mutex);
+    if (!QFileInfo::exists(livePath)) {
+        removeDatabaseLogs(livePath);
+        if (const QString stamp = unfinishedSwapStamp(livePath); !stamp.isEmpty()) {
+            renameFile(keptPathOf(livePath, stamp), livePath);
+            syncFolder(folderOf(livePath));
+        }
+    }
+    if (cleared.paths.contains(livePath))
+        return;
+    removeStagedCopies(livePath);
+    emptyFolder(workingCopiesFolder(platform));
+    removePartialBackups(automaticBackupFolder(platform));
+    cleared.paths.insert(livePath);
+}
 
 QCoro::Task<ResetBlockers> BackupStore::resetBlockers()
 {

@@ -56,8 +56,11 @@ enum class BadBackup {
     Missing,
     Empty,
     NotSqlite,
+    Malformed,
     EnvelopeNotJson,
-    EnvelopeOfOtherFormat
+    EnvelopeOfOtherFormat,
+    EmptyEnvelope,
+    EnvelopeCutShort
 };
 
 }  // namespace
@@ -180,11 +183,14 @@ private Q_SLOTS:
             << BadBackup::WithoutPaymentMethod << "File bukan backup Tessaly POS yang valid";
         QTest::newRow("missing") << BadBackup::Missing << "File backup tidak ditemukan atau kosong";
         QTest::newRow("empty") << BadBackup::Empty << "File backup tidak ditemukan atau kosong";
-        QTest::newRow("not SQLite: the database's own error") << BadBackup::NotSqlite << "file is not a database";
-        QTest::newRow("envelope not JSON: the reader's own error")
-            << BadBackup::EnvelopeNotJson << "JSON tidak valid: ";
+        QTest::newRow("not SQLite") << BadBackup::NotSqlite << "File bukan backup Tessaly POS: isinya bukan database";
+        QTest::newRow("malformed database") << BadBackup::Malformed << "File backup rusak: isi databasenya tidak utuh";
+        QTest::newRow("envelope not JSON") << BadBackup::EnvelopeNotJson << "File bukan backup terenkripsi Tessaly POS";
         QTest::newRow("envelope of another format")
             << BadBackup::EnvelopeOfOtherFormat << "File bukan backup terenkripsi Tessaly POS";
+        QTest::newRow("empty envelope") << BadBackup::EmptyEnvelope << "File backup tidak ditemukan atau kosong";
+        QTest::newRow("envelope cut short")
+            << BadBackup::EnvelopeCutShort << "File backup tidak utuh: isinya terpotong atau rusak";
     }
 
     void refusedBackups()
@@ -192,7 +198,7 @@ private Q_SLOTS:
         QFETCH(BadBackup, backup);
         QFETCH(QString, message);
         BackupFixture fixture;
-        const bool encrypted = backup == BadBackup::EnvelopeNotJson || backup == BadBackup::EnvelopeOfOtherFormat;
+        const bool encrypted = backup >= BadBackup::EnvelopeNotJson;
         const QString path = fixture.pathOf(encrypted ? QStringLiteral("b.tslybak") : QStringLiteral("b.db"));
         const auto writeText = [&path](const QByteArray& bytes) {
             QFile file(path);
@@ -218,15 +224,28 @@ private Q_SLOTS:
             case BadBackup::NotSqlite:
                 writeText(QByteArray("Ini bukan database SQLite, hanya teks biasa yang cukup panjang.").repeated(40));
                 break;
+            case BadBackup::Malformed:
+                writeMalformedDatabase(path);
+                break;
             case BadBackup::EnvelopeNotJson:
                 writeText("{\"format\":");
                 break;
             case BadBackup::EnvelopeOfOtherFormat:
                 writeText("{\"format\":\"ZIP\"}");
                 break;
+            case BadBackup::EmptyEnvelope:
+                writeText({});
+                break;
+            case BadBackup::EnvelopeCutShort: {
+                const QString whole =
+                    awaitTask(fixture.store.encryptedBackupTo(fixture.pathOf(QStringLiteral("m")), kPassword));
+                const QByteArray bytes = fileBytes(whole);
+                writeText(bytes.left(bytes.size() / 2));
+                break;
+            }
         }
         const QString failure = failureOf(fixture.store.verifyBackup(path, kPassword));
-        QVERIFY2(failure.startsWith(message), qPrintable(failure));
+        QCOMPARE(failure, message);
         QVERIFY(fixture.temporaryEntries().isEmpty());
     }
 

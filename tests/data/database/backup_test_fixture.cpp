@@ -32,7 +32,15 @@ qint64 BackupFixture::count(const QString& table)
 
 QStringList BackupFixture::temporaryEntries()
 {
-    return QDir(folder.platform().services.temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const auto entries = QDir::AllEntries | QDir::NoDotAndDotDot;
+    return QDir(folder.platform().services.temporary).entryList(entries) +
+           QDir(pathOf(QStringLiteral("working-copies"))).entryList(entries);
+}
+
+void BackupFixture::clearBlockers()
+{
+    execute(QStringLiteral("UPDATE audit_log SET synced_at = '2023-11-14T22:00:00.000Z'"));
+    execute(QStringLiteral("UPDATE sync_queue SET status = 'synced'"));
 }
 
 QStringList BackupFixture::databaseFolderEntries() const
@@ -70,6 +78,16 @@ QByteArray fileBytes(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
+}
+
+void writeMalformedDatabase(const QString& path)
+{
+    writeDatabaseFile(path, fixtureSql(4));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    // The first page's b-tree header follows the 100-byte file header.
+    QVERIFY(file.seek(100));
+    file.write(QByteArray(8, '\xff'));
 }
 
 }  // namespace tessaly::testing

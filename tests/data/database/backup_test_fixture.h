@@ -28,8 +28,10 @@ struct BackupFixture {
     qint64 count(const QString& table);
 
     QString documents() { return folder.platform().services.documents; }
-    // What is left in the platform's temporary folder.
+    // What is left in the working-copies folder and the platform's temporary folder.
     QStringList temporaryEntries();
+    // Nothing of a new file holds back a restore: its seed rows count as uploaded.
+    void clearBlockers();
     // The files beside the live database, by name.
     QStringList databaseFolderEntries() const;
     // A path below the test's folder (not the data folder's subfolders).
@@ -43,5 +45,7 @@ void writeDatabaseFile(const QString& path, const QString& sql);
 // Runs statements on a file outside the application's opening (no version check, no upgrade).
 void changeDatabaseFile(const QString& path, const QString& sql);
 QByteArray fileBytes(const QString& path);
+// A version-4 backup whose schema page is damaged: SQLite reads its header but calls the file malformed.
+void writeMalformedDatabase(const QString& path);
 
 }  // namespace tessaly::testing

@@ -13,13 +13,6 @@ using namespace tessaly::testing;
 
 namespace {
 
-// Nothing of a new file holds back a restore: its seed rows count as uploaded.
-void settle(BackupFixture& fixture)
-{
-    fixture.execute(QStringLiteral("UPDATE audit_log SET synced_at = '2023-11-14T22:00:00.000Z'"));
-    fixture.execute(QStringLiteral("UPDATE sync_queue SET status = 'synced'"));
-}
-
 void addProduct(BackupFixture& fixture, const QString& id)
 {
     fixture.execute(QStringLiteral("INSERT INTO products (id, name, price) VALUES (?, 'Penanda', 1)"), {id});
@@ -77,7 +70,7 @@ private Q_SLOTS:
     void blockersOfEveryKindInOrder()
     {
         BackupFixture fixture;
-        settle(fixture);
+        fixture.clearBlockers();
         QCOMPARE(awaitTask(fixture.store.resetBlockers()), ResetBlockers{});
         addBlockersOfEveryKind(fixture);
 
@@ -110,7 +103,7 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(qint64, blocking);
         BackupFixture fixture;
-        settle(fixture);
+        fixture.clearBlockers();
         fixture.execute(QStringLiteral("INSERT INTO settings (key, value) VALUES ('pending_payment_ar_7', ?)"),
                         {value});
         QCOMPARE(awaitTask(fixture.store.resetBlockers()).pendingPayments, blocking);
@@ -119,7 +112,7 @@ private Q_SLOTS:
     void blockedRestoreTouchesNoFile()
     {
         BackupFixture fixture;
-        settle(fixture);
+        fixture.clearBlockers();
         const QString backup = fixture.pathOf(QStringLiteral("v4.db"));
         writeDatabaseFile(backup, fixtureSql(4));
         fixture.execute(
@@ -140,7 +133,7 @@ private Q_SLOTS:
     void version4BackupIsRestoredAndUpgraded()
     {
         BackupFixture fixture;
-        settle(fixture);
+        fixture.clearBlockers();
         const DeviceRecord device = awaitTask(readDeviceRecord(fixture.database));
         addProduct(fixture, QStringLiteral("P-HIDUP"));
         const QString backup = fixture.pathOf(QStringLiteral("cadangan/v4.db"));
@@ -173,7 +166,7 @@ private Q_SLOTS:
     void linkedDeviceIsKept()
     {
         BackupFixture fixture;
-        settle(fixture);
+        fixture.clearBlockers();
         awaitTask(saveDeviceLink(fixture.database));
         const DeviceRecord device = awaitTask(readDeviceRecord(fixture.database));
         const QString backup = fixture.pathOf(QStringLiteral("v4.db"));
@@ -186,7 +179,7 @@ private Q_SLOTS:
     void invalidBackupLeavesTheLiveFile()
     {
         BackupFixture fixture;
-        settle(fixture);
+        fixture.clearBlockers();
         addProduct(fixture, QStringLiteral("P-HIDUP"));
         const QString backup = fixture.pathOf(QStringLiteral("v38.db"));
         writeDatabaseFile(backup, fixtureSql(4) + QStringLiteral("PRAGMA user_version = 38;"));
@@ -200,7 +193,7 @@ private Q_SLOTS:
     void failedAuditWritePutsThePreviousDatabaseBack()
     {
         BackupFixture fixture;
-        settle(fixture);
+        fixture.clearBlockers();
         const QString backup = awaitTask(fixture.store.backupTo(fixture.pathOf(QStringLiteral("cadangan"))));
         changeDatabaseFile(backup, QStringLiteral("CREATE TRIGGER refuse_audit BEFORE INSERT ON audit_log "
                                                   "BEGIN SELECT RAISE(ABORT, 'audit ditolak'); END;"));
@@ -215,7 +208,7 @@ private Q_SLOTS:
     void restoreWithoutALiveFile()
     {
         BackupFixture fixture;
-        settle(fixture);
+        fixture.clearBlockers();
         const DeviceRecord device = awaitTask(readDeviceRecord(fixture.database));
         const QString backup = fixture.pathOf(QStringLiteral("v4.db"));
         writeDatabaseFile(backup, fixtureSql(4));
@@ -227,10 +220,58 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(readDeviceRecord(fixture.database)), device);
     }
 
+    // Damaged or cut files are refused with a sentence about the file, before anything is touched.
+    void damagedBackupFiles_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty envelope") << "kosong.tslybak"
+                                        << "File backup tidak ditemukan atau kosong";
+        QTest::newRow("envelope cut short") << "terpotong.tslybak"
+                                            << "File backup tidak utuh: isinya terpotong atau rusak";
+        QTest::newRow("malformed database") << "rusak.db"
+                                            << "File backup rusak: isi databasenya tidak utuh";
+        QTest::newRow("no database") << "teks.db"
+                                     << "File bukan backup Tessaly POS: isinya bukan database";
+    }
+
+    void damagedBackupFiles()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        BackupFixture fixture;
+        fixture.clearBlockers();
+        const QString path = fixture.pathOf(name);
+        QFile file(path);
+        if (name.startsWith(QStringLiteral("terpotong"))) {
+            const QByteArray whole =
+                fileBytes(awaitTask(fixture.store.encryptedBackupTo(fixture.pathOf(QStringLiteral("m")), kPassword)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(whole.left(whole.size() - 100));
+        } else if (name.startsWith(QStringLiteral("rusak"))) {
+            writeMalformedDatabase(path);
+        } else {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (name.startsWith(QStringLiteral("teks")))
+                file.write(QByteArray("Daftar belanja, bukan database.\n").repeated(100));
+        }
+        file.close();
+        addProduct(fixture, QStringLiteral("P-HIDUP"));
+        const QStringList before = fixture.databaseFolderEntries();
+
+        const QString failure = name.endsWith(QStringLiteral(".tslybak"))
+                                    ? failureOf(fixture.store.restoreEncryptedBackup(path, kPassword, kActor, kBranch))
+                                    : failureOf(fixture.store.restoreFrom(path, kActor, kBranch));
+        QCOMPARE(failure, message);
+        QCOMPARE(fixture.databaseFolderEntries(), before);
+        QVERIFY(fixture.temporaryEntries().isEmpty());
+        QVERIFY(hasProduct(fixture, QStringLiteral("P-HIDUP")));
+    }
+
     void encryptedRestoreWithAWrongPassword()
     {
         BackupFixture fixture;
-        settle(fixture);
+        fixture.clearBlockers();
         const QString backup =
             awaitTask(fixture.store.encryptedBackupTo(fixture.pathOf(QStringLiteral("m")), kPassword));
         addProduct(fixture, QStringLiteral("P-HIDUP"));
@@ -250,7 +291,7 @@ private Q_SLOTS:
     void encryptedRestoreRecordsTheChosenFile()
     {
         BackupFixture fixture;
-        settle(fixture);
+        fixture.clearBlockers();
         const QString backup =
             awaitTask(fixture.store.encryptedBackupTo(fixture.pathOf(QStringLiteral("m")), kPassword));
         addProduct(fixture, QStringLiteral("P-HIDUP"));
