@@ -1,0 +1,239 @@
+#include "pages/commercial/loyalty_actions.h"
+
+#include "core/app_error.h"
+#include "core/app_locale.h"
+#include "core/clock.h"
+#include "core/timestamp.h"
+#include "data/database/commercial_cache.h"
+#include "data/database/local_database.h"
+#include "data/sync/sync_paths.h"
+#include "data/sync/sync_service.h"
+#include "domain/json_reading.h"
+#include "pages/commercial/commercial_dialog.h"
+#include "pages/commercial/commercial_management_page.h"
+#include "pages/commercial/commercial_values.h"
+#include "pages/commercial/retained_request.h"
+#include "ui/form_widgets.h"
+#include "workspace/workspace.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <exception>
+#include <optional>
+
+namespace tessaly {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kVoucherValidity = 2'592'000s;
+
+QString customerIdOf(const Json& account)
+{
+    return jsonTextOrEmpty(jsonMember(account, "customer_id"));
+}
+
+QString customerNameOf(const Json& account)
+{
+    return jsonTextOrEmpty(jsonMember(account, "customer_name"));
+}
+
+QString accountPath(const Json& account, const char* action)
+{
+    return QStringLiteral("/loyalty/accounts/") + encodedComponent(customerIdOf(account)) + QLatin1Char('/') +
+           QLatin1String(action);
+}
+
+QLineEdit* lineEdit(const QString& objectName)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(objectName);
+    edit->setMinimumHeight(40);
+    return edit;
+}
+
+// An amount field: its caption, "Rp " before the input.
+QWidget* amountField(const QString& caption, QLineEdit* input)
+{
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Rp ")));
+    row->addWidget(input, 1);
+    return captionedField(caption, line);
+}
+
+}  // namespace
+
+QCoro::Task<> changeLoyaltyConsent(QPointer<CommercialManagementPage> page, Json account, bool granting)
+{
+    if (!page)
+        co_return;
+    auto* text = new QLabel(granting ? QStringLiteral("Pastikan pelanggan telah menyetujui penyimpanan riwayat "
+                                                      "transaksi, poin, tier, dan voucher.")
+                                     : QStringLiteral("Poin tidak dihapus, tetapi pemrosesan loyalitas baru akan "
+                                                      "dihentikan."));
+    text->setWordWrap(true);
+    text->setFixedWidth(400);
+    auto asking = runCommercialDialog(
+        page->window(),
+        {.name = QStringLiteral("consentDialog"),
+         .title = granting ? QStringLiteral("Persetujuan program loyalitas") : QStringLiteral("Cabut persetujuan"),
+         .confirmText = granting ? QStringLiteral("Pelanggan Setuju") : QStringLiteral("Cabut")},
+        {text}, {});
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !page)
+        co_return;
+
+    Workspace& workspace = page->workspace();
+    std::optional<QString> failure;
+    Json answer;
+    try {
+        auto sending = workspace.sync().commercialWrite(
+            accountPath(account, "consent"), Json{{"granted", granting}, {"source", "POS_IN_PERSON"}});
+        answer = co_await std::move(sending);
+        auto storing = workspace.database().commercialCache().saveLocalLoyaltyState(
+            customerIdOf(account), commercial::number(jsonMember(account, "balance")), granting);
+        co_await std::move(storing);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!page)
+        co_return;
+    if (failure) {
+        page->notice(*failure);
+        co_return;
+    }
+    auto reloading = CommercialManagementPage::reloadAfterWrite(page);
+    if (!co_await std::move(reloading))
+        co_return;
+    const Json& offline = jsonMember(answer, "offline");
+    if (offline.is_boolean() && offline.get<bool>())
+        page->notice(QStringLiteral("Persetujuan disimpan lokal; menunggu sinkronisasi"));
+    else
+        page->notice(granting ? QStringLiteral("Persetujuan loyalitas dicatat")
+                              : QStringLiteral("Persetujuan loyalitas dicabut"));
+}
+
+QCoro::Task<> issueLoyaltyVoucher(QPointer<CommercialManagementPage> page, Json account)
+{
+    if (!page)
+        co_return;
+    QLineEdit* valueInput = lineEdit(QStringLiteral("voucherValue"));
+    QLineEdit* minimumInput = lineEdit(QStringLiteral("voucherMinimum"));
+    qint64 value = 0;
+    qint64 minimumSpend = 0;
+    const auto check = [valueInput, minimumInput, &value, &minimumSpend]() -> std::optional<QString> {
+        const std::optional<qint64> typedValue = commercial::rupiahInput(valueInput->text());
+        const std::optional<qint64> typedMinimum = minimumInput->text().trimmed().isEmpty()
+                                                       ? std::optional<qint64>(0)
+                                                       : commercial::rupiahInput(minimumInput->text());
+        if (!typedValue || *typedValue < 1 || !typedMinimum || *typedMinimum < 0)
+            return QStringLiteral("Isi nilai voucher positif dan minimum belanja yang valid");
+        value = *typedValue;
+        minimumSpend = *typedMinimum;
+        return std::nullopt;
+    };
+    auto asking = runCommercialDialog(page->window(),
+                                      {.name = QStringLiteral("voucherDialog"),
+                                       .title = QStringLiteral("Voucher ") + customerNameOf(account),
+                                       .confirmText = tx(QStringLiteral("Terbitkan"), QStringLiteral("Issue")),
+                                       .width = 440},
+                                      {amountField(QStringLiteral("Nilai voucher"), valueInput),
+                                       amountField(QStringLiteral("Minimum belanja"), minimumInput)},
+                                      check);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !page)
+        co_return;
+
+    Workspace& workspace = page->workspace();
+    const Timestamp expiresAt = workspace.clock().now() + kVoucherValidity;
+    const auto makeBody = [value, minimumSpend, expiresAt] {
+        return Json{
+            {"value", value}, {"minimumSpend", minimumSpend}, {"expiresAt", toStdString(toIsoUtc(expiresAt))}};
+    };
+    std::optional<QString> failure;
+    Json answer;
+    try {
+        auto sending = sendRetainedCommercialWrite(
+            workspace.database(), workspace.sync(), QStringLiteral("pending_loyalty_voucher_") + customerIdOf(account),
+            accountPath(account, "vouchers"), Json{{"value", value}, {"minimumSpend", minimumSpend}}, makeBody);
+        answer = co_await std::move(sending);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!page)
+        co_return;
+    if (failure) {
+        page->notice(QStringLiteral("Penerbitan voucher memerlukan koneksi dan sesi online: ") + *failure);
+        co_return;
+    }
+    page->notice(QStringLiteral("Voucher ") + jsonTextOrEmpty(jsonMember(answer, "code")) +
+                 QStringLiteral(" berlaku 30 hari"));
+}
+
+QCoro::Task<> adjustLoyaltyPoints(QPointer<CommercialManagementPage> page, Json account)
+{
+    if (!page)
+        co_return;
+    QLineEdit* pointsInput = lineEdit(QStringLiteral("pointsChange"));
+    pointsInput->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    QLineEdit* reasonInput = lineEdit(QStringLiteral("pointsReason"));
+    qint64 points = 0;
+    QString reason;
+    const auto check = [pointsInput, reasonInput, &points, &reason]() -> std::optional<QString> {
+        bool whole = false;
+        const qint64 typed = pointsInput->text().trimmed().toLongLong(&whole);
+        const QString typedReason = reasonInput->text().trimmed();
+        if (!whole || typed == 0 || typedReason.size() < 5)
+            return QStringLiteral("Isi perubahan poin dan alasan minimal 5 karakter");
+        points = typed;
+        reason = typedReason;
+        return std::nullopt;
+    };
+    auto asking = runCommercialDialog(page->window(),
+                                      {.name = QStringLiteral("pointsDialog"),
+                                       .title = QStringLiteral("Poin ") + customerNameOf(account),
+                                       .confirmText = tx(QStringLiteral("Simpan"), QStringLiteral("Save")),
+                                       .width = 440},
+                                      {captionedField(QStringLiteral("Perubahan poin (+ tambah, - tukar)"), pointsInput),
+                                       captionedField(QStringLiteral("Alasan"), reasonInput,
+                                                      QStringLiteral("Minimal 5 karakter"))},
+                                      check);
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed || !page)
+        co_return;
+
+    Workspace& workspace = page->workspace();
+    const Json body{{"points", points}, {"reason", toStdString(reason)}};
+    std::optional<QString> failure;
+    try {
+        auto sending = sendRetainedCommercialWrite(
+            workspace.database(), workspace.sync(), QStringLiteral("pending_loyalty_points_") + customerIdOf(account),
+            accountPath(account, "adjust"), body, [body] { return body; });
+        const Json answer = co_await std::move(sending);
+        auto storing = workspace.database().commercialCache().saveLocalLoyaltyState(
+            customerIdOf(account), commercial::number(jsonMember(answer, "balance")));
+        co_await std::move(storing);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!page)
+        co_return;
+    if (failure) {
+        page->notice(QStringLiteral("Penyesuaian poin gagal: ") + *failure);
+        co_return;
+    }
+    auto reloading = CommercialManagementPage::reloadAfterWrite(page);
+    if (!co_await std::move(reloading))
+        co_return;
+    page->notice(QStringLiteral("Saldo poin diperbarui"));
+}
+
+}  // namespace tessaly
