@@ -10,7 +10,7 @@
 #include "data/sync/sync_paths.h"
 #include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
-#include "pages/commercial/commercial_dialog.h"
+#include "pages/commercial/commercial_pieces.h"
 #include "pages/commercial/commercial_management_page.h"
 #include "pages/commercial/commercial_values.h"
 #include "ui/backdrop_dialog.h"
@@ -115,14 +115,6 @@ QWidget* quantityField(const QString& caption, QLineEdit* input)
     return field;
 }
 
-QLineEdit* lineEdit(const QString& objectName, const QString& text = {})
-{
-    auto* edit = new QLineEdit(text);
-    edit->setObjectName(objectName);
-    edit->setMinimumHeight(40);
-    return edit;
-}
-
 bool isOffline(const Json& answer)
 {
     const Json& offline = jsonMember(answer, "offline");
@@ -155,8 +147,8 @@ QCoro::Task<> receiveBatch(QPointer<CommercialManagementPage> page)
     branchChoice->setObjectName(QStringLiteral("batchBranch"));
     for (const Branch& branch : branches)
         branchChoice->addItem(branch.name);
-    QLineEdit* numberInput = lineEdit(QStringLiteral("batchNumber"));
-    QLineEdit* quantityInput = lineEdit(QStringLiteral("batchQuantity"));
+    QLineEdit* numberInput = commercialLineEdit(QStringLiteral("batchNumber"));
+    QLineEdit* quantityInput = commercialLineEdit(QStringLiteral("batchQuantity"));
     quantityInput->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     auto* expiryButton = new QPushButton(QStringLiteral("Pilih kedaluwarsa"));
     expiryButton->setObjectName(QStringLiteral("batchExpiry"));
@@ -244,7 +236,7 @@ QCoro::Task<> adjustBatch(QPointer<CommercialManagementPage> page, Json batch)
     if (!page)
         co_return;
     const Json& current = jsonMember(batch, "quantity");
-    QLineEdit* countInput = lineEdit(QStringLiteral("batchCount"), current.is_null() ? QString() : jsonText(current));
+    QLineEdit* countInput = commercialLineEdit(QStringLiteral("batchCount"), current.is_null() ? QString() : jsonText(current));
     countInput->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     double counted = 0;
     const auto check = [countInput, &counted]() -> std::optional<QString> {

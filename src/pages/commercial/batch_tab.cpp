@@ -28,11 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool isTrue(const Json& value)
-{
-    return value.is_boolean() && value.get<bool>();
-}
-
 bool isPending(const Json& batch)
 {
     return jsonTextOrEmpty(jsonMember(batch, "sync_status")) == QLatin1String("pending");
@@ -99,7 +94,7 @@ bool BatchTab::expiresSoon(const Json& batch, Timestamp now)
 CommercialCard BatchTab::cardOf(const Json& batch, Timestamp now)
 {
     const bool pending = isPending(batch);
-    const bool pendingReceipt = pending && isTrue(jsonMember(batch, "pending_receipt"));
+    const bool pendingReceipt = pending && commercial::isTrue(jsonMember(batch, "pending_receipt"));
     CommercialCard card;
     card.highlighted = expiresSoon(batch, now);
     card.icon = card.highlighted ? QStringLiteral("warning") : QStringLiteral("inventory_2");

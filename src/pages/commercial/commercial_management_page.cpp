@@ -12,7 +12,7 @@
 #include "domain/master_data.h"
 #include "pages/commercial/batch_tab.h"
 #include "pages/commercial/commercial_pieces.h"
-#include "pages/commercial/commercial_rows.h"
+#include "pages/commercial/commercial_values.h"
 #include "pages/commercial/loyalty_tab.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"

@@ -6,19 +6,20 @@
 #include "core/timestamp.h"
 #include "data/database/commercial_cache.h"
 #include "data/database/local_database.h"
+#include "data/database/settings_store.h"
 #include "data/sync/sync_paths.h"
 #include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
-#include "pages/commercial/commercial_dialog.h"
+#include "pages/commercial/commercial_pieces.h"
 #include "pages/commercial/commercial_management_page.h"
 #include "pages/commercial/commercial_values.h"
-#include "pages/commercial/retained_request.h"
 #include "ui/form_widgets.h"
 #include "workspace/workspace.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,79 @@ using namespace std::chrono_literals;
 
 constexpr auto kVoucherValidity = 2'592'000s;
 
+
+struct KeptRequest {
+    Json body;
+    QString key;
+};
+
+std::optional<KeptRequest> keptFor(const std::optional<QString>& stored, const Json& entries)
+{
+    if (!stored)
+        return std::nullopt;
+    Json kept;
+    try {
+        kept = parseJson(*stored);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const QString key = jsonTextOrEmpty(jsonMember(kept, "key"));
+    const Json& body = jsonMember(kept, "body");
+    if (jsonMember(kept, "entries") != entries || key.isEmpty() || !body.is_object())
+        return std::nullopt;
+    return KeptRequest{body, key};
+}
+
+bool isFinalRefusal(const QString& failure)
+{
+    for (const char* status : {"HTTP 400", "HTTP 403", "HTTP 409", "HTTP 422"}) {
+        if (failure.contains(QLatin1String(status)))
+            return true;
+    }
+    return false;
+}
+
+// A commercial write that changes money or points outside the outbox and may reach the server although its answer
+// is lost (a time-out). Before its first sending it is kept in the settings under `settingKey`
+// ("pending_loyalty_voucher_" or "pending_loyalty_points_" and the customer id) with the user's entries, its body
+// and its idempotency key; when the user repeats it with equal entries the kept request is sent again unchanged, so
+// the server takes it once. It is dropped when the server accepts it or refuses it finally (HTTP 400, 403, 409 or
+// 422); any other failure keeps it. `makeBody` makes the body of a new request for the entries.
+//
+// Returns the server's answer; failures pass to the caller.
+QCoro::Task<Json> sendRetainedCommercialWrite(LocalDatabase& database, SyncService& sync, QString settingKey,
+                                              QString path, Json entries, std::function<Json()> makeBody)
+{
+    SettingsStore settings(database);
+    auto reading = settings.setting(settingKey);
+    const std::optional<QString> stored = co_await std::move(reading);
+    std::optional<KeptRequest> request = keptFor(stored, entries);
+    if (!request) {
+        request = KeptRequest{makeBody(), QUuid::createUuid().toString(QUuid::WithoutBraces)};
+        const Json kept{{"entries", entries}, {"body", request->body}, {"key", toStdString(request->key)}};
+        auto keeping = settings.saveSetting(settingKey, toJsonText(kept));
+        co_await std::move(keeping);
+    }
+    Json answer;
+    std::exception_ptr failure;
+    bool drop = false;
+    try {
+        auto sending = sync.commercialWrite(path, request->body, request->key);
+        answer = co_await std::move(sending);
+        drop = true;
+    } catch (const std::exception& error) {
+        failure = std::current_exception();
+        drop = isFinalRefusal(errorText(error));
+    }
+    if (drop) {
+        auto dropping = settings.removeSetting(settingKey);
+        co_await std::move(dropping);
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answer;
+}
+
 QString customerIdOf(const Json& account)
 {
     return jsonTextOrEmpty(jsonMember(account, "customer_id"));
@@ -48,14 +122,6 @@ QString accountPath(const Json& account, const char* action)
 {
     return QStringLiteral("/loyalty/accounts/") + encodedComponent(customerIdOf(account)) + QLatin1Char('/') +
            QLatin1String(action);
-}
-
-QLineEdit* lineEdit(const QString& objectName)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(objectName);
-    edit->setMinimumHeight(40);
-    return edit;
 }
 
 // An amount field: its caption, "Rp " before the input.
@@ -125,8 +191,8 @@ QCoro::Task<> issueLoyaltyVoucher(QPointer<CommercialManagementPage> page, Json 
 {
     if (!page)
         co_return;
-    QLineEdit* valueInput = lineEdit(QStringLiteral("voucherValue"));
-    QLineEdit* minimumInput = lineEdit(QStringLiteral("voucherMinimum"));
+    QLineEdit* valueInput = commercialLineEdit(QStringLiteral("voucherValue"));
+    QLineEdit* minimumInput = commercialLineEdit(QStringLiteral("voucherMinimum"));
     qint64 value = 0;
     qint64 minimumSpend = 0;
     const auto check = [valueInput, minimumInput, &value, &minimumSpend]() -> std::optional<QString> {
@@ -182,9 +248,9 @@ QCoro::Task<> adjustLoyaltyPoints(QPointer<CommercialManagementPage> page, Json 
 {
     if (!page)
         co_return;
-    QLineEdit* pointsInput = lineEdit(QStringLiteral("pointsChange"));
+    QLineEdit* pointsInput = commercialLineEdit(QStringLiteral("pointsChange"));
     pointsInput->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    QLineEdit* reasonInput = lineEdit(QStringLiteral("pointsReason"));
+    QLineEdit* reasonInput = commercialLineEdit(QStringLiteral("pointsReason"));
     qint64 points = 0;
     QString reason;
     const auto check = [pointsInput, reasonInput, &points, &reason]() -> std::optional<QString> {

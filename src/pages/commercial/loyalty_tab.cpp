@@ -6,7 +6,6 @@
 #include "pages/commercial/commercial_cards.h"
 #include "pages/commercial/commercial_management_page.h"
 #include "pages/commercial/commercial_pieces.h"
-#include "pages/commercial/commercial_rows.h"
 #include "pages/commercial/commercial_values.h"
 #include "pages/commercial/loyalty_actions.h"
 #include "ui/theme/theme.h"
