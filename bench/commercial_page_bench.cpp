@@ -104,12 +104,12 @@ struct Shop {
                            QStringLiteral("Pemilik"), true};
         awaitTask(AccountStore(database).saveCashier(user));
         workspace = std::make_unique<Workspace>(WorkspaceInputs{
-            database, CompanyProfile{}, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session},
-            clock, folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
+            database, CompanyProfile{}, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session}, clock,
+            folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
         server.script("GET", QStringLiteral("/api/v1/commercial/loyalty/accounts"), FakeAnswer::json(200, accounts()));
         server.script("GET", QStringLiteral("/api/v1/commercial/inventory-batches"), FakeAnswer::json(200, batches()));
-        for (const char* path : {"/api/v1/commercial/promotions", "/api/v1/commercial/promotions/reservations",
-                                 "/api/v1/pricing/rules"})
+        for (const char* path :
+             {"/api/v1/commercial/promotions", "/api/v1/commercial/promotions/reservations", "/api/v1/pricing/rules"})
             server.script("GET", QString::fromUtf8(path), FakeAnswer::json(200, "[]"));
         window.resize(1366, 768);
         new QVBoxLayout(&window);
@@ -136,9 +136,8 @@ void BM_CommercialPageLoad(benchmark::State& state)
         sinceTick.start();
         QTimer timer;
         timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            worstLateMs = std::max(worstLateMs, sinceTick.restart() - 5);
-        });
+        QObject::connect(&timer, &QTimer::timeout,
+                         [&] { worstLateMs = std::max(worstLateMs, sinceTick.restart() - 5); });
         timer.start();
         const qsizetype answered = shop.server.requests().size() + 5;
         QElapsedTimer afterReads;

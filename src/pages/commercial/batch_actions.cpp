@@ -10,8 +10,8 @@
 #include "data/sync/sync_paths.h"
 #include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
-#include "pages/commercial/commercial_pieces.h"
 #include "pages/commercial/commercial_management_page.h"
+#include "pages/commercial/commercial_pieces.h"
 #include "pages/commercial/commercial_values.h"
 #include "ui/backdrop_dialog.h"
 #include "ui/form_widgets.h"
@@ -32,8 +32,8 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
-#include <optional>
 #include <memory>
+#include <optional>
 
 namespace tessaly {
 
@@ -117,8 +117,7 @@ QWidget* quantityField(const QString& caption, QLineEdit* input)
 
 bool isOffline(const Json& answer)
 {
-    const Json& offline = jsonMember(answer, "offline");
-    return offline.is_boolean() && offline.get<bool>();
+    return commercial::isTrue(jsonMember(answer, "offline"));
 }
 
 int receiveBodyHeight(const QWidget* window)
@@ -156,8 +155,10 @@ QCoro::Task<> receiveBatch(QPointer<CommercialManagementPage> page)
     auto chosenExpiry = std::make_shared<std::optional<QDate>>();
     const QDate today = QDate::fromString(toIsoLocal(workspace.clock().now()).left(10), Qt::ISODate);
     const QPointer<QWidget> window = page->window();
-    QObject::connect(expiryButton, &QPushButton::clicked, expiryButton, [window, today, expiryButton, chosenExpiry] {
-        runAction(QStringLiteral("pick an expiry"), pickExpiry(window, today, expiryButton, chosenExpiry));
+    // The picker lies over the receive dialog, which lies over the window.
+    QObject::connect(expiryButton, &QPushButton::clicked, expiryButton, [today, expiryButton, chosenExpiry] {
+        runAction(QStringLiteral("pick an expiry"),
+                  pickExpiry(expiryButton->window(), today, expiryButton, chosenExpiry));
     });
 
     int productIndex = 0;
@@ -218,17 +219,11 @@ QCoro::Task<> receiveBatch(QPointer<CommercialManagementPage> page)
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!page)
-        co_return;
-    if (failure) {
-        page->notice(*failure);
-        co_return;
-    }
-    auto reloading = CommercialManagementPage::reloadAfterWrite(page);
-    if (!co_await std::move(reloading))
-        co_return;
-    page->notice(isOffline(answer) ? QStringLiteral("Batch tersimpan di perangkat; menunggu sinkronisasi")
-                                   : QStringLiteral("Batch diterima"));
+    auto finishing = CommercialManagementPage::finishWrite(
+        page, failure,
+        isOffline(answer) ? QStringLiteral("Batch tersimpan di perangkat; menunggu sinkronisasi")
+                          : QStringLiteral("Batch diterima"));
+    co_await std::move(finishing);
 }
 
 QCoro::Task<> adjustBatch(QPointer<CommercialManagementPage> page, Json batch)
@@ -236,7 +231,8 @@ QCoro::Task<> adjustBatch(QPointer<CommercialManagementPage> page, Json batch)
     if (!page)
         co_return;
     const Json& current = jsonMember(batch, "quantity");
-    QLineEdit* countInput = commercialLineEdit(QStringLiteral("batchCount"), current.is_null() ? QString() : jsonText(current));
+    QLineEdit* countInput =
+        commercialLineEdit(QStringLiteral("batchCount"), current.is_null() ? QString() : jsonText(current));
     countInput->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     double counted = 0;
     const auto check = [countInput, &counted]() -> std::optional<QString> {
@@ -246,13 +242,13 @@ QCoro::Task<> adjustBatch(QPointer<CommercialManagementPage> page, Json batch)
         counted = *typed;
         return std::nullopt;
     };
-    auto asking = runCommercialDialog(
-        page->window(),
-        {.name = QStringLiteral("countDialog"),
-         .title = QStringLiteral("Sesuaikan ") + jsonTextOrEmpty(jsonMember(batch, "batch_number")),
-         .confirmText = tx(QStringLiteral("Simpan"), QStringLiteral("Save")),
-         .width = kReceiveDialogWidth},
-        {quantityField(QStringLiteral("Jumlah fisik"), countInput)}, check);
+    auto asking =
+        runCommercialDialog(page->window(),
+                            {.name = QStringLiteral("countDialog"),
+                             .title = QStringLiteral("Sesuaikan ") + jsonTextOrEmpty(jsonMember(batch, "batch_number")),
+                             .confirmText = tx(QStringLiteral("Simpan"), QStringLiteral("Save")),
+                             .width = kReceiveDialogWidth},
+                            {quantityField(QStringLiteral("Jumlah fisik"), countInput)}, check);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !page)
         co_return;
@@ -274,14 +270,8 @@ QCoro::Task<> adjustBatch(QPointer<CommercialManagementPage> page, Json batch)
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!page)
-        co_return;
-    if (failure) {
-        page->notice(*failure);
-        co_return;
-    }
-    auto reloading = CommercialManagementPage::reloadAfterWrite(page);
-    co_await std::move(reloading);
+    auto finishing = CommercialManagementPage::finishWrite(page, failure, {});
+    co_await std::move(finishing);
 }
 
 }  // namespace tessaly

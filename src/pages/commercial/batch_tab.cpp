@@ -15,7 +15,6 @@
 #include <QEvent>
 #include <QListView>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -40,12 +39,9 @@ BatchTab::BatchTab(CommercialManagementPage& page, QWidget* parent)
       m_page(page),
       m_receive(new QPushButton),
       m_heading(new CommercialHeading(QStringLiteral("inventory_2"), m_receive)),
-      m_content(new QStackedWidget),
-      m_list(new QListView),
-      m_model(new CommercialCardModel(
-          [clock = &page.workspace().clock()](const Json& batch) { return cardOf(batch, clock->now()); }, this)),
-      m_delegate(new CommercialCardDelegate(this)),
-      m_empty(new CommercialEmpty)
+      m_cards(new CommercialCardList(
+          QStringLiteral("batchList"),
+          [clock = &page.workspace().clock()](const Json& batch) { return cardOf(batch, clock->now()); }))
 {
     setObjectName(QStringLiteral("batchTab"));
     m_receive->setObjectName(QStringLiteral("batchReceive"));
@@ -54,35 +50,32 @@ BatchTab::BatchTab(CommercialManagementPage& page, QWidget* parent)
     column->setContentsMargins(3 * theme::kGrid, 2 * theme::kGrid, 3 * theme::kGrid, 0);
     column->setSpacing(2 * theme::kGrid);
     column->addWidget(m_heading);
-    m_list->setObjectName(QStringLiteral("batchList"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_content->addWidget(m_list);
-    auto* emptyPane = new QWidget;
-    auto* emptyColumn = new QVBoxLayout(emptyPane);
-    emptyColumn->setContentsMargins(0, 0, 0, 0);
-    emptyColumn->addWidget(m_empty);
-    emptyColumn->addStretch();
-    m_content->addWidget(emptyPane);
-    column->addWidget(m_content, 1);
+    column->addWidget(m_cards, 1);
 
     const QPointer<CommercialManagementPage> pagePointer(&page);
     connect(m_receive, &QPushButton::clicked, this,
             [pagePointer] { runAction(QStringLiteral("receive a batch"), receiveBatch(pagePointer)); });
     const auto adjust = [this, pagePointer](int row) {
-        const Json batch = m_model->rows().at(row);
+        const Json batch = m_cards->model()->rows().at(row);
         if (!isPending(batch))
             runAction(QStringLiteral("adjust a batch"), adjustBatch(pagePointer, batch));
     };
-    connect(m_delegate, &CommercialCardDelegate::tapped, this, adjust);
-    connect(m_list, &QListView::activated, this, [adjust](const QModelIndex& index) { adjust(index.row()); });
-    connect(&m_page, &CommercialManagementPage::stateChanged, this, &BatchTab::showBatches);
+    connect(m_cards->delegate(), &CommercialCardDelegate::tapped, this, adjust);
+    connect(m_cards->view(), &QListView::activated, this, [adjust](const QModelIndex& index) { adjust(index.row()); });
+    connect(&m_page, &CommercialManagementPage::stateChanged, this,
+            [this] { m_cards->showRows(m_page.state().batches); });
     retranslate();
-    showBatches();
+    m_cards->showRows(m_page.state().batches);
+}
+
+QListView* BatchTab::list() const
+{
+    return m_cards->view();
+}
+
+CommercialCardModel* BatchTab::model() const
+{
+    return m_cards->model();
 }
 
 bool BatchTab::expiresSoon(const Json& batch, Timestamp now)
@@ -118,14 +111,6 @@ CommercialCard BatchTab::cardOf(const Json& batch, Timestamp now)
     return card;
 }
 
-void BatchTab::showBatches()
-{
-    const QList<Json>& batches = m_page.state().batches;
-    if (batches.constData() != m_model->rows().constData() || batches.size() != m_model->rows().size())
-        m_model->setRows(batches);
-    m_content->setCurrentIndex(batches.isEmpty() ? 1 : 0);
-}
-
 void BatchTab::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
@@ -138,7 +123,7 @@ void BatchTab::retranslate()
     m_receive->setText(tx(QStringLiteral("Terima Batch"), QStringLiteral("Receive batch")));
     m_heading->setTexts(QStringLiteral("Batch Inventori"),
                         QStringLiteral("Pantau nomor batch, jumlah, dan tanggal kedaluwarsa."));
-    m_empty->setMessage(QStringLiteral("Belum ada batch inventori."));
+    m_cards->setEmptyMessage(QStringLiteral("Belum ada batch inventori."));
 }
 
 }  // namespace tessaly

@@ -7,13 +7,11 @@
 
 class QListView;
 class QPushButton;
-class QStackedWidget;
 
 namespace tessaly {
 
-class CommercialCardDelegate;
+class CommercialCardList;
 class CommercialCardModel;
-class CommercialEmpty;
 class CommercialHeading;
 class CommercialManagementPage;
 struct CommercialCard;
@@ -27,8 +25,8 @@ class BatchTab final : public QWidget {
 public:
     explicit BatchTab(CommercialManagementPage& page, QWidget* parent = nullptr);
 
-    QListView* list() const { return m_list; }
-    CommercialCardModel* model() const { return m_model; }
+    QListView* list() const;
+    CommercialCardModel* model() const;
     QPushButton* receiveButton() const { return m_receive; }
 
     // The card of a batch row at the moment `now`.
@@ -43,13 +41,8 @@ private:
     CommercialManagementPage& m_page;
     QPushButton* m_receive;
     CommercialHeading* m_heading;
-    QStackedWidget* m_content;
-    QListView* m_list;
-    CommercialCardModel* m_model;
-    CommercialCardDelegate* m_delegate;
-    CommercialEmpty* m_empty;
+    CommercialCardList* m_cards;
 
-    void showBatches();
     void retranslate();
 };
 

@@ -1,15 +1,18 @@
 #include "pages/commercial/commercial_cards.h"
 
+#include "pages/commercial/commercial_pieces.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 
@@ -185,6 +188,41 @@ bool CommercialCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* vie
         }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+CommercialCardList::CommercialCardList(const QString& listName, CommercialCardSource cardOf, QWidget* parent)
+    : QStackedWidget(parent),
+      m_view(new QListView),
+      m_model(new CommercialCardModel(std::move(cardOf), this)),
+      m_delegate(new CommercialCardDelegate(this)),
+      m_empty(new CommercialEmpty)
+{
+    m_view->setObjectName(listName);
+    m_view->setModel(m_model);
+    m_view->setItemDelegate(m_delegate);
+    m_view->setUniformItemSizes(true);
+    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->viewport()->setAutoFillBackground(false);
+    addWidget(m_view);
+    auto* emptyPane = new QWidget;
+    auto* column = new QVBoxLayout(emptyPane);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_empty);
+    column->addStretch();
+    addWidget(emptyPane);
+}
+
+void CommercialCardList::setEmptyMessage(const QString& message)
+{
+    m_empty->setMessage(message);
+}
+
+void CommercialCardList::showRows(const QList<Json>& rows)
+{
+    if (rows.constData() != m_model->rows().constData() || rows.size() != m_model->rows().size())
+        m_model->setRows(rows);
+    setCurrentIndex(rows.isEmpty() ? 1 : 0);
 }
 
 }  // namespace tessaly

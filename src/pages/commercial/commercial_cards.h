@@ -4,9 +4,12 @@
 
 #include <QAbstractListModel>
 #include <QList>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 
 #include <functional>
+
+class QListView;
 
 namespace tessaly {
 
@@ -78,6 +81,29 @@ public:
 Q_SIGNALS:
     void buttonClicked(int row, const QString& name, const QPoint& globalPosition);
     void tapped(int row);
+};
+
+class CommercialEmpty;
+
+// A tab's list of cards, with the empty card and its message in its place while there are no rows.
+class CommercialCardList final : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    CommercialCardList(const QString& listName, CommercialCardSource cardOf, QWidget* parent = nullptr);
+
+    QListView* view() const { return m_view; }
+    CommercialCardModel* model() const { return m_model; }
+    CommercialCardDelegate* delegate() const { return m_delegate; }
+    void setEmptyMessage(const QString& message);
+    // Shows the rows; the view is reset only when they are another list.
+    void showRows(const QList<Json>& rows);
+
+private:
+    QListView* m_view;
+    CommercialCardModel* m_model;
+    CommercialCardDelegate* m_delegate;
+    CommercialEmpty* m_empty;
 };
 
 }  // namespace tessaly

@@ -174,9 +174,8 @@ CommercialManagementPage::CommercialManagementPage(Workspace& workspace, ShellAc
     connect(nextTab, &QShortcut::activated, this,
             [this] { m_tabs->setCurrentIndex((m_tabs->currentIndex() + 1) % m_tabs->count()); });
     auto* previousTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), this);
-    connect(previousTab, &QShortcut::activated, this, [this] {
-        m_tabs->setCurrentIndex((m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count());
-    });
+    connect(previousTab, &QShortcut::activated, this,
+            [this] { m_tabs->setCurrentIndex((m_tabs->currentIndex() + m_tabs->count() - 1) % m_tabs->count()); });
     auto* refresh = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(refresh, &QShortcut::activated, this, [this] { startLoad(); });
     connect(m_retry, &QPushButton::clicked, this, [this] { startLoad(); });
@@ -238,6 +237,20 @@ QCoro::Task<bool> CommercialManagementPage::reloadAfterWrite(QPointer<Commercial
     auto settling = qCoro(signal.get(), &CommercialLoadSignal::settled);
     co_await std::move(settling);
     co_return bool(page);
+}
+
+QCoro::Task<> CommercialManagementPage::finishWrite(QPointer<CommercialManagementPage> page,
+                                                    std::optional<QString> failure, QString doneNotice)
+{
+    if (!page)
+        co_return;
+    if (failure) {
+        page->notice(*failure);
+        co_return;
+    }
+    auto reloading = reloadAfterWrite(page);
+    if (co_await std::move(reloading) && !doneNotice.isEmpty())
+        page->notice(doneNotice);
 }
 
 QCoro::Task<> CommercialManagementPage::runLoad()

@@ -72,6 +72,10 @@ public:
     // The load after a write: runs now, or once more when the running load ends; returns when the page shows it.
     // False when the page went meanwhile.
     static QCoro::Task<bool> reloadAfterWrite(QPointer<CommercialManagementPage> page);
+    // The end of a write: the failure's notice, or the reload after the write and then the notice of its success
+    // (none when empty).
+    static QCoro::Task<> finishWrite(QPointer<CommercialManagementPage> page, std::optional<QString> failure,
+                                     QString doneNotice);
     // The promotions: the local cache at once when showCache, then the server's list merged with the pending local
     // promotions. Returns the server's list.
     QCoro::Task<QList<Json>> loadPromotions(bool showCache = true);

@@ -10,8 +10,8 @@
 #include "data/sync/sync_paths.h"
 #include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
-#include "pages/commercial/commercial_pieces.h"
 #include "pages/commercial/commercial_management_page.h"
+#include "pages/commercial/commercial_pieces.h"
 #include "pages/commercial/commercial_values.h"
 #include "ui/form_widgets.h"
 #include "workspace/workspace.h"
@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace tessaly {
@@ -34,7 +35,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kVoucherValidity = 2'592'000s;
-
 
 struct KeptRequest {
     Json body;
@@ -161,8 +161,8 @@ QCoro::Task<> changeLoyaltyConsent(QPointer<CommercialManagementPage> page, Json
     std::optional<QString> failure;
     Json answer;
     try {
-        auto sending = workspace.sync().commercialWrite(
-            accountPath(account, "consent"), Json{{"granted", granting}, {"source", "POS_IN_PERSON"}});
+        auto sending = workspace.sync().commercialWrite(accountPath(account, "consent"),
+                                                        Json{{"granted", granting}, {"source", "POS_IN_PERSON"}});
         answer = co_await std::move(sending);
         auto storing = workspace.database().commercialCache().saveLocalLoyaltyState(
             customerIdOf(account), commercial::number(jsonMember(account, "balance")), granting);
@@ -170,21 +170,12 @@ QCoro::Task<> changeLoyaltyConsent(QPointer<CommercialManagementPage> page, Json
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
-    if (!page)
-        co_return;
-    if (failure) {
-        page->notice(*failure);
-        co_return;
-    }
-    auto reloading = CommercialManagementPage::reloadAfterWrite(page);
-    if (!co_await std::move(reloading))
-        co_return;
-    const Json& offline = jsonMember(answer, "offline");
-    if (offline.is_boolean() && offline.get<bool>())
-        page->notice(QStringLiteral("Persetujuan disimpan lokal; menunggu sinkronisasi"));
-    else
-        page->notice(granting ? QStringLiteral("Persetujuan loyalitas dicatat")
-                              : QStringLiteral("Persetujuan loyalitas dicabut"));
+    const QString done = commercial::isTrue(jsonMember(answer, "offline"))
+                             ? QStringLiteral("Persetujuan disimpan lokal; menunggu sinkronisasi")
+                         : granting ? QStringLiteral("Persetujuan loyalitas dicatat")
+                                    : QStringLiteral("Persetujuan loyalitas dicabut");
+    auto finishing = CommercialManagementPage::finishWrite(page, failure, done);
+    co_await std::move(finishing);
 }
 
 QCoro::Task<> issueLoyaltyVoucher(QPointer<CommercialManagementPage> page, Json account)
@@ -221,8 +212,7 @@ QCoro::Task<> issueLoyaltyVoucher(QPointer<CommercialManagementPage> page, Json 
     Workspace& workspace = page->workspace();
     const Timestamp expiresAt = workspace.clock().now() + kVoucherValidity;
     const auto makeBody = [value, minimumSpend, expiresAt] {
-        return Json{
-            {"value", value}, {"minimumSpend", minimumSpend}, {"expiresAt", toStdString(toIsoUtc(expiresAt))}};
+        return Json{{"value", value}, {"minimumSpend", minimumSpend}, {"expiresAt", toStdString(toIsoUtc(expiresAt))}};
     };
     std::optional<QString> failure;
     Json answer;
@@ -263,15 +253,15 @@ QCoro::Task<> adjustLoyaltyPoints(QPointer<CommercialManagementPage> page, Json 
         reason = typedReason;
         return std::nullopt;
     };
-    auto asking = runCommercialDialog(page->window(),
-                                      {.name = QStringLiteral("pointsDialog"),
-                                       .title = QStringLiteral("Poin ") + customerNameOf(account),
-                                       .confirmText = tx(QStringLiteral("Simpan"), QStringLiteral("Save")),
-                                       .width = 440},
-                                      {captionedField(QStringLiteral("Perubahan poin (+ tambah, - tukar)"), pointsInput),
-                                       captionedField(QStringLiteral("Alasan"), reasonInput,
-                                                      QStringLiteral("Minimal 5 karakter"))},
-                                      check);
+    auto asking = runCommercialDialog(
+        page->window(),
+        {.name = QStringLiteral("pointsDialog"),
+         .title = QStringLiteral("Poin ") + customerNameOf(account),
+         .confirmText = tx(QStringLiteral("Simpan"), QStringLiteral("Save")),
+         .width = 440},
+        {captionedField(QStringLiteral("Perubahan poin (+ tambah, - tukar)"), pointsInput),
+         captionedField(QStringLiteral("Alasan"), reasonInput, QStringLiteral("Minimal 5 karakter"))},
+        check);
     const bool confirmed = co_await std::move(asking);
     if (!confirmed || !page)
         co_return;
@@ -280,26 +270,18 @@ QCoro::Task<> adjustLoyaltyPoints(QPointer<CommercialManagementPage> page, Json 
     const Json body{{"points", points}, {"reason", toStdString(reason)}};
     std::optional<QString> failure;
     try {
-        auto sending = sendRetainedCommercialWrite(
-            workspace.database(), workspace.sync(), QStringLiteral("pending_loyalty_points_") + customerIdOf(account),
-            accountPath(account, "adjust"), body, [body] { return body; });
+        auto sending = sendRetainedCommercialWrite(workspace.database(), workspace.sync(),
+                                                   QStringLiteral("pending_loyalty_points_") + customerIdOf(account),
+                                                   accountPath(account, "adjust"), body, [body] { return body; });
         const Json answer = co_await std::move(sending);
         auto storing = workspace.database().commercialCache().saveLocalLoyaltyState(
             customerIdOf(account), commercial::number(jsonMember(answer, "balance")));
         co_await std::move(storing);
     } catch (const std::exception& error) {
-        failure = errorText(error);
+        failure = QStringLiteral("Penyesuaian poin gagal: ") + errorText(error);
     }
-    if (!page)
-        co_return;
-    if (failure) {
-        page->notice(QStringLiteral("Penyesuaian poin gagal: ") + *failure);
-        co_return;
-    }
-    auto reloading = CommercialManagementPage::reloadAfterWrite(page);
-    if (!co_await std::move(reloading))
-        co_return;
-    page->notice(QStringLiteral("Saldo poin diperbarui"));
+    auto finishing = CommercialManagementPage::finishWrite(page, failure, QStringLiteral("Saldo poin diperbarui"));
+    co_await std::move(finishing);
 }
 
 }  // namespace tessaly

@@ -14,7 +14,6 @@
 #include <QEvent>
 #include <QListView>
 #include <QMenu>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -33,49 +32,41 @@ LoyaltyTab::LoyaltyTab(CommercialManagementPage& page, QWidget* parent)
     : QWidget(parent),
       m_page(page),
       m_heading(new CommercialHeading(QStringLiteral("badge"))),
-      m_content(new QStackedWidget),
-      m_list(new QListView),
-      m_model(new CommercialCardModel(&LoyaltyTab::cardOf, this)),
-      m_delegate(new CommercialCardDelegate(this)),
-      m_empty(new CommercialEmpty)
+      m_cards(new CommercialCardList(QStringLiteral("loyaltyList"), &LoyaltyTab::cardOf))
 {
     setObjectName(QStringLiteral("loyaltyTab"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(3 * theme::kGrid, 2 * theme::kGrid, 3 * theme::kGrid, 0);
     column->setSpacing(2 * theme::kGrid);
     column->addWidget(m_heading);
-    m_list->setObjectName(QStringLiteral("loyaltyList"));
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(m_delegate);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setMouseTracking(true);
-    m_list->viewport()->setAutoFillBackground(false);
-    m_content->addWidget(m_list);
-    auto* emptyPane = new QWidget;
-    auto* emptyColumn = new QVBoxLayout(emptyPane);
-    emptyColumn->setContentsMargins(0, 0, 0, 0);
-    emptyColumn->addWidget(m_empty);
-    emptyColumn->addStretch();
-    m_content->addWidget(emptyPane);
-    column->addWidget(m_content, 1);
+    column->addWidget(m_cards, 1);
 
-    connect(m_delegate, &CommercialCardDelegate::buttonClicked, this,
+    connect(m_cards->delegate(), &CommercialCardDelegate::buttonClicked, this,
             [this](int row, const QString& name, const QPoint& position) {
-                const Json account = m_model->rows().at(row);
+                const Json account = m_cards->model()->rows().at(row);
                 if (name == QLatin1String("points"))
                     runAction(QStringLiteral("adjust loyalty points"), adjustLoyaltyPoints(&m_page, account));
                 else
                     openMenu(row, position);
             });
     // Enter on a card offers its menu, as the menu button does.
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex& index) {
-        openMenu(index.row(), m_list->viewport()->mapToGlobal(m_list->visualRect(index).center()));
+    connect(m_cards->view(), &QListView::activated, this, [this](const QModelIndex& index) {
+        openMenu(index.row(), list()->viewport()->mapToGlobal(list()->visualRect(index).center()));
     });
-    connect(&m_page, &CommercialManagementPage::stateChanged, this, &LoyaltyTab::showAccounts);
+    connect(&m_page, &CommercialManagementPage::stateChanged, this,
+            [this] { m_cards->showRows(m_page.state().loyaltyAccounts); });
     retranslate();
-    showAccounts();
+    m_cards->showRows(m_page.state().loyaltyAccounts);
+}
+
+QListView* LoyaltyTab::list() const
+{
+    return m_cards->view();
+}
+
+CommercialCardModel* LoyaltyTab::model() const
+{
+    return m_cards->model();
 }
 
 CommercialCard LoyaltyTab::cardOf(const Json& account)
@@ -107,17 +98,9 @@ QStringList LoyaltyTab::menuActions(const Json& account)
     return {kRevoke, kVoucher};
 }
 
-void LoyaltyTab::showAccounts()
-{
-    const QList<Json>& accounts = m_page.state().loyaltyAccounts;
-    if (accounts.constData() != m_model->rows().constData() || accounts.size() != m_model->rows().size())
-        m_model->setRows(accounts);
-    m_content->setCurrentIndex(accounts.isEmpty() ? 1 : 0);
-}
-
 void LoyaltyTab::openMenu(int row, const QPoint& globalPosition)
 {
-    const Json account = m_model->rows().at(row);
+    const Json account = m_cards->model()->rows().at(row);
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("loyaltyMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -135,7 +118,8 @@ void LoyaltyTab::openMenu(int row, const QPoint& globalPosition)
             if (code == kVoucher)
                 runAction(QStringLiteral("issue a voucher"), issueLoyaltyVoucher(page, account));
             else
-                runAction(QStringLiteral("change loyalty consent"), changeLoyaltyConsent(page, account, code == kConsent));
+                runAction(QStringLiteral("change loyalty consent"),
+                          changeLoyaltyConsent(page, account, code == kConsent));
         });
     }
     menu->popup(globalPosition);
@@ -152,7 +136,7 @@ void LoyaltyTab::retranslate()
 {
     m_heading->setTexts(QStringLiteral("Program Loyalitas"),
                         QStringLiteral("Saldo, tingkatan, dan penyesuaian poin pelanggan."));
-    m_empty->setMessage(QStringLiteral("Belum ada pelanggan untuk program loyalitas."));
+    m_cards->setEmptyMessage(QStringLiteral("Belum ada pelanggan untuk program loyalitas."));
 }
 
 }  // namespace tessaly

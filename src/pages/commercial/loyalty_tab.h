@@ -6,13 +6,11 @@
 #include <QWidget>
 
 class QListView;
-class QStackedWidget;
 
 namespace tessaly {
 
-class CommercialCardDelegate;
+class CommercialCardList;
 class CommercialCardModel;
-class CommercialEmpty;
 class CommercialHeading;
 class CommercialManagementPage;
 struct CommercialCard;
@@ -25,8 +23,8 @@ class LoyaltyTab final : public QWidget {
 public:
     explicit LoyaltyTab(CommercialManagementPage& page, QWidget* parent = nullptr);
 
-    QListView* list() const { return m_list; }
-    CommercialCardModel* model() const { return m_model; }
+    QListView* list() const;
+    CommercialCardModel* model() const;
 
     // The card of an account row.
     static CommercialCard cardOf(const Json& account);
@@ -39,13 +37,8 @@ protected:
 private:
     CommercialManagementPage& m_page;
     CommercialHeading* m_heading;
-    QStackedWidget* m_content;
-    QListView* m_list;
-    CommercialCardModel* m_model;
-    CommercialCardDelegate* m_delegate;
-    CommercialEmpty* m_empty;
+    CommercialCardList* m_cards;
 
-    void showAccounts();
     void openMenu(int row, const QPoint& globalPosition);
     void retranslate();
 };

@@ -10,13 +10,13 @@
 #include "support/eventually.h"
 #include "support/test_registry.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTabBar>
-#include <QCoreApplication>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -28,11 +28,14 @@ using namespace tessaly::testing;
 
 namespace {
 
-
 Json batchExpiring(const QString& expiry)
 {
-    return Json{{"id", "B-1"},          {"product_name", "Kopi Bubuk"}, {"batch_number", "LOT-1"},
-                {"branch_id", "BRANCH-001"}, {"quantity", 1250},          {"received_at", "2025-03-01T10:00:00"},
+    return Json{{"id", "B-1"},
+                {"product_name", "Kopi Bubuk"},
+                {"batch_number", "LOT-1"},
+                {"branch_id", "BRANCH-001"},
+                {"quantity", 1250},
+                {"received_at", "2025-03-01T10:00:00"},
                 {"expires_at", toStdString(expiry)}};
 }
 
@@ -44,8 +47,10 @@ QDialog* fillReceipt(CommercialFixture& f, const QString& number, const QString&
     f.type(dialog, QStringLiteral("batchNumber"), number);
     f.type(dialog, QStringLiteral("batchQuantity"), quantity);
     if (pickExpiry) {
-        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("batchExpiry")), Qt::LeftButton);
+        auto* expiry = dialog->findChild<QPushButton*>(QStringLiteral("batchExpiry"));
+        QTest::mouseClick(expiry, Qt::LeftButton);
         f.press(f.dialog(QStringLiteral("expiryPicker")), QStringLiteral("expiryPickerConfirm"));
+        [&] { EVENTUALLY_COMPARE(expiry->text(), QStringLiteral("Kedaluwarsa ") + dayFromNow(f.clock, 365)); }();
     }
     return dialog;
 }
@@ -73,8 +78,7 @@ private Q_SLOTS:
         const CommercialCard card = BatchTab::cardOf(batchExpiring(expiry), clock.now());
         QCOMPARE(card.highlighted, highlighted);
         QCOMPARE(card.icon, highlighted ? QStringLiteral("warning") : QStringLiteral("inventory_2"));
-        QCOMPARE(card.subtitle,
-                 QStringLiteral("Cabang BRANCH-001 · Diterima 2025-03-01 · Kedaluwarsa ") + expiry);
+        QCOMPARE(card.subtitle, QStringLiteral("Cabang BRANCH-001 · Diterima 2025-03-01 · Kedaluwarsa ") + expiry);
         QCOMPARE(card.trailing, QStringLiteral("1.250"));
         QVERIFY(card.tappable);
     }
@@ -126,12 +130,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("number");
         QTest::addColumn<QString>("quantity");
         QTest::addColumn<bool>("pickExpiry");
-        QTest::newRow("quantity zero") << "LOT-1" << "0" << true;
-        QTest::newRow("four decimals") << "LOT-1" << "1.2345" << true;
-        QTest::newRow("negative") << "LOT-1" << "-3" << true;
-        QTest::newRow("thousands as decimals") << "LOT-1" << "1.000.000" << true;
-        QTest::newRow("no batch number") << "  " << "5" << true;
-        QTest::newRow("no expiry") << "LOT-1" << "5" << false;
+        QTest::newRow("quantity zero") << "LOT-1"
+                                       << "0" << true;
+        QTest::newRow("four decimals") << "LOT-1"
+                                       << "1.2345" << true;
+        QTest::newRow("negative") << "LOT-1"
+                                  << "-3" << true;
+        QTest::newRow("thousands as decimals") << "LOT-1"
+                                               << "1.000.000" << true;
+        QTest::newRow("no batch number") << "  "
+                                         << "5" << true;
+        QTest::newRow("no expiry") << "LOT-1"
+                                   << "5" << false;
     }
     void refusedReceiptsKeepTheDialogOpen()
     {
@@ -169,7 +179,8 @@ private Q_SLOTS:
         f.type(dialog, QStringLiteral("batchCount"), QStringLiteral("0"));
         f.press(dialog, QStringLiteral("countDialogConfirm"));
         EVENTUALLY_COMPARE(f.server.requestsTo(kBatchesPath).size(), 2);
-        QCOMPARE(toJsonText(f.server.requestsTo(kBatchesPath + QStringLiteral("/B-1/adjust")).first().bodyJson()), toJsonText(Json({{"quantity", 0}})));
+        QCOMPARE(toJsonText(f.server.requestsTo(kBatchesPath + QStringLiteral("/B-1/adjust")).first().bodyJson()),
+                 toJsonText(Json({{"quantity", 0}})));
         QVERIFY(f.actions.notices.isEmpty());
     }
 

@@ -64,9 +64,9 @@ CommercialFixture::CommercialFixture(const QString& role)
         branch.name = QStringLiteral("Pusat");
         data.branchList = {branch};
     });
-    for (const char* path :
-         {"/api/v1/commercial/loyalty/accounts", "/api/v1/commercial/promotions",
-          "/api/v1/commercial/promotions/reservations", "/api/v1/commercial/inventory-batches", "/api/v1/pricing/rules"})
+    for (const char* path : {"/api/v1/commercial/loyalty/accounts", "/api/v1/commercial/promotions",
+                             "/api/v1/commercial/promotions/reservations", "/api/v1/commercial/inventory-batches",
+                             "/api/v1/pricing/rules"})
         scriptList(QString::fromUtf8(path), {});
     window.resize(1366, 768);
     new QVBoxLayout(&window);
@@ -124,8 +124,11 @@ void CommercialFixture::addCustomer(const QString& id, const QString& name, qint
     customer.id = id;
     customer.name = name;
     customer.phone = QStringLiteral("0812");
-    customer.points = points;
     awaitTask(PartyStore(database).saveCustomer(customer));
+    // A saved customer keeps the points the sales gave it; these are set as the sales would.
+    awaitTask(database.run([id, points](Connection& connection) {
+        connection.execute(QStringLiteral("UPDATE customers SET points = ? WHERE id = ?"), {points, id});
+    }));
 }
 
 QDialog* CommercialFixture::shownDialog(const QString& name) const

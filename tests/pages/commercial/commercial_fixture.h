@@ -20,7 +20,7 @@ class QLineEdit;
 namespace tessaly {
 class CommercialManagementPage;
 struct CommercialCard;
-}
+}  // namespace tessaly
 
 namespace tessaly::testing {
 

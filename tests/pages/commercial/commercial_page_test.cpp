@@ -24,11 +24,14 @@ using namespace tessaly::testing;
 
 namespace {
 
-
 Json batch(const char* id, const char* number, double quantity = 10)
 {
-    return Json{{"id", id},           {"branchId", "BRANCH-001"},     {"productId", "P-1"},
-                {"product_name", "Kopi Bubuk"}, {"batchNumber", number}, {"quantity", quantity},
+    return Json{{"id", id},
+                {"branchId", "BRANCH-001"},
+                {"productId", "P-1"},
+                {"product_name", "Kopi Bubuk"},
+                {"batchNumber", number},
+                {"quantity", quantity},
                 {"expiresAt", "2030-01-01"}};
 }
 
@@ -58,8 +61,8 @@ private Q_SLOTS:
     {
         CommercialFixture f;
         f.open();
-        QCOMPARE(tabTitles(f.page), QStringList({"Loyalitas", "Promosi", "Harga", "Reservasi Promo",
-                                                 "Batch & Kedaluwarsa"}));
+        QCOMPARE(tabTitles(f.page),
+                 QStringList({"Loyalitas", "Promosi", "Harga", "Reservasi Promo", "Batch & Kedaluwarsa"}));
         for (const char* path : {"/api/v1/commercial/loyalty/accounts", "/api/v1/commercial/promotions",
                                  "/api/v1/commercial/promotions/reservations", "/api/v1/commercial/inventory-batches",
                                  "/api/v1/pricing/rules"})
@@ -94,8 +97,8 @@ private Q_SLOTS:
     void onlyTheBatchReadFailingShowsTheLocalBatches()
     {
         CommercialFixture f;
-        awaitTask(f.database.commercialCache().saveLocalInventoryBatch(batch("B-LOCAL", "LOT-9"),
-                                                                        QStringLiteral("pending")));
+        awaitTask(
+            f.database.commercialCache().saveLocalInventoryBatch(batch("B-LOCAL", "LOT-9"), QStringLiteral("pending")));
         f.server.script("GET", kBatchesPath, FakeAnswer::reply(503));
         f.open();
         QCOMPARE(bannerOf(f.page), QStringLiteral("Gagal memuat batch; data lokal tetap tersedia"));
@@ -140,14 +143,13 @@ private Q_SLOTS:
     {
         CommercialFixture f;
         f.scriptList(kLoyaltyPath, {Json{{"customerId", 42}, {"points", "1200"}, {"loyaltyConsent", true}},
-                                Json{{"customer_id", nullptr}, {"balance", 9}},
-                                Json{{"customer_id", "C-2"}, {"balance", 12.9}, {"loyalty_consent", "true"}},
-                                Json{{"customer_id", "C-3"}, {"balance", Json::array()}}});
+                                    Json{{"customer_id", nullptr}, {"balance", 9}},
+                                    Json{{"customer_id", "C-2"}, {"balance", 12.9}, {"loyalty_consent", "true"}},
+                                    Json{{"customer_id", "C-3"}, {"balance", Json::array()}}});
         f.scriptList(kBatchesPath, {Json{{"id", 7}, {"quantity", "2.5"}, {"expires_at", Json::object()}}});
         f.open();
         QCOMPARE(bannerOf(f.page), QString());
-        const QList<Row> states =
-            awaitTask(f.database.commercialCache().localLoyaltyStates());
+        const QList<Row> states = awaitTask(f.database.commercialCache().localLoyaltyStates());
         QStringList stored;
         for (const Row& state : states)
             stored << QStringLiteral("%1:%2:%3")
@@ -202,8 +204,7 @@ private Q_SLOTS:
     void theRetryButtonRunsTheLoadAndASuccessClearsTheBanner()
     {
         CommercialFixture f;
-        f.server.script("GET", kBatchesPath,
-                        QList<FakeAnswer>{FakeAnswer::reply(503), FakeAnswer::json(200, "[]")});
+        f.server.script("GET", kBatchesPath, QList<FakeAnswer>{FakeAnswer::reply(503), FakeAnswer::json(200, "[]")});
         f.open();
         QVERIFY(!bannerOf(f.page).isEmpty());
         QTest::mouseClick(f.page->findChild<QPushButton*>(QStringLiteral("commercialRetry")), Qt::LeftButton);

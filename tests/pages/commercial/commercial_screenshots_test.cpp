@@ -44,17 +44,32 @@ void shoot(CommercialFixture& f, const QString& name)
 void openShop(CommercialFixture& f, bool withRows)
 {
     if (withRows) {
-        f.scriptList(QStringLiteral("/api/v1/commercial/loyalty/accounts"),
-                     {Json{{"customer_id", "C-1"}, {"customer_name", "Budi Santoso"}, {"phone", "0812 3456 7890"},
-                           {"tier", "GOLD"}, {"balance", 5200}, {"loyaltyConsent", true}},
-                      Json{{"customer_id", "C-2"}, {"customer_name", "Sari Wulandari"}, {"phone", "0813 2222 1111"},
-                           {"tier", "SILVER"}, {"balance", 1250}, {"loyalty_consent", false}}});
+        f.scriptList(QStringLiteral("/api/v1/commercial/loyalty/accounts"), {Json{{"customer_id", "C-1"},
+                                                                                  {"customer_name", "Budi Santoso"},
+                                                                                  {"phone", "0812 3456 7890"},
+                                                                                  {"tier", "GOLD"},
+                                                                                  {"balance", 5200},
+                                                                                  {"loyaltyConsent", true}},
+                                                                             Json{{"customer_id", "C-2"},
+                                                                                  {"customer_name", "Sari Wulandari"},
+                                                                                  {"phone", "0813 2222 1111"},
+                                                                                  {"tier", "SILVER"},
+                                                                                  {"balance", 1250},
+                                                                                  {"loyalty_consent", false}}});
         f.scriptList(QStringLiteral("/api/v1/commercial/inventory-batches"),
-                     {Json{{"id", "B-1"}, {"product_name", "Susu UHT 1 L"}, {"batch_number", "LOT-2401"},
-                           {"branch_name", "Pusat"}, {"quantity", 1250}, {"received_at", "2025-03-01T10:00:00"},
+                     {Json{{"id", "B-1"},
+                           {"product_name", "Susu UHT 1 L"},
+                           {"batch_number", "LOT-2401"},
+                           {"branch_name", "Pusat"},
+                           {"quantity", 1250},
+                           {"received_at", "2025-03-01T10:00:00"},
                            {"expires_at", toStdString(dayFromNow(f.clock, 12))}},
-                      Json{{"id", "B-2"}, {"product_name", "Kopi Bubuk 200 g"}, {"batch_number", "KB-77"},
-                           {"branch_name", "Pusat"}, {"quantity", 2.5}, {"received_at", "2025-02-11T08:30:00"},
+                      Json{{"id", "B-2"},
+                           {"product_name", "Kopi Bubuk 200 g"},
+                           {"batch_number", "KB-77"},
+                           {"branch_name", "Pusat"},
+                           {"quantity", 2.5},
+                           {"received_at", "2025-02-11T08:30:00"},
                            {"expires_at", toStdString(dayFromNow(f.clock, 200))}}});
     }
     f.open();
@@ -154,10 +169,12 @@ private Q_SLOTS:
         shoot(f, QStringLiteral("batch-received-offline"));
 
         f.server.script("GET", QStringLiteral("/api/v1/commercial/inventory-batches"),
-                        FakeAnswer::json(200, CommercialFixture::listOf(
-                                                  {Json{{"id", "B-1"}, {"product_name", "Susu UHT 1 L"},
-                                                        {"batch_number", "LOT-2401"}, {"branch_name", "Pusat"},
-                                                        {"quantity", 1250}, {"expires_at", "2031-01-01"}}})));
+                        FakeAnswer::json(200, CommercialFixture::listOf({Json{{"id", "B-1"},
+                                                                              {"product_name", "Susu UHT 1 L"},
+                                                                              {"batch_number", "LOT-2401"},
+                                                                              {"branch_name", "Pusat"},
+                                                                              {"quantity", 1250},
+                                                                              {"expires_at", "2031-01-01"}}})));
         awaitLoad(f);
         QTest::keyClick(f.page->findChild<QListView*>(QStringLiteral("batchList")), Qt::Key_Return);
         QDialog* count = f.dialog(QStringLiteral("countDialog"));

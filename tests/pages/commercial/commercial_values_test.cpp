@@ -1,5 +1,5 @@
-#include "domain/master_data.h"
 #include "pages/commercial/commercial_values.h"
+#include "domain/master_data.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -110,7 +110,8 @@ private Q_SLOTS:
         QCOMPARE(toJsonText(promotion["active"]), toJsonText(Json(true)));
         QCOMPARE(toJsonText(promotion["usage_count"]), toJsonText(Json(3)));
         QCOMPARE(toJsonText(promotion["rule_json"]), toJsonText(Json("{}")));
-        QCOMPARE(toJsonText(commercial::promotionForDisplay(value(R"({"active":"1"})"))["active"]), toJsonText(Json(false)));
+        QCOMPARE(toJsonText(commercial::promotionForDisplay(value(R"({"active":"1"})"))["active"]),
+                 toJsonText(Json(false)));
         QCOMPARE(toJsonText(commercial::promotionForDisplay(value(R"({})"))["usage_count"]), toJsonText(Json(0)));
     }
 

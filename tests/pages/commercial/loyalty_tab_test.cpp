@@ -29,11 +29,11 @@ const QString kAdjust = QStringLiteral("/api/v1/commercial/loyalty/accounts/C%2F
 void openWithAccount(CommercialFixture& f, const char* consentKey, bool consent)
 {
     f.scriptList(kLoyaltyPath, {Json{{"customer_id", "C/1"},
-                                 {"customer_name", "budi"},
-                                 {"phone", "0812"},
-                                 {"tier", "GOLD"},
-                                 {"balance", 5200},
-                                 {consentKey, consent}}});
+                                     {"customer_name", "budi"},
+                                     {"phone", "0812"},
+                                     {"tier", "GOLD"},
+                                     {"balance", 5200},
+                                     {consentKey, consent}}});
     f.open();
 }
 
@@ -65,7 +65,7 @@ private Q_SLOTS:
         const CommercialCard card = f.loyaltyCard(0);
         QCOMPARE(card.letter, QStringLiteral("B"));
         QCOMPARE(card.subtitle, QStringLiteral("0812 · GOLD · ") + (consent ? QStringLiteral("Persetujuan aktif")
-                                                                         : QStringLiteral("Belum menyetujui")));
+                                                                            : QStringLiteral("Belum menyetujui")));
         QCOMPARE(card.trailing, QStringLiteral("5200 poin"));
         QCOMPARE(pointsButtonEnabled(card), consent);
         QCOMPARE(LoyaltyTab::menuActions(f.page->state().loyaltyAccounts.first()),
@@ -80,6 +80,7 @@ private Q_SLOTS:
         openWithAccount(f, "loyalty_consent", false);
         f.server.script("POST", QStringLiteral("/api/v1/commercial/loyalty/accounts/C%2F1/consent"),
                         FakeAnswer::reply(503));
+        f.server.script("GET", kLoyaltyPath, FakeAnswer::reply(503));
         f.chooseLoyaltyAction(0, QStringLiteral("CONSENT"));
         QDialog* dialog = f.dialog(QStringLiteral("consentDialog"));
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
@@ -93,18 +94,24 @@ private Q_SLOTS:
         QCOMPARE(outbox.size(), 1);
         QCOMPARE(outbox.first().text(QStringLiteral("endpoint")),
                  QStringLiteral("/api/v1/commercial/loyalty/accounts/C%2F1/consent"));
-        QCOMPARE(toJsonText(parseJson(outbox.first().text(QStringLiteral("payload")))), toJsonText(Json({{"granted", true}, {"source", "POS_IN_PERSON"}})));
+        QCOMPARE(toJsonText(parseJson(outbox.first().text(QStringLiteral("payload")))),
+                 toJsonText(Json({{"granted", true}, {"source", "POS_IN_PERSON"}})));
     }
 
     void refusedVoucherEntriesKeepTheDialogOpen_data()
     {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("minimum");
-        QTest::newRow("value zero") << "0" << "";
-        QTest::newRow("minimum below zero") << "10.000" << "-5";
-        QTest::newRow("decimal comma") << "10,5" << "";
-        QTest::newRow("cents in the minimum") << "Rp 20.000" << "12,50";
-        QTest::newRow("empty value") << "" << "";
+        QTest::newRow("value zero") << "0"
+                                    << "";
+        QTest::newRow("minimum below zero") << "10.000"
+                                            << "-5";
+        QTest::newRow("decimal comma") << "10,5"
+                                       << "";
+        QTest::newRow("cents in the minimum") << "Rp 20.000"
+                                              << "12,50";
+        QTest::newRow("empty value") << ""
+                                     << "";
     }
     void refusedVoucherEntriesKeepTheDialogOpen()
     {
@@ -137,7 +144,8 @@ private Q_SLOTS:
         const Json body = f.server.requestsTo(kVouchers).first().bodyJson();
         QCOMPARE(toJsonText(body["value"]), toJsonText(Json(15000)));
         QCOMPARE(toJsonText(body["minimumSpend"]), toJsonText(Json(0)));
-        QCOMPARE(toJsonText(body["expiresAt"]), toJsonText(Json(toStdString(toIsoUtc(f.clock.now() + std::chrono::seconds(2'592'000))))));
+        QCOMPARE(toJsonText(body["expiresAt"]),
+                 toJsonText(Json(toStdString(toIsoUtc(f.clock.now() + std::chrono::seconds(2'592'000))))));
         QVERIFY(!awaitTask(SettingsStore(f.database).setting(QStringLiteral("pending_loyalty_voucher_C/1"))));
     }
 
@@ -197,9 +205,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("points");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("zero") << "0" << "Koreksi saldo";
-        QTest::newRow("no number") << "lima" << "Koreksi saldo";
-        QTest::newRow("four characters") << "10" << "  abcd  ";
+        QTest::newRow("zero") << "0"
+                              << "Koreksi saldo";
+        QTest::newRow("no number") << "lima"
+                                   << "Koreksi saldo";
+        QTest::newRow("four characters") << "10"
+                                         << "  abcd  ";
     }
     void refusedPointChangesKeepTheDialogOpen()
     {
@@ -229,7 +240,8 @@ private Q_SLOTS:
         f.type(dialog, QStringLiteral("pointsReason"), QStringLiteral(" Tukar hadiah "));
         f.press(dialog, QStringLiteral("pointsDialogConfirm"));
         EVENTUALLY_COMPARE(f.actions.notices, QStringList({"Saldo poin diperbarui"}));
-        QCOMPARE(toJsonText(f.server.requestsTo(kAdjust).first().bodyJson()), toJsonText(Json({{"points", -50}, {"reason", "Tukar hadiah"}})));
+        QCOMPARE(toJsonText(f.server.requestsTo(kAdjust).first().bodyJson()),
+                 toJsonText(Json({{"points", -50}, {"reason", "Tukar hadiah"}})));
         QCOMPARE(f.server.requestsTo(kLoyaltyPath).size(), 2);
         // The reload stored the server's balance again; the consent stayed.
         const QList<Row> states = awaitTask(f.database.commercialCache().localLoyaltyStates());
