@@ -39,7 +39,8 @@ namespace tessaly {
 
 namespace {
 
-const QString kBatchTabTitle = QStringLiteral("Batch & Kedaluwarsa");
+// "Batch & Kedaluwarsa"; a single "&" would mark a shortcut letter.
+const QString kBatchTabTitle = QStringLiteral("Batch && Kedaluwarsa");
 
 bool roleHasFullAccess(const QString& role)
 {

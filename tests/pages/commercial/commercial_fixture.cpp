@@ -190,8 +190,15 @@ void CommercialFixture::clickLoyaltyButton(int row, const QString& button)
 void CommercialFixture::chooseLoyaltyAction(int row, const QString& action)
 {
     clickLoyaltyButton(row, QStringLiteral("menu"));
+    const auto shownMenu = [this]() -> QMenu* {
+        for (QMenu* candidate : page->findChildren<QMenu*>(QStringLiteral("loyaltyMenu"))) {
+            if (candidate->isVisible())
+                return candidate;
+        }
+        return nullptr;
+    };
     QMenu* menu = nullptr;
-    [&] { EVENTUALLY_VERIFY((menu = page->findChild<QMenu*>(QStringLiteral("loyaltyMenu")))); }();
+    [&] { EVENTUALLY_VERIFY((menu = shownMenu())); }();
     for (QAction* item : menu->actions()) {
         if (item->objectName() == action) {
             item->trigger();

@@ -40,7 +40,7 @@ QStringList tabTitles(CommercialManagementPage* page)
     auto* tabs = page->findChild<QTabBar*>(QStringLiteral("commercialTabs"));
     QStringList titles;
     for (int i = 0; i < tabs->count(); ++i)
-        titles << tabs->tabText(i);
+        titles << tabs->tabText(i).replace(QStringLiteral("&&"), QStringLiteral("&"));
     return titles;
 }
 

@@ -3,6 +3,7 @@
 #include "core/app_locale.h"
 #include "core/timestamp.h"
 #include "pages/commercial/commercial_management_page.h"
+#include "support/await_task.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
 #include "support/window_picture.h"
@@ -129,10 +130,10 @@ private Q_SLOTS:
     void bannerAndDialogs()
     {
         CommercialFixture f;
+        openShop(f, true);
         f.server.script("GET", QStringLiteral("/api/v1/commercial/inventory-batches"), FakeAnswer::reply(503));
         f.server.script("POST", QStringLiteral("/api/v1/commercial/inventory-batches"), FakeAnswer::reply(503));
-        openShop(f, true);
-        f.page->findChild<QTabBar*>()->setCurrentIndex(0);
+        awaitTask(f.page->load());
         shoot(f, QStringLiteral("banner"));
 
         f.chooseLoyaltyAction(1, QStringLiteral("CONSENT"));
@@ -186,8 +187,7 @@ private Q_SLOTS:
 private:
     static void awaitLoad(CommercialFixture& f)
     {
-        QTest::keyClick(f.page, Qt::Key_F5);
-        f.waitForLoad();
+        awaitTask(f.page->load());
         auto* list = f.page->findChild<QListView*>(QStringLiteral("batchList"));
         list->setCurrentIndex(list->model()->index(0, 0));
     }
