@@ -1,5 +1,6 @@
 #include "pages/commercial/commercial_cards.h"
 
+#include "core/async.h"
 #include "pages/commercial/commercial_pieces.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
@@ -13,6 +14,8 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -42,7 +45,7 @@ CommercialCardModel::CommercialCardModel(CommercialCardSource cardOf, QObject* p
 void CommercialCardModel::setRows(QList<Json> rows)
 {
     beginResetModel();
-    m_rows = std::move(rows);
+    releaseOffThread(std::exchange(m_rows, std::move(rows)));
     endResetModel();
 }
 

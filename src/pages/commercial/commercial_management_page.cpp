@@ -33,6 +33,8 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 namespace tessaly {
@@ -345,13 +347,19 @@ QCoro::Task<> CommercialManagementPage::storeAndShow(ListRead loyalty, ListRead 
         auto saving = cache.saveLocalLoyaltyStates(std::move(states));
         co_await std::move(saving);
     }
+    // Tens of thousands of rows are shaped, and the lists they replace freed, away from the window's thread.
+    auto shaping = runOffThread([batches = std::move(localBatches), prices = std::move(localPrices)]() mutable {
+        return std::pair(displayed(std::move(batches), commercial::batchForDisplay),
+                         displayed(std::move(prices), commercial::priceForDisplay));
+    });
+    auto [shownBatches, shownPrices] = co_await std::move(shaping);
     if (!self)
         co_return;
     if (loyalty)
-        m_state.loyaltyAccounts = std::move(*loyalty);
+        releaseOffThread(std::exchange(m_state.loyaltyAccounts, std::move(*loyalty)));
     m_state.reservations = reservations.value_or(QList<Json>());
-    m_state.batches = displayed(std::move(localBatches), commercial::batchForDisplay);
-    m_state.priceRules = displayed(std::move(localPrices), commercial::priceForDisplay);
+    releaseOffThread(std::exchange(m_state.batches, std::move(shownBatches)));
+    releaseOffThread(std::exchange(m_state.priceRules, std::move(shownPrices)));
     if (!failed.isEmpty())
         m_state.bannerText = QStringLiteral("Gagal memuat ") + failed.join(QStringLiteral(", ")) +
                              QStringLiteral("; data lokal tetap tersedia");

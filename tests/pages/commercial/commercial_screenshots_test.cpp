@@ -164,6 +164,8 @@ private Q_SLOTS:
         QDialog* picker = f.dialog(QStringLiteral("expiryPicker"));
         shoot(f, QStringLiteral("expiry-picker"));
         f.press(picker, QStringLiteral("expiryPickerConfirm"));
+        auto* expiry = receive->findChild<QPushButton*>(QStringLiteral("batchExpiry"));
+        EVENTUALLY_VERIFY(expiry->text() != QStringLiteral("Pilih kedaluwarsa"));
         f.press(receive, QStringLiteral("receiveDialogConfirm"));
         EVENTUALLY_COMPARE(f.actions.notices.size(), 1);
         f.waitForLoad();
