@@ -126,7 +126,8 @@ void CommercialCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     trailingFont.setPixelSize(20);
     trailingFont.setBold(true);
     const QFontMetrics trailingMetrics(trailingFont);
-    const int trailingWidth = std::min(trailingMetrics.horizontalAdvance(card.trailing), area.width() / 3);
+    // A pixel or two beyond the text's own advance, so that rounding never elides a short text.
+    const int trailingWidth = std::min(trailingMetrics.horizontalAdvance(card.trailing) + 2, area.width() / 3);
     const QRect trailing(textRight - trailingWidth, area.top(), trailingWidth, area.height());
     painter->setFont(trailingFont);
     painter->setPen(card.highlighted ? theme::kError : theme::kText);
