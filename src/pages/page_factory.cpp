@@ -1,5 +1,6 @@
 #include "pages/page_factory.h"
 
+#include "pages/commercial/commercial_management_page.h"
 #include "pages/master_data/branch_page.h"
 #include "pages/master_data/customer_page.h"
 #include "pages/master_data/product_page.h"
@@ -25,6 +26,7 @@ constexpr int kBranchesPage = 4;
 constexpr int kSuppliersPage = 5;
 constexpr int kReportsPage = 7;
 constexpr int kSettingsPage = 9;
+constexpr int kCommercialPage = 12;
 
 }  // namespace
 
@@ -51,6 +53,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
     }
     if (page == kSettingsPage)
         return new SettingsPage(workspace, actions, parent);
+    if (page == kCommercialPage)
+        return new CommercialManagementPage(workspace, actions, parent);
     return new PendingPage(page, parent);
 }
 

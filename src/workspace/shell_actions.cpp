@@ -6,8 +6,13 @@ namespace tessaly {
 
 void ShellActions::notifyNotAvailableYet()
 {
-    notify(tx(QStringLiteral("Fitur ini belum tersedia di versi ini."),
-              QStringLiteral("This feature is not available in this version yet.")));
+    notify(notAvailableYetText());
+}
+
+QString notAvailableYetText()
+{
+    return tx(QStringLiteral("Fitur ini belum tersedia di versi ini."),
+              QStringLiteral("This feature is not available in this version yet."));
 }
 
 }  // namespace tessaly

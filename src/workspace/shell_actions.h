@@ -53,7 +53,7 @@ public:
     // signed out on the server first).
     virtual QCoro::Task<> signOut() { co_return; }
 
-    // The one notice of entries whose dialogs this version does not have yet.
+    // The one notice of entries whose dialogs this version does not have yet (notAvailableYetText).
     void notifyNotAvailableYet();
 
 protected:
@@ -61,5 +61,8 @@ protected:
     ShellActions(const ShellActions&) = default;
     ShellActions& operator=(const ShellActions&) = default;
 };
+
+// "Fitur ini belum tersedia di versi ini." in the interface's language.
+QString notAvailableYetText();
 
 }  // namespace tessaly

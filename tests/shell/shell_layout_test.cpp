@@ -272,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(pages->widget(12) != commercial);
         QCOMPARE(pages->widget(0), sales);
         QCOMPARE(pages->currentIndex(), 7);
-        QCOMPARE(pages->widget(12)->objectName(), QStringLiteral("pendingPage12"));
+        QCOMPARE(pages->widget(12)->objectName(), QStringLiteral("commercialPage"));
     }
 };
 

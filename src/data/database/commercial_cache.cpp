@@ -26,6 +26,8 @@ const QString kPending = QStringLiteral("pending");
 const QString kSynced = QStringLiteral("synced");
 const QString kPricingRules = QStringLiteral("pricing_rules");
 const QString kInventoryBatches = QStringLiteral("inventory_batches_local");
+const QString kSaveLoyaltyState =
+    QStringLiteral("INSERT OR REPLACE INTO loyalty_local_state (customer_id, points, consent) VALUES (?, ?, ?)");
 
 // --- Values as the tables take them ---
 
@@ -438,9 +440,22 @@ QCoro::Task<> CommercialCache::saveLocalLoyaltyState(QString customerId, qint64 
             if (!current.isEmpty())
                 storedConsent = current.first().optionalInteger(QStringLiteral("consent")).value_or(0);
         }
-        connection.execute(QStringLiteral("INSERT OR REPLACE INTO loyalty_local_state (customer_id, points, consent) "
-                                          "VALUES (?, ?, ?)"),
-                           {customerId, points, storedConsent});
+        connection.execute(kSaveLoyaltyState, {customerId, points, storedConsent});
+    });
+    co_await std::move(saving);
+}
+
+QCoro::Task<> CommercialCache::saveLocalLoyaltyStates(QList<LoyaltyState> states)
+{
+    auto saving = m_database.run([states = std::move(states)](Connection& connection) {
+        Transaction transaction(connection);
+        Statement save(connection, kSaveLoyaltyState);
+        for (const LoyaltyState& state : states) {
+            save.reset();
+            save.bindAll({state.customerId, state.points, qint64(state.consent ? 1 : 0)});
+            save.step();
+        }
+        transaction.commit();
     });
     co_await std::move(saving);
 }

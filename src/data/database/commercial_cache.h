@@ -63,6 +63,14 @@ public:
     QCoro::Task<QList<Row>> localLoyaltyStates();
     // Stores the customer's points; without a consent the stored one stays (0 for a new customer).
     QCoro::Task<> saveLocalLoyaltyState(QString customerId, qint64 points, std::optional<bool> consent = {});
+    // One customer's points and consent as a server list gives them.
+    struct LoyaltyState {
+        QString customerId;
+        qint64 points = 0;
+        bool consent = false;
+    };
+    // Stores every state of a server list in one transaction, in order (a later state of a customer wins).
+    QCoro::Task<> saveLocalLoyaltyStates(QList<LoyaltyState> states);
 
 private:
     LocalDatabase& m_database;

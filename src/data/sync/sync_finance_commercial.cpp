@@ -99,11 +99,12 @@ std::optional<QString> reportRefusalReason(const QByteArray& body)
 
 }  // namespace
 
-QCoro::Task<Json> SyncService::writeOrQueue(QString path, Json body, QString sensitiveActionToken, OfflineQueueing rule)
+QCoro::Task<Json> SyncService::writeOrQueue(QString path, Json body, QString sensitiveActionToken, OfflineQueueing rule,
+                                            QString idempotencyKey)
 {
     const QPointer<SyncService> self(this);
     try {
-        auto writing = authenticatedMap("POST", path, body, {}, sensitiveActionToken);
+        auto writing = authenticatedMap("POST", path, body, idempotencyKey, sensitiveActionToken);
         co_return co_await std::move(writing);
     } catch (const std::exception& error) {
         const QString text = errorText(error);
@@ -208,11 +209,12 @@ QCoro::Task<QList<Json>> SyncService::commercialList(QString path)
     co_return co_await std::move(listing);
 }
 
-QCoro::Task<Json> SyncService::commercialWrite(QString path, Json body)
+QCoro::Task<Json> SyncService::commercialWrite(QString path, Json body, QString idempotencyKey)
 {
     const bool queueable = isQueueableCommercialWrite(path, body);
     auto writing = writeOrQueue(kCommercial + path, std::move(body), {},
-                                queueable ? OfflineQueueing::WhenUnreachableOrSignedOut : OfflineQueueing::Never);
+                                queueable ? OfflineQueueing::WhenUnreachableOrSignedOut : OfflineQueueing::Never,
+                                std::move(idempotencyKey));
     co_return co_await std::move(writing);
 }
 

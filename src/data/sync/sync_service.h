@@ -186,7 +186,8 @@ public:
     QCoro::Task<Json> operationsWrite(QString path, Json body, QString idempotencyKey = {},
                                       QString sensitiveActionToken = {});
     QCoro::Task<QList<Json>> commercialList(QString path);
-    QCoro::Task<Json> commercialWrite(QString path, Json body);
+    // A caller that resends a request it may have sent before gives that request's idempotency key.
+    QCoro::Task<Json> commercialWrite(QString path, Json body, QString idempotencyKey = {});
 
     QCoro::Task<QList<Json>> notifications();
     QCoro::Task<Json> acknowledgeNotification(QString notificationId);
@@ -360,7 +361,8 @@ private:
     // Which failures of a write let it wait in the outbox.
     enum class OfflineQueueing { Never, WhenUnreachable, WhenUnreachableOrSignedOut };
     // A POST map call, queued as an offline operation (the offline answer) on a failure the rule accepts.
-    QCoro::Task<Json> writeOrQueue(QString path, Json body, QString sensitiveActionToken, OfflineQueueing queueing);
+    QCoro::Task<Json> writeOrQueue(QString path, Json body, QString sensitiveActionToken, OfflineQueueing queueing,
+                                   QString idempotencyKey = {});
     // A request of the stock pages sent directly: 10 s, no session renewal, JSON body when given.
     QCoro::Task<HttpAnswer> sendStockRequest(QByteArray method, QString path, std::optional<Json> body,
                                              std::optional<QString> idempotencyKey);

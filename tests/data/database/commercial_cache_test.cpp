@@ -432,6 +432,18 @@ private Q_SLOTS:
                              row({{"customer_id", "C-1"}, {"points", 40}, {"consent", 1}}),
                              row({{"customer_id", "C-2"}, {"points", 6}, {"consent", 0}})}));
     }
+
+    void loyaltyStatesOfAServerListReplaceTheStoredOnes()
+    {
+        CommercialFixture f;
+        awaitTask(f.cache.saveLocalLoyaltyState(QStringLiteral("C-1"), 5, true));
+        awaitTask(f.cache.saveLocalLoyaltyStates(
+            {{QStringLiteral("C-1"), 70, false}, {QStringLiteral("C-2"), 3, true}, {QStringLiteral("C-2"), 4, true}}));
+
+        QCOMPARE(awaitTask(f.cache.localLoyaltyStates()),
+                 QList<Row>({row({{"customer_id", "C-1"}, {"points", 70}, {"consent", 0}}),
+                             row({{"customer_id", "C-2"}, {"points", 4}, {"consent", 1}})}));
+    }
 };
 
 TESSALY_TEST(CommercialCacheTest)

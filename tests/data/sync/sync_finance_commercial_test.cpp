@@ -188,6 +188,21 @@ private Q_SLOTS:
         QCOMPARE(rows.first().text(QStringLiteral("endpoint")), QStringLiteral("/api/v1/pricing/rules"));
     }
 
+    void aCommercialWriteCarriesTheKeyItIsGiven()
+    {
+        SyncFixture f;
+        const QString path = QStringLiteral("/api/v1/commercial/loyalty/accounts/C-1/vouchers");
+        f.server.script("POST", path, FakeAnswer::json(200, R"({"code":"V-1"})"));
+
+        awaitTask(f.sync->commercialWrite(QStringLiteral("/loyalty/accounts/C-1/vouchers"), Json{{"value", 5}},
+                                          QStringLiteral("kept-key-1")));
+        awaitTask(f.sync->commercialWrite(QStringLiteral("/loyalty/accounts/C-1/vouchers"), Json{{"value", 5}}));
+        const QList<FakeRequest> sent = f.server.requestsTo(path);
+        QCOMPARE(sent.at(0).header("idempotency-key"), QByteArray("kept-key-1"));
+        QVERIFY(!sent.at(1).header("idempotency-key").isEmpty());
+        QVERIFY(sent.at(1).header("idempotency-key") != QByteArray("kept-key-1"));
+    }
+
     void aWriteRefusedForGoodIsNotQueued()
     {
         SyncFixture f;

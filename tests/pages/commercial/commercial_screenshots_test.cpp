@@ -1,0 +1,199 @@
+#include "commercial_fixture.h"
+
+#include "core/app_locale.h"
+#include "core/timestamp.h"
+#include "pages/commercial/commercial_management_page.h"
+#include "support/await_task.h"
+#include "support/eventually.h"
+#include "support/test_registry.h"
+#include "support/window_picture.h"
+#include "ui/theme/theme.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+
+using namespace tessaly;
+using namespace tessaly::testing;
+
+namespace {
+
+// The window with its dialogs over it, as <build>/screenshots/commercial-<name>.png and in /tmp/shots-issue-47.
+void shoot(CommercialFixture& f, const QString& name)
+{
+    for (int pass = 0; pass < 6; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QPixmap picture = windowPicture(&f.window);
+    for (const QString& path : QStringList{QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"),
+                                           QStringLiteral("/tmp/shots-issue-47")}) {
+        QDir().mkpath(path);
+        picture.save(path + QStringLiteral("/commercial-") + name + QStringLiteral(".png"));
+    }
+}
+
+// A shop with accounts and batches, one batch received offline, shown in the language at the width.
+void openShop(CommercialFixture& f, bool withRows)
+{
+    if (withRows) {
+        f.scriptList(QStringLiteral("/api/v1/commercial/loyalty/accounts"), {Json{{"customer_id", "C-1"},
+                                                                                  {"customer_name", "Budi Santoso"},
+                                                                                  {"phone", "0812 3456 7890"},
+                                                                                  {"tier", "GOLD"},
+                                                                                  {"balance", 5200},
+                                                                                  {"loyaltyConsent", true}},
+                                                                             Json{{"customer_id", "C-2"},
+                                                                                  {"customer_name", "Sari Wulandari"},
+                                                                                  {"phone", "0813 2222 1111"},
+                                                                                  {"tier", "SILVER"},
+                                                                                  {"balance", 1250},
+                                                                                  {"loyalty_consent", false}}});
+        f.scriptList(QStringLiteral("/api/v1/commercial/inventory-batches"),
+                     {Json{{"id", "B-1"},
+                           {"product_name", "Susu UHT 1 L"},
+                           {"batch_number", "LOT-2401"},
+                           {"branch_name", "Pusat"},
+                           {"quantity", 1250},
+                           {"received_at", "2025-03-01T10:00:00"},
+                           {"expires_at", toStdString(dayFromNow(f.clock, 12))}},
+                      Json{{"id", "B-2"},
+                           {"product_name", "Kopi Bubuk 200 g"},
+                           {"batch_number", "KB-77"},
+                           {"branch_name", "Pusat"},
+                           {"quantity", 2.5},
+                           {"received_at", "2025-02-11T08:30:00"},
+                           {"expires_at", toStdString(dayFromNow(f.clock, 200))}}});
+    }
+    f.open();
+}
+
+void english()
+{
+    AppLocale::instance().setLanguageCode(QStringLiteral("en"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+}
+
+}  // namespace
+
+class CommercialScreenshotsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { theme::applyTheme(); }
+
+    void init()
+    {
+        if (qEnvironmentVariableIsEmpty("TESSALY_SCREENSHOTS"))
+            QSKIP("TESSALY_SCREENSHOTS not set");
+    }
+
+    void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
+
+    void tabs_data()
+    {
+        QTest::addColumn<bool>("inEnglish");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("withRows");
+        QTest::newRow("id-1366") << false << 1366 << true;
+        QTest::newRow("en-1366") << true << 1366 << true;
+        QTest::newRow("id-640") << false << 640 << true;
+        QTest::newRow("en-640-empty") << true << 640 << false;
+        QTest::newRow("id-1366-empty") << false << 1366 << false;
+    }
+    void tabs()
+    {
+        QFETCH(bool, inEnglish);
+        QFETCH(int, width);
+        QFETCH(bool, withRows);
+        if (inEnglish)
+            english();
+        CommercialFixture f;
+        f.window.resize(width, 768);
+        openShop(f, withRows);
+        const QString name = QString::fromUtf8(QTest::currentDataTag());
+        shoot(f, QStringLiteral("loyalty-") + name);
+        f.page->findChild<QTabBar*>()->setCurrentIndex(4);
+        shoot(f, QStringLiteral("batches-") + name);
+        f.page->findChild<QTabBar*>()->setCurrentIndex(1);
+        shoot(f, QStringLiteral("promotions-") + name);
+    }
+
+    void bannerAndDialogs()
+    {
+        CommercialFixture f;
+        openShop(f, true);
+        f.server.script("GET", QStringLiteral("/api/v1/commercial/inventory-batches"), FakeAnswer::reply(503));
+        f.server.script("POST", QStringLiteral("/api/v1/commercial/inventory-batches"), FakeAnswer::reply(503));
+        awaitTask(f.page->load());
+        shoot(f, QStringLiteral("banner"));
+
+        f.chooseLoyaltyAction(1, QStringLiteral("CONSENT"));
+        shoot(f, QStringLiteral("consent-dialog"));
+        f.dialog(QStringLiteral("consentDialog"))->reject();
+
+        f.chooseLoyaltyAction(0, QStringLiteral("VOUCHER"));
+        QDialog* voucher = f.dialog(QStringLiteral("voucherDialog"));
+        f.type(voucher, QStringLiteral("voucherValue"), QStringLiteral("10,5"));
+        f.press(voucher, QStringLiteral("voucherDialogConfirm"));
+        shoot(f, QStringLiteral("voucher-dialog-refused"));
+        voucher->reject();
+
+        f.clickLoyaltyButton(0, QStringLiteral("points"));
+        QDialog* points = f.dialog(QStringLiteral("pointsDialog"));
+        f.type(points, QStringLiteral("pointsChange"), QStringLiteral("-50"));
+        f.type(points, QStringLiteral("pointsReason"), QStringLiteral("Tukar hadiah"));
+        shoot(f, QStringLiteral("points-dialog"));
+        points->reject();
+
+        f.page->findChild<QTabBar*>()->setCurrentIndex(4);
+        QTest::mouseClick(f.page->findChild<QPushButton*>(QStringLiteral("batchReceive")), Qt::LeftButton);
+        QDialog* receive = f.dialog(QStringLiteral("receiveDialog"));
+        f.type(receive, QStringLiteral("batchNumber"), QStringLiteral("LOT-2402"));
+        f.type(receive, QStringLiteral("batchQuantity"), QStringLiteral("1.000"));
+        shoot(f, QStringLiteral("receive-dialog"));
+        QTest::mouseClick(receive->findChild<QPushButton*>(QStringLiteral("batchExpiry")), Qt::LeftButton);
+        QDialog* picker = f.dialog(QStringLiteral("expiryPicker"));
+        shoot(f, QStringLiteral("expiry-picker"));
+        f.press(picker, QStringLiteral("expiryPickerConfirm"));
+        auto* expiry = receive->findChild<QPushButton*>(QStringLiteral("batchExpiry"));
+        EVENTUALLY_VERIFY(expiry->text() != QStringLiteral("Pilih kedaluwarsa"));
+        f.press(receive, QStringLiteral("receiveDialogConfirm"));
+        EVENTUALLY_COMPARE(f.actions.notices.size(), 1);
+        f.waitForLoad();
+        shoot(f, QStringLiteral("batch-received-offline"));
+
+        f.server.script("GET", QStringLiteral("/api/v1/commercial/inventory-batches"),
+                        FakeAnswer::json(200, CommercialFixture::listOf({Json{{"id", "B-1"},
+                                                                              {"product_name", "Susu UHT 1 L"},
+                                                                              {"batch_number", "LOT-2401"},
+                                                                              {"branch_name", "Pusat"},
+                                                                              {"quantity", 1250},
+                                                                              {"expires_at", "2031-01-01"}}})));
+        awaitLoad(f);
+        QTest::keyClick(f.page->findChild<QListView*>(QStringLiteral("batchList")), Qt::Key_Return);
+        QDialog* count = f.dialog(QStringLiteral("countDialog"));
+        f.type(count, QStringLiteral("batchCount"), QStringLiteral("1.000"));
+        shoot(f, QStringLiteral("count-dialog"));
+        count->reject();
+    }
+
+private:
+    static void awaitLoad(CommercialFixture& f)
+    {
+        awaitTask(f.page->load());
+        auto* list = f.page->findChild<QListView*>(QStringLiteral("batchList"));
+        list->setCurrentIndex(list->model()->index(0, 0));
+    }
+};
+
+TESSALY_TEST(CommercialScreenshotsTest)
+#include "commercial_screenshots_test.moc"
