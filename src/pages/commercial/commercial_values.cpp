@@ -2,7 +2,6 @@
 
 #include "core/text_format.h"
 #include "core/timestamp.h"
-#include "core/typed_rupiah.h"
 #include "domain/json_reading.h"
 #include "domain/master_data.h"
 

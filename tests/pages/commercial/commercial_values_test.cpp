@@ -53,7 +53,7 @@ private Q_SLOTS:
     void readsTypedAmountsAsWholeRupiah()
     {
         QCOMPARE(commercial::rupiahInput(QStringLiteral("Rp 25.000")), std::optional<qint64>(25000));
-        QCOMPARE(commercial::rupiahInput(QStringLiteral("25 000")), std::nullopt);
+        QCOMPARE(commercial::rupiahInput(QStringLiteral("25 000")), std::optional<qint64>(25000));
         QCOMPARE(commercial::rupiahInput(QStringLiteral("10,5")), std::nullopt);
         QCOMPARE(commercial::rupiahInput(QStringLiteral("12,50")), std::nullopt);
     }
