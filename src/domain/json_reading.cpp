@@ -59,6 +59,11 @@ QString jsonTextOrEmpty(const Json& value)
     return value.is_null() ? QString() : jsonText(value);
 }
 
+QString jsonMemberText(const Json& object, std::string_view key)
+{
+    return jsonTextOrEmpty(jsonMember(object, key));
+}
+
 std::optional<QString> jsonIdText(const Json& value)
 {
     if (value.is_null() || value.is_array() || value.is_object())

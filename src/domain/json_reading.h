@@ -22,6 +22,8 @@ const Json& jsonMemberOr(const Json& object, std::string_view key, std::string_v
 QString jsonText(const Json& value);
 // As jsonText, but the empty text for null.
 QString jsonTextOrEmpty(const Json& value);
+// jsonTextOrEmpty of an object's member.
+QString jsonMemberText(const Json& object, std::string_view key);
 
 // The text of a value that names a record: nothing when it is missing, null, a blank text, a list or an object.
 std::optional<QString> jsonIdText(const Json& value);

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kProfileTimeout = 15s;
-constexpr auto kAssetDownloadTimeout = 15s;
+constexpr auto kCompanyAssetDownloadTimeout = 15s;
 // Reads of the profile after pushing the local one to a server that had none. A server that still answers 404
 // (it refused the queued profile) leaves the local profile as it is.
 constexpr int kProfileReadsAfterPush = 1;
@@ -135,7 +135,7 @@ QCoro::Task<std::optional<QString>> SyncService::cacheCompanyAsset(QString url, 
     if (!approved)
         co_return std::nullopt;
 
-    auto downloading = downloadServerPicture(*approved, server->deviceId, kAssetDownloadTimeout);
+    auto downloading = downloadServerPicture(*approved, server->deviceId, kCompanyAssetDownloadTimeout);
     const std::optional<QByteArray> picture = co_await std::move(downloading);
     requireAlive(self);
     if (!picture)

@@ -30,11 +30,6 @@ namespace {
 
 const QString kReturnsPath = QStringLiteral("/api/v1/sync/sales/returns");
 
-QString textOf(const Json& row, const char* key)
-{
-    return jsonTextOrEmpty(jsonMember(row, key));
-}
-
 // What the server holds of a return whose answer was lost.
 enum class ServerHolds { Same, Nothing, Unknown };
 
@@ -142,11 +137,11 @@ QCoro::Task<> saleReturnDialog(SellingContext context, Json row)
         actions.notify(QStringLiteral("Hanya Admin/Supervisor yang dapat memproses retur"));
         co_return;
     }
-    if (textOf(row, "sync_status") != QLatin1String("synced") || textOf(row, "status") == QLatin1String("VOIDED")) {
+    if (jsonMemberText(row, "sync_status") != QLatin1String("synced") || jsonMemberText(row, "status") == QLatin1String("VOIDED")) {
         actions.notify(QStringLiteral("Retur memerlukan transaksi yang sudah tersinkron dan aktif."));
         co_return;
     }
-    const QString saleId = textOf(row, "id");
+    const QString saleId = jsonMemberText(row, "id");
     auto settling = settleKeptReturn(context, saleId);
     if (!co_await std::move(settling))
         co_return;
@@ -191,7 +186,7 @@ QCoro::Task<> saleReturnDialog(SellingContext context, Json row)
     }
     SaleReturnSubmission submission{.id = QString(),
                                     .saleId = saleId,
-                                    .productId = textOf(item, "product_id"),
+                                    .productId = jsonMemberText(item, "product_id"),
                                     .quantity = quantity,
                                     .refundAmount = *refund,
                                     .refundMethod = dialog.refundMethod(),
@@ -217,7 +212,7 @@ QCoro::Task<> saleReturnDialog(SellingContext context, Json row)
         co_return;
     }
 
-    const QString itemName = textOf(item, "name").isEmpty() ? submission.productId : textOf(item, "name");
+    const QString itemName = jsonMemberText(item, "name").isEmpty() ? submission.productId : jsonMemberText(item, "name");
     auto authorizing = actions.authorizeSensitiveAction(
         QStringLiteral("REFUND"),
         tx(QStringLiteral("Catat retur "), QStringLiteral("Record the return of ")) + itemName +
