@@ -1,7 +1,5 @@
 #include "pages/selling/checkout_amounts.h"
 
-#include "domain/line_amount.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -58,14 +56,6 @@ std::optional<qint64> wholeNumber(const QString& text)
     bool ok = false;
     const qint64 value = trimmed.toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
-}
-
-qint64 linesSubtotal(const QList<CartItem>& lines)
-{
-    qint64 sum = 0;
-    for (const CartItem& line : lines)
-        sum += lineAmount(line.quantity, line.product.price);
-    return sum;
 }
 
 qint64 manualDiscountOf(const QString& input, const QString& mode, qint64 subtotal)

@@ -87,9 +87,6 @@ struct CheckoutAmounts {
 // a thousands dot or digits beyond what a 64-bit number holds included.
 std::optional<qint64> wholeNumber(const QString& text);
 
-// Σ of the lines' rounded amounts.
-qint64 linesSubtotal(const QList<CartItem>& lines);
-
 // The manual discount of the typed input: a percentage of the subtotal ("Persen", 0..100, truncated) or an
 // amount up to the subtotal ("Nominal"). Input that is no whole number, or negative, counts as 0.
 qint64 manualDiscountOf(const QString& input, const QString& mode, qint64 subtotal);
