@@ -21,7 +21,7 @@ private Q_SLOTS:
         for (const QByteArray& piece :
              {QByteArray("event: cha"), QByteArray("nge\r"), QByteArray("\ndata: {}\r\r\n"), QByteArray("tail")})
             QVERIFY(lines.feed(piece, take));
-        QCOMPARE(taken, (QList<QByteArray>{"event: change", "data: {}", "", ""}));
+        QCOMPARE(taken, (QList<QByteArray>{"event: change", "data: {}", ""}));
         QCOMPARE(lines.unfinished(), QByteArray("tail"));
     }
 
