@@ -14,9 +14,17 @@ namespace tessaly {
 // <nlohmann/json.hpp>; headers only need this one.
 using Json = nlohmann::ordered_json;
 
-// Parses UTF-8 JSON text. Malformed JSON or malformed UTF-8 is a FormatError.
+// How deep lists and objects may nest in parsed text. No form of this system comes near it; deeper text is refused
+// before it is parsed, so that nothing that copies, prints or walks a value recurses over a depth a sender chose.
+inline constexpr int kMaxJsonDepth = 64;
+
+// Parses UTF-8 JSON text. Empty, cut or malformed JSON, malformed UTF-8 and nesting deeper than kMaxJsonDepth are a
+// FormatError that says so in Indonesian; the parser's own text goes to the log.
 Json parseJson(const QByteArray& utf8);
 Json parseJson(const QString& text);
+
+// Whether the bytes are one JSON text of any depth, without building it.
+bool isJsonText(const QByteArray& utf8);
 
 // Compact JSON text, as JSON.stringify writes it (reals keep their decimal point: 2.0).
 QString toJsonText(const Json& value);

@@ -1,8 +1,38 @@
 #include "domain/cart.h"
 
 #include "domain/line_amount.h"
+#include "domain/rupiah_amount.h"
+
+#include <cmath>
 
 namespace tessaly {
+
+namespace {
+
+template <typename Lines, typename ItemOf>
+qint64 boundedTotal(const Lines& lines, ItemOf itemOf)
+{
+    constexpr double beyond = double(kRupiahAmountLimit + 1);
+    double sum = 0;
+    for (const auto& line : lines) {
+        const CartItem& item = itemOf(line);
+        const double amount = item.quantity * double(item.product.price);
+        if (!isRupiahAmount(amount))
+            return std::signbit(amount) ? qint64(-beyond) : qint64(beyond);
+        // Whole numbers within twice the limit: the real sum is exact.
+        sum += double(lineAmount(item.quantity, item.product.price));
+        if (!isRupiahAmount(sum))
+            return sum < 0 ? qint64(-beyond) : qint64(beyond);
+    }
+    return qint64(sum);
+}
+
+}  // namespace
+
+qint64 linesTotal(const QList<CartItem>& lines)
+{
+    return boundedTotal(lines, [](const CartItem& item) -> const CartItem& { return item; });
+}
 
 qint64 CartItem::subtotal() const
 {
@@ -43,10 +73,7 @@ void Cart::clear()
 
 qint64 Cart::total() const
 {
-    qint64 sum = 0;
-    for (const CartLine& line : m_lines)
-        sum += line->subtotal();
-    return sum;
+    return boundedTotal(m_lines, [](const CartLine& line) -> const CartItem& { return *line; });
 }
 
 double Cart::totalItems() const

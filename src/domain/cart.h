@@ -17,6 +17,10 @@ struct CartItem {
     qint64 subtotal() const;
 };
 
+// The sum of the lines' rounded amounts. Once a line's amount or the running sum lies beyond a rupiah amount the
+// result is kRupiahAmountLimit + 1 with that sign, which no sale accepts, so no sum of lines can overflow.
+qint64 linesTotal(const QList<CartItem>& lines);
+
 // Lines are never changed in place and have no equality of their own: two lines are the same only when they are
 // the same object, so comparing two lists taken from Cart::items tells whether the cart changed in between.
 using CartLine = std::shared_ptr<const CartItem>;
@@ -35,7 +39,7 @@ public:
 
     // A snapshot of the lines in cart order; later changes of the cart do not show in it.
     QList<CartLine> items() const { return m_lines; }
-    // The sum of the lines' rounded amounts.
+    // The sum of the lines' rounded amounts, bounded as linesTotal bounds it.
     qint64 total() const;
     double totalItems() const;
     bool isEmpty() const { return m_lines.isEmpty(); }

@@ -1,6 +1,7 @@
 #include "domain/json_reading.h"
 
 #include "core/text_format.h"
+#include "domain/rupiah_amount.h"
 
 #include <nlohmann/json.hpp>
 
@@ -82,6 +83,14 @@ qint64 wholeNumberReading(const Json& value)
     if (value.is_number_integer() && !value.is_number_unsigned())
         return std::clamp<qint64>(value.get<qint64>(), -limit, limit);
     return roundHalfAwayFromZero(std::clamp(realReading(value), -double(limit), double(limit)));
+}
+
+std::optional<double> rupiahNumber(const Json& value)
+{
+    if (!value.is_number())
+        return std::nullopt;
+    const double amount = value.get<double>();
+    return isRupiahAmount(amount) ? std::optional<double>(amount) : std::nullopt;
 }
 
 double realReading(const Json& value)

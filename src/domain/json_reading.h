@@ -33,4 +33,8 @@ qint64 wholeNumberReading(const Json& value);
 // A number, or a text parsed as a decimal number; 0 for anything else.
 double realReading(const Json& value);
 
+// An amount a central answer gives as a JSON number, when it lies within a rupiah amount's limit (exact there as a
+// real number); nothing for any other value: a text, null, or a number such as 1e308 or 2^64 - 1 beyond the limit.
+std::optional<double> rupiahNumber(const Json& value);
+
 }  // namespace tessaly

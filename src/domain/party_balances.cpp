@@ -2,7 +2,9 @@
 
 #include "core/app_error.h"
 #include "domain/json_reading.h"
+#include "domain/rupiah_amount.h"
 
+#include <QDebug>
 #include <QSet>
 
 #include <cmath>
@@ -23,11 +25,26 @@ qint64 serverAmount(const Json& row, std::string_view key)
     const Json& value = jsonMember(row, key);
     if (value.is_null())
         return 0;
-    if (value.is_number_integer())
-        return value.get<qint64>();
-    if (value.is_number())
-        return qint64(std::trunc(value.get<double>()));
-    throw FormatError(QStringLiteral("Jumlah tagihan dari server bukan angka"));
+    if (!value.is_number())
+        throw FormatError(QStringLiteral("Jumlah tagihan dari server bukan angka"));
+    const std::optional<double> amount = rupiahNumber(value);
+    if (!amount)
+        throw FormatError(QStringLiteral("Jumlah tagihan dari server melebihi batas rupiah"));
+    return qint64(std::trunc(*amount));
+}
+
+// Adds an open amount (within the rupiah limit) to the party's entry; false, leaving the entry as it was, when the
+// entry would pass the limit.
+bool addOpenAmount(PartyBalances& balances, const QString& key, qint64 open)
+{
+    qint64& entry = balances[key];
+    if (entry + open > kRupiahAmountLimit) {
+        if (entry == 0)
+            balances.remove(key);
+        return false;
+    }
+    entry += open;
+    return true;
 }
 
 void addServerRows(PartyBalances& balances, const QList<Json>& rows, std::string_view partyKey, const QString& prefix)
@@ -42,8 +59,22 @@ void addServerRows(PartyBalances& balances, const QList<Json>& rows, std::string
         const qint64 open = serverAmount(row, "amount") - serverAmount(row, "paidAmount");
         if (open < 1)
             continue;
-        balances[prefix + partyId] += open;
+        if (!addOpenAmount(balances, prefix + partyId, open))
+            throw FormatError(QStringLiteral("Saldo tagihan dari server melebihi batas rupiah"));
     }
+}
+
+// A local open amount that no rupiah amount can be (a damaged book) is left out, and so is an amount that would take
+// the party's entry past the limit.
+void addLocalOpenAmount(PartyBalances& balances, const QString& key, qint64 amount, qint64 paid)
+{
+    if (!isRupiahAmount(double(amount)) || !isRupiahAmount(double(paid))) {
+        qWarning().noquote() << "Local open amount of" << key << "beyond a rupiah amount left out";
+        return;
+    }
+    const qint64 open = amount - paid;
+    if (open >= 1 && !addOpenAmount(balances, key, open))
+        qWarning().noquote() << "Local open amounts of" << key << "beyond a rupiah amount left out";
 }
 
 QString cellText(const SqlValue& value)
@@ -57,13 +88,17 @@ QString cellText(const SqlValue& value)
     return {};
 }
 
-// A local amount truncated to whole rupiah; anything but a number counts as 0.
+// A local amount truncated to whole rupiah; anything but a number counts as 0, a real beyond a rupiah amount as
+// one past the limit.
 qint64 cellAmount(const SqlValue& value)
 {
     if (const auto* whole = std::get_if<qint64>(&value))
         return *whole;
-    if (const auto* real = std::get_if<double>(&value))
-        return std::isfinite(*real) ? qint64(std::trunc(*real)) : 0;
+    if (const auto* real = std::get_if<double>(&value)) {
+        if (std::isnan(*real))
+            return 0;
+        return isRupiahAmount(*real) ? qint64(std::trunc(*real)) : kRupiahAmountLimit + 1;
+    }
     return 0;
 }
 
@@ -96,16 +131,12 @@ PartyBalances localPartyBalances(const QList<Row>& openReceivables, const QList<
         const QString id = cellText(receivable.value(partyIdColumn));
         if (id.isEmpty() || (type != QLatin1String("CUSTOMER") && type != QLatin1String("SUPPLIER")))
             continue;
-        const qint64 open = cellAmount(receivable.value(amountColumn)) - cellAmount(receivable.value(paidColumn));
-        if (open < 1)
-            continue;
-        balances[type + QLatin1Char(':') + id] += open;
+        addLocalOpenAmount(balances, type + QLatin1Char(':') + id, cellAmount(receivable.value(amountColumn)),
+                           cellAmount(receivable.value(paidColumn)));
     }
     for (const Purchase& purchase : purchases) {
-        const qint64 open = purchase.total - purchase.paid;
-        if (open < 1 || purchasesWithReceivable.contains(purchase.id))
-            continue;
-        balances[kSupplierPrefix + purchase.supplierId] += open;
+        if (!purchasesWithReceivable.contains(purchase.id))
+            addLocalOpenAmount(balances, kSupplierPrefix + purchase.supplierId, purchase.total, purchase.paid);
     }
     return balances;
 }

@@ -1,7 +1,10 @@
 #include "domain/cart.h"
+#include "domain/rupiah_amount.h"
 #include "support/test_registry.h"
 
 #include <QTest>
+
+#include <limits>
 
 using namespace tessaly;
 
@@ -126,6 +129,34 @@ private Q_SLOTS:
         QCOMPARE(productIdsOf(cart.items()), QStringList({"B", "A"}));
         cart.clear();
         QVERIFY(cart.isEmpty());
+    }
+
+    void sumsStopOnePastTheRupiahLimit_data()
+    {
+        QTest::addColumn<qint64>("priceOfA");
+        QTest::addColumn<double>("quantityOfB");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("at the limit") << qint64(9'999'999'999'000) << 1.0 << kRupiahAmountLimit;
+        QTest::newRow("two lines past it") << qint64(9'999'999'999'001) << 1.0 << kRupiahAmountLimit + 1;
+        QTest::newRow("two lines of the largest qint64")
+            << std::numeric_limits<qint64>::max() << 1.0 << kRupiahAmountLimit + 1;
+        QTest::newRow("two lines of the smallest qint64")
+            << std::numeric_limits<qint64>::min() << 1.0 << -(kRupiahAmountLimit + 1);
+        QTest::newRow("a quantity of 1e300") << qint64(1) << 1e300 << kRupiahAmountLimit + 1;
+    }
+    void sumsStopOnePastTheRupiahLimit()
+    {
+        QFETCH(qint64, priceOfA);
+        QFETCH(double, quantityOfB);
+        QFETCH(qint64, total);
+        Cart cart;
+        cart.add(product("A", priceOfA));
+        cart.setQuantity(product("B", priceOfA == 9'999'999'999'000 ? 1000 : priceOfA), quantityOfB);
+        QCOMPARE(cart.total(), total);
+        QList<CartItem> lines;
+        for (const CartLine& line : cart.items())
+            lines.append(*line);
+        QCOMPARE(linesTotal(lines), total);
     }
 
     void linesRoundBeforeTheyAreAdded_data()

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 using namespace tessaly;
@@ -57,6 +59,55 @@ private Q_SLOTS:
     {
         PartyBalances balances;
         QVERIFY_THROWS_EXCEPTION(FormatError, addServerPartyBalances(balances, {invoice("C1", "5000", 0)}, {}));
+    }
+
+    void refusesServerAmountsBeyondARupiahAmount_data()
+    {
+        // The invoices as the server's list holds them.
+        QTest::addColumn<QByteArray>("invoices");
+        QTest::newRow("largest qint64 less -1 paid")
+            << QByteArray(R"([{"customerId":"C1","amount":9223372036854775807,"paidAmount":-1}])");
+        QTest::newRow("largest unsigned 64-bit")
+            << QByteArray(R"([{"customerId":"C1","amount":18446744073709551615}])");
+        QTest::newRow("1e308") << QByteArray(R"([{"customerId":"C1","amount":1e308}])");
+        QTest::newRow("paid -1e300") << QByteArray(R"([{"customerId":"C1","amount":5000,"paidAmount":-1e300}])");
+        QTest::newRow("two open invoices of 5e18") << QByteArray(
+            R"([{"customerId":"C1","amount":5000000000000000000},{"customerId":"C1","amount":5000000000000000000}])");
+        QTest::newRow("two halves of the limit and one more")
+            << QByteArray(R"([{"customerId":"C1","amount":5000000000000},{"customerId":"C1","amount":5000000000001}])");
+    }
+
+    void refusesServerAmountsBeyondARupiahAmount()
+    {
+        QFETCH(QByteArray, invoices);
+        QList<Json> rows;
+        for (const Json& row : parseJson(invoices))
+            rows.append(row);
+        PartyBalances balances;
+        QVERIFY_THROWS_EXCEPTION(FormatError, addServerPartyBalances(balances, rows, {}));
+    }
+
+    void aServerEntryMayReachTheLimitExactly()
+    {
+        PartyBalances balances;
+        addServerPartyBalances(
+            balances,
+            {invoice("C1", Json(qint64(5'000'000'000'000)), 0), invoice("C1", Json(qint64(5'000'000'000'000)), 0)}, {});
+        QCOMPARE(balances.value("CUSTOMER:C1"), qint64(10'000'000'000'000));
+    }
+
+    void leavesOutLocalAmountsBeyondARupiahAmount()
+    {
+        const QList<Row> receivables{
+            receivable("CUSTOMER", "C1", 1e300, 0),    receivable("CUSTOMER", "C1", 3000, 0),
+            receivable("CUSTOMER", "C2", 9e15, -9e15), receivable("CUSTOMER", "C3", 6e12, 0),
+            receivable("CUSTOMER", "C3", 6e12, 0),
+        };
+        const QList<Purchase> purchases{purchase("P1", "S1", std::numeric_limits<qint64>::max(), -1),
+                                        purchase("P2", "S1", 2000, 0)};
+        const PartyBalances balances = localPartyBalances(receivables, purchases);
+        QCOMPARE(balances,
+                 PartyBalances({{"CUSTOMER:C1", 3000}, {"CUSTOMER:C3", qint64(6e12)}, {"SUPPLIER:S1", 2000}}));
     }
 
     void countsAnUnpaidPurchaseOnceThroughItsReceivable()

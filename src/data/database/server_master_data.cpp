@@ -12,6 +12,7 @@
 #include "domain/rupiah_amount.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -121,29 +122,43 @@ QString faultOf(const Json& row, std::initializer_list<std::string_view> idKeys,
     return {};
 }
 
-// The rows of one server list that can be stored, in list order; the others are logged and left out.
-QList<const Json*> storableRows(const QList<Json>& list, const QString& name,
-                                std::initializer_list<std::string_view> idKeys,
-                                std::initializer_list<std::string_view> amountKeys = {})
-{
+// The rows of one server list that can be stored, in list order, and what the refused ones name. The refused rows
+// are logged and left out; their local records stay as they were.
+struct StorableRows {
     QList<const Json*> rows;
-    rows.reserve(list.size());
+    // The ids of refused rows whose id could be read.
+    QStringList refusedIds;
+    // A row was refused whose record cannot be told: no local record of the list may be taken for absent.
+    bool unidentifiedRefusal = false;
+};
+
+StorableRows storableRows(const QList<Json>& list, const QString& name, std::initializer_list<std::string_view> idKeys,
+                          std::initializer_list<std::string_view> amountKeys = {})
+{
+    StorableRows storable;
+    storable.rows.reserve(list.size());
     for (qsizetype index = 0; index < list.size(); ++index) {
-        const QString fault = faultOf(list.at(index), idKeys, amountKeys);
-        if (fault.isEmpty())
-            rows.append(&list.at(index));
+        const Json& row = list.at(index);
+        const QString fault = faultOf(row, idKeys, amountKeys);
+        if (fault.isEmpty()) {
+            storable.rows.append(&row);
+            continue;
+        }
+        qWarning().noquote() << QStringLiteral("Server %1 row %2 skipped: %3").arg(name).arg(index + 1).arg(fault);
+        if (idKeys.size() == 1 && jsonIdText(jsonMember(row, *idKeys.begin())))
+            storable.refusedIds.append(textOf(row, *idKeys.begin()));
         else
-            qWarning().noquote() << QStringLiteral("Server %1 row %2 skipped: %3").arg(name).arg(index + 1).arg(fault);
+            storable.unidentifiedRefusal = true;
     }
-    return rows;
+    return storable;
 }
 
 // --- Guard ---
 
 // A list without a storable row counts as empty.
-void refuseEmptyListOverActiveRows(Connection& connection, const QList<const Json*>& rows, const QString& table)
+void refuseEmptyListOverActiveRows(Connection& connection, const StorableRows& storable, const QString& table)
 {
-    if (!rows.isEmpty())
+    if (!storable.rows.isEmpty())
         return;
     const QList<Row> active =
         connection.query(QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE active = 1").arg(quoteIdentifier(table)));
@@ -170,7 +185,9 @@ QSet<QString> pendingMasterUploads(Connection& connection)
 const QString kWaitingUpload =
     QStringLiteral("SELECT 1 FROM sync_queue q WHERE q.status = 'pending' AND q.transaction_id = ");
 
-void archiveAll(Connection& connection)
+// Archives the records the server's lists no longer hold, and drops the branch stock they no longer hold. Records
+// with a local change still waiting for upload, and those a refused row may stand for, are kept.
+void archiveAbsent(Connection& connection, const QHash<QString, const StorableRows*>& lists)
 {
     const QList<std::pair<QString, QString>> tables = {
         {QStringLiteral("products"), QStringLiteral("PRODUCT")},
@@ -180,10 +197,17 @@ void archiveAll(Connection& connection)
         {QStringLiteral("suppliers"), QStringLiteral("SUPPLIER")},
     };
     for (const auto& [table, kind] : tables) {
-        QString sql = QStringLiteral("UPDATE %1 SET active = 0").arg(table);
+        const StorableRows& list = *lists.value(table);
+        if (list.unidentifiedRefusal)
+            continue;
+        QString sql =
+            QStringLiteral("UPDATE %1 SET active = 0 WHERE id NOT IN (SELECT value FROM json_each(?))").arg(table);
         if (!kind.isEmpty())
-            sql += QStringLiteral(" WHERE NOT EXISTS (%1'MASTER-%2-' || %3.id)").arg(kWaitingUpload, kind, table);
-        connection.execute(sql);
+            sql += QStringLiteral(" AND NOT EXISTS (%1'MASTER-%2-' || %3.id)").arg(kWaitingUpload, kind, table);
+        Json ids = Json::array();
+        for (const QString& id : list.refusedIds)
+            ids.push_back(toStdString(id));
+        connection.execute(sql, {toJsonText(ids)});
     }
     connection.execute(QStringLiteral("DELETE FROM branch_inventory WHERE NOT EXISTS (%1'MASTER-INVENTORY-' || "
                                       "branch_inventory.branch_id || '-' || branch_inventory.product_id)")
@@ -383,19 +407,23 @@ QCoro::Task<> ServerMasterData::applyRemoteMasterData(ServerMasterDataLists list
 
         Transaction transaction(connection);
         const QSet<QString> waiting = pendingMasterUploads(connection);
-        archiveAll(connection);
+        archiveAbsent(connection, {{QStringLiteral("products"), &products},
+                                   {QStringLiteral("customers"), &customers},
+                                   {QStringLiteral("branches"), &branches},
+                                   {QStringLiteral("suppliers"), &suppliers},
+                                   {QStringLiteral("cashiers"), &cashiers}});
         ServerRowWriter writer(connection, waiting, toIsoLocal(clock.now()));
-        for (const Json* product : products)
+        for (const Json* product : products.rows)
             writer.writeProduct(*product);
-        for (const Json* customer : customers)
+        for (const Json* customer : customers.rows)
             writer.writeCustomer(*customer);
-        for (const Json* branch : branches)
+        for (const Json* branch : branches.rows)
             writer.writeBranch(*branch);
-        for (const Json* supplier : suppliers)
+        for (const Json* supplier : suppliers.rows)
             writer.writeSupplier(*supplier);
-        for (const Json* cashier : cashiers)
+        for (const Json* cashier : cashiers.rows)
             writer.writeCashier(*cashier);
-        for (const Json* stock : inventory)
+        for (const Json* stock : inventory.rows)
             writer.writeInventory(*stock);
         transaction.commit();
     });

@@ -19,5 +19,13 @@ inline constexpr int kMaxSheetColumns = 16384;
 inline constexpr int kMaxSheetRows = 1048576;
 // Data rows times header columns of one file: each is a value the import holds.
 inline constexpr qint64 kMaxImportCells = 5'000'000;
+// What a file may make before its values are counted, each refused past its bound as it is read: a workbook's
+// shared strings (no file holds more distinct texts than values) and its cell elements (a row has no more than the
+// grid's columns; the sheet no more than its values, a header and blank cells allowed for twice over); a CSV's lines
+// (blank ones too) and the fields of one line, as a sheet's grid bounds them.
+inline constexpr qint64 kMaxSharedStrings = kMaxImportCells;
+inline constexpr qint64 kMaxSheetCells = 2 * kMaxImportCells;
+inline constexpr qint64 kMaxCsvLines = kMaxSheetRows;
+inline constexpr qint64 kMaxCsvFields = kMaxSheetColumns;
 
 }  // namespace tessaly

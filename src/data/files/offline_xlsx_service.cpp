@@ -5,6 +5,8 @@
 #include "data/files/read_rows.h"
 #include "data/files/zip_archive.h"
 
+#include <QCoreApplication>
+#include <QDebug>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -26,16 +28,82 @@ const QString kTooLarge = QStringLiteral("File Excel terlalu besar untuk diimpor
 // One sheet row as its cells gave it: (column, value) in column order, each column once.
 using RawRow = QList<std::pair<int, QString>>;
 
+// A part that is no well-formed XML, said in words the user can act on; the reader's own text goes to the log.
 void throwIfBroken(const QXmlStreamReader& reader)
 {
-    if (reader.hasError())
-        throw FormatError(reader.errorString());
+    if (!reader.hasError())
+        return;
+    const QString readerText = reader.errorString();
+    qWarning().noquote() << "Excel XML refused:" << readerText;
+    const auto readerSays = [&readerText](const char* text) {
+        return readerText == QCoreApplication::translate("QXmlStream", text);
+    };
+    if (readerSays("Encountered incorrectly encoded content."))
+        throw FormatError(
+            QStringLiteral("File Excel berisi teks dengan encoding yang rusak. Simpan ulang file dari "
+                           "Excel sebagai .xlsx, lalu impor kembali."));
+    if (readerSays("Entity expands to more characters than the entity expansion limit."))
+        throw FormatError(
+            QStringLiteral("File Excel memuat entitas XML yang mengembang melebihi batas aman, jadi "
+                           "ditolak. Simpan ulang file dari Excel, lalu impor kembali."));
+    if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        throw FormatError(
+            QStringLiteral("File Excel terpotong: isinya berhenti sebelum selesai. Simpan ulang file "
+                           "dari Excel, lalu impor kembali."));
+    throw FormatError(
+        QStringLiteral("File Excel rusak: isinya bukan XML yang dapat dibaca. Simpan ulang file dari "
+                       "Excel, lalu impor kembali."));
 }
 
+// The text and CDATA inside the element the reader stands on, at any depth, leaving the reader on its end. Nested
+// elements are counted, not followed by recursion, however deep a file nests them.
 QString innerText(QXmlStreamReader& reader)
 {
-    return reader.readElementText(QXmlStreamReader::IncludeChildElements);
+    QString text;
+    qint64 depth = 1;
+    while (depth > 0 && !reader.atEnd()) {
+        switch (reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+            case QXmlStreamReader::EntityReference:
+                text += reader.text();
+                break;
+            default:
+                break;
+        }
+    }
+    return text;
 }
+
+// The texts of the shared-strings part held as one text and where each ends, so that a part of many short items
+// costs a few bytes per item.
+class SharedStrings {
+public:
+    void append(const QString& text)
+    {
+        if (m_ends.size() >= kMaxSharedStrings)
+            throw FormatError(QStringLiteral("File Excel berisi lebih dari 5.000.000 teks bersama; file ditolak"));
+        m_text += text;
+        m_ends.append(m_text.size());
+    }
+
+    qsizetype size() const { return m_ends.size(); }
+
+    QString at(qsizetype index) const
+    {
+        const qsizetype start = index == 0 ? 0 : m_ends[index - 1];
+        return m_text.sliced(start, m_ends[index] - start);
+    }
+
+private:
+    QString m_text;
+    QList<qsizetype> m_ends;
+};
 
 struct SheetReference {
     bool found = false;
@@ -95,15 +163,15 @@ QString sheetPartName(QString target)
     return OfflineXlsxService::normalizePath(target);
 }
 
-QStringList sharedStrings(const QByteArray& part)
+SharedStrings sharedStrings(const QByteArray& part)
 {
-    QStringList strings;
+    SharedStrings strings;
     QXmlStreamReader reader(part);
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.qualifiedName() != QLatin1String("si"))
             continue;
         QString text;
-        int depth = 1;
+        qint64 depth = 1;
         while (depth > 0 && !reader.atEnd()) {
             const QXmlStreamReader::TokenType token = reader.readNext();
             if (token == QXmlStreamReader::StartElement) {
@@ -124,7 +192,7 @@ QStringList sharedStrings(const QByteArray& part)
 // Walks the sheet's rows, turning the first into the header and every later non-blank one into a read row.
 class SheetRows {
 public:
-    explicit SheetRows(const QStringList& shared) : m_shared(shared) {}
+    explicit SheetRows(const SharedStrings& shared) : m_shared(shared) {}
 
     void read(const QByteArray& sheet)
     {
@@ -141,8 +209,9 @@ public:
     QList<Row> rows() { return std::move(m_rows); }
 
 private:
-    const QStringList& m_shared;
+    const SharedStrings& m_shared;
     qsizetype m_rowElements = 0;
+    qint64 m_cellElements = 0;
     qsizetype m_rawRowCount = 0;
     qsizetype m_headerWidth = 0;
     std::optional<ReadRowLayout> m_layout;
@@ -154,11 +223,16 @@ private:
         if (++m_rowElements > kMaxSheetRows)
             throw FormatError(QStringLiteral("Sheet Excel melebihi batas 1.048.576 baris"));
         RawRow cells;
+        qsizetype rowCells = 0;
         while (reader.readNextStartElement()) {
             if (reader.qualifiedName() != QLatin1String("c")) {
                 reader.skipCurrentElement();
                 continue;
             }
+            if (++rowCells > kMaxSheetColumns)
+                throw FormatError(QStringLiteral("Baris Excel berisi lebih dari 16.384 sel; file ditolak"));
+            if (++m_cellElements > kMaxSheetCells)
+                throw FormatError(QStringLiteral("Sheet Excel berisi lebih dari 10.000.000 sel; file ditolak"));
             const QXmlStreamAttributes attributes = reader.attributes();
             const int column = OfflineXlsxService::columnIndex(attributes.value(QStringLiteral("r")));
             if (column >= kMaxSheetColumns)
@@ -170,7 +244,7 @@ private:
             if (sharedString) {
                 bool whole = false;
                 const qint64 position = value.toLongLong(&whole);
-                value = whole && position >= 0 && position < m_shared.size() ? m_shared[position] : QString();
+                value = whole && position >= 0 && position < m_shared.size() ? m_shared.at(position) : QString();
             }
             cells.append({column, std::move(value)});
         }
@@ -261,9 +335,10 @@ QList<Row> OfflineXlsxService::readRows(const QByteArray& bytes) const
     if (!package.contains(sheetPart))
         throw FormatError(QStringLiteral("Isi sheet Excel tidak ditemukan"));
 
-    const QStringList shared = package.contains(kSharedStringsPart)
-                                   ? sharedStrings(package.read(kSharedStringsPart, kMaxSharedStringsBytes, kTooLarge))
-                                   : QStringList();
+    const SharedStrings shared =
+        package.contains(kSharedStringsPart)
+            ? sharedStrings(package.read(kSharedStringsPart, kMaxSharedStringsBytes, kTooLarge))
+            : SharedStrings();
     SheetRows rows(shared);
     rows.read(package.read(sheetPart, kMaxSheetBytes, kTooLarge));
     return rows.rows();

@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 
+#include <QDebug>
 #include <QHash>
 
 #include <zip.h>
@@ -22,6 +23,43 @@ QString zipErrorText(zip_error_t* error)
     const QString text = zipErrorText(error);
     zip_error_fini(error);
     throw FormatError(text);
+}
+
+// A workbook the zip library cannot read, said in words the user can act on; the library's text goes to the log.
+[[noreturn]] void refuseUnreadable(int code, const QString& libraryText)
+{
+    qWarning().noquote() << "Excel package refused:" << libraryText;
+    switch (code) {
+        case ZIP_ER_NOZIP:
+            throw FormatError(
+                QStringLiteral("File ini bukan workbook Excel (.xlsx): isinya bukan arsip zip. Simpan "
+                               "ulang sebagai .xlsx dari Excel, atau pilih file .csv."));
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+            throw FormatError(
+                QStringLiteral("File Excel ini terkunci kata sandi. Simpan ulang tanpa kata sandi, "
+                               "lalu impor kembali."));
+        default:
+            throw FormatError(
+                QStringLiteral("File Excel rusak atau terpotong: arsip zip-nya tidak dapat dibaca. "
+                               "Simpan ulang file dari Excel, lalu impor kembali."));
+    }
+}
+
+// As above, for an error of the archive or of one of its files, which keeps it.
+[[noreturn]] void refuseUnreadable(zip_error_t* held)
+{
+    refuseUnreadable(zip_error_code_zip(held), zipErrorText(held));
+}
+
+// As above, for an error of our own, which is let go.
+[[noreturn]] void refuseUnreadableOwned(zip_error_t* error)
+{
+    const int code = zip_error_code_zip(error);
+    const QString text = zipErrorText(error);
+    zip_error_fini(error);
+    refuseUnreadable(code, text);
 }
 
 struct FileCloser {
@@ -50,11 +88,11 @@ ZipReader::ZipReader(const QByteArray& bytes) : m_state(std::make_unique<State>(
     zip_source_t* source =
         zip_source_buffer_create(m_state->bytes.constData(), size_t(m_state->bytes.size()), 0, &error);
     if (!source)
-        failWith(&error);
+        refuseUnreadableOwned(&error);
     m_state->archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!m_state->archive) {
         zip_source_free(source);
-        failWith(&error);
+        refuseUnreadableOwned(&error);
     }
     zip_error_fini(&error);
 
@@ -87,14 +125,14 @@ QByteArray ZipReader::read(const QString& name, qint64 maxBytes, const QString& 
 
     std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_state->archive, index, 0));
     if (!file)
-        throw FormatError(zipErrorText(zip_get_error(m_state->archive)));
+        refuseUnreadable(zip_get_error(m_state->archive));
     // The declared size may lie: the inflated bytes are counted as they come.
     QByteArray content;
     char chunk[64 * 1024];
     for (;;) {
         const zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
         if (got < 0)
-            throw FormatError(zipErrorText(zip_file_get_error(file.get())));
+            refuseUnreadable(zip_file_get_error(file.get()));
         if (got == 0)
             break;
         if (content.size() + got > maxBytes)

@@ -13,7 +13,8 @@ namespace tessaly {
 // One zip archive read from memory. Entries are inflated only when asked for, each up to a size cap.
 class ZipReader {
 public:
-    // Fails with a FormatError carrying the zip library's text when the bytes are no zip archive.
+    // Fails with a FormatError that says in Indonesian what is wrong when the bytes are no zip archive or a damaged
+    // one; the zip library's text goes to the log.
     explicit ZipReader(const QByteArray& bytes);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
@@ -22,7 +23,7 @@ public:
     // A file entry (not a directory) of exactly this name.
     bool contains(const QString& name) const;
     // The inflated bytes of the entry. An entry that declares, or turns out while inflating, to be larger than
-    // maxBytes fails with tooLargeMessage before more is held; a damaged entry fails with the zip library's text.
+    // maxBytes fails with tooLargeMessage before more is held; a damaged or locked entry fails as the constructor does.
     QByteArray read(const QString& name, qint64 maxBytes, const QString& tooLargeMessage) const;
 
 private:

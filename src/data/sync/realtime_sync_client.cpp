@@ -4,13 +4,13 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "data/sync/http_exchange.h"
+#include "data/sync/stream_lines.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 
-#include <algorithm>
 #include <utility>
 
 namespace tessaly {
@@ -20,52 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kConnectTimeout = 15s;
-// A longer line is no event the feed sends: the connection is dropped.
-constexpr qsizetype kMaxLineBytes = 1024 * 1024;
-
-// Cuts the stream's bytes into lines, each ending at a line feed, a carriage return or both, and looks at every
-// byte once however the stream is chunked.
-class StreamLines {
-public:
-    // Hands every line the bytes complete to take, while take returns true; false when take stopped it. Fails
-    // when the unfinished line grows past kMaxLineBytes.
-    template <typename Take>
-    bool feed(const QByteArray& bytes, Take&& take)
-    {
-        const char* next = bytes.constBegin();
-        const char* const end = bytes.constEnd();
-        if (next == end)
-            return true;
-        if (std::exchange(m_afterCarriageReturn, false) && *next == '\n')
-            ++next;
-        while (next != end) {
-            const char* const lineEnd = std::find_if(next, end, [](char c) { return c == '\n' || c == '\r'; });
-            m_line.append(next, lineEnd - next);
-            if (m_line.size() > kMaxLineBytes)
-                throw FormatError(QStringLiteral("Realtime mengirim baris yang terlalu panjang"));
-            if (lineEnd == end)
-                break;
-            next = lineEnd + 1;
-            if (*lineEnd == '\r') {
-                if (next == end)
-                    m_afterCarriageReturn = true;
-                else if (*next == '\n')
-                    ++next;
-            }
-            const QByteArray line = std::exchange(m_line, {});
-            if (!take(line))
-                return false;
-        }
-        return true;
-    }
-
-    // The last line, when the stream ended without its line break.
-    const QByteArray& unfinished() const { return m_line; }
-
-private:
-    QByteArray m_line;
-    bool m_afterCarriageReturn = false;
-};
+// The stream is read a piece at a time and Qt holds no more than this unread: the window handles a hostile line
+// in pieces it barely notices, and the line cap is met as the bytes arrive.
+constexpr qint64 kReadPieceBytes = 64 * 1024;
 
 QString decodeLine(const QByteArray& line)
 {
@@ -186,6 +143,7 @@ QCoro::Task<RealtimeSyncClient::RoundEnd> RealtimeSyncClient::connectAndRead(QNe
     const HttpRequest request{
         "GET", QUrl(base + QStringLiteral("/api/v1/realtime/events")), m_session.headers(m_deviceId), {}};
     const ReplyHandle reply(startHttp(client, request));
+    reply->setReadBufferSize(kReadPieceBytes);
     m_reply = reply.get();
     ReplyTimeout limit(m_clock, reply.get(), kConnectTimeout);
     auto waiting = waitForReply(reply.get(), ReplyFinished | ReplyHeaders);
@@ -239,9 +197,10 @@ QCoro::Task<> RealtimeSyncClient::readStream(QNetworkReply* reply)
         return self && !m_stopped;
     };
     while (!m_stopped) {
-        if (!lines.feed(reply->readAll(), take))
-            break;
-        if (reply->isFinished() && reply->bytesAvailable() == 0)
+        bool goOn = true;
+        while (goOn && reply->bytesAvailable() > 0)
+            goOn = lines.feed(reply->read(kReadPieceBytes), take);
+        if (!goOn || (reply->isFinished() && reply->bytesAvailable() == 0))
             break;
         auto waiting = waitForReply(reply, ReplyData | ReplyFinished);
         co_await std::move(waiting);

@@ -32,6 +32,15 @@ const QString kVoucherReleasePrefix = QStringLiteral("/api/v1/sync/sales/voucher
 const QString kCardFeesEndpoint = QStringLiteral("/api/v1/financial/reconciliation/card-fees");
 const QString kPurchaseOrdersEndpoint = QStringLiteral("/api/v1/purchasing/purchase-orders");
 
+const QString kUnreadableAnswer = QStringLiteral("Format respons server tidak valid");
+
+// A 2xx answer counts as the server's acceptance only when its body is empty or JSON: a page of HTML (a captive
+// portal, a proxy) or a cut body is not the server speaking, so the row waits for the next push.
+bool isReadableAcceptance(const HttpAnswer& answer)
+{
+    return answer.body.trimmed().isEmpty() || isJsonText(answer.body);
+}
+
 // The text form of a JSON value: a text as it is, anything else as JSON.
 QString textForm(const Json& value)
 {
@@ -172,6 +181,8 @@ QCoro::Task<std::optional<int>> SyncService::pushCustomersInBulk(PushRun& run, Q
                              .arg(answer.status)
                              .arg(answer.bodyForError()));
     }
+    if (!isReadableAcceptance(answer))
+        throw StateError(kUnreadableAnswer);
     OutboxStore outbox(m_database);
     for (const QString& id : std::as_const(ids)) {
         auto marking = outbox.markSynced(id);
@@ -290,6 +301,8 @@ QCoro::Task<SyncService::RowOutcome> SyncService::sendRow(PushRun& run, Row row)
     if (answer.status < 200 || answer.status > 299)
         co_return RowOutcome{false, false, QStringLiteral("HTTP %1: %2").arg(answer.status).arg(answer.bodyForError()),
                              std::nullopt};
+    if (!isReadableAcceptance(answer))
+        co_return RowOutcome{false, false, kUnreadableAnswer, std::nullopt};
 
     std::optional<QString> cardFeeId;
     if (endpoint == kCardFeesEndpoint) {

@@ -68,10 +68,10 @@ QCoro::Task<qint64> SyncService::resolveCheckoutPrice(QString productId, QString
         query.append({QStringLiteral("customerId"), *customerId});
     auto asking = authenticatedMap("GET", withQuery(QStringLiteral("/api/v1/pricing/resolve"), query));
     const Json answer = co_await std::move(asking);
-    const Json& price = jsonMember(answer, "effectivePrice");
-    if (!price.is_number() || price.get<double>() < 0)
+    const std::optional<double> price = rupiahNumber(jsonMember(answer, "effectivePrice"));
+    if (!price || *price < 0)
         throw StateError(QStringLiteral("Harga dari server tidak valid"));
-    co_return roundHalfAwayFromZero(price.get<double>());
+    co_return roundHalfAwayFromZero(*price);
 }
 
 QCoro::Task<> SyncService::reserveSalePromotion(OfflineSale sale, QString cashierId)
@@ -142,10 +142,10 @@ QCoro::Task<qint64> SyncService::quoteSaleVoucher(QString customerId, QString co
     const Json body{{"customerId", toStdString(customerId)}, {"code", toStdString(code)}, {"subtotal", subtotal}};
     auto quoting = authenticatedMap("POST", QStringLiteral("/api/v1/sync/sales/voucher-quote"), body);
     const Json answer = co_await std::move(quoting);
-    const Json& discount = jsonMember(answer, "discount");
-    if (!discount.is_number())
+    const std::optional<double> discount = rupiahNumber(jsonMember(answer, "discount"));
+    if (!discount)
         throw StateError(QStringLiteral("Format respons server tidak valid"));
-    co_return discount.is_number_float() ? qint64(std::trunc(discount.get<double>())) : discount.get<qint64>();
+    co_return qint64(std::trunc(*discount));
 }
 
 QCoro::Task<Json> SyncService::approveSaleDiscount(Json body)

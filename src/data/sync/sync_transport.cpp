@@ -26,6 +26,16 @@ constexpr qint64 kMaxRetryAfterSeconds = 120;
 
 const QString kMfaAuthorizePath = QStringLiteral("/api/v1/security/mfa/authorize");
 
+// The JSON of an answer's body, or a StateError with the caller's text when the body is no JSON it can read.
+Json decodedAnswer(const QByteArray& body, const QString& unreadable)
+{
+    try {
+        return parseJson(body);
+    } catch (const FormatError&) {
+        throw StateError(unreadable);
+    }
+}
+
 }  // namespace
 
 SyncService::SyncService(LocalDatabase& database, CloudSession& session, DeviceIdSource deviceId, Clock& clock,
@@ -187,9 +197,10 @@ QCoro::Task<Json> SyncService::mapCall(QByteArray method, QString path, std::opt
     if (answer.status >= 200 && answer.status <= 299) {
         if (answer.body.isEmpty())
             co_return Json::object();
-        Json decoded = parseJson(answer.body);
+        const QString unreadable = QStringLiteral("Format respons server tidak valid");
+        Json decoded = decodedAnswer(answer.body, unreadable);
         if (!decoded.is_object())
-            throw StateError(QStringLiteral("Format respons server tidak valid"));
+            throw StateError(unreadable);
         co_return decoded;
     }
     if (authorize && (answer.status == 400 || answer.status == 401))
@@ -257,18 +268,14 @@ QCoro::Task<QList<Json>> SyncService::authenticatedList(QString path)
         throw StateError(QStringLiteral("Server menolak permintaan (HTTP %1)").arg(answer.status));
 
     const QString invalidList = QStringLiteral("Format daftar server tidak valid");
-    Json decoded;
-    try {
-        decoded = parseJson(answer.body);
-    } catch (const FormatError&) {
-        throw StateError(invalidList);
-    }
+    Json decoded = decodedAnswer(answer.body, invalidList);
     if (!decoded.is_array())
         throw StateError(invalidList);
     QList<Json> objects;
-    for (const Json& element : decoded) {
+    objects.reserve(qsizetype(decoded.size()));
+    for (Json& element : decoded) {
         if (element.is_object())
-            objects.append(element);
+            objects.append(std::move(element));
     }
     co_return objects;
 }

@@ -19,7 +19,8 @@ struct ImportProblem {
 };
 
 struct ImportCheck {
-    // Products with price and cost as whole numbers and stock and min_stock as reals; the others as read.
+    // Only the columns the type stores (a customer's address among them), as read; products with price and cost as
+    // whole numbers within the rupiah limit and stock and min_stock as reals within what a shop can hold.
     QList<Row> goodRows;
     QList<ImportProblem> problems;
 };

@@ -2,7 +2,6 @@
 
 #include "core/app_locale.h"
 #include "core/text_format.h"
-#include "domain/line_amount.h"
 
 #include <algorithm>
 
@@ -46,14 +45,6 @@ QString notAnAmountMessage()
 {
     return tx(QStringLiteral("Bukan nominal rupiah; contoh 100.000"),
               QStringLiteral("Not a rupiah amount; e.g. 100.000"));
-}
-
-qint64 linesSubtotal(const QList<CartItem>& lines)
-{
-    qint64 sum = 0;
-    for (const CartItem& line : lines)
-        sum += lineAmount(line.quantity, line.product.price);
-    return sum;
 }
 
 qint64 manualDiscountOf(const QString& input, const QString& mode, qint64 subtotal)

@@ -89,9 +89,6 @@ std::optional<qint64> typedAmount(const QString& text);
 // The line under an amount field that holds no amount.
 QString notAnAmountMessage();
 
-// Σ of the lines' rounded amounts.
-qint64 linesSubtotal(const QList<CartItem>& lines);
-
 // The manual discount of the typed input: a percentage of the subtotal ("Persen", 0..100, truncated) or an
 // amount up to the subtotal ("Nominal"). Negative input counts as 0; input that is no amount as well, and it
 // blocks the payment.

@@ -5,6 +5,7 @@
 #include "data/database/local_database.h"
 #include "data/database/sales_store.h"
 #include "data/sync/sync_service.h"
+#include "domain/rupiah_amount.h"
 #include "pages/selling/checkout_dialogs.h"
 #include "pages/selling/checkout_promotions.h"
 #include "pages/selling/checkout_sale.h"
@@ -98,6 +99,10 @@ bool CheckoutRun::cartIsSaleable() const
     if (unpriced != lines.cend()) {
         m_window.notify(QStringLiteral("Harga jual ") + (*unpriced)->product.name +
                         QStringLiteral(" belum diatur. Hapus dari keranjang atau atur harga di menu Produk."));
+        return false;
+    }
+    if (!isRupiahAmount(double(workspace().cart().total()))) {
+        m_window.notify(rupiahAmountRefusal());
         return false;
     }
     return true;

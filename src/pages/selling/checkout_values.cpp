@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/clock.h"
+#include "domain/rupiah_amount.h"
 #include "pages/selling/checkout_server.h"
 
 #include <QPointer>
@@ -103,7 +104,7 @@ Timestamp CheckoutValues::now() const
 
 qint64 CheckoutValues::subtotal() const
 {
-    return linesSubtotal(m_state.pricedLines);
+    return linesTotal(m_state.pricedLines);
 }
 
 std::optional<CommercialPromotionQuote> CheckoutValues::promotionFor(const QString& paymentMethod,
@@ -146,6 +147,8 @@ QCoro::Task<QList<CartItem>> CheckoutValues::resolvePrices(std::optional<Custome
     priced.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         priced.append(CartItem{Product::fromMap(lines[i].product.withPrice(prices[i]).toMap()), lines[i].quantity});
+    if (!isRupiahAmount(double(linesTotal(priced))))
+        throw ArgumentError(rupiahAmountRefusal());
     co_return priced;
 }
 

@@ -262,6 +262,23 @@ private Q_SLOTS:
         QCOMPARE(f.product(QStringLiteral("P1")).integer("active"), 1);
     }
 
+    void aRefusedProductRowLeavesTheLocalProductAsItWas()
+    {
+        ServerDataFixture f;
+        f.apply(minimalLists());
+        f.script(
+            QStringLiteral("INSERT INTO products (id, name, price, active) VALUES ('P2', 'Kopi', 9000, 1);"
+                           "INSERT INTO products (id, name, price, active) VALUES ('P3', 'Gula', 4000, 1);"));
+        const Row before = f.product(QStringLiteral("P2"));
+        ServerMasterDataLists lists = minimalLists();
+        lists.products.append(parseJson(QByteArray(R"({"id":"P2","name":"Kopi Baru","price":1e300,"active":true})")));
+        QTest::ignoreMessage(QtWarningMsg, "Server products row 2 skipped: price beyond a rupiah amount");
+        f.apply(lists);
+
+        QCOMPARE(f.product(QStringLiteral("P2")), before);
+        QCOMPARE(f.product(QStringLiteral("P3")).integer("active"), 0);  // absent from the list: archived
+    }
+
     void rowsWithoutAUsableIdAreLeftOut_data()
     {
         QTest::addColumn<QString>("member");
@@ -293,10 +310,12 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, "Server inventory row 2 skipped: no usable product_id");
         f.apply(lists);
 
-        for (const char* table : {"products", "customers", "branches", "suppliers", "cashiers"}) {
+        // The refused row could be any local record: none is taken for absent.
+        for (const char* table : {"products", "customers", "branches", "suppliers", "cashiers"})
             QCOMPARE(f.count(QLatin1String(table), QStringLiteral("name = 'Tanpa id'")), 0);
-            QCOMPARE(f.count(QLatin1String(table), QStringLiteral("active = 1")), 1);
-        }
+        QCOMPARE(f.product(QStringLiteral("P1")).integer("active"), 1);
+        QCOMPARE(f.count(QStringLiteral("customers"), QStringLiteral("id = 'C-LOCAL' AND active = 1")), 1);
+        QCOMPARE(f.count(QStringLiteral("suppliers"), QStringLiteral("id = 'S-LOCAL' AND active = 1")), 1);
         QCOMPARE(f.inventory(),
                  QList<Row>({row({{"branch_id", "BRANCH-001"}, {"product_id", "P1"}, {"quantity", 3.0}})}));
     }

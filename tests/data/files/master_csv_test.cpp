@@ -1,5 +1,7 @@
 #include "data/files/master_csv.h"
 
+#include "core/app_error.h"
+#include "data/files/import_limits.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -55,6 +57,43 @@ private Q_SLOTS:
         QCOMPARE(fieldTexts(rows[0]), (QStringList{"id=B", "name=x"}));
         QVERIFY(readMasterCsv(QString()).isEmpty());
         QVERIFY(readMasterCsv(QStringLiteral("id,name")).isEmpty());
+    }
+
+    void linesAndFieldsAreRefusedPastTheirCount_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        const QString tooManyLines = QStringLiteral("File CSV melebihi batas 1.048.576 baris; file ditolak");
+        const QString tooManyFields = QStringLiteral("Baris CSV berisi lebih dari 16.384 kolom; file ditolak");
+        QTest::newRow("blank lines past the grid")
+            << QStringLiteral("id,name") + QString(int(kMaxCsvLines), QLatin1Char('\n')) << tooManyLines;
+        QTest::newRow("CR LF lines past the grid")
+            << QStringLiteral("id,name") + QStringLiteral("\r\n").repeated(int(kMaxCsvLines)) << tooManyLines;
+        QTest::newRow("a line of commas")
+            << QStringLiteral("id,name\n") + QString(int(kMaxCsvFields), QLatin1Char(',')) << tooManyFields;
+        QTest::newRow("a header of commas") << QString(int(kMaxCsvFields), QLatin1Char(',')) << tooManyFields;
+    }
+
+    void linesAndFieldsAreRefusedPastTheirCount()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        QString failure;
+        try {
+            readMasterCsv(text);
+        } catch (const FormatError& error) {
+            failure = error.message();
+        }
+        QCOMPARE(failure, message);
+    }
+
+    void theGridItselfIsRead()
+    {
+        const QList<Row> rows =
+            readMasterCsv(QStringLiteral("id") + QString(int(kMaxCsvFields) - 1, QLatin1Char(',')) +
+                          QString(int(kMaxCsvLines) - 2, QLatin1Char('\n')) + QStringLiteral("\nP1"));
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().text("id"), QStringLiteral("P1"));
     }
 };
 

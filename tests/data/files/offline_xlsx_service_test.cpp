@@ -161,17 +161,108 @@ private Q_SLOTS:
         QCOMPARE(readFailure(parts), message);
     }
 
-    void aCsvRenamedXlsxFailsInTheZipReader()
+    void filesTheLibrariesCannotReadAreRefusedInWordsTheUserCanActOn_data()
     {
-        const QString message = failureOf([] { OfflineXlsxService().readRows("id,name\nP1,Kopi\n"); });
-        QCOMPARE(message, QStringLiteral("Not a zip archive"));
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QString notZip = QStringLiteral(
+            "File ini bukan workbook Excel (.xlsx): isinya bukan arsip zip. Simpan "
+            "ulang sebagai .xlsx dari Excel, atau pilih file .csv.");
+        const QString damaged = QStringLiteral(
+            "File Excel rusak atau terpotong: arsip zip-nya tidak dapat dibaca. "
+            "Simpan ulang file dari Excel, lalu impor kembali.");
+        QTest::newRow("a CSV renamed .xlsx") << QByteArray("id,name\nP1,Kopi\n") << notZip;
+        // An empty buffer opens as an archive without entries.
+        QTest::newRow("no byte") << QByteArray() << QStringLiteral("Workbook Excel tidak valid");
+        WorkbookParts parts;
+        parts.sheet = WorkbookParts::sheetOf({{"id"}, {"P1"}});
+        QTest::newRow("a workbook cut in half") << parts.zip().left(parts.zip().size() / 2) << notZip;
+        QByteArray flipped = parts.zip();
+        flipped[55] = char(flipped[55] ^ 0x5a);  // inside the compressed bytes of the first entry, the workbook
+        QTest::newRow("a damaged entry") << flipped << damaged;
     }
 
-    void malformedXmlFailsWithTheReadersText()
+    void filesTheLibrariesCannotReadAreRefusedInWordsTheUserCanActOn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QCOMPARE(failureOf([&bytes] { OfflineXlsxService().readRows(bytes); }), message);
+    }
+
+    void malformedXmlIsRefusedInWordsTheUserCanActOn_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cut") << QByteArray(R"(<worksheet><sheetData><row><c r="A1"><v>id</v></c></row>)")
+                             << "File Excel terpotong: isinya berhenti sebelum selesai. Simpan ulang file dari Excel, "
+                                "lalu impor kembali.";
+        QTest::newRow("not XML") << QByteArray("<worksheet><row></worksheet>")
+                                 << "File Excel rusak: isinya bukan XML yang dapat dibaca. Simpan ulang file dari "
+                                    "Excel, lalu impor kembali.";
+        QTest::newRow("bytes that are no UTF-8")
+            << QByteArray(R"(<?xml version="1.0" encoding="UTF-8"?><worksheet><sheetData><row><c r="A1"><v>)"
+                          "\xff\xfe"
+                          R"(</v></c></row></sheetData></worksheet>)")
+            << "File Excel berisi teks dengan encoding yang rusak. Simpan ulang file dari Excel sebagai .xlsx, lalu "
+               "impor kembali.";
+    }
+
+    void malformedXmlIsRefusedInWordsTheUserCanActOn()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QString, message);
+        const WorkbookParts parts;
+        const QByteArray zip = writeZip({{QStringLiteral("xl/workbook.xml"), parts.workbook.toUtf8()},
+                                         {QStringLiteral("xl/_rels/workbook.xml.rels"), parts.relationships.toUtf8()},
+                                         {parts.sheetName, sheet}},
+                                        Timestamp{});
+        QCOMPARE(failureOf([&zip] { OfflineXlsxService().readRows(zip); }), message);
+    }
+
+    void aCellOfAHundredThousandNestedElementsReadsItsText()
     {
         WorkbookParts parts;
-        parts.sheet = "<worksheet><sheetData><row><c r=\"A1\"><v>id</v></c></row>";
-        QVERIFY(readFailure(parts).contains(QLatin1String("end of document")));
+        const int depth = 100'000;
+        QString nested;
+        nested.reserve(depth * 7 + 16);
+        for (int level = 0; level < depth; ++level)
+            nested += QLatin1String("<b>");
+        nested += QLatin1String("Kopi");
+        for (int level = 0; level < depth; ++level)
+            nested += QLatin1String("</b>");
+        parts.sheet = R"(<worksheet><sheetData><row><c r="A1"><v>id</v></c></row><row><c r="A2" t="inlineStr">)"
+                      R"(<is><t>)" +
+                      nested + R"(</t></is></c></row></sheetData></worksheet>)";
+        QVERIFY(parts.zip().size() < 4096);
+        const QList<Row> rows = OfflineXlsxService().readRows(parts.zip());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().text("id"), QStringLiteral("Kopi"));
+    }
+
+    void sharedStringsAreRefusedPastTheirCount()
+    {
+        QString strings;
+        strings.reserve(kMaxSharedStrings * 5 + 64);
+        strings += QLatin1String("<sst>");
+        for (qint64 item = 0; item <= kMaxSharedStrings; ++item)
+            strings += QLatin1String("<si/>");
+        strings += QLatin1String("</sst>");
+        WorkbookParts parts;
+        parts.sharedStrings = strings;
+        parts.sheet = WorkbookParts::sheetOf({{"id"}, {"P1"}});
+        QVERIFY(parts.zip().size() < 256 * 1024);
+        QCOMPARE(readFailure(parts),
+                 QStringLiteral("File Excel berisi lebih dari 5.000.000 teks bersama; file ditolak"));
+    }
+
+    void aRowOfMoreCellsThanTheGridHasIsRefused()
+    {
+        QString cells;
+        for (int cell = 0; cell <= kMaxSheetColumns; ++cell)
+            cells += QLatin1String(R"(<c r="A1"/>)");
+        WorkbookParts parts;
+        parts.sheet = R"(<worksheet><sheetData><row>)" + cells + R"(</row></sheetData></worksheet>)";
+        QCOMPARE(readFailure(parts), QStringLiteral("Baris Excel berisi lebih dari 16.384 sel; file ditolak"));
     }
 
     void entityExpansionStopsAtTheReadersLimit()
@@ -184,7 +275,9 @@ private Q_SLOTS:
         WorkbookParts parts;
         parts.sheet = entities + R"(]><worksheet><sheetData><row><c r="A1"><v>id</v></c></row>)"
                                  R"(<row><c r="A2"><v>&a11;</v></c></row></sheetData></worksheet>)";
-        QVERIFY(readFailure(parts).contains(QLatin1String("entity"), Qt::CaseInsensitive));
+        QCOMPARE(readFailure(parts),
+                 QStringLiteral("File Excel memuat entitas XML yang mengembang melebihi batas aman, jadi ditolak. "
+                                "Simpan ulang file dari Excel, lalu impor kembali."));
     }
 
     void aCellBeyondXfdIsRefused()

@@ -402,6 +402,52 @@ private Q_SLOTS:
         QCOMPARE(f.outboxState(QStringLiteral("MASTER-CUSTOMER-C2")).status, QStringLiteral("synced"));
     }
 
+    void anAcceptanceThatIsNoJsonLeavesTheRowPending_data()
+    {
+        QTest::addColumn<FakeAnswer>("answer");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("captive portal page")
+            << FakeAnswer::reply(200, "<!DOCTYPE html><html><body>Masuk Wi-Fi</body></html>", "text/html") << false;
+        QTest::newRow("malformed JSON") << FakeAnswer::json(201, "{\"id\":") << false;
+        QTest::newRow("plain text") << FakeAnswer::reply(200, "OK") << false;
+        QTest::newRow("empty") << FakeAnswer::reply(204) << true;
+        QTest::newRow("blanks") << FakeAnswer::reply(200, " \r\n") << true;
+        QTest::newRow("a JSON object") << FakeAnswer::json(200, "{\"status\":\"ok\"}") << true;
+        QTest::newRow("a JSON list") << FakeAnswer::json(200, "[]") << true;
+    }
+
+    void anAcceptanceThatIsNoJsonLeavesTheRowPending()
+    {
+        QFETCH(FakeAnswer, answer);
+        QFETCH(bool, accepted);
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("MASTER-PRODUCT-P1"), kProducts, productPayload(1));
+        f.server.script("POST", kProducts, answer);
+
+        QCOMPARE(awaitTask(f.sync->syncPending()), accepted ? 1 : 0);
+        const auto state = f.outboxState(QStringLiteral("MASTER-PRODUCT-P1"));
+        QCOMPARE(state.status, accepted ? QStringLiteral("synced") : QStringLiteral("pending"));
+        if (!accepted) {
+            QCOMPARE(state.lastError, QStringLiteral("Format respons server tidak valid"));
+            QCOMPARE(state.attempts, 1);
+        }
+    }
+
+    void aBulkAcceptanceThatIsNoJsonMarksNoCustomer()
+    {
+        SyncFixture f;
+        const QString customers = QStringLiteral("/api/v1/admin/customers");
+        for (int i = 1; i <= 2; ++i)
+            f.insertOutboxRow(QStringLiteral("MASTER-CUSTOMER-C%1").arg(i), customers,
+                              QStringLiteral(R"({"id":"C%1"})").arg(i), QStringLiteral("POST"), i);
+        f.server.script("POST", customers + QStringLiteral("/bulk"),
+                        FakeAnswer::reply(200, "<html>proxy</html>", "text/html"));
+
+        QCOMPARE(failureOf(f.sync->syncPending()), QStringLiteral("Format respons server tidak valid"));
+        QCOMPARE(f.outboxState(QStringLiteral("MASTER-CUSTOMER-C1")).status, QStringLiteral("pending"));
+        QCOMPARE(f.outboxState(QStringLiteral("MASTER-CUSTOMER-C2")).status, QStringLiteral("pending"));
+    }
+
     void thePushNeedsALinkedDeviceAndASession()
     {
         SyncFixture f;

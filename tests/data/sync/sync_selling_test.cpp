@@ -153,6 +153,13 @@ private Q_SLOTS:
         QTest::newRow("missing") << QByteArray(R"({"price":5})") << qint64(-1);
         QTest::newRow("text") << QByteArray(R"({"effectivePrice":"7500"})") << qint64(-1);
         QTest::newRow("null") << QByteArray(R"({"effectivePrice":null})") << qint64(-1);
+        QTest::newRow("the rupiah limit")
+            << QByteArray(R"({"effectivePrice":10000000000000})") << qint64(10'000'000'000'000);
+        QTest::newRow("one past the limit") << QByteArray(R"({"effectivePrice":10000000000001})") << qint64(-1);
+        QTest::newRow("1e308") << QByteArray(R"({"effectivePrice":1e308})") << qint64(-1);
+        QTest::newRow("largest qint64") << QByteArray(R"({"effectivePrice":9223372036854775807})") << qint64(-1);
+        QTest::newRow("largest unsigned 64-bit")
+            << QByteArray(R"({"effectivePrice":18446744073709551615})") << qint64(-1);
     }
 
     void thePriceMustBeANumberOfAtLeastZero()
@@ -281,18 +288,20 @@ private Q_SLOTS:
     {
         SyncFixture f;
         const QString path = QStringLiteral("/api/v1/sync/sales/voucher-quote");
-        f.server.script("POST", path,
-                        {FakeAnswer::json(200, R"({"discount":1500.9})"), FakeAnswer::json(200, "{}"),
-                         FakeAnswer::json(200, R"({"discount":"1500"})")});
+        f.server.script(
+            "POST", path,
+            {FakeAnswer::json(200, R"({"discount":1500.9})"), FakeAnswer::json(200, "{}"),
+             FakeAnswer::json(200, R"({"discount":"1500"})"), FakeAnswer::json(200, R"({"discount":1e308})"),
+             FakeAnswer::json(200, R"({"discount":18446744073709551615})")});
 
         QCOMPARE(awaitTask(f.sync->quoteSaleVoucher(QStringLiteral("C1"), QStringLiteral("HEMAT10"), 20000)),
                  qint64(1500));
         QCOMPARE(f.server.requestsTo(path).at(0).bodyJson().dump(),
                  std::string(R"({"customerId":"C1","code":"HEMAT10","subtotal":20000})"));
-        QCOMPARE(failureText(f.sync->quoteSaleVoucher(QStringLiteral("C1"), QStringLiteral("X"), 1)),
-                 QStringLiteral("Format respons server tidak valid"));
-        QCOMPARE(failureText(f.sync->quoteSaleVoucher(QStringLiteral("C1"), QStringLiteral("X"), 1)),
-                 QStringLiteral("Format respons server tidak valid"));
+        // No discount, a text, and amounts no rupiah amount can be.
+        for (int refused = 0; refused < 4; ++refused)
+            QCOMPARE(failureText(f.sync->quoteSaleVoucher(QStringLiteral("C1"), QStringLiteral("X"), 1)),
+                     QStringLiteral("Format respons server tidak valid"));
     }
 
     void correctionsOfCentralSalesCarryTheirTokenAndTrimmedTexts()

@@ -140,9 +140,13 @@ private Q_SLOTS:
             QTest::ignoreMessage(QtWarningMsg,
                                  qPrintable(QStringLiteral("Server products row %1 skipped: no usable id").arg(row)));
         QTest::ignoreMessage(QtWarningMsg, "Server inventory row 1 skipped: no usable product_id");
+        const QString archived = QStringLiteral("SELECT id FROM products WHERE active = 0 ORDER BY id");
+        const QList<Row> archivedBefore = query(f, archived);
         pull(f);
         QCOMPARE(query(f, QStringLiteral("SELECT id FROM products WHERE name = 'Tanpa'")), QList<Row>());
-        QCOMPARE(query(f, QStringLiteral("SELECT id FROM products WHERE active = 1")).size(), 1);
+        QCOMPARE(query(f, QStringLiteral("SELECT id FROM products WHERE id = 'P1' AND active = 1")).size(), 1);
+        // The refused rows could stand for any local product: none is archived as absent.
+        QCOMPARE(query(f, archived), archivedBefore);
         QCOMPARE(query(f, QStringLiteral("SELECT product_id FROM branch_inventory")).size(), 1);
     }
 

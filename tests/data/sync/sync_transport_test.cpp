@@ -110,6 +110,19 @@ private Q_SLOTS:
                                   << QStringLiteral("Server menolak permintaan (HTTP 204)") << false;
         QTest::newRow("object list") << QByteArray("LIST") << 200 << QByteArray("{}")
                                      << QStringLiteral("Format daftar server tidak valid") << false;
+        QTest::newRow("captive portal map") << QByteArray("POST") << 200 << QByteArray("<html>Wi-Fi</html>")
+                                            << QStringLiteral("Format respons server tidak valid") << false;
+        QTest::newRow("cut map") << QByteArray("GET") << 200 << QByteArray(R"({"status":)")
+                                 << QStringLiteral("Format respons server tidak valid") << false;
+        // A void's answer whose status nests 100,000 levels deep, and a list member nesting as deep.
+        QTest::newRow("deep map") << QByteArray("POST") << 200
+                                  << QByteArray(R"({"status":)") + QByteArray(100'000, '[') +
+                                         QByteArray(100'000, ']') + "}"
+                                  << QStringLiteral("Format respons server tidak valid") << false;
+        QTest::newRow("deep list member")
+            << QByteArray("LIST") << 200
+            << QByteArray(R"([{"id":"A"},{"id":)") + QByteArray(100'000, '[') + QByteArray(100'000, ']') + "}]"
+            << QStringLiteral("Format daftar server tidak valid") << false;
     }
 
     void answersBecomeResultsOrTheirTexts()

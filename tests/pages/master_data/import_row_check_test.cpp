@@ -100,6 +100,57 @@ private Q_SLOTS:
         }
     }
 
+    void productNumbersMustStayWithinWhatAShopRecords_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("price at the rupiah limit") << "P1,Kopi,1,M,0,10000000000000,1,pcs,1" << QString();
+        QTest::newRow("price one past the limit")
+            << "P1,Kopi,1,M,0,10000000000001,1,pcs,1"
+            << "Harga/modal melebihi batas Rp10.000.000.000.000 yang dapat dicatat";
+        QTest::newRow("price of the largest qint64")
+            << "P1,Kopi,1,M,0,9223372036854775807,1,pcs,1"
+            << "Harga/modal melebihi batas Rp10.000.000.000.000 yang dapat dicatat";
+        QTest::newRow("cost of the largest qint64")
+            << "P1,Kopi,1,M,9223372036854775807,5,1,pcs,1"
+            << "Harga/modal melebihi batas Rp10.000.000.000.000 yang dapat dicatat";
+        QTest::newRow("stock at the limit") << "P1,Kopi,1,M,0,5,1000000000,pcs,1" << QString();
+        QTest::newRow("stock 1e308") << "P1,Kopi,1,M,0,5,1e308,pcs,1"
+                                     << "Stok/minimum stok melebihi batas 1.000.000.000";
+        QTest::newRow("minimum stock past the limit") << "P1,Kopi,1,M,0,5,1,pcs,1000000000.5"
+                                                      << "Stok/minimum stok melebihi batas 1.000.000.000";
+    }
+
+    void productNumbersMustStayWithinWhatAShopRecords()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, problem);
+        const ImportCheck result = check("products", kProductCsvHeader + line + QLatin1Char('\n'));
+        if (problem.isEmpty())
+            QCOMPARE(result.goodRows.size(), 1);
+        else
+            QCOMPARE(result.problems, (QList<ImportProblem>{{2, problem}}));
+    }
+
+    void goodRowsKeepOnlyTheColumnsTheTypeStores()
+    {
+        QString header = QStringLiteral("note,id,name,phone,email,address");
+        QString line = QStringLiteral("x,C1,Budi,08,b@x.id,Jl. Mawar");
+        for (int column = 0; column < 10'000; ++column) {
+            header += QStringLiteral(",extra%1").arg(column);
+            line += QStringLiteral(",v");
+        }
+        const ImportCheck customers = check("customers", header + QLatin1Char('\n') + line + QLatin1Char('\n'));
+        QCOMPARE(customers.goodRows.size(), 1);
+        QCOMPARE(customers.goodRows.first().columns(), QStringList({"id", "name", "phone", "email", "address"}));
+        QCOMPARE(customers.goodRows.first().text("address"), QStringLiteral("Jl. Mawar"));
+
+        const ImportCheck products = check(
+            "products", QStringLiteral("extra,") + kProductCsvHeader + QStringLiteral("e,P1,Kopi,1,M,0,5,1,pcs,1\n"));
+        QCOMPARE(products.goodRows.first().columns(),
+                 QStringList({"id", "name", "barcode", "category", "cost", "price", "stock", "unit", "min_stock"}));
+    }
+
     void rowsAfterABlankLineAreNumberedOneLower()
     {
         const ImportCheck result = check("customers", "id,name,phone,email\nC1,A,,\nC2,B,,\nC3,C,,\n\n,E,,\n");

@@ -117,8 +117,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("csv named xlsx") << "produk.xlsx" << (kProductHeader + "P1,Kopi,1,A,1,1,1,pcs,1\n").toUtf8()
-                                        << "Impor Excel gagal: Not a zip archive";
+        QTest::newRow("csv named xlsx")
+            << "produk.xlsx" << (kProductHeader + "P1,Kopi,1,A,1,1,1,pcs,1\n").toUtf8()
+            << "Impor Excel gagal: File ini bukan workbook Excel (.xlsx): isinya bukan arsip zip. Simpan ulang "
+               "sebagai .xlsx dari Excel, atau pilih file .csv.";
         QTest::newRow("too large") << "produk.csv" << QByteArray(kMaxImportFileBytes + 1, 'x')
                                    << "Impor Excel gagal: File impor melebihi batas 64 MB";
     }

@@ -26,7 +26,7 @@ CheckoutState stateOf(qint64 subtotal, const QString& method = payment_method::k
 
 CheckoutAmounts amountsOf(const CheckoutState& state, std::optional<CommercialPromotionQuote> promotion = {})
 {
-    const qint64 subtotal = linesSubtotal(state.pricedLines);
+    const qint64 subtotal = linesTotal(state.pricedLines);
     return checkoutAmounts(state, subtotal, manualDiscountOf(state.inputs.discount, state.discountMode, subtotal),
                            promotion);
 }
