@@ -20,14 +20,14 @@ namespace tessaly {
 
 namespace {
 
-QString textOf(const Json& row, const char* key)
+QString saleText(const Json& row, const char* key)
 {
     return jsonTextOrEmpty(jsonMember(row, key));
 }
 
 bool statusIs(const Json& answer, const char* status)
 {
-    return textOf(answer, "status").toUpper() == QLatin1String(status);
+    return saleText(answer, "status").toUpper() == QLatin1String(status);
 }
 
 // The server voided the sale (the void call's answer, or the sale's status asked afterwards). Fails with the
@@ -39,7 +39,7 @@ QCoro::Task<> voidOnServer(SyncService& sync, QString saleId, QString actorId, Q
     try {
         auto voiding = sync.voidCentralSale(saleId, actorId, reason, token);
         const Json answer = co_await std::move(voiding);
-        const QString status = textOf(answer, "status").toLower();
+        const QString status = saleText(answer, "status").toLower();
         if (status == QLatin1String("voided") || status == QLatin1String("already_voided"))
             co_return;
         callError = std::make_exception_ptr(StateError(QStringLiteral("Status pembatalan belum dikonfirmasi server")));
@@ -114,15 +114,15 @@ QCoro::Task<> voidSaleDialog(SellingContext context, Json row)
         actions.notify(QStringLiteral("Hanya Pemilik, Admin, atau Supervisor yang dapat membatalkan transaksi"));
         co_return;
     }
-    const QString saleId = textOf(row, "id");
-    const bool voided = textOf(row, "status") == QLatin1String("VOIDED");
-    const bool synced = textOf(row, "sync_status") == QLatin1String("synced");
+    const QString saleId = saleText(row, "id");
+    const bool voided = saleText(row, "status") == QLatin1String("VOIDED");
+    const bool synced = saleText(row, "sync_status") == QLatin1String("synced");
     if (voided && synced)
         co_return;
 
     QString reason;
     if (voided) {
-        reason = textOf(row, "void_reason");
+        reason = saleText(row, "void_reason");
     } else {
         auto loading = saleDetailItems(workspace.database(), row, Json());
         Json withItems = row;
