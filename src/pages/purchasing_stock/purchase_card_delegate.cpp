@@ -22,7 +22,7 @@ constexpr int kAvatar = 40;
 constexpr int kButton = 40;
 constexpr int kRadius = 12;
 constexpr int kWideHeight = 80;
-constexpr int kCompactHeight = 136;
+constexpr int kCompactHeight = 156;
 constexpr int kChipHeight = 28;
 constexpr int kTrailingWidth = 150;
 const QColor kAvatarBackground{0xE3, 0xEA, 0xF7};

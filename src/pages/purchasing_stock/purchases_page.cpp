@@ -149,7 +149,7 @@ void PurchasesPage::retranslate()
 {
     m_createOrder->setText(tx(QStringLiteral("Buat Purchase Order"), QStringLiteral("Create Purchase Order")));
     m_recommendations->setText(tx(QStringLiteral("Rekomendasi Pengadaan"), QStringLiteral("Purchase recommendations")));
-    m_orderDesk->setText(tx(QStringLiteral("Persetujuan & Penerimaan PO"), QStringLiteral("PO Approval & Receiving")));
+    m_orderDesk->setText(tx(QStringLiteral("Persetujuan && Penerimaan PO"), QStringLiteral("PO Approval && Receiving")));
     m_localDrafts->setText(tx(QStringLiteral("Draf PO Lokal"), QStringLiteral("Local PO Drafts")));
     m_settings->setToolTip(QStringLiteral("Pengaturan pembelian"));
     m_settings->menu()->actions().first()->setText(

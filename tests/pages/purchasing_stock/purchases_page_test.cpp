@@ -141,7 +141,7 @@ private Q_SLOTS:
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
         QCoreApplication::processEvents();
         QCOMPARE(f.page->findChild<QPushButton*>(QStringLiteral("purchaseOrderDesk"))->text(),
-                 "PO Approval & Receiving");
+                 "PO Approval && Receiving");
         QTest::mouseClick(f.page->findChild<QPushButton*>(QStringLiteral("purchaseOrderDesk")), Qt::LeftButton);
         QCOMPARE(f.shell->notices, QStringList{QStringLiteral("This feature is not available in this version yet.")});
     }
