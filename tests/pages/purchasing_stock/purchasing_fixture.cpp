@@ -51,6 +51,14 @@ PurchasingFixture::PurchasingFixture(const QString& role)
 
 PurchasingFixture::~PurchasingFixture()
 {
+    // Dialogs left open end their runs, so that no awaiting frame outlives the test.
+    for (int round = 0; round < 3; ++round) {
+        for (QDialog* shown : window.findChildren<QDialog*>()) {
+            if (shown->isVisible())
+                shown->reject();
+        }
+        QCoreApplication::processEvents();
+    }
     AppLocale::instance().setLanguageCode(QStringLiteral("id"));
 }
 
