@@ -6,6 +6,8 @@
 // barcode looked up in the branch's active products in the database, checked against the cart and added as a line
 // (the draft save it starts is not waited for); the cart is emptied between scans outside the timing.
 
+#include "catalogue_products.h"
+
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
 #include "data/database/sqlite/statement.h"
@@ -18,12 +20,7 @@
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
-#include <QRandomGenerator>
-
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
-#include <numeric>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -35,30 +32,10 @@ const QString kBranch = QStringLiteral("BRANCH-001");
 
 QList<Product> makeProducts()
 {
-    const QStringList first{"Kopi",  "Teh",   "Susu", "Roti",    "Mie",     "Beras",   "Gula", "Minyak",
-                            "Sabun", "Sampo", "Air",  "Keripik", "Biskuit", "Cokelat", "Saus", "Kecap"};
-    const QStringList second{"Susu",   "Hitam",  "Manis", "Pedas", "Original", "Premium", "Gula Aren", "Jahe",
-                             "Melati", "Goreng", "Kuah",  "Wangi", "Pandan",   "Keju",    "Vanila",    "Ayam"};
-    const QStringList size{"250 ml", "1 L", "500 g", "1 kg", "5 kg", "75 g", "sachet", "pack isi 10"};
-    const QStringList categories{"Minuman", "Makanan", "Sembako", "Kebersihan", "Camilan", "Bumbu",
-                                 "Susu",    "Roti",    "Mie",     "Perawatan",  "Rokok",   "Umum"};
-    QRandomGenerator random(2024);
-    QList<int> order(kProducts);
-    std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), random);
-    QList<Product> made;
-    made.reserve(kProducts);
-    for (const int i : order) {
-        Product product;
-        product.id = QStringLiteral("P-%1").arg(i, 6, 10, QLatin1Char('0'));
-        product.name = first.at(int(random.bounded(first.size()))) + QLatin1Char(' ') +
-                       second.at(int(random.bounded(second.size()))) + QLatin1Char(' ') +
-                       size.at(int(random.bounded(size.size())));
-        product.barcode = QStringLiteral("899%1").arg(i, 10, 10, QLatin1Char('0'));
-        product.category = categories.at(int(random.bounded(categories.size())));
+    QList<Product> made = catalogueProducts(kProducts);
+    for (Product& product : made) {
         product.price = 12500;
         product.stock = 50;
-        made.append(product);
     }
     return made;
 }

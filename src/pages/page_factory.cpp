@@ -7,6 +7,7 @@
 #include "pages/master_data/supplier_page.h"
 #include "pages/master_data/users_page.h"
 #include "pages/pending_page.h"
+#include "pages/purchasing_stock/purchases_page.h"
 #include "pages/reports/reports_page.h"
 #include "pages/selling/pos_page.h"
 #include "pages/selling/selling_sale_corrections.h"
@@ -24,6 +25,7 @@ constexpr int kCustomersPage = 2;
 constexpr int kUsersPage = 3;
 constexpr int kBranchesPage = 4;
 constexpr int kSuppliersPage = 5;
+constexpr int kPurchasesPage = 6;
 constexpr int kReportsPage = 7;
 constexpr int kSettingsPage = 9;
 constexpr int kCommercialPage = 12;
@@ -44,6 +46,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
         return new SupplierPage(workspace, actions, parent);
     if (page == kProductsPage)
         return new ProductPage(workspace, actions, parent);
+    if (page == kPurchasesPage)
+        return new PurchasesPage(workspace, actions, parent);
     if (page == kReportsPage) {
         auto corrections = std::make_unique<SellingSaleCorrections>(workspace, actions);
         SellingSaleCorrections& anchored = *corrections;

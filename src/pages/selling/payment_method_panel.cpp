@@ -4,14 +4,13 @@
 #include "data/documents/receipt_service.h"
 #include "pages/selling/checkout_values.h"
 #include "pages/selling/checkout_widgets.h"
+#include "pages/selling/date_picker_dialog.h"
 #include "pages/selling/payment_row.h"
-#include "ui/backdrop_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/icons/icon.h"
 #include "ui/photo_preview.h"
 #include "ui/theme/theme.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFileInfo>
@@ -42,31 +41,6 @@ Timestamp timestampOf(const QDateTime& dateTime)
 {
     return timestampFromEpochMicros(dateTime.toMSecsSinceEpoch() * 1000);
 }
-
-// A calendar from the first to the last allowed day; a click on a day closes it with that day.
-class DueDateDialog final : public BackdropDialog {
-public:
-    DueDateDialog(QWidget* window, QDate first, QDate last, QDate current)
-        : BackdropDialog(window, tx(QStringLiteral("Pilih jatuh tempo"), QStringLiteral("Choose due date")))
-    {
-        setObjectName(QStringLiteral("dueDateDialog"));
-        m_calendar = new QCalendarWidget;
-        m_calendar->setObjectName(QStringLiteral("dueDateCalendar"));
-        m_calendar->setDateRange(first, last);
-        m_calendar->setSelectedDate(current);
-        connect(m_calendar, &QCalendarWidget::clicked, this, &QDialog::accept);
-        connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
-        setBody(m_calendar);
-        // The calendar's click is the answer; the one button only cancels.
-        auto* cancel = new QPushButton(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        addButton(cancel);
-    }
-    QDate date() const { return m_calendar->selectedDate(); }
-
-private:
-    QCalendarWidget* m_calendar;
-};
 
 QWidget* column(std::initializer_list<QWidget*> widgets)
 {
@@ -359,8 +333,10 @@ void PaymentMethodPanel::pickDueDate()
 {
     const Timestamp now = m_values.now();
     const QDateTime due = localDateTime(m_values.state().dueDate);
-    auto* picker = new DueDateDialog(window(), localDateTime(now).date(),
-                                     localDateTime(now + std::chrono::days(kLongestCreditDays)).date(), due.date());
+    auto* picker =
+        new DatePickerDialog(window(), tx(QStringLiteral("Pilih jatuh tempo"), QStringLiteral("Choose due date")),
+                             QStringLiteral("dueDateDialog"), localDateTime(now).date(),
+                             localDateTime(now + std::chrono::days(kLongestCreditDays)).date(), due.date());
     connect(picker, &QDialog::finished, picker, &QObject::deleteLater);
     connect(picker, &QDialog::accepted, this, [this, picker, due] {
         const Timestamp picked = timestampOf(QDateTime(picker->date(), due.time()));
