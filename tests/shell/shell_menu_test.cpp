@@ -218,8 +218,8 @@ private Q_SLOTS:
         QCOMPARE(buttonText(drawer, "menuEntry10"), QStringLiteral("About"));
         QCOMPARE(child<QLabel>(&shell, "drawerSubtitle")->text(), QStringLiteral("Tessaly POS menu"));
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Sales"));
-        QCOMPARE(child<QLabel>(child<QWidget>(&shell, "pendingPage6"), "pageHeading")->text(),
-                 QStringLiteral("Purchases"));
+        QCOMPARE(child<QLabel>(child<QWidget>(&shell, "pendingPage8"), "pageHeading")->text(),
+                 QStringLiteral("Audit"));
         shell.openPage(1);
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Products"));
 
