@@ -54,18 +54,12 @@ public:
         m_calendar->setSelectedDate(today.addDays(365));
         m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         setBody(m_calendar);
-        auto* cancel = new QPushButton(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
-        cancel->setObjectName(QStringLiteral("expiryPickerCancel"));
-        theme::setRole(cancel, "text");
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        addButton(cancel);
-        auto* choose = new QPushButton(QStringLiteral("OK"));
-        choose->setObjectName(QStringLiteral("expiryPickerConfirm"));
-        theme::setRole(choose, "primary");
-        choose->setDefault(true);
-        connect(choose, &QPushButton::clicked, this, &QDialog::accept);
+        const DialogButtons buttons =
+            addMainButtons(QStringLiteral("expiryPickerCancel"), QStringLiteral("expiryPickerConfirm"));
+        buttons.cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
+        buttons.main->setText(QStringLiteral("OK"));
+        connect(buttons.main, &QPushButton::clicked, this, &QDialog::accept);
         connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
-        addButton(choose);
     }
 
     QDate selectedDate() const { return m_calendar->selectedDate(); }

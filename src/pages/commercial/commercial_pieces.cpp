@@ -145,17 +145,11 @@ public:
         }
         setBody(body);
 
-        auto* cancel = new QPushButton(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
-        cancel->setObjectName(spec.name + QStringLiteral("Cancel"));
-        theme::setRole(cancel, "text");
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-        addButton(cancel);
-        auto* confirm = new QPushButton(spec.confirmText);
-        confirm->setObjectName(spec.name + QStringLiteral("Confirm"));
-        theme::setRole(confirm, "primary");
-        confirm->setDefault(true);
-        connect(confirm, &QPushButton::clicked, this, [this] { confirmIfAccepted(); });
-        addButton(confirm);
+        const DialogButtons buttons =
+            addMainButtons(spec.name + QStringLiteral("Cancel"), spec.name + QStringLiteral("Confirm"));
+        buttons.cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
+        buttons.main->setText(spec.confirmText);
+        connect(buttons.main, &QPushButton::clicked, this, [this] { confirmIfAccepted(); });
     }
 
 private:
