@@ -17,6 +17,7 @@
 #include "support/await_task.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
+#include "ui_thread_watch.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
@@ -24,7 +25,6 @@
 #include <QElapsedTimer>
 #include <QListView>
 #include <QTabBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -132,13 +132,7 @@ void BM_CommercialPageLoad(benchmark::State& state)
     qint64 worstLateMs = 0;
     qint64 afterReadsMs = 0;
     for (auto _ : state) {
-        QElapsedTimer sinceTick;
-        sinceTick.start();
-        QTimer timer;
-        timer.setInterval(5);
-        QObject::connect(&timer, &QTimer::timeout,
-                         [&] { worstLateMs = std::max(worstLateMs, sinceTick.restart() - 5); });
-        timer.start();
+        bench::UiThreadWatch watch;
         const qsizetype answered = shop.server.requests().size() + 5;
         QElapsedTimer afterReads;
         runAction(QStringLiteral("load"), shop.page->load());
@@ -148,7 +142,8 @@ void BM_CommercialPageLoad(benchmark::State& state)
                 afterReads.start();
         }
         afterReadsMs = std::max(afterReadsMs, afterReads.isValid() ? afterReads.elapsed() : 0);
-        timer.stop();
+        watch.stop();
+        worstLateMs = std::max(worstLateMs, watch.lateMs());
     }
     state.counters["accounts"] = double(shop.page->state().loyaltyAccounts.size());
     state.counters["batches"] = double(shop.page->state().batches.size());
