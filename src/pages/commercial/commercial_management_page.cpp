@@ -407,10 +407,11 @@ QCoro::Task<QList<Json>> CommercialManagementPage::loadPromotions(bool showCache
         if (showCache) {
             auto reading = cache.localPromotions();
             const QList<Row> cached = co_await std::move(reading);
-            if (self) {
-                m_state.promotions = displayedRows(cached, commercial::promotionForDisplay);
-                publish();
-            }
+            // A page closed while its cache was read asks the server for nothing more.
+            if (!self)
+                co_return {};
+            m_state.promotions = displayedRows(cached, commercial::promotionForDisplay);
+            publish();
         }
         auto listing = m_workspace.sync().commercialList(QStringLiteral("/promotions"));
         serverRows = co_await std::move(listing);

@@ -172,6 +172,17 @@ private Q_SLOTS:
         QCOMPARE(f.server.requestsTo(kBatchesPath).size(), 1);
     }
 
+    void aPageClosedWhileReadingItsCacheAsksTheServerNothingMore()
+    {
+        CommercialFixture f;
+        f.page = new CommercialManagementPage(*f.workspace, f.actions);
+        delete std::exchange(f.page, nullptr);
+        // The database answers in turn, so this read ends after the page's cached promotions were read.
+        awaitTask(f.database.run([](Connection& connection) { return connection.query(QStringLiteral("SELECT 1")); }));
+        QCoreApplication::processEvents();
+        QVERIFY(f.server.requestsTo(QStringLiteral("/api/v1/commercial/promotions")).isEmpty());
+    }
+
     void aWritesReloadRunsOnceMoreAfterTheRunningLoad()
     {
         CommercialFixture f;
