@@ -1,6 +1,7 @@
 #include "data/sync/sync_service.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "data/database/settings_store.h"
 #include "data/sync/cloud_session.h"
@@ -267,17 +268,21 @@ QCoro::Task<QList<Json>> SyncService::authenticatedList(QString path)
     if (answer.status != 200)
         throw StateError(QStringLiteral("Server menolak permintaan (HTTP %1)").arg(answer.status));
 
-    const QString invalidList = QStringLiteral("Format daftar server tidak valid");
-    Json decoded = decodedAnswer(answer.body, invalidList);
-    if (!decoded.is_array())
-        throw StateError(invalidList);
-    QList<Json> objects;
-    objects.reserve(qsizetype(decoded.size()));
-    for (Json& element : decoded) {
-        if (element.is_object())
-            objects.append(std::move(element));
-    }
-    co_return objects;
+    // A branch's list can be tens of thousands of rows: decoding it would pause the window.
+    auto decoding = runOffThread([body = answer.body] {
+        const QString invalidList = QStringLiteral("Format daftar server tidak valid");
+        Json decoded = decodedAnswer(body, invalidList);
+        if (!decoded.is_array())
+            throw StateError(invalidList);
+        QList<Json> objects;
+        objects.reserve(qsizetype(decoded.size()));
+        for (Json& element : decoded) {
+            if (element.is_object())
+                objects.append(std::move(element));
+        }
+        return objects;
+    });
+    co_return co_await std::move(decoding);
 }
 
 void SyncService::respectRateLimit(const HttpAnswer& answer)
