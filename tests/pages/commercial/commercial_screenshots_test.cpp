@@ -208,6 +208,8 @@ private Q_SLOTS:
         if (inEnglish)
             english();
         CommercialFixture f;
+        // Within the promotions' period, so that their states read as in force.
+        f.clock.setNow(parseIso(QStringLiteral("2025-05-10T10:00:00")));
         f.window.resize(width, 768);
         if (withRows)
             scriptPromotionsPricesAndReservations(f);

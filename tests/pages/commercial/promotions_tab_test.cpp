@@ -186,6 +186,28 @@ private Q_SLOTS:
         QVERIFY(postsTo(f, kPromotionsPath).isEmpty());
     }
 
+    void enterSavesAndEscapeCancels()
+    {
+        CommercialFixture f;
+        f.server.script("POST", kPromotionsPath, FakeAnswer::json(200, "{}"));
+        PromotionsTab* tab = openPromotions(f);
+        QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+        QDialog* editor = f.dialog(QStringLiteral("promotionEditor"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EVENTUALLY_VERIFY(!f.shownDialog(QStringLiteral("promotionEditor")));
+
+        QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+        editor = f.dialog(QStringLiteral("promotionEditor"));
+        auto* name = editor->findChild<QLineEdit*>(QStringLiteral("promotionName"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("Diskon Gajian"));
+        QTest::keyClick(name, Qt::Key_Return);
+        EVENTUALLY_COMPARE(f.actions.notices, QStringList({"Promosi dibuat"}));
+        const QList<FakeRequest> posted = postsTo(f, kPromotionsPath);
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(jsonText(posted.first().bodyJson()["name"]), QStringLiteral("Diskon Gajian"));
+    }
+
     void theStateTextFollowsTheSwitchAndThePeriod_data()
     {
         QTest::addColumn<bool>("active");
