@@ -112,6 +112,16 @@ void CommercialFixture::waitForLoad()
     EVENTUALLY_VERIFY(!page->state().loading);
 }
 
+QList<FakeRequest> CommercialFixture::postsTo(const QString& path) const
+{
+    QList<FakeRequest> posts;
+    for (const FakeRequest& request : server.requestsTo(path)) {
+        if (request.method == "POST")
+            posts.append(request);
+    }
+    return posts;
+}
+
 QList<Row> CommercialFixture::query(const QString& statement, const QList<SqlValue>& arguments)
 {
     return awaitTask(database.run(

@@ -74,6 +74,8 @@ struct CommercialFixture {
     // Makes the page and waits until its first load ended.
     CommercialManagementPage* open();
     void waitForLoad();
+    // The POST requests the server received on that path.
+    QList<FakeRequest> postsTo(const QString& path) const;
     QList<Row> query(const QString& statement, const QList<SqlValue>& arguments = {});
     void addCustomer(const QString& id, const QString& name, qint64 points = 0);
 

@@ -67,16 +67,6 @@ commercial::PriceRuleEntries entriesWith(const QString& price, const QString& mi
     return entries;
 }
 
-QList<FakeRequest> postsTo(const CommercialFixture& f, const QString& path)
-{
-    QList<FakeRequest> posts;
-    for (const FakeRequest& request : f.server.requestsTo(path)) {
-        if (request.method == "POST")
-            posts.append(request);
-    }
-    return posts;
-}
-
 }  // namespace
 
 class PriceRulesTabTest : public QObject {
@@ -188,7 +178,7 @@ private Q_SLOTS:
                      .arg(minimumQuantity, unitPrice));
     }
 
-    void aSubmittedRuleCarriesTheTokenAndIsKeptLocally()
+    void aSubmittedRuleCarriesTheAuthorisersToken()
     {
         CommercialFixture f;
         f.server.script("POST", kRulesPath, FakeAnswer::json(200, "{\"id\":\"RULE-9\"}"));
@@ -200,7 +190,7 @@ private Q_SLOTS:
         f.press(dialog, QStringLiteral("priceRuleDialogConfirm"));
         EVENTUALLY_COMPARE(f.actions.notices, QStringList({"Aturan harga diajukan untuk persetujuan"}));
         QCOMPARE(f.actions.authorizations, QStringList({"PRICE_CHANGE: Ajukan aturan harga untuk Kopi Bubuk"}));
-        const QList<FakeRequest> posted = postsTo(f, kRulesPath);
+        const QList<FakeRequest> posted = f.postsTo(kRulesPath);
         QCOMPARE(posted.size(), 1);
         QCOMPARE(posted.first().header("X-Sensitive-Action-Token"), QByteArray("TOKEN-1"));
         const Json rule = posted.first().bodyJson();
@@ -261,7 +251,7 @@ private Q_SLOTS:
         f.press(dialog, QStringLiteral("priceRuleDialogConfirm"));
         EVENTUALLY_COMPARE(f.actions.authorizations.size(), 1);
         QCoreApplication::processEvents();
-        QVERIFY(postsTo(f, kRulesPath).isEmpty());
+        QVERIFY(f.postsTo(kRulesPath).isEmpty());
         QVERIFY(f.actions.notices.isEmpty());
         QVERIFY(awaitTask(f.database.commercialCache().localPricingRules()).isEmpty());
     }
@@ -285,7 +275,7 @@ private Q_SLOTS:
         f.press(dialog, QStringLiteral("priceDecisionDialogConfirm"));
         EVENTUALLY_COMPARE(f.actions.notices, QStringList({"Keputusan harga tersimpan"}));
         QCOMPARE(f.actions.authorizations, QStringList({"PRICE_CHANGE: Tolak aturan harga"}));
-        QCOMPARE(toJsonText(postsTo(f, decisionPath).first().bodyJson()),
+        QCOMPARE(toJsonText(f.postsTo(decisionPath).first().bodyJson()),
                  QStringLiteral("{\"decision\":\"REJECTED\",\"note\":\"Harga terlalu rendah\"}"));
     }
 };

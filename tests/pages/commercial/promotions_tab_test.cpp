@@ -46,16 +46,6 @@ Json promotion(const QString& id, bool active = true)
                  "\"paymentMethods\":[]}"}};
 }
 
-QList<FakeRequest> postsTo(const CommercialFixture& f, const QString& path)
-{
-    QList<FakeRequest> posts;
-    for (const FakeRequest& request : f.server.requestsTo(path)) {
-        if (request.method == "POST")
-            posts.append(request);
-    }
-    return posts;
-}
-
 PromotionsTab* openPromotions(CommercialFixture& f)
 {
     f.open();
@@ -105,7 +95,7 @@ private Q_SLOTS:
         PromotionsTab* tab = openPromotions(f);
         saveFixedPromotion(f, tab, QStringLiteral("5.000"));
         EVENTUALLY_COMPARE(f.actions.notices, QStringList({"Promosi dibuat"}));
-        const QList<FakeRequest> posted = postsTo(f, kPromotionsPath);
+        const QList<FakeRequest> posted = f.postsTo(kPromotionsPath);
         QCOMPARE(posted.size(), 1);
         const Json record = posted.first().bodyJson();
         QVERIFY(jsonText(record["id"]).startsWith(QStringLiteral("PROMO-")));
@@ -183,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(editor->isVisible());
         f.press(editor, QStringLiteral("promotionEditorCancel"));
         EVENTUALLY_VERIFY(!f.shownDialog(QStringLiteral("promotionEditor")));
-        QVERIFY(postsTo(f, kPromotionsPath).isEmpty());
+        QVERIFY(f.postsTo(kPromotionsPath).isEmpty());
     }
 
     void enterSavesAndEscapeCancels()
@@ -203,7 +193,7 @@ private Q_SLOTS:
         QTest::keyClicks(name, QStringLiteral("Diskon Gajian"));
         QTest::keyClick(name, Qt::Key_Return);
         EVENTUALLY_COMPARE(f.actions.notices, QStringList({"Promosi dibuat"}));
-        const QList<FakeRequest> posted = postsTo(f, kPromotionsPath);
+        const QList<FakeRequest> posted = f.postsTo(kPromotionsPath);
         QCOMPARE(posted.size(), 1);
         QCOMPARE(jsonText(posted.first().bodyJson()["name"]), QStringLiteral("Diskon Gajian"));
     }
