@@ -46,11 +46,7 @@ BatchTab::BatchTab(CommercialManagementPage& page, QWidget* parent)
     setObjectName(QStringLiteral("batchTab"));
     m_receive->setObjectName(QStringLiteral("batchReceive"));
     theme::setRole(m_receive, "primary");
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(3 * theme::kGrid, 2 * theme::kGrid, 3 * theme::kGrid, 0);
-    column->setSpacing(2 * theme::kGrid);
-    column->addWidget(m_heading);
-    column->addWidget(m_cards, 1);
+    arrangeCommercialTab(this, m_heading, m_cards);
 
     const QPointer<CommercialManagementPage> pagePointer(&page);
     connect(m_receive, &QPushButton::clicked, this,

@@ -27,6 +27,7 @@ const int kGap = theme::kGrid;
 const int kPadding = 2 * theme::kGrid;
 const int kMarkSize = 44;
 const int kButtonSize = 40;
+const int kChipHeight = 28;
 const QColor kErrorContainer{0xF9, 0xDE, 0xDC};
 const QColor kMarkTint{0xE3, 0xEA, 0xF7};
 
@@ -67,7 +68,8 @@ QVariant CommercialCardModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(cardAt(index.row()));
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         const CommercialCard card = cardAt(index.row());
-        return QString(card.title + QStringLiteral(" · ") + card.subtitle);
+        return QString(card.title + QStringLiteral(" · ") +
+                       QString(card.subtitle).replace(QLatin1Char('\n'), QStringLiteral(" · ")));
     }
     return {};
 }
@@ -122,17 +124,32 @@ void CommercialCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem
                    button.enabled ? QIcon::Normal : QIcon::Disabled);
     }
     const int textRight = (buttons.isEmpty() ? area.right() - kPadding : buttons.first().left() - kGap);
-    QFont trailingFont = option.font;
-    trailingFont.setPixelSize(20);
-    trailingFont.setBold(true);
-    const QFontMetrics trailingMetrics(trailingFont);
-    // A pixel or two beyond the text's own advance, so that rounding never elides a short text.
-    const int trailingWidth = std::min(trailingMetrics.horizontalAdvance(card.trailing) + 2, area.width() / 3);
-    const QRect trailing(textRight - trailingWidth, area.top(), trailingWidth, area.height());
-    painter->setFont(trailingFont);
-    painter->setPen(card.highlighted ? theme::kError : theme::kText);
-    painter->drawText(trailing, Qt::AlignRight | Qt::AlignVCenter,
-                      trailingMetrics.elidedText(card.trailing, Qt::ElideLeft, trailingWidth));
+    QRect trailing;
+    if (!card.chip.isEmpty()) {
+        QFont chipFont = option.font;
+        chipFont.setBold(true);
+        const QFontMetrics chipMetrics(chipFont);
+        const int chipWidth = std::min(chipMetrics.horizontalAdvance(card.chip) + 2 * kPadding, area.width() / 3);
+        trailing = QRect(textRight - chipWidth, area.center().y() - kChipHeight / 2 + 1, chipWidth, kChipHeight);
+        QPainterPath chip;
+        chip.addRoundedRect(QRectF(trailing), kChipHeight / 2.0, kChipHeight / 2.0);
+        painter->fillPath(chip, card.chipColour);
+        painter->setFont(chipFont);
+        painter->setPen(theme::kText);
+        painter->drawText(trailing, Qt::AlignCenter, chipMetrics.elidedText(card.chip, Qt::ElideRight, chipWidth));
+    } else {
+        QFont trailingFont = option.font;
+        trailingFont.setPixelSize(20);
+        trailingFont.setBold(true);
+        const QFontMetrics trailingMetrics(trailingFont);
+        // A pixel or two beyond the text's own advance, so that rounding never elides a short text.
+        const int trailingWidth = std::min(trailingMetrics.horizontalAdvance(card.trailing) + 2, area.width() / 3);
+        trailing = QRect(textRight - trailingWidth, area.top(), trailingWidth, area.height());
+        painter->setFont(trailingFont);
+        painter->setPen(card.highlighted ? theme::kError : theme::kText);
+        painter->drawText(trailing, Qt::AlignRight | Qt::AlignVCenter,
+                          trailingMetrics.elidedText(card.trailing, Qt::ElideLeft, trailingWidth));
+    }
 
     const int textLeft = mark.right() + kPadding;
     const int textWidth = std::max(0, trailing.left() - kPadding - textLeft);
@@ -140,22 +157,28 @@ void CommercialCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     titleFont.setBold(true);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics subtitleMetrics(option.font);
-    const int textTop = area.center().y() - (titleMetrics.height() + subtitleMetrics.height() + 2) / 2;
+    const QStringList lines = card.subtitle.split(QLatin1Char('\n'));
+    const int lineHeight = subtitleMetrics.height() + 2;
+    const int textTop = area.center().y() - (titleMetrics.height() + int(lines.size()) * lineHeight) / 2;
     painter->setFont(titleFont);
     painter->setPen(theme::kText);
     painter->drawText(QRect(textLeft, textTop, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                       titleMetrics.elidedText(card.title, Qt::ElideRight, textWidth));
     painter->setFont(option.font);
     painter->setPen(theme::kMutedText);
-    painter->drawText(QRect(textLeft, textTop + titleMetrics.height() + 2, textWidth, subtitleMetrics.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      subtitleMetrics.elidedText(card.subtitle, Qt::ElideRight, textWidth));
+    int lineTop = textTop + titleMetrics.height() + 2;
+    for (const QString& line : lines) {
+        painter->drawText(QRect(textLeft, lineTop, textWidth, subtitleMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter,
+                          subtitleMetrics.elidedText(line, Qt::ElideRight, textWidth));
+        lineTop += lineHeight;
+    }
     painter->restore();
 }
 
 QSize CommercialCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return {option.rect.width(), kCardHeight + kGap};
+    return {option.rect.width(), m_cardHeight + kGap};
 }
 
 bool CommercialCardDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

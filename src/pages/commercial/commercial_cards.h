@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <QAbstractListModel>
+#include <QColor>
 #include <QList>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -22,13 +23,16 @@ struct CommercialCardButton {
 };
 
 // What one card of a commercial list shows: a round leading mark (a letter, else an icon), the title, the
-// subtitle, a large text at the end and its buttons. A highlighted card takes the error container's colour.
+// subtitle (one line per "\n"), a large text or a coloured chip at the end and its buttons. A highlighted card
+// takes the error container's colour.
 struct CommercialCard {
     QString letter;
     QString icon;
     QString title;
     QString subtitle;
     QString trailing;
+    QString chip;
+    QColor chipColour;
     QList<CommercialCardButton> buttons;
     bool highlighted = false;
     // Whether a tap (or Enter) on the card itself does something.
@@ -59,8 +63,8 @@ private:
     QList<Json> m_rows;
 };
 
-// Draws the cards, 8 pixels apart, each 80 pixels high; reports clicks on a card's enabled buttons and taps on a
-// tappable card.
+// Draws the cards, 8 pixels apart, each 80 pixels high unless set otherwise; reports clicks on a card's enabled buttons
+// and taps on a tappable card.
 class CommercialCardDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -68,6 +72,7 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     static constexpr int kCardHeight = 80;
+    void setCardHeight(int height) { m_cardHeight = height; }
     // Where the card of a row's rectangle has its buttons, from the first to the last of `count`.
     static QList<QRect> buttonRects(const QRect& row, int count);
 
@@ -81,6 +86,9 @@ public:
 Q_SIGNALS:
     void buttonClicked(int row, const QString& name, const QPoint& globalPosition);
     void tapped(int row);
+
+private:
+    int m_cardHeight = kCardHeight;
 };
 
 class CommercialEmpty;

@@ -14,6 +14,9 @@
 #include "pages/commercial/commercial_pieces.h"
 #include "pages/commercial/commercial_values.h"
 #include "pages/commercial/loyalty_tab.h"
+#include "pages/commercial/price_rules_tab.h"
+#include "pages/commercial/promotions_tab.h"
+#include "pages/commercial/reservations_tab.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -87,19 +90,6 @@ QList<Json> displayedRows(const QList<Row>& rows, Json (*normalise)(Json))
     return result;
 }
 
-// The placeholder of a tab whose screens this version does not have yet.
-QWidget* notAvailableTab()
-{
-    auto* tab = new QWidget;
-    auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(3 * theme::kGrid, 3 * theme::kGrid, 3 * theme::kGrid, 3 * theme::kGrid);
-    auto* empty = new CommercialEmpty;
-    empty->setMessage(notAvailableYetText());
-    column->addWidget(empty);
-    column->addStretch();
-    return tab;
-}
-
 }  // namespace
 
 CommercialManagementPage::CommercialManagementPage(Workspace& workspace, ShellActions& actions, QWidget* parent)
@@ -158,18 +148,14 @@ CommercialManagementPage::CommercialManagementPage(Workspace& workspace, ShellAc
     column->addWidget(m_views, 1);
 
     if (m_fullAccess) {
-        m_loyaltyTab = new LoyaltyTab(*this);
-        m_views->addWidget(m_loyaltyTab);
-        for (int i = 0; i < 3; ++i)
-            m_views->addWidget(notAvailableTab());
-        m_views->widget(1)->setObjectName(QStringLiteral("promotionsTab"));
-        m_views->widget(2)->setObjectName(QStringLiteral("pricesTab"));
-        m_views->widget(3)->setObjectName(QStringLiteral("reservationsTab"));
+        m_views->addWidget(new LoyaltyTab(*this));
+        m_views->addWidget(new PromotionsTab(*this));
+        m_views->addWidget(new PriceRulesTab(*this));
+        m_views->addWidget(new ReservationsTab(*this));
         for (const char* title : {"Loyalitas", "Promosi", "Harga", "Reservasi Promo"})
             m_tabs->addTab(QString::fromUtf8(title));
     }
-    m_batchTab = new BatchTab(*this);
-    m_views->addWidget(m_batchTab);
+    m_views->addWidget(new BatchTab(*this));
     m_tabs->addTab(kBatchTabTitle);
     connect(m_tabs, &QTabBar::currentChanged, m_views, &QStackedWidget::setCurrentIndex);
 
@@ -197,6 +183,12 @@ CommercialManagementPage::~CommercialManagementPage()
 void CommercialManagementPage::notice(const QString& text)
 {
     m_actions.notify(text);
+}
+
+void CommercialManagementPage::setTogglingPromotion(bool toggling)
+{
+    m_state.togglingPromotion = toggling;
+    publish();
 }
 
 void CommercialManagementPage::startLoad()

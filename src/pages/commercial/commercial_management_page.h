@@ -21,8 +21,6 @@ class QTabBar;
 
 namespace tessaly {
 
-class BatchTab;
-class LoyaltyTab;
 class ShellActions;
 class Workspace;
 
@@ -84,6 +82,8 @@ public:
     QCoro::Task<> loadLocalFallback();
     // A notice at the bottom of the window, in the words of userNotice.
     void notice(const QString& text);
+    // Set while a promotion switch request runs; the switches are locked and no load starts meanwhile.
+    void setTogglingPromotion(bool toggling);
 
 Q_SIGNALS:
     // A list, a flag or the banner changed.
@@ -105,8 +105,6 @@ private:
     QLabel* m_bannerText;
     QPushButton* m_retry;
     QStackedWidget* m_views;
-    LoyaltyTab* m_loyaltyTab = nullptr;
-    BatchTab* m_batchTab = nullptr;
 
     QCoro::Task<> runLoad();
     QCoro::Task<> storeAndShow(std::optional<QList<Json>> loyalty, std::optional<QList<Json>> reservations,

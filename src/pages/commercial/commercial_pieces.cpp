@@ -150,6 +150,8 @@ public:
         buttons.cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
         buttons.main->setText(spec.confirmText);
         connect(buttons.main, &QPushButton::clicked, this, [this] { confirmIfAccepted(); });
+        if (spec.withConfirm)
+            spec.withConfirm(buttons.main);
     }
 
 private:
@@ -191,6 +193,24 @@ CommercialDialogScroll::CommercialDialogScroll(const QList<QWidget*>& fields, QW
     layout->addStretch();
     setWidget(column);
     column->setAutoFillBackground(false);
+}
+
+void arrangeCommercialTab(QWidget* tab, QWidget* heading, QWidget* list)
+{
+    auto* column = new QVBoxLayout(tab);
+    column->setContentsMargins(3 * theme::kGrid, 2 * theme::kGrid, 3 * theme::kGrid, 0);
+    column->setSpacing(2 * theme::kGrid);
+    column->addWidget(heading);
+    column->addWidget(list, 1);
+}
+
+QPushButton* commercialAddButton(const QString& objectName)
+{
+    auto* button = new QPushButton;
+    button->setObjectName(objectName);
+    button->setIcon(iconNamed(QStringLiteral("add"), Qt::white));
+    theme::setRole(button, "primary");
+    return button;
 }
 
 QLineEdit* commercialLineEdit(const QString& objectName, const QString& text)

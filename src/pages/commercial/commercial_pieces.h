@@ -15,6 +15,7 @@ class QBoxLayout;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace tessaly {
 
@@ -69,6 +70,11 @@ public:
     explicit CommercialDialogScroll(const QList<QWidget*>& fields, QWidget* parent = nullptr);
 };
 
+// Lays out a tab of the page: its heading above its list, which takes the rest.
+void arrangeCommercialTab(QWidget* tab, QWidget* heading, QWidget* list);
+// The "primary" action button of a tab heading with the add icon.
+QPushButton* commercialAddButton(const QString& objectName);
+
 // A one-line input of the commercial dialogs, 40 pixels high, with its object name and text.
 QLineEdit* commercialLineEdit(const QString& objectName, const QString& text = {});
 
@@ -81,6 +87,8 @@ struct CommercialDialogSpec {
     int width = 0;
     // The body's height; 0 leaves it to the fields.
     int bodyHeight = 0;
+    // Given the confirming button once it is made, for a caller that enables it only for some entries.
+    std::function<void(QPushButton*)> withConfirm = {};
 };
 
 // Reads the entries when the user confirms: nothing when they are accepted, else the message to show.

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -112,6 +113,20 @@ QString date(const Json& value)
     }
     const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[T ]")));
     return cut < 0 ? text : text.left(cut);
+}
+
+QString localRuleStart(const Json& value)
+{
+    if (const std::optional<Timestamp> instant = tryParseIso(jsonTextOrEmpty(value).trimmed()))
+        return toIsoLocal(*instant).left(10);
+    return date(value);
+}
+
+QString inclusiveRuleEnd(const Json& value)
+{
+    if (const std::optional<Timestamp> instant = tryParseIso(jsonTextOrEmpty(value).trimmed()))
+        return toIsoLocal(*instant - std::chrono::microseconds(1)).left(10);
+    return date(value);
 }
 
 std::optional<double> batchQuantity(const QString& text)

@@ -30,6 +30,11 @@ QString quantity(const Json& value);
 // "-" for null; a date-time, or a text that reads as one, as year-month-day in its own zone (2025-03-01); any
 // other text up to its first "T" or blank.
 QString date(const Json& value);
+// The local day (year-month-day) of a rule's start time; date(value) for a value that is no time.
+QString localRuleStart(const Json& value);
+// The last local day of a period whose end time is exclusive (the day before a local midnight); date(value) for a
+// value that is no time.
+QString inclusiveRuleEnd(const Json& value);
 // A typed batch quantity: 1 to 12 digits, optionally a point or comma and 1 to 3 decimals; nothing otherwise (so
 // "1.000" reads as 1, and signs, blanks inside and "1.000.000" are refused).
 std::optional<double> batchQuantity(const QString& text);

@@ -35,11 +35,7 @@ LoyaltyTab::LoyaltyTab(CommercialManagementPage& page, QWidget* parent)
       m_cards(new CommercialCardList(QStringLiteral("loyaltyList"), &LoyaltyTab::cardOf))
 {
     setObjectName(QStringLiteral("loyaltyTab"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(3 * theme::kGrid, 2 * theme::kGrid, 3 * theme::kGrid, 0);
-    column->setSpacing(2 * theme::kGrid);
-    column->addWidget(m_heading);
-    column->addWidget(m_cards, 1);
+    arrangeCommercialTab(this, m_heading, m_cards);
 
     connect(m_cards->delegate(), &CommercialCardDelegate::buttonClicked, this,
             [this](int row, const QString& name, const QPoint& position) {

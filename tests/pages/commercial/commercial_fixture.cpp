@@ -112,6 +112,16 @@ void CommercialFixture::waitForLoad()
     EVENTUALLY_VERIFY(!page->state().loading);
 }
 
+QList<FakeRequest> CommercialFixture::postsTo(const QString& path) const
+{
+    QList<FakeRequest> posts;
+    for (const FakeRequest& request : server.requestsTo(path)) {
+        if (request.method == "POST")
+            posts.append(request);
+    }
+    return posts;
+}
+
 QList<Row> CommercialFixture::query(const QString& statement, const QList<SqlValue>& arguments)
 {
     return awaitTask(database.run(
@@ -175,11 +185,15 @@ CommercialCard CommercialFixture::batchCard(int row) const
 
 void CommercialFixture::clickLoyaltyButton(int row, const QString& button)
 {
-    auto* tab = page->findChild<LoyaltyTab*>();
-    QListView* list = tab->list();
-    const QModelIndex index = tab->model()->index(row);
+    clickCardButton(page->findChild<LoyaltyTab*>()->list(), row, button);
+}
+
+void CommercialFixture::clickCardButton(QListView* list, int row, const QString& button)
+{
+    const auto* model = static_cast<const CommercialCardModel*>(list->model());
+    const QModelIndex index = model->index(row);
     list->scrollTo(index);
-    const CommercialCard card = tab->model()->cardAt(row);
+    const CommercialCard card = model->cardAt(row);
     const QList<QRect> rects = CommercialCardDelegate::buttonRects(list->visualRect(index), int(card.buttons.size()));
     for (qsizetype i = 0; i < card.buttons.size(); ++i) {
         if (card.buttons.at(i).name == button)

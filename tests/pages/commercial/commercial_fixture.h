@@ -16,6 +16,7 @@
 
 class QDialog;
 class QLineEdit;
+class QListView;
 
 namespace tessaly {
 class CommercialManagementPage;
@@ -30,10 +31,19 @@ inline const QString kBatchesPath = QStringLiteral("/api/v1/commercial/inventory
 // The local day `days` after the clock's (year-month-day).
 QString dayFromNow(const FakeClock& clock, int days);
 
-// Records the notices as the page gives them.
+// Records the notices as the page gives them, and the actions it asked to authorise, which get `token`.
 class CommercialActions final : public ShellActions {
 public:
     QStringList notices;
+    QStringList authorizations;
+    std::optional<QString> token = QStringLiteral("TOKEN-1");
+
+    QCoro::Task<std::optional<QString>> authorizeSensitiveAction(QString action, QString description,
+                                                                 Reconnect) override
+    {
+        authorizations << action + QStringLiteral(": ") + description;
+        co_return token;
+    }
 
     void notify(const QString& text) override { notices << text; }
     void openPage(int) override {}
@@ -64,6 +74,8 @@ struct CommercialFixture {
     // Makes the page and waits until its first load ended.
     CommercialManagementPage* open();
     void waitForLoad();
+    // The POST requests the server received on that path.
+    QList<FakeRequest> postsTo(const QString& path) const;
     QList<Row> query(const QString& statement, const QList<SqlValue>& arguments = {});
     void addCustomer(const QString& id, const QString& name, qint64 points = 0);
 
@@ -77,6 +89,8 @@ struct CommercialFixture {
     CommercialCard batchCard(int row) const;
     // Clicks the button of that name on the loyalty card of the row.
     void clickLoyaltyButton(int row, const QString& button);
+    // Clicks the button of that name on the card of the row of a list of cards.
+    static void clickCardButton(QListView* list, int row, const QString& button);
     // Opens the row's loyalty menu and chooses the action of that object name.
     void chooseLoyaltyAction(int row, const QString& action);
 };

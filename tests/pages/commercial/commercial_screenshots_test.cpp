@@ -2,6 +2,7 @@
 
 #include "core/app_locale.h"
 #include "core/timestamp.h"
+#include "data/database/commercial_cache.h"
 #include "pages/commercial/commercial_management_page.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
@@ -9,6 +10,7 @@
 #include "support/window_picture.h"
 #include "ui/theme/theme.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -28,14 +30,14 @@ using namespace tessaly::testing;
 
 namespace {
 
-// The window with its dialogs over it, as <build>/screenshots/commercial-<name>.png and in /tmp/shots-issue-47.
+// The window with its dialogs over it, as <build>/screenshots/commercial-<name>.png and in /tmp/shots-commercial.
 void shoot(CommercialFixture& f, const QString& name)
 {
     for (int pass = 0; pass < 6; ++pass)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QPixmap picture = windowPicture(&f.window);
     for (const QString& path : QStringList{QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"),
-                                           QStringLiteral("/tmp/shots-issue-47")}) {
+                                           QStringLiteral("/tmp/shots-commercial")}) {
         QDir().mkpath(path);
         picture.save(path + QStringLiteral("/commercial-") + name + QStringLiteral(".png"));
     }
@@ -186,7 +188,141 @@ private Q_SLOTS:
         count->reject();
     }
 
+    void promotionsPricesAndReservations_data()
+    {
+        QTest::addColumn<bool>("inEnglish");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("withRows");
+        QTest::newRow("id-1366") << false << 1366 << true;
+        QTest::newRow("en-1366") << true << 1366 << true;
+        QTest::newRow("id-640") << false << 640 << true;
+        QTest::newRow("en-640") << true << 640 << true;
+        QTest::newRow("id-1366-empty") << false << 1366 << false;
+        QTest::newRow("en-640-empty") << true << 640 << false;
+    }
+    void promotionsPricesAndReservations()
+    {
+        QFETCH(bool, inEnglish);
+        QFETCH(int, width);
+        QFETCH(bool, withRows);
+        if (inEnglish)
+            english();
+        CommercialFixture f;
+        // Within the promotions' period, so that their states read as in force.
+        f.clock.setNow(parseIso(QStringLiteral("2025-05-10T10:00:00")));
+        f.window.resize(width, 768);
+        if (withRows)
+            scriptPromotionsPricesAndReservations(f);
+        f.open();
+        const QString name = QString::fromUtf8(QTest::currentDataTag());
+        auto* tabs = f.page->findChild<QTabBar*>();
+        tabs->setCurrentIndex(1);
+        shoot(f, QStringLiteral("promotion-list-") + name);
+        tabs->setCurrentIndex(2);
+        shoot(f, QStringLiteral("price-list-") + name);
+        tabs->setCurrentIndex(3);
+        shoot(f, QStringLiteral("reservation-list-") + name);
+        if (!withRows)
+            return;
+
+        tabs->setCurrentIndex(1);
+        const QStringList types{"percent", "fixed", "buy-x-get-y", "bundle", "happy-hour"};
+        for (int type = 0; type < types.size(); ++type) {
+            QTest::mouseClick(f.page->findChild<QPushButton*>(QStringLiteral("promotionAdd")), Qt::LeftButton);
+            QDialog* editor = f.dialog(QStringLiteral("promotionEditor"));
+            editor->findChild<QComboBox*>(QStringLiteral("promotionType"))->setCurrentIndex(type);
+            f.type(editor, QStringLiteral("promotionName"), QStringLiteral("Promo Gajian"));
+            if (type == 1)
+                f.type(editor, QStringLiteral("promotionAmount"), QStringLiteral("5.000"));
+            if (type == 2 || type == 3)
+                f.press(editor, QStringLiteral("promotionEditorSave"));
+            shoot(f, QStringLiteral("promotion-editor-") + types.at(type) + QLatin1Char('-') + name);
+            if (type == 0) {
+                f.type(editor, QStringLiteral("promotionMinimum"), QStringLiteral("50rb"));
+                f.press(editor, QStringLiteral("promotionEditorSave"));
+                shoot(f, QStringLiteral("promotion-editor-error-") + name);
+            }
+            editor->reject();
+        }
+        auto* promotions = f.page->findChild<QListView*>(QStringLiteral("promotionList"));
+        promotions->setCurrentIndex(promotions->model()->index(0, 0));
+        QTest::keyClick(promotions, Qt::Key_Return);
+        QDialog* details = f.dialog(QStringLiteral("promotionDetails"));
+        shoot(f, QStringLiteral("promotion-details-") + name);
+        details->reject();
+
+        tabs->setCurrentIndex(2);
+        QTest::mouseClick(f.page->findChild<QPushButton*>(QStringLiteral("priceRuleAdd")), Qt::LeftButton);
+        QDialog* rule = f.dialog(QStringLiteral("priceRuleDialog"));
+        f.press(rule, QStringLiteral("priceRuleDialogConfirm"));
+        shoot(f, QStringLiteral("price-rule-dialog-") + name);
+        rule->reject();
+        f.clickCardButton(f.page->findChild<QListView*>(QStringLiteral("priceRuleList")), 0, QStringLiteral("approve"));
+        QDialog* decision = f.dialog(QStringLiteral("priceDecisionDialog"));
+        shoot(f, QStringLiteral("price-decision-") + name);
+        decision->reject();
+
+        tabs->setCurrentIndex(3);
+        f.clickCardButton(f.page->findChild<QListView*>(QStringLiteral("reservationList")), 0,
+                          QStringLiteral("release"));
+        QDialog* release = f.dialog(QStringLiteral("releaseDialog"));
+        shoot(f, QStringLiteral("release-dialog-") + name);
+        release->reject();
+    }
+
 private:
+    static void scriptPromotionsPricesAndReservations(CommercialFixture& f)
+    {
+        const auto promotion = [](const char* id, const char* name, bool active, const char* end, const char* rule) {
+            return Json{{"id", id},
+                        {"name", name},
+                        {"description", "Untuk semua pelanggan"},
+                        {"active", active},
+                        {"startAt", "2025-03-01T17:00:00.000Z"},
+                        {"endAt", end},
+                        {"usageCount", 3},
+                        {"usageLimit", active ? Json(100) : Json(nullptr)},
+                        {"ruleJson", rule}};
+        };
+        f.scriptList(QStringLiteral("/api/v1/commercial/promotions"),
+                     {promotion("PROMO-1", "Diskon Gajian", true, "2099-01-01T17:00:00.000Z",
+                                "{\"type\":\"PERCENTAGE\",\"minimumSpend\":50000,\"discountPercent\":10,"
+                                "\"maxDiscountAmount\":25000}"),
+                      promotion("PROMO-2", "Potongan Kopi", false, "2099-01-01T17:00:00.000Z",
+                                "{\"type\":\"FIXED\",\"minimumSpend\":0,\"discountAmount\":5000}"),
+                      promotion("PROMO-3", "Paket Susu", true, "2025-04-01T17:00:00.000Z",
+                                "{\"type\":\"BUNDLE\",\"minimumSpend\":0,\"productIds\":[\"P-2\"],"
+                                "\"bundleQuantity\":2,\"bundlePrice\":25000}")});
+        awaitTask(f.database.commercialCache().saveLocalPromotion(
+            promotion("PROMO-4", "Happy Hour Sore", true, "2099-01-01T17:00:00.000Z",
+                      "{\"type\":\"HAPPY_HOUR\",\"minimumSpend\":0,\"discountPercent\":15,"
+                      "\"startTime\":\"16:00\",\"endTime\":\"19:00\"}"),
+            QStringLiteral("pending")));
+        const auto rule = [](const char* id, const char* status, const char* branch) {
+            return Json{{"id", id},
+                        {"productId", "P-1"},
+                        {"product_name", "Kopi Bubuk"},
+                        {"unitPrice", 15000},
+                        {"branch_name", branch ? Json(branch) : Json(nullptr)},
+                        {"customer_tier", "GOLD"},
+                        {"minimumQuantity", 12},
+                        {"validFrom", "2025-04-30T17:00:00.000Z"},
+                        {"validUntil", "2025-05-31T17:00:00.000Z"},
+                        {"status", status}};
+        };
+        f.scriptList(QStringLiteral("/api/v1/pricing/rules"),
+                     {rule("RULE-1", "PENDING", nullptr), rule("RULE-2", "APPROVED", "Pusat"),
+                      rule("RULE-3", "REJECTED", nullptr)});
+        f.scriptList(QStringLiteral("/api/v1/commercial/promotions/reservations"),
+                     {Json{{"transaction_id", "SALE-20250501-0001"},
+                           {"promotion_id", "PROMO-1"},
+                           {"actor_id", "USR-002"},
+                           {"promotion_discount", 5000},
+                           {"created_at", "2025-05-01T10:00:00Z"},
+                           {"expires_at", "2025-05-02T10:00:00Z"}},
+                      Json{{"promotion_id", "PROMO-2"}}});
+    }
+
     static void awaitLoad(CommercialFixture& f)
     {
         awaitTask(f.page->load());
