@@ -60,6 +60,18 @@ QCoro::Task<std::optional<QString>> chooseBackupFile(SellingContext context, QSt
 
 }  // namespace
 
+QCoro::Task<std::optional<QString>> chooseBackupFolder(SellingContext context, QString title)
+{
+    FileSelector* files = context.workspace->plugins().fileSelector;
+    if (!files)
+        co_return std::nullopt;
+    auto choosing = files->selectFolder(title);
+    std::optional<QString> chosen = co_await std::move(choosing);
+    if (!context.windowOpen() || !chosen || chosen->trimmed().isEmpty())
+        co_return std::nullopt;
+    co_return chosen;
+}
+
 QCoro::Task<QString> openingPassword(SellingContext context, QString typed)
 {
     if (!typed.isEmpty())
@@ -79,12 +91,9 @@ QCoro::Task<> backupDatabase(SellingContext context)
     const std::optional<QString> password = co_await std::move(asking);
     if (!password || !context.windowOpen())
         co_return;
-    FileSelector* files = context.workspace->plugins().fileSelector;
-    if (!files)
-        co_return;
-    auto choosing = files->selectFolder(QStringLiteral("Pilih folder penyimpanan backup"));
+    auto choosing = chooseBackupFolder(context, QStringLiteral("Pilih folder penyimpanan backup"));
     const std::optional<QString> folder = co_await std::move(choosing);
-    if (!folder || folder->isEmpty() || !context.windowOpen())
+    if (!folder)
         co_return;
 
     QString written;

@@ -30,6 +30,9 @@ QCoro::Task<> restoreDatabase(SellingContext context);
 // Sets (trimmed, at least 8 characters) or clears the password of the automatic backups.
 QCoro::Task<> configureAutomaticBackupPassword(SellingContext context);
 
+// The folder the user picks for a backup; nothing when cancelled, blank, or when the window has gone.
+QCoro::Task<std::optional<QString>> chooseBackupFolder(SellingContext context, QString title);
+
 // The password an encrypted backup is opened with: the typed one, or the automatic-backup password (empty when
 // none is set) for an empty field.
 QCoro::Task<QString> openingPassword(SellingContext context, QString typed);

@@ -57,17 +57,19 @@ QStringList providerCandidates(const QString& code, const EnvironmentLookup& env
     return candidates;
 }
 
-// Writes an encrypted copy into the folder with the automatic-backup password and opens it again.
-QCoro::Task<> writeExternalTestCopy(SellingContext context, QString folder, BackupProgressReporter progress)
+// Writes an encrypted copy into the folder with the automatic-backup password and opens it again, with its progress
+// over the window.
+QCoro::Task<> writeExternalTestCopy(SellingContext context, QString folder, QString label)
 {
+    const BackupProgressShown progress(context.window(), QStringLiteral("Menguji backup ") + label);
     auto reading = readAutomaticBackupPassword(context.workspace->plugins().secureStorage);
     const QString password = (co_await std::move(reading)).value_or(QString());
     if (!context.windowOpen())
         throw StateError(QStringLiteral("Jendela aplikasi sudah ditutup"));
     BackupStore backups(context.workspace->database());
-    auto writing = backups.encryptedBackupTo(folder, password, progress);
+    auto writing = backups.encryptedBackupTo(folder, password, progress.reporter());
     const QString copy = co_await std::move(writing);
-    auto checking = backups.verifyBackup(copy, password, progress);
+    auto checking = backups.verifyBackup(copy, password, progress.reporter());
     co_await std::move(checking);
 }
 
@@ -185,13 +187,10 @@ QCoro::Task<> activateExternalBackup(SellingContext context, QString code, QStri
     const QString branch = context.workspace->data().activeBranchId;
     std::optional<QString> failure;
     try {
-        {
-            const BackupProgressShown progress(context.window(), QStringLiteral("Menguji backup ") + label);
-            if (!QDir().mkpath(folder))
-                throw StateError(QStringLiteral("Folder backup tidak dapat dibuat: ") + folder);
-            auto testing = writeExternalTestCopy(context, folder, progress.reporter());
-            co_await std::move(testing);
-        }
+        if (!QDir().mkpath(folder))
+            throw StateError(QStringLiteral("Folder backup tidak dapat dibuat: ") + folder);
+        auto testing = writeExternalTestCopy(context, folder, label);
+        co_await std::move(testing);
         if (!context.windowOpen())
             co_return;
         SettingsStore settings(context.workspace->database());
@@ -228,8 +227,8 @@ QCoro::Task<> testExternalBackup(SellingContext context)
     }
     SettingsStore settings(context.workspace->database());
     auto readingFolder = settings.setting(kExternalFolderKey);
-    const QString folder = (co_await std::move(readingFolder)).value_or(QString());
     auto readingProvider = settings.setting(kExternalProviderKey);
+    const QString folder = (co_await std::move(readingFolder)).value_or(QString());
     const QString provider = (co_await std::move(readingProvider)).value_or(QString());
     if (!context.windowOpen())
         co_return;
@@ -242,14 +241,11 @@ QCoro::Task<> testExternalBackup(SellingContext context)
     const QString label = backupProviderTitle(provider);
     context.actions->notify(QStringLiteral("Menguji backup ") + label + QStringLiteral("…"));
     std::optional<QString> failure;
-    {
-        const BackupProgressShown progress(context.window(), QStringLiteral("Menguji backup ") + label);
-        try {
-            auto testing = writeExternalTestCopy(context, folder, progress.reporter());
-            co_await std::move(testing);
-        } catch (const std::exception& error) {
-            failure = errorText(error);
-        }
+    try {
+        auto testing = writeExternalTestCopy(context, folder, label);
+        co_await std::move(testing);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
     }
     if (!context.windowOpen())
         co_return;

@@ -14,7 +14,6 @@
 #include "pages/settings/reset_dialogs.h"
 #include "pages/settings/reset_scope.h"
 #include "pages/settings/workspace_busy_hold.h"
-#include "platform/file_selector.h"
 #include "platform/platform_services.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -259,12 +258,9 @@ QCoro::Task<std::optional<QString>> createRequiredResetBackup(SellingContext con
     if (!password || !context.windowOpen())
         co_return std::nullopt;
     context.actions->notify(QStringLiteral("Membuat dan memverifikasi backup sebelum reset…"));
-    FileSelector* files = context.workspace->plugins().fileSelector;
-    if (!files)
-        co_return std::nullopt;
-    auto selecting = files->selectFolder(QStringLiteral("Pilih folder eksternal untuk backup sebelum reset"));
+    auto selecting = chooseBackupFolder(context, QStringLiteral("Pilih folder eksternal untuk backup sebelum reset"));
     const std::optional<QString> folder = co_await std::move(selecting);
-    if (!folder || folder->isEmpty() || !context.windowOpen())
+    if (!folder)
         co_return std::nullopt;
     QString path;
     std::optional<QString> failure;
