@@ -5,6 +5,7 @@
 #include "support/test_registry.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,8 +40,12 @@ struct PasswordDialogRun {
     // A dialog still open is cancelled, so that its awaiting run ends with the test.
     ~PasswordDialogRun()
     {
-        if (!done && dialog())
-            dialog()->reject();
+        if (done || !dialog())
+            return;
+        dialog()->reject();
+        QDeadlineTimer deadline(::tessaly::testing::kEventuallyMs);
+        while (!done && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     QDialog* dialog() const { return window->findChild<QDialog*>(QStringLiteral("backupPasswordDialog")); }
     QLineEdit* field(const char* name) const { return dialog()->findChild<QLineEdit*>(QLatin1String(name)); }
