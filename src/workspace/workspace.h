@@ -182,6 +182,14 @@ public:
     // sign-out, which ends this workspace.
     QCoro::Task<> logout();
 
+    // Hands the application back to its start-up after a reset that removed the local data (the router's restart,
+    // which ends this workspace).
+    void completeReset()
+    {
+        if (m_inputs.onResetCompleted)
+            m_inputs.onResetCompleted();
+    }
+
     // Loads the decision centre of the active branch; filled by the insights page.
     QCoro::Task<> loadDecisionInsights();
     // Opens the list of this device's purchase-order drafts; false while this version has none (filled by the

@@ -20,6 +20,8 @@ QCoro::Task<std::optional<QString>> readAutomaticBackupPassword(SecureStorage* s
     try {
         auto reading = storage->read(kPasswordKey);
         password = co_await std::move(reading);
+        if (password)
+            password = password->trimmed();
     } catch (const AppError&) {
         // An unavailable keyring: the backups are plain copies.
         password.reset();
@@ -30,7 +32,7 @@ QCoro::Task<std::optional<QString>> readAutomaticBackupPassword(SecureStorage* s
 QCoro::Task<> saveAutomaticBackupPassword(SecureStorage& storage, std::optional<QString> password)
 {
     if (password) {
-        auto writing = storage.write(kPasswordKey, *password);
+        auto writing = storage.write(kPasswordKey, password->trimmed());
         co_await std::move(writing);
     } else {
         auto removing = storage.remove(kPasswordKey);

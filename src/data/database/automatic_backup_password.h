@@ -14,10 +14,13 @@ class SecureStorage;
 // The password of the automatic backups is a secret of the installation: it lives in the platform's secure
 // storage under one key, never in the settings table.
 
-// The stored password; none when it is not set, when there is no secure storage or when the keyring cannot be
-// reached.
+// The password is kept and used trimmed everywhere: the automatic backups, the external test copies and the
+// empty-field shortcut of opening a backup all use the same form.
+
+// The stored password, trimmed; none when it is not set, when there is no secure storage or when the keyring cannot
+// be reached.
 QCoro::Task<std::optional<QString>> readAutomaticBackupPassword(SecureStorage* storage);
-// Stores the password, or removes it when none is given. A keyring that cannot be reached fails.
+// Stores the password trimmed, or removes it when none is given. A keyring that cannot be reached fails.
 QCoro::Task<> saveAutomaticBackupPassword(SecureStorage& storage, std::optional<QString> password);
 
 // The day's automatic backup as the window makes it once its first full load is done: automaticBackup with the

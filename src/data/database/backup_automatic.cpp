@@ -25,6 +25,7 @@ const QString kExternalFolderKey = QStringLiteral("external_backup_directory");
 const QString kExternalErrorKey = QStringLiteral("last_external_backup_error");
 const QString kExternalAtKey = QStringLiteral("last_external_backup_at");
 constexpr qsizetype kKeptBackups = 14;
+const QString kExternalNeedsPasswordText = QStringLiteral("Backup eksternal memerlukan kata sandi backup otomatis");
 
 // Backups of the folder by the name alone, letter case included (hand-made ones count too; a partial file never
 // does); the 14 newest by modification time stay. Equal times keep the later name.
@@ -125,8 +126,13 @@ QCoro::Task<std::optional<QString>> backUpAutomatically(QCoro::Task<BackupSource
 
     ExternalCopy external;
     if (externalFolder && !externalFolder->isEmpty()) {
-        auto copying = copyToExternalFolder(source, *externalFolder, backup, checkPassword, progress);
-        external = co_await std::move(copying);
+        if (checkPassword) {
+            auto copying = copyToExternalFolder(source, *externalFolder, backup, checkPassword, progress);
+            external = co_await std::move(copying);
+        } else {
+            // A plain copy holds customers, PIN hashes and the device link in the clear: it stays on this PC.
+            external = ExternalCopy{true, kExternalNeedsPasswordText, {}};
+        }
     }
     auto storing = source.live->run([today, external](Connection& connection) {
         Transaction transaction(connection);

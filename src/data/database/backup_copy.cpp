@@ -109,9 +109,12 @@ QCoro::Task<QString> backUpEncrypted(LocalDatabase& database, QString folder, QS
     ProgressRelay progress(std::move(reporter));
     auto opening = backupSource(database);
     BackupSource source = co_await std::move(opening);
+    const StepWatcher steps = source.steps;
     auto writing = writeEncryptedBackup(std::move(source), folder, password, progress);
     auto saving = saveBackup(co_await std::move(writing));
-    co_return co_await std::move(saving);
+    const QString saved = co_await std::move(saving);
+    passStep(steps, QStringLiteral("encrypted-backup-saved"));
+    co_return saved;
 }
 
 QCoro::Task<> verify(const PlatformServices& platform, QString path, std::optional<QString> password,

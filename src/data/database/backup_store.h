@@ -50,8 +50,9 @@ public:
     QCoro::Task<> verifyBackup(QString path, std::optional<QString> password, BackupProgressReporter progress = {});
     // The daily backup into "tessaly-pos-backups" in the documents folder: none when today's exists. Encrypted
     // when the password has at least 8 characters after trimming, else plain; verified; the 14 newest backups of
-    // the folder are kept. A configured external folder receives a verified copy; its failure is stored in
-    // last_external_backup_error, not raised.
+    // the folder are kept. A configured external folder receives a verified copy of an encrypted backup; its
+    // failure is stored in last_external_backup_error, not raised. A plain backup never leaves the PC: the external
+    // copy is skipped and last_external_backup_error says that it needs the automatic password.
     QCoro::Task<std::optional<QString>> automaticBackup(std::optional<QString> password,
                                                         BackupProgressReporter progress = {});
 

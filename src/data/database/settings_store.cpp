@@ -45,6 +45,17 @@ QCoro::Task<> SettingsStore::saveSetting(QString key, QString value)
     co_await std::move(writing);
 }
 
+QCoro::Task<> SettingsStore::saveSettings(QList<std::pair<QString, QString>> values)
+{
+    auto writing = m_database.run([values](Connection& connection) {
+        Transaction transaction(connection);
+        for (const auto& [key, value] : values)
+            writeSetting(connection, key, value);
+        transaction.commit();
+    });
+    co_await std::move(writing);
+}
+
 QCoro::Task<QHash<QString, QString>> SettingsStore::settingsWithPrefix(QString prefix)
 {
     auto reading = m_database.run([prefix](Connection& connection) {

@@ -3,11 +3,13 @@
 #include "data/database/printer_settings.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <optional>
+#include <utility>
 
 namespace tessaly {
 
@@ -22,6 +24,8 @@ public:
     // The stored text, or nullopt when the key is not set (an empty text is a set value).
     QCoro::Task<std::optional<QString>> setting(QString key);
     QCoro::Task<> saveSetting(QString key, QString value);
+    // Writes every pair, in order, in one transaction: all change or none.
+    QCoro::Task<> saveSettings(QList<std::pair<QString, QString>> values);
     // Nothing happens when the key is not set.
     QCoro::Task<> removeSetting(QString key);
     // Every setting whose key starts with the prefix, by key.

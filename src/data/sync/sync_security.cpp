@@ -11,6 +11,12 @@ QCoro::Task<Json> SyncService::mfaStatus()
     return authenticatedMap("GET", QStringLiteral("/api/v1/security/mfa/status"));
 }
 
+QCoro::Task<Json> SyncService::prepareDeviceReset(QString scopeCode, QString sensitiveActionToken)
+{
+    const Json body{{"scope", toStdString(scopeCode)}};
+    return authenticatedMap("POST", QStringLiteral("/api/v1/devices/reset"), body, {}, std::move(sensitiveActionToken));
+}
+
 QCoro::Task<Json> SyncService::enrollMfa()
 {
     return authenticatedMap("POST", QStringLiteral("/api/v1/security/mfa/enroll"), Json::object());

@@ -270,6 +270,12 @@ public:
     // tidak menerbitkan token otorisasi" when the answer has none.
     QCoro::Task<QString> authorizeSensitiveAction(QString action, QString code);
 
+    // ---- device ----
+
+    // Asks the server to reset this device at the scope (TERMINAL_DATA, RELEASE_DEVICE or FACTORY) with the
+    // authorisation's token: the server's answer as it came, unchecked; the caller decides whether it confirms.
+    QCoro::Task<Json> prepareDeviceReset(QString scopeCode, QString sensitiveActionToken);
+
     // The sale upload with its total, checkout total, paid and change re-derived from its lines; the same text
     // when the payload does not have the expected form. A discount, tax or paid that is not a number fails.
     static QString normalizeSalePayload(const QString& payload);

@@ -7,11 +7,14 @@
 #include "pages/selling/cash_shifts.h"
 #include "pages/selling/qris_merchant_dialog.h"
 #include "pages/settings/adaptive_settings_row.h"
+#include "pages/settings/backup_actions.h"
 #include "pages/settings/busy_icon.h"
 #include "pages/settings/company_dialog.h"
 #include "pages/settings/connection_diagnostics.h"
+#include "pages/settings/external_backup.h"
 #include "pages/settings/language_switch.h"
 #include "pages/settings/printer_dialog.h"
+#include "pages/settings/recovery_reset.h"
 #include "pages/settings/server_address.h"
 #include "pages/settings/settings_texts.h"
 #include "ui/elided_label.h"
@@ -441,6 +444,14 @@ void SettingsPage::buildListCards()
         return card;
     };
     using B = Bilingual;
+    const QPointer<SettingsPage> anchor(this);
+    Workspace* workspace = &m_workspace;
+    // A button's handler that runs the flow over this page's window.
+    const auto flowOf = [workspace, actions, anchor](const char* what, QCoro::Task<> (*flow)(SellingContext)) {
+        return [workspace, actions, anchor, what, flow] {
+            startAction(actions, QLatin1String(what), flow(SellingContext{workspace, actions, anchor.data()}));
+        };
+    };
 
     add("diagnosticsCard", QStringLiteral("support_agent"), kBlue,
         B{QStringLiteral("Dukungan & Diagnostik"), QStringLiteral("Support & Diagnostics")},
@@ -466,7 +477,7 @@ void SettingsPage::buildListCards()
         B{QStringLiteral("Periksa kata sandi, integritas, dan struktur backup tanpa mengganti data aktif"),
           QStringLiteral("Verify the password, integrity, and backup structure without replacing active data.")})
         ->addButton("verifyBackupButton", "tonal", B{QStringLiteral("Uji Backup"), QStringLiteral("Test Backup")},
-                    notAvailable);
+                    flowOf("test a backup file", verifyBackupFile));
     add("guideCard", QStringLiteral("menu_book"), kPurple,
         B{QStringLiteral("Panduan, Privasi & Syarat Layanan"), QStringLiteral("Guide, Privacy & Terms of Service")},
         B{QStringLiteral("Panduan awal, penggunaan data, ketentuan layanan, dan cara pembaruan tanpa kehilangan "
@@ -492,8 +503,6 @@ void SettingsPage::buildListCards()
         B{QStringLiteral("Permintaan tersimpan lokal"), QStringLiteral("Request saved locally")}, {})
         ->addButton("localRequestsButton", "tonal", B{QStringLiteral("Lihat"), QStringLiteral("View")}, notAvailable);
 
-    const QPointer<SettingsPage> anchor(this);
-    Workspace* workspace = &m_workspace;
     ListCard* shifts = add("shiftCard", QStringLiteral("point_of_sale"), kGreen,
                            B{QStringLiteral("Shift Kasir & Kas"), QStringLiteral("Cashier Shifts & Cash")},
                            B{QStringLiteral("Buka/tutup kas · ketuk untuk melihat status pusat"), {}});
@@ -509,26 +518,34 @@ void SettingsPage::buildListCards()
     ListCard* external =
         add("externalBackupCard", QStringLiteral("cloud_upload"), kBlue,
             B{QStringLiteral("Backup Otomatis Eksternal"), QStringLiteral("Automatic External Backup")}, {});
+    external->addButton("automaticPasswordButton", "text",
+                        B{QStringLiteral("Kata sandi otomatis"), QStringLiteral("Automatic password")},
+                        flowOf("set the automatic backup password", configureAutomaticBackupPassword));
     external->addButton("chooseProviderButton", "outlined",
-                        B{QStringLiteral("Pilih Penyedia"), QStringLiteral("Choose Provider")}, notAvailable);
+                        B{QStringLiteral("Pilih Penyedia"), QStringLiteral("Choose Provider")},
+                        flowOf("choose the external backup provider",
+                               [](SellingContext context) { return configureCloudBackup(context); }));
     external->addButton("testExternalBackupButton", "tonal",
-                        B{QStringLiteral("Uji Sekarang"), QStringLiteral("Test Now")}, notAvailable);
+                        B{QStringLiteral("Uji Sekarang"), QStringLiteral("Test Now")},
+                        flowOf("test the external backup", testExternalBackup));
     add("backupCard", QStringLiteral("backup"), kTeal,
         B{QStringLiteral("Backup Data Lokal"), QStringLiteral("Local Data Backup")},
         B{QStringLiteral("Simpan salinan database ke folder pilihan"),
           QStringLiteral("Save a database copy to a selected folder")})
         ->addButton("backupButton", "tonal", B{QStringLiteral("Buat Backup"), QStringLiteral("Create Backup")},
-                    notAvailable);
+                    flowOf("back up the database", backupDatabase));
     add("restoreCard", QStringLiteral("restore"), kPurple,
         B{QStringLiteral("Pulihkan Backup"), QStringLiteral("Restore Backup")},
         B{QStringLiteral("Ganti data lokal dari file backup yang telah diverifikasi"), {}})
-        ->addButton("restoreButton", "tonal", B{QStringLiteral("Pulihkan"), QStringLiteral("Restore")}, notAvailable);
+        ->addButton("restoreButton", "tonal", B{QStringLiteral("Pulihkan"), QStringLiteral("Restore")},
+                    flowOf("restore the database", restoreDatabase));
     add("resetCard", QStringLiteral("restart_alt"), kRed,
         B{QStringLiteral("Pemulihan & Reset"), QStringLiteral("Recovery & Reset")},
         B{QStringLiteral("Reset pengaturan, muat ulang data terminal, lepas perangkat, atau kembali ke kondisi "
                          "awal."),
           QStringLiteral("Reset preferences, reload terminal data, release this device, or restore factory state.")})
-        ->addButton("resetButton", "outlined", B{QStringLiteral("Kelola"), QStringLiteral("Manage")}, notAvailable)
+        ->addButton("resetButton", "outlined", B{QStringLiteral("Kelola"), QStringLiteral("Manage")},
+                    flowOf("recover or reset the installation", showRecoveryAndReset))
         ->setIcon(iconNamed(QStringLiteral("warning"), kRed));
     add("systemInfoCard", QStringLiteral("info"), kBlueGrey,
         B{QStringLiteral("Informasi Sistem"), QStringLiteral("System Information")}, {})

@@ -118,7 +118,7 @@ private Q_SLOTS:
         BackupFixture fixture;
         awaitTask(fixture.database.settings().saveSetting(QStringLiteral("external_backup_directory"),
                                                           fixture.pathOf(QStringLiteral("flashdisk"))));
-        const std::optional<QString> path = awaitTask(fixture.store.automaticBackup(std::nullopt));
+        const std::optional<QString> path = awaitTask(fixture.store.automaticBackup(QStringLiteral("rahasia-toko")));
 
         QVERIFY(path && QFileInfo::exists(*path));
         QCOMPARE(settingOf(fixture, QStringLiteral("last_external_backup_error")),
@@ -140,6 +140,47 @@ private Q_SLOTS:
         QCOMPARE(settingOf(fixture, QStringLiteral("last_external_backup_at")),
                  QStringLiteral("2023-11-14T22:13:20.000Z"));
         QVERIFY(fixture.temporaryEntries().isEmpty());
+    }
+
+    // A plain copy holds customers, PIN hashes and the device link in the clear: it never leaves the PC.
+    void plainBackupIsNotCopiedToTheExternalFolder_data()
+    {
+        QTest::addColumn<std::optional<QString>>("password");
+        QTest::newRow("never set") << std::optional<QString>();
+        QTest::newRow("too short") << std::optional<QString>(QStringLiteral("pendek"));
+        QTest::newRow("blanks around seven") << std::optional<QString>(QStringLiteral("  1234567  "));
+    }
+    void plainBackupIsNotCopiedToTheExternalFolder()
+    {
+        QFETCH(std::optional<QString>, password);
+        BackupFixture fixture;
+        const QString external = fixture.pathOf(QStringLiteral("flashdisk"));
+        QDir().mkpath(external);
+        awaitTask(fixture.database.settings().saveSetting(QStringLiteral("external_backup_directory"), external));
+        const std::optional<QString> path = awaitTask(fixture.store.automaticBackup(password));
+
+        QVERIFY(path && path->endsWith(QStringLiteral(".db")));
+        QVERIFY(filesOf(external).isEmpty());
+        QCOMPARE(settingOf(fixture, QStringLiteral("last_external_backup_error")),
+                 QStringLiteral("Backup eksternal memerlukan kata sandi backup otomatis"));
+        QCOMPARE(settingOf(fixture, QStringLiteral("last_external_backup_at")), std::nullopt);
+        QCOMPARE(settingOf(fixture, QStringLiteral("last_automatic_backup_date")), kTodayDate);
+    }
+
+    // Set once in its trimmed form, the password opens the automatic backups and the shortcut alike.
+    void passwordIsKeptTrimmed()
+    {
+        BackupFixture fixture;
+        FakeSecureStorage& storage = fixture.folder.platform().secureStorage;
+        awaitTask(saveAutomaticBackupPassword(storage, QStringLiteral("  rahasia-toko ")));
+        QCOMPARE(storage.values.value(QStringLiteral("tessaly_pos_automatic_backup_password")),
+                 QStringLiteral("rahasia-toko"));
+        // A password stored untrimmed by an earlier version reads as the backups use it.
+        storage.values[QStringLiteral("tessaly_pos_automatic_backup_password")] = QStringLiteral(" rahasia-toko\t");
+        const QString password = *awaitTask(readAutomaticBackupPassword(&storage));
+        QCOMPARE(password, QStringLiteral("rahasia-toko"));
+        const QString path = *awaitTask(makeAutomaticSafetyBackup(fixture.database, &storage));
+        awaitTask(fixture.store.verifyBackup(path, password));
     }
 
     void passwordLivesInTheSecureStorage()

@@ -38,6 +38,12 @@ public:
         calls << QStringLiteral("promptCloudSignIn");
         co_return;
     }
+    QCoro::Task<std::optional<QString>> authorizeSensitiveAction(QString action, QString description,
+                                                                 Reconnect) override
+    {
+        authorizations << action + QStringLiteral(": ") + description;
+        co_return sensitiveToken;
+    }
     QCoro::Task<> showTotpSecurity() override
     {
         calls << QStringLiteral("showTotpSecurity");
@@ -63,6 +69,9 @@ public:
     QStringList formTitles;
     QStringList calls;
     int reloads = 0;
+    // What the authoriser gives; nothing abandons the action.
+    std::optional<QString> sensitiveToken;
+    QStringList authorizations;
     std::function<bool(const QList<QWidget*>&)> answerForm;
     // When set, forms are shown over this window for the user instead of being answered.
     QWidget* formWindow = nullptr;

@@ -92,8 +92,8 @@ private Q_SLOTS:
         QCOMPARE(f.find<QWidget>(QStringLiteral("serverCard"))->isVisibleTo(f.page.get()), owner);
         QCOMPARE(f.button(QStringLiteral("diagnosticsDialogButton"))->isVisibleTo(f.page.get()), owner);
         for (const char* name :
-             {"editCompanyButton", "configureQrisButton", "totpButton", "verifyBackupButton", "chooseProviderButton",
-              "testExternalBackupButton", "backupButton", "restoreButton", "resetButton"})
+             {"editCompanyButton", "configureQrisButton", "totpButton", "verifyBackupButton", "automaticPasswordButton",
+              "chooseProviderButton", "testExternalBackupButton", "backupButton", "restoreButton", "resetButton"})
             QVERIFY2(f.button(QLatin1String(name))->isEnabled() == owner, name);
         for (const char* name : {"configurePrinterButton", "retrySyncButton", "queueDetailsButton", "diagnosticsButton",
                                  "notificationsButton", "guideButton", "servicesButton", "ticketButton",
@@ -358,10 +358,8 @@ private Q_SLOTS:
         QTest::newRow("authenticator") << QStringLiteral("totpButton") << QStringLiteral("showTotpSecurity");
         QTest::newRow("retry without a session")
             << QStringLiteral("retrySyncButton") << QStringLiteral("promptCloudSignIn");
-        for (const char* later :
-             {"diagnosticsButton", "verifyBackupButton", "guideButton", "servicesButton", "ticketButton",
-              "accountDeletionButton", "localRequestsButton", "chooseProviderButton", "testExternalBackupButton",
-              "backupButton", "restoreButton", "resetButton", "updatesButton"})
+        for (const char* later : {"diagnosticsButton", "guideButton", "servicesButton", "ticketButton",
+                                  "accountDeletionButton", "localRequestsButton", "updatesButton"})
             QTest::newRow(later) << QString::fromLatin1(later) << QString();
     }
 
@@ -377,6 +375,43 @@ private Q_SLOTS:
         } else {
             EVENTUALLY_COMPARE(f.actions.calls, QStringList{call});
         }
+    }
+
+    void backupButtonsStartTheirFlows_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("dialog");  // the dialog the flow opens first; none when empty
+        QTest::addColumn<QString>("notice");  // the start of its first notice; none when empty
+        QTest::newRow("test") << QStringLiteral("verifyBackupButton") << QString() << QString();
+        QTest::newRow("automatic password")
+            << QStringLiteral("automaticPasswordButton") << QStringLiteral("backupPasswordDialog") << QString();
+        QTest::newRow("provider") << QStringLiteral("chooseProviderButton") << QStringLiteral("backupProviderDialog")
+                                  << QString();
+        QTest::newRow("external test") << QStringLiteral("testExternalBackupButton")
+                                       << QStringLiteral("backupProviderDialog")
+                                       << QStringLiteral("Pilih penyedia backup terlebih dahulu");
+        QTest::newRow("backup") << QStringLiteral("backupButton") << QStringLiteral("backupPasswordDialog")
+                                << QString();
+        QTest::newRow("restore") << QStringLiteral("restoreButton") << QString() << QString();
+        QTest::newRow("reset") << QStringLiteral("resetButton") << QStringLiteral("resetLevelDialog") << QString();
+    }
+    void backupButtonsStartTheirFlows()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, dialog);
+        QFETCH(QString, notice);
+        SettingsFixture f;
+        f.button(button)->click();
+        if (!dialog.isEmpty()) {
+            const QPointer<QDialog> shown(f.shownDialog(dialog));
+            QTest::keyClick(shown, Qt::Key_Escape);
+            EVENTUALLY_VERIFY(shown.isNull());
+        }
+        if (!notice.isEmpty())
+            EVENTUALLY_VERIFY(!f.actions.notices.isEmpty() && f.actions.notices.first().startsWith(notice));
+        if (dialog.isEmpty() && notice.isEmpty())
+            EVENTUALLY_COMPARE(f.folder.platform().fileSelector.calls.size(), 1);
+        QVERIFY(!f.actions.notices.contains(QStringLiteral("Fitur ini belum tersedia di versi ini.")));
     }
 
     void theConnectionDiagnosticsShowTheAddress()
@@ -411,6 +446,7 @@ private Q_SLOTS:
                                    QStringLiteral("accountDeletionButton"),
                                    QStringLiteral("localRequestsButton"),
                                    QStringLiteral("shiftButton"),
+                                   QStringLiteral("automaticPasswordButton"),
                                    QStringLiteral("chooseProviderButton"),
                                    QStringLiteral("testExternalBackupButton"),
                                    QStringLiteral("backupButton"),
