@@ -1,12 +1,16 @@
 #include "financial_fixture.h"
 
 #include "core/app_locale.h"
+#include "core/async.h"
 #include "pages/financial/financial_management_page.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDateEdit>
+#include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -338,6 +342,30 @@ private Q_SLOTS:
         QCOMPARE(f.page->branchLabel(), QStringLiteral("Cabang Dua"));
     }
 
+    void oneChosenDayIsReadWhole()
+    {
+        FinancialFixture f;
+        f.open();
+        runAction(QStringLiteral("choose the period"), f.page->choosePeriod());
+        QDialog* dialog = nullptr;
+        EVENTUALLY_VERIFY((dialog = f.window.findChild<QDialog*>(QStringLiteral("dateRangeDialog"))) &&
+                          dialog->isVisible());
+        auto* start = dialog->findChild<QDateEdit*>(QStringLiteral("rangeStart"));
+        auto* end = dialog->findChild<QDateEdit*>(QStringLiteral("rangeEnd"));
+        QCOMPARE(start->minimumDate(), QDate(2020, 1, 1));
+        QCOMPARE(end->maximumDate(), QDate(2023, 11, 16));
+        start->setDate(QDate(2023, 11, 7));
+        end->setDate(QDate(2023, 11, 7));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("rangeChoose")), Qt::LeftButton);
+        EVENTUALLY_COMPARE(requestsTo(f, QStringLiteral("/api/v1/financial/cash-drawers")), 2);
+        f.waitForLoad();
+        QCOMPARE(f.page->state().periodStart, QDateTime(QDate(2023, 11, 7), QTime(0, 0)));
+        QCOMPARE(f.page->state().periodEnd, QDateTime(QDate(2023, 11, 7), QTime(0, 0)));
+        QCOMPARE(f.server.requestsTo(QStringLiteral("/api/v1/financial/taxes/report")).last().target,
+                 QStringLiteral("/api/v1/financial/taxes/report?startDate=2023-11-07&endDate=2023-11-07"
+                                "&branchId=BRANCH-001"));
+    }
+
     void eachShowingStartsAfreshFromTheInitialValues()
     {
         FinancialFixture f;
@@ -438,6 +466,21 @@ private Q_SLOTS:
         QCOMPARE(tabs->count(), 1);
         QTest::qWait(50);
         QCOMPARE(requestsTo(f, QStringLiteral("/api/v1/financial/cash-drawers")), 1);
+    }
+
+    void theKeyboardMovesAlongTheTabsAndIntoTheirContent()
+    {
+        FinancialFixture f;
+        f.open();
+        f.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        auto* tabs = f.page->findChild<QTabBar*>(QStringLiteral("financialTabs"));
+        tabs->setFocus();
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QTest::keyClick(tabs, Qt::Key_Right);
+        QCOMPARE(f.page->currentTab(), 2);
+        QTest::keyClick(tabs, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("financialTab2"));
     }
 
     void englishTranslatesTheButtonButNotTheBanner()
