@@ -254,6 +254,7 @@ void BM_FinancialClosingList(benchmark::State& state)
     state.counters["closings"] = double(shop.page->state().closings.size());
     state.counters["worst_timer_late_ms"] = double(worstLateMs);
 }
-BENCHMARK(BM_FinancialClosingList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// Once: each merge puts the local closings before the list it finds, so a second would list them twice.
+BENCHMARK(BM_FinancialClosingList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

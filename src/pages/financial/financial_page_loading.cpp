@@ -15,6 +15,7 @@
 
 #include <exception>
 #include <memory>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -148,6 +149,35 @@ QCoro::Task<OfflineFigures> offlineFiguresOffThread(QList<Row> sales, std::optio
     co_return co_await std::move(working);
 }
 
+// The central lists as the page shows them: the branch's own rows, with the till's unsent expenses, budgets and
+// card fees added, worked out on the pool (a large shop's lists hold tens of thousands of rows).
+QCoro::Task<CentralFinance> combinedOffThread(CentralFinance read, QList<Row> localFees, QList<Row> unsyncedExpenses,
+                                              QList<Row> unsyncedBudgets, QList<Json> localTrial, QString branchId)
+{
+    auto combining = runOffThread([&] {
+        CentralFinance lists = std::move(read);
+        lists.cardFees = mergedCardFees(lists.cardFees, financeRowsAsJson(localFees));
+        QList<Json> expenses = rowsOfBranch(lists.expenses, branchId, "branchId", "branch_id");
+        expenses += pendingExpenseEntries(financeRowsAsJson(unsyncedExpenses), lists.expenses);
+        for (const Json& fee : std::as_const(lists.cardFees))
+            expenses.append(cardFeeExpenseEntry(fee));
+        lists.expenses = std::move(expenses);
+        lists.budgets += pendingBudgetEntries(financeRowsAsJson(unsyncedBudgets), lists.budgets);
+        lists.debitNotes = rowsOfBranch(lists.debitNotes, branchId, "branch_id", nullptr);
+        lists.closings = rowsOfBranch(lists.closings, branchId, "branch_id", "branchId");
+        if (lists.trialBalance.isEmpty())
+            lists.trialBalance = std::move(localTrial);
+        return lists;
+    });
+    co_return co_await std::move(combining);
+}
+
+// Puts the new rows in place and lets the old ones go on the pool.
+void replaceRows(QList<Json>& field, QList<Json> rows)
+{
+    releaseOffThread(std::exchange(field, std::move(rows)));
+}
+
 }  // namespace
 
 FinancialManagementPage::LoadScope FinancialManagementPage::newLoadScope()
@@ -232,7 +262,7 @@ QCoro::Task<> FinancialManagementPage::loadCentral(QPointer<FinancialManagementP
         co_return;
 
     auto localFeesReading = database.sales().merchantCardFees(scope.branchId, scope.endStamp, scope.startDay);
-    const QList<Json> cardFees = mergedCardFees(read.cardFees, financeRowsAsJson(co_await std::move(localFeesReading)));
+    QList<Row> localFees = co_await std::move(localFeesReading);
     if (!isCurrent(page, scope.number))
         co_return;
 
@@ -267,7 +297,7 @@ QCoro::Task<> FinancialManagementPage::loadCentral(QPointer<FinancialManagementP
     }
 
     auto pendingReading = finance.unsyncedPeriodExpenses(scope.branchId, scope.endStamp, scope.startDay);
-    const QList<Json> unsyncedExpenses = financeRowsAsJson(co_await std::move(pendingReading));
+    QList<Row> unsyncedExpenses = co_await std::move(pendingReading);
     if (!isCurrent(page, scope.number))
         co_return;
     auto decisions = finance.cacheExpenseDecisions(read.expenses);
@@ -275,36 +305,35 @@ QCoro::Task<> FinancialManagementPage::loadCentral(QPointer<FinancialManagementP
     if (!isCurrent(page, scope.number))
         co_return;
     auto budgetReading = finance.unsyncedPeriodBudgets(scope.branchId, scope.endDay, scope.startDay);
-    const QList<Json> unsyncedBudgets = financeRowsAsJson(co_await std::move(budgetReading));
+    QList<Row> unsyncedBudgets = co_await std::move(budgetReading);
     if (!isCurrent(page, scope.number))
         co_return;
 
-    QList<Json> expenses = rowsOfBranch(read.expenses, scope.branchId, "branchId", "branch_id");
-    expenses += pendingExpenseEntries(unsyncedExpenses, read.expenses);
-    for (const Json& fee : cardFees)
-        expenses.append(cardFeeExpenseEntry(fee));
-    QList<Json> budgets = read.budgets;
-    budgets += pendingBudgetEntries(unsyncedBudgets, read.budgets);
-    page->apply([&](FinancialPageState& state) {
-        state.cashDrawers = std::move(read.cashDrawers);
+    auto combining = combinedOffThread(std::move(read), std::move(localFees), std::move(unsyncedExpenses),
+                                       std::move(unsyncedBudgets), localTrial, scope.branchId);
+    CentralFinance lists = co_await std::move(combining);
+    if (!isCurrent(page, scope.number))
+        co_return;
+    page->apply([&lists](FinancialPageState& state) {
         state.hasServerData = true;
-        state.expenses = std::move(expenses);
-        state.expenseCategories = std::move(read.expenseCategories);
-        state.customerInvoices = std::move(read.customerInvoices);
-        state.supplierBills = std::move(read.supplierBills);
-        state.supplierDebitNotes = rowsOfBranch(read.debitNotes, scope.branchId, "branch_id", nullptr);
-        state.cashFlow = std::move(read.cashFlow);
-        state.profitLoss = std::move(read.profitLoss);
-        state.position = std::move(read.position);
-        state.ownerDashboard = std::move(read.ownerDashboard);
-        state.alerts = std::move(read.alerts);
-        state.closings = rowsOfBranch(read.closings, scope.branchId, "branch_id", "branchId");
-        state.ledgerAccounts = std::move(read.ledgerAccounts);
-        state.trialBalance = read.trialBalance.isEmpty() ? localTrial : std::move(read.trialBalance);
-        state.taxRules = std::move(read.taxRules);
-        state.taxReport = std::move(read.taxReport);
-        state.budgets = std::move(budgets);
-        state.cardFees = cardFees;
+        replaceRows(state.cashDrawers, std::move(lists.cashDrawers));
+        replaceRows(state.expenses, std::move(lists.expenses));
+        replaceRows(state.expenseCategories, std::move(lists.expenseCategories));
+        replaceRows(state.customerInvoices, std::move(lists.customerInvoices));
+        replaceRows(state.supplierBills, std::move(lists.supplierBills));
+        replaceRows(state.supplierDebitNotes, std::move(lists.debitNotes));
+        state.cashFlow = std::move(lists.cashFlow);
+        state.profitLoss = std::move(lists.profitLoss);
+        state.position = std::move(lists.position);
+        state.ownerDashboard = std::move(lists.ownerDashboard);
+        replaceRows(state.alerts, std::move(lists.alerts));
+        replaceRows(state.closings, std::move(lists.closings));
+        replaceRows(state.ledgerAccounts, std::move(lists.ledgerAccounts));
+        replaceRows(state.trialBalance, std::move(lists.trialBalance));
+        replaceRows(state.taxRules, std::move(lists.taxRules));
+        replaceRows(state.taxReport, std::move(lists.taxReport));
+        replaceRows(state.budgets, std::move(lists.budgets));
+        replaceRows(state.cardFees, std::move(lists.cardFees));
     });
     auto merging = runMergeLocalClosings(page, scope);
     co_await std::move(merging);
