@@ -1,6 +1,7 @@
 #include "pages/page_factory.h"
 
 #include "pages/commercial/commercial_management_page.h"
+#include "pages/financial/financial_management_page.h"
 #include "pages/master_data/branch_page.h"
 #include "pages/master_data/customer_page.h"
 #include "pages/master_data/product_page.h"
@@ -29,6 +30,7 @@ constexpr int kPurchasesPage = 6;
 constexpr int kReportsPage = 7;
 constexpr int kSettingsPage = 9;
 constexpr int kCommercialPage = 12;
+constexpr int kFinancialPage = 13;
 
 }  // namespace
 
@@ -59,6 +61,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
         return new SettingsPage(workspace, actions, parent);
     if (page == kCommercialPage)
         return new CommercialManagementPage(workspace, actions, parent);
+    if (page == kFinancialPage)
+        return new FinancialManagementPage(workspace, actions, parent);
     return new PendingPage(page, parent);
 }
 

@@ -177,6 +177,21 @@ QCoro::Task<> ClosingStore::markClosingSyncError(QString closingId, QString erro
     co_await std::move(marking);
 }
 
+QCoro::Task<QList<Row>> ClosingStore::branchClosings(QString branchId)
+{
+    auto reading = m_database.run([branchId](Connection& connection) {
+        // sync_error is stored after the snapshot, so reading it walks the snapshot's overflow pages; only a
+        // closing that still waits for upload can hold one (markClosingSynced clears it).
+        return connection.query(
+            QStringLiteral("SELECT id, branch_id, period_type, period_start, period_end, revenue, hpp, expenses, tax, "
+                           "expected_cash, counted_cash, difference, status, actor_id, created_at, sync_status, "
+                           "server_id, document_number, CASE WHEN sync_status = 'synced' THEN '' ELSE sync_error "
+                           "END AS sync_error FROM closings WHERE branch_id = ? ORDER BY created_at DESC"),
+            {branchId});
+    });
+    co_return co_await std::move(reading);
+}
+
 QCoro::Task<QList<SyncQueueEntry>> ClosingStore::pendingClosingSyncEntries()
 {
     auto reading = m_database.run([](Connection& connection) {

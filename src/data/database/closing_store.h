@@ -34,6 +34,9 @@ public:
     // holds as numbers; the terminal's figures stay where the snapshot has none. Clears the sync error.
     QCoro::Task<> markClosingSynced(QString closingId, QString documentNumber, QString serverId, Json snapshot);
     QCoro::Task<> markClosingSyncError(QString closingId, QString error);
+    // The branch's closings, newest first, with every column but the snapshot (which the report and the receipt
+    // read for one closing when they open it).
+    QCoro::Task<QList<Row>> branchClosings(QString branchId);
     // The pending closings, oldest first, as the sync-queue view lists them.
     QCoro::Task<QList<SyncQueueEntry>> pendingClosingSyncEntries();
 

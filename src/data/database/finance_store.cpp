@@ -131,6 +131,31 @@ QString expenseOccurredAt(const QString& expenseDate, Timestamp now)
     return expenseDate + utc.mid(utc.indexOf(QLatin1Char('T')));
 }
 
+enum class SyncFilter { Any, Unsynced };
+
+QString syncCondition(SyncFilter filter)
+{
+    return filter == SyncFilter::Unsynced ? QStringLiteral(" AND sync_status <> 'synced'") : QString();
+}
+
+QList<Row> expensesOfPeriod(Connection& connection, const QString& branchId, const QString& end, const QString& start,
+                            SyncFilter filter)
+{
+    return connection.query(QStringLiteral("SELECT * FROM expenses WHERE branch_id = ? AND occurred_at >= ? "
+                                           "AND occurred_at < ?") +
+                                syncCondition(filter),
+                            {branchId, start, inclusiveEndBound(end)});
+}
+
+QList<Row> budgetsOfPeriod(Connection& connection, const QString& branchId, const QString& endDay,
+                           const QString& startDay, SyncFilter filter)
+{
+    return connection.query(QStringLiteral("SELECT * FROM budgets WHERE branch_id = ? AND period_end >= ? "
+                                           "AND period_start <= ?") +
+                                syncCondition(filter),
+                            {branchId, startDay, endDay});
+}
+
 }  // namespace
 
 FinanceStore::FinanceStore(LocalDatabase& database) : m_database(database) {}
@@ -276,6 +301,38 @@ QCoro::Task<QList<Row>> FinanceStore::localFinanceSales(QString branchId, QStrin
                            "WHERE r.sale_id = s.id) AS refund_amount FROM sales_history s WHERE s.branch_id = ? "
                            "AND s.occurred_at >= ? AND s.occurred_at < ? AND s.status <> 'VOIDED'"),
             {branchId, start, inclusiveEndBound(end)});
+    });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QList<Row>> FinanceStore::periodExpenses(QString branchId, QString end, QString start)
+{
+    auto reading = m_database.run([branchId, end, start](Connection& connection) {
+        return expensesOfPeriod(connection, branchId, end, start, SyncFilter::Any);
+    });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QList<Row>> FinanceStore::unsyncedPeriodExpenses(QString branchId, QString end, QString start)
+{
+    auto reading = m_database.run([branchId, end, start](Connection& connection) {
+        return expensesOfPeriod(connection, branchId, end, start, SyncFilter::Unsynced);
+    });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QList<Row>> FinanceStore::periodBudgets(QString branchId, QString endDay, QString startDay)
+{
+    auto reading = m_database.run([branchId, endDay, startDay](Connection& connection) {
+        return budgetsOfPeriod(connection, branchId, endDay, startDay, SyncFilter::Any);
+    });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QList<Row>> FinanceStore::unsyncedPeriodBudgets(QString branchId, QString endDay, QString startDay)
+{
+    auto reading = m_database.run([branchId, endDay, startDay](Connection& connection) {
+        return budgetsOfPeriod(connection, branchId, endDay, startDay, SyncFilter::Unsynced);
     });
     co_return co_await std::move(reading);
 }

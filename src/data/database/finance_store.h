@@ -73,6 +73,14 @@ public:
     QCoro::Task<> saveOfflineExpense(OfflineExpense expense);
     QCoro::Task<> saveOfflineBudget(OfflineBudget budget);
 
+    // The branch's expenses of the period, every column, any status; the unsynced ones are those the server may
+    // not know yet.
+    QCoro::Task<QList<Row>> periodExpenses(QString branchId, QString end, QString start);
+    QCoro::Task<QList<Row>> unsyncedPeriodExpenses(QString branchId, QString end, QString start);
+    // The branch's budgets whose own period meets the days from startDay to endDay ("2025-05-02"), every column.
+    QCoro::Task<QList<Row>> periodBudgets(QString branchId, QString endDay, QString startDay);
+    QCoro::Task<QList<Row>> unsyncedPeriodBudgets(QString branchId, QString endDay, QString startDay);
+
     // The branch's APPROVED and PAID expenses of the period.
     QCoro::Task<qint64> localApprovedExpenseTotal(QString branchId, QString end, QString start);
     // The cost of goods of the branch's sales in the period (see periodCostOfGoods); nothing when a cost is

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "pages/financial/financial_state.h"
+#include "ui/form_check.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QToolButton;
+
+namespace tessaly {
+
+class FinanceHeading;
+class ShellActions;
+class Workspace;
+
+// Page 13: the branch's finance work in ten tabs (overview, cash, expenses, receivables, payables, general
+// ledger, card fees, tax, budget, controls), or in cashier mode (active role "kasir") the one tab "Tutup Buku".
+// A tab bar from a window 1100 pixels wide and in cashier mode, else a section menu; a progress bar while loading;
+// a banner with "Coba lagi" when the page shows local data.
+//
+// Its state lives while the page is shown: each showing starts from the initial values (the period from the 1st
+// of the month to now, the start tab) and loads afresh; a load still running when the page is hidden, or when a
+// newer load started, applies nothing. A branch change reloads, a language change only retranslates. F5 loads.
+class FinancialManagementPage final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kTabCount = 10;
+
+    FinancialManagementPage(Workspace& workspace, ShellActions& actions, QWidget* parent = nullptr);
+    ~FinancialManagementPage() override;
+
+    const FinancialPageState& state() const { return m_state; }
+    bool cashierMode() const { return m_cashierMode; }
+    // The tab shown, 0 to 9 (0 in cashier mode).
+    int currentTab() const;
+    void setCurrentTab(int tab);
+    // The active branch's name, or its id when the branch list has none of that id.
+    QString branchLabel() const;
+    QString languageCode() const;
+
+    // The label map's English text in English, else the text itself.
+    QString label(const QString& text) const;
+    // A notice at the bottom of the window, in the words of userNotice.
+    void notice(const QString& message);
+    // The form dialog of the window over these fields: true only when the user saved and the check accepted.
+    QCoro::Task<bool> form(QString title, QList<QWidget*> fields, FormCheck validate = {});
+    // Lets the user choose the report period (1 January 2020 to one day after now) and then loads.
+    QCoro::Task<> choosePeriod();
+
+    // Loads the branch's finance data of the period: the eighteen central reads merged with what this till has
+    // not sent, or the local figures when the server cannot be reached. Fails only when the local fallback fails
+    // too; the fields then keep what they held.
+    QCoro::Task<> load();
+    // Fills the page from the local database alone.
+    QCoro::Task<> loadLocalFallback();
+    // Puts the local closings at the head of the closing list.
+    QCoro::Task<> mergeLocalClosings();
+
+Q_SIGNALS:
+    // A field of the state changed.
+    void stateChanged();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // What one load reads for, fixed when it starts.
+    struct LoadScope {
+        quint64 number = 0;
+        QString branchId;
+        QString startDay;
+        QString endDay;
+        // The end day followed by "T23:59:59".
+        QString endStamp;
+    };
+
+    Workspace& m_workspace;
+    ShellActions& m_actions;
+    FinancialPageState m_state;
+    bool m_cashierMode = false;
+    QString m_branchId;
+    int m_initialTab = 0;
+    bool m_shown = false;
+    // Counts the loads and the hidings; a load applies its results only while its number is the last.
+    quint64 m_loadNumber = 0;
+
+    QTabBar* m_tabs;
+    QToolButton* m_sectionMenu;
+    QProgressBar* m_progress;
+    QWidget* m_banner;
+    QLabel* m_bannerText;
+    QPushButton* m_retry;
+    QStackedWidget* m_views;
+    QList<FinanceHeading*> m_headings;
+
+    static bool isCurrent(const QPointer<FinancialManagementPage>& page, quint64 number);
+    LoadScope newLoadScope();
+    static QCoro::Task<> runLoad(QPointer<FinancialManagementPage> page, LoadScope scope);
+    static QCoro::Task<> loadCentral(QPointer<FinancialManagementPage> page, LoadScope scope);
+    static QCoro::Task<> loadCashierArchive(QPointer<FinancialManagementPage> page, LoadScope scope);
+    static QCoro::Task<> runLocalFallback(QPointer<FinancialManagementPage> page, LoadScope scope);
+    static QCoro::Task<> runMergeLocalClosings(QPointer<FinancialManagementPage> page, LoadScope scope);
+
+    void apply(const std::function<void(FinancialPageState&)>& edit);
+    void resetState();
+    void startLoad();
+    void followWorkspace();
+    void buildTabs();
+    void updateSwitcher();
+    void showState();
+    void retranslate();
+    void openSectionMenu();
+};
+
+}  // namespace tessaly
