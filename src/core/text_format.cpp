@@ -112,4 +112,17 @@ std::optional<qint64> parseTypedRupiah(const QString& text)
     return negative ? -magnitude : magnitude;
 }
 
+std::optional<qint64> parsePlainRupiah(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype digits = 0;
+    for (const QChar c : trimmed) {
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c != u'.')
+            return std::nullopt;
+    }
+    return digits <= 13 ? parseTypedRupiah(trimmed) : std::nullopt;
+}
+
 }  // namespace tessaly

@@ -31,4 +31,8 @@ QString formatRupiah(qint64 amount);
 // None for anything else ("1,5", "5o.ooo", "1.000,00", "Rp") and for amounts beyond kRupiahAmountLimit.
 std::optional<qint64> parseTypedRupiah(const QString& text);
 
+// A whole amount of rupiah typed into a finance form: blanks around it ignored, plain digits or digits grouped in
+// threes by "." ("1.500.000"), at most 13 digits. None for a sign, a prefix, a comma or anything else.
+std::optional<qint64> parsePlainRupiah(const QString& text);
+
 }  // namespace tessaly

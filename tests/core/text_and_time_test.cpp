@@ -85,6 +85,30 @@ private Q_SLOTS:
         QCOMPARE(parseTypedRupiah(typed), amount);
     }
 
+    void readsPlainRupiah_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<std::optional<qint64>>("amount");
+        const std::optional<qint64> none;
+        QTest::newRow("dot groups") << "1.500.000" << std::optional<qint64>(1'500'000);
+        QTest::newRow("blanks around") << " 250000 " << std::optional<qint64>(250'000);
+        QTest::newRow("thirteen digits") << "9.999.999.999.999" << std::optional<qint64>(9'999'999'999'999);
+        QTest::newRow("fourteen digits") << "10.000.000.000.000" << none;
+        QTest::newRow("decimal comma") << "12,5" << none;
+        QTest::newRow("short group") << "1.50" << none;
+        QTest::newRow("sign") << "-5" << none;
+        QTest::newRow("prefix") << "Rp 5.000" << none;
+        QTest::newRow("comma groups") << "1,500,000" << none;
+        QTest::newRow("blank inside") << "1 500" << none;
+        QTest::newRow("empty") << "" << none;
+    }
+    void readsPlainRupiah()
+    {
+        QFETCH(QString, typed);
+        QFETCH(std::optional<qint64>, amount);
+        QCOMPARE(parsePlainRupiah(typed), amount);
+    }
+
     void writesQuantities_data()
     {
         QTest::addColumn<double>("quantity");

@@ -311,10 +311,9 @@ private Q_SLOTS:
         f.page = new FinancialManagementPage(*f.workspace, f.actions);
         f.window.layout()->addWidget(f.page);
         f.page->show();
-        EVENTUALLY_VERIFY(f.page->state().loading);
+        QCoro::Task<> running = f.page->load();
         f.page->hide();
-        EVENTUALLY_COMPARE(requestsTo(f, QStringLiteral("/api/v1/financial/supplier-debit-notes")), 1);
-        QTest::qWait(600);
+        awaitTask(std::move(running));
         QVERIFY(f.page->state().expenses.isEmpty());
         QVERIFY(!f.page->state().hasServerData);
     }
@@ -333,11 +332,10 @@ private Q_SLOTS:
         f.page = new FinancialManagementPage(*f.workspace, f.actions);
         f.window.layout()->addWidget(f.page);
         f.page->show();
-        EVENTUALLY_VERIFY(f.page->state().loading);
+        QCoro::Task<> older = f.page->load();
         f.workspace->update([](WorkspaceData& data) { data.activeBranchId = QStringLiteral("BRANCH-002"); });
         EVENTUALLY_COMPARE(idsOf(f.page->state().expenses), QStringList({"E-B"}));
-        f.waitForLoad();
-        QTest::qWait(1200);
+        awaitTask(std::move(older));
         QCOMPARE(idsOf(f.page->state().expenses), QStringList({"E-B"}));
         QCOMPARE(f.page->branchLabel(), QStringLiteral("Cabang Dua"));
     }
