@@ -30,7 +30,7 @@ void saveDialogScreenshot(QWidget* window, QDialog* dialog, const QString& name)
     QDir build(QCoreApplication::applicationDirPath());
     build.mkpath(QStringLiteral("screenshots"));
     picture.save(build.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".png")));
-    QDir shots(QStringLiteral("/tmp/shots-issue-26"));
+    QDir shots(QStringLiteral("/tmp/shots-shell"));
     if (shots.exists())
         picture.save(shots.filePath(name + QStringLiteral(".png")));
 }

@@ -101,7 +101,7 @@ struct PageFixture : UserFixture {
             QPainter painter(&picture);
             painter.drawPixmap(0, 0, open->grab());
         }
-        QDir folder(QStringLiteral("/tmp/shots-issue-35u"));
+        QDir folder(QStringLiteral("/tmp/shots-users"));
         folder.mkpath(QStringLiteral("."));
         picture.save(
             folder.filePath(name + QLatin1Char('-') + AppLocale::instance().languageCode() + QStringLiteral(".png")));

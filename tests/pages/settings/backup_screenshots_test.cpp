@@ -49,7 +49,7 @@ private Q_SLOTS:
     {
         if (qEnvironmentVariableIsEmpty("TESSALY_SCREENSHOTS"))
             QSKIP("TESSALY_SCREENSHOTS not set");
-        QDir(QStringLiteral("/tmp")).mkpath(QStringLiteral("shots-issue-32"));
+        QDir(QStringLiteral("/tmp")).mkpath(QStringLiteral("shots-settings"));
     }
     void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
 

@@ -121,8 +121,8 @@ void saveShot(QWidget* window, const QString& name)
     for (int pass = 0; pass < 6; ++pass)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QDir folder(QStringLiteral("/tmp"));
-    folder.mkpath(QStringLiteral("shots-issue-32"));
-    windowPicture(window).save(QStringLiteral("/tmp/shots-issue-32/") + name + QStringLiteral(".png"));
+    folder.mkpath(QStringLiteral("shots-settings"));
+    windowPicture(window).save(QStringLiteral("/tmp/shots-settings/") + name + QStringLiteral(".png"));
 }
 
 }  // namespace tessaly::testing

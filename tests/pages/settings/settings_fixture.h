@@ -112,7 +112,7 @@ struct SettingsFixture {
     bool done = false;
 };
 
-// Saves the widget's window, with its open dialogs drawn over it, as /tmp/shots-issue-32/<name>.png.
+// Saves the widget's window, with its open dialogs drawn over it, as /tmp/shots-settings/<name>.png.
 void saveShot(QWidget* window, const QString& name);
 
 }  // namespace tessaly::testing

@@ -73,7 +73,7 @@ void shootWhole(SettingsFixture& f, const QString& name)
     for (int pass = 0; pass < 6; ++pass)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QWidget* column = f.page->widget();
-    column->grab().save(QStringLiteral("/tmp/shots-issue-32/") + name + QStringLiteral(".png"));
+    column->grab().save(QStringLiteral("/tmp/shots-settings/") + name + QStringLiteral(".png"));
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ private Q_SLOTS:
     {
         if (qEnvironmentVariableIsEmpty("TESSALY_SCREENSHOTS"))
             QSKIP("TESSALY_SCREENSHOTS not set");
-        QDir(QStringLiteral("/tmp")).mkpath(QStringLiteral("shots-issue-32"));
+        QDir(QStringLiteral("/tmp")).mkpath(QStringLiteral("shots-settings"));
         AppLocale::instance().setLanguageCode(QStringLiteral("id"));
     }
     void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }

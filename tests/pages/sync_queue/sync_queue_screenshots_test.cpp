@@ -22,7 +22,7 @@ using namespace tessaly::testing;
 namespace {
 
 // The window with its dialogs and an open menu over it, as <build>/screenshots/<name>.png and in
-// /tmp/shots-issue-36q.
+// /tmp/shots-sync-queue.
 void shoot(QueueFixture& f, const QString& name)
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -34,7 +34,7 @@ void shoot(QueueFixture& f, const QString& name)
     }
     painter.end();
     for (const QString& path : QStringList{QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots"),
-                                           QStringLiteral("/tmp/shots-issue-36q")}) {
+                                           QStringLiteral("/tmp/shots-sync-queue")}) {
         QDir().mkpath(path);
         picture.save(path + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
