@@ -117,34 +117,40 @@ private Q_SLOTS:
     void printsTheOrderInItsSections()
     {
         const PdfReading pdf(pdfOf(sampleOrder()));
-        QVERIFY(appearInOrder(pdf.text(), {"Toko Sinar Jaya",
-                                           "PURCHASE ORDER (PO)",
-                                           "PO-1772683200000",
-                                           "Menunggu Persetujuan",
-                                           "PEMASOK",
-                                           "CV Sumber Pangan",
-                                           "Tanggal 05/03/2026",
-                                           "Estimasi tiba 12/03/2026",
-                                           "Termin 30 hari",
-                                           "Jatuh tempo -",
-                                           "Cabang tujuan Cabang Utama",
-                                           "NO SKU PRODUK SAT. JUMLAH",
-                                           "1 SKU-1 Beras Premium 1 sak 2 Rp12.500 Rp25.000",
-                                           "2 SKU-2 Beras Premium 2 sak 1,5 Rp1.001 Rp1.502",
-                                           "CATATAN DAN SYARAT PEMBELIAN",
-                                           "Subtotal Rp26.502",
-                                           "TOTAL Rp26.502",
-                                           "Dibuat",
-                                           "Ayu",
-                                           "Pembelian",
-                                           "Pemasok",
-                                           "Dedi",
-                                           "PIC Pemasok",
-                                           "Dokumen dibuat oleh Tessaly POS",
-                                           "Halaman 1/1"}));
+        const QString text = pdf.text();
+        QVERIFY(appearInOrder(text, {"Toko Sinar Jaya",
+                                     "PURCHASE ORDER (PO)",
+                                     "PO-1772683200000",
+                                     "Menunggu Persetujuan",
+                                     "PEMASOK",
+                                     "CV Sumber Pangan",
+                                     "Jl. Pasar 2",
+                                     "0812",
+                                     "NO SKU PRODUK SAT. JUMLAH HARGA SUBTOTAL",
+                                     "1 SKU-1 Beras Premium 1 sak 2 Rp12.500 Rp25.000",
+                                     "2 SKU-2 Beras Premium 2 sak 1,5 Rp1.001 Rp1.502",
+                                     "CATATAN DAN SYARAT PEMBELIAN",
+                                     "Subtotal Rp26.502",
+                                     "TOTAL Rp26.502",
+                                     "Dibuat",
+                                     "Diperiksa",
+                                     "Disetujui",
+                                     "Pemasok",
+                                     "Ayu",
+                                     "Budi",
+                                     "Citra",
+                                     "Dedi",
+                                     "Pembelian",
+                                     "Supervisor",
+                                     "Pemilik",
+                                     "PIC Pemasok",
+                                     "Dokumen dibuat oleh Tessaly POS",
+                                     "Halaman 1/1"}));
+        QVERIFY(appearInOrder(text, {"Tanggal 05/03/2026", "Estimasi tiba 12/03/2026", "Termin 30 hari",
+                                     "Jatuh tempo -", "Cabang tujuan Cabang Utama"}));
         // No delivery address without a branch address, no legal name equal to the name.
-        QVERIFY(!pdf.text().contains(QStringLiteral("Alamat kirim")));
-        QCOMPARE(pdf.text().count(QStringLiteral("Toko Sinar Jaya")), 1);
+        QVERIFY(!text.contains(QStringLiteral("Alamat kirim")));
+        QCOMPARE(text.count(QStringLiteral("Toko Sinar Jaya")), 1);
         QCOMPARE(pdf.fonts(), (QStringList{"Roboto-Bold yes", "Roboto-Regular yes"}));
         QCOMPARE(pdf.qrCodes(), QStringList{QStringLiteral("PO-1772683200000")});
     }
@@ -245,9 +251,9 @@ private Q_SLOTS:
         for (const bool landscape : {true, false}) {
             for (const char* language : {"id", "en"}) {
                 data.language = QString::fromLatin1(language);
-                QFile file(folder.filePath(QStringLiteral("screenshots/purchase-order-%1-%2.pdf")
-                                               .arg(landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"),
-                                                    data.language)));
+                QFile file(folder.filePath(
+                    QStringLiteral("screenshots/purchase-order-%1-%2.pdf")
+                        .arg(landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"), data.language)));
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 file.write(pdfOf(data, landscape));
             }
