@@ -5,10 +5,10 @@
 #include "core/async.h"
 #include "core/row.h"
 #include "data/database/purchase_draft_store.h"
-#include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
 #include "domain/sync_advice.h"
 #include "pages/purchasing_stock/purchase_dialog_buttons.h"
+#include "pages/purchasing_stock/purchase_order_creation.h"
 #include "pages/purchasing_stock/purchase_order_documents.h"
 #include "pages/purchasing_stock/purchasing_labels.h"
 #include "pages/selling/selling_dialog.h"
@@ -179,21 +179,10 @@ QCoro::Task<> archiveDraft(SellingContext context, QString id)
         context.actions->notify(QStringLiteral("Draf PO diarsipkan; catatan audit tetap ada"));
 }
 
-QCoro::Task<> sendDraft(SellingContext context, QString id, Json payload)
+QCoro::Task<> sendDraft(SellingContext context, Json payload)
 {
-    Workspace& workspace = *context.workspace;
-    QString failure;
-    try {
-        auto sending = workspace.sync().createPurchaseOrder(payload);
-        co_await std::move(sending);
-        if (!context.windowOpen())
-            co_return;
-        PurchaseDraftStore drafts(workspace.database());
-        auto marking = drafts.markLocalPurchaseOrderDraftSent(id);
-        co_await std::move(marking);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
+    auto sending = sendStoredPurchaseOrder(context, std::move(payload));
+    const QString failure = co_await std::move(sending);
     if (!context.windowOpen())
         co_return;
     if (!failure.isEmpty()) {
@@ -322,7 +311,7 @@ private:
         if (pending && m_context.workspace->data().serverReachable) {
             add(draftIconButton(QStringLiteral("draftSend"), QStringLiteral("cloud_upload"),
                                 QStringLiteral("Kirim draf PO")),
-                [](SellingContext context, Row row, Json json) { return sendDraft(context, draftRowId(row), json); });
+                [](SellingContext context, Row, Json json) { return sendDraft(context, json); });
         } else {
             const bool archived = status == QLatin1String("ARCHIVED");
             QLabel* icon = iconLabel(pending    ? QStringLiteral("cloud_off")

@@ -5,6 +5,7 @@
 #include "core/text_format.h"
 #include "data/database/purchase_draft_store.h"
 #include "data/sync/sync_service.h"
+#include "domain/json_reading.h"
 #include "domain/purchase_order_amount.h"
 #include "domain/sync_advice.h"
 #include "workspace/shell_actions.h"
@@ -175,22 +176,29 @@ QCoro::Task<bool> savePurchaseOrder(SellingContext context, PurchaseOrderEntries
     co_return true;
 }
 
-QCoro::Task<> sendNewPurchaseOrder(SellingContext context, Json payload)
+QCoro::Task<QString> sendStoredPurchaseOrder(SellingContext context, Json payload)
 {
     Workspace& workspace = *context.workspace;
-    const QString id = fromStdString(payload.at("id").get<std::string>());
+    const QString id = jsonMemberText(payload, "id");
     QString failure;
     try {
-        auto sending = workspace.sync().createPurchaseOrder(payload);
+        auto sending = workspace.sync().createPurchaseOrder(std::move(payload));
         co_await std::move(sending);
         if (!context.windowOpen())
-            co_return;
+            co_return QString();
         PurchaseDraftStore drafts(workspace.database());
         auto marking = drafts.markLocalPurchaseOrderDraftSent(id);
         co_await std::move(marking);
     } catch (const std::exception& error) {
         failure = errorText(error);
     }
+    co_return failure;
+}
+
+QCoro::Task<> sendNewPurchaseOrder(SellingContext context, Json payload)
+{
+    auto sending = sendStoredPurchaseOrder(context, std::move(payload));
+    const QString failure = co_await std::move(sending);
     if (!context.windowOpen())
         co_return;
     if (failure.isEmpty()) {

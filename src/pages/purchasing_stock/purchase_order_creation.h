@@ -30,6 +30,10 @@ bool isPurchaseOrderRefusal(const QString& failure);
 // sent in the background (sendNewPurchaseOrder) and true is returned.
 QCoro::Task<bool> savePurchaseOrder(SellingContext context, PurchaseOrderEntries entries);
 
+// Creates the order of a stored draft on the server and marks the draft SENT: the failure's text, empty when the
+// server holds the order. The draft stays as it was when the window closes meanwhile.
+QCoro::Task<QString> sendStoredPurchaseOrder(SellingContext context, Json payload);
+
 // Sends a stored draft to the server: SENT and "Draft PO tersimpan; stok belum berubah" on success; otherwise the
 // draft stays PENDING with the notice of why. The workspace is not reloaded and no audit entry is written.
 QCoro::Task<> sendNewPurchaseOrder(SellingContext context, Json payload);
