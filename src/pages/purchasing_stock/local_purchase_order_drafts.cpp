@@ -286,6 +286,8 @@ private:
 
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(0);
+        if (narrow)
+            buttons->addStretch(1);
         const bool pending = status == kPendingDraft;
         const bool busy = m_busy.contains(id);
         const auto add = [&](QPushButton* button, QCoro::Task<> (*start)(SellingContext, Row, Json)) {
