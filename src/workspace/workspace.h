@@ -192,9 +192,6 @@ public:
 
     // Loads the decision centre of the active branch; filled by the insights page.
     QCoro::Task<> loadDecisionInsights();
-    // Opens the list of this device's purchase-order drafts; false while this version has none (filled by the
-    // purchasing page).
-    QCoro::Task<bool> openLocalPurchaseOrderDrafts();
 
     // ---- stock tools of the branches page ----
     // The stock variances and the stock transfers between branches; until their dialogs exist, the one notice of

@@ -9,11 +9,6 @@ QCoro::Task<> Workspace::loadDecisionInsights()
     co_return;
 }
 
-QCoro::Task<bool> Workspace::openLocalPurchaseOrderDrafts()
-{
-    co_return false;
-}
-
 QCoro::Task<> Workspace::loadServerReports()
 {
     co_return;

@@ -2,7 +2,9 @@
 
 #include "core/clock.h"
 #include "core/timestamp.h"
+#include "data/database/audit_writer.h"
 #include "data/database/local_database.h"
+#include "data/database/sqlite/transaction.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,14 +42,28 @@ QCoro::Task<> PurchaseDraftStore::updateLocalPurchaseOrderDraft(QString draftId,
     co_await std::move(updating);
 }
 
-QCoro::Task<> PurchaseDraftStore::archiveLocalPurchaseOrderDraft(QString draftId)
+QCoro::Task<bool> PurchaseDraftStore::archiveLocalPurchaseOrderDraft(QString draftId, QString actorId, QString branchId)
 {
-    auto archiving = m_database.run([draftId](Connection& connection) {
-        connection.execute(QStringLiteral("UPDATE local_purchase_order_drafts SET status = 'ARCHIVED' "
-                                          "WHERE id = ? AND status = 'PENDING'"),
-                           {draftId});
+    const QString now = toIsoLocal(m_database.clock().now());
+    auto archiving = m_database.run([draftId, actorId, branchId, now](Connection& connection) {
+        Transaction transaction(connection);
+        const int archived = connection.execute(QStringLiteral("UPDATE local_purchase_order_drafts SET status = "
+                                                               "'ARCHIVED' WHERE id = ? AND status = 'PENDING'"),
+                                                {draftId});
+        if (archived == 0)
+            return false;
+        writeAudit(connection, {.occurredAt = now,
+                                .actorId = actorId,
+                                .branchId = branchId,
+                                .action = QStringLiteral("PURCHASE_ORDER_DRAFT_ARCHIVED"),
+                                .entityType = QStringLiteral("PURCHASE_ORDER"),
+                                .entityId = draftId,
+                                .description = QStringLiteral("Draf PO lokal diarsipkan tanpa dikirim"),
+                                .reason = QStringLiteral("Pesanan tidak jadi diajukan")});
+        transaction.commit();
+        return true;
     });
-    co_await std::move(archiving);
+    co_return co_await std::move(archiving);
 }
 
 QCoro::Task<> PurchaseDraftStore::markLocalPurchaseOrderDraftSent(QString draftId)

@@ -28,8 +28,10 @@ public:
     QCoro::Task<QList<Row>> localPurchaseOrderDrafts();
     // Replaces the payload of a PENDING draft; any other draft, or none, stays unchanged.
     QCoro::Task<> updateLocalPurchaseOrderDraft(QString draftId, Json payload);
-    // A PENDING draft becomes ARCHIVED; any other draft, or none, stays unchanged.
-    QCoro::Task<> archiveLocalPurchaseOrderDraft(QString draftId);
+    // A PENDING draft becomes ARCHIVED, in one transaction with its audit entry PURCHASE_ORDER_DRAFT_ARCHIVED (the
+    // actor, the branch, reason "Pesanan tidak jadi diajukan"). Any other draft, or none, stays unchanged and gets
+    // no entry; false then.
+    QCoro::Task<bool> archiveLocalPurchaseOrderDraft(QString draftId, QString actorId, QString branchId);
     // The server holds the order: the draft becomes SENT whatever its status.
     QCoro::Task<> markLocalPurchaseOrderDraftSent(QString draftId);
 

@@ -125,7 +125,8 @@ QRectF centredBox(const QRectF& area, double width, double height)
 
 class ImageBlock final : public PdfBlock {
 public:
-    ImageBlock(QImage image, double width, double height) : m_image(std::move(image)), m_width(width), m_height(height)
+    ImageBlock(QList<PdfLayer> layers, double width, double height)
+        : m_layers(std::move(layers)), m_width(width), m_height(height)
     {
     }
     double naturalWidth() const override { return m_width; }
@@ -133,25 +134,31 @@ public:
     void paint(QPainter& painter, const QRectF& area) const override
     {
         const QRectF box = centredBox(area, m_width, m_height);
-        QSizeF fitted = QSizeF(m_image.size());
-        fitted.scale(box.size(), Qt::KeepAspectRatio);
-        const QRectF target(box.left() + (box.width() - fitted.width()) / 2,
-                            box.top() + (box.height() - fitted.height()) / 2, fitted.width(), fitted.height());
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(target, m_image);
+        for (const PdfLayer& layer : m_layers) {
+            QSizeF fitted = QSizeF(layer.image.size());
+            fitted.scale(box.size(), Qt::KeepAspectRatio);
+            const QRectF target(box.left() + (box.width() - fitted.width()) / 2,
+                                box.top() + (box.height() - fitted.height()) / 2, fitted.width(), fitted.height());
+            painter.setOpacity(layer.opacity);
+            painter.drawImage(target, layer.image);
+        }
         painter.restore();
     }
 
 private:
-    QImage m_image;
+    QList<PdfLayer> m_layers;
     double m_width;
     double m_height;
 };
 
 class QrCodeBlock final : public PdfBlock {
 public:
-    QrCodeBlock(const QString& text, double size) : m_code(QrCode::encode(text)), m_size(size) {}
+    QrCodeBlock(const QString& text, double size, QrErrorCorrection level)
+        : m_code(QrCode::encode(text, level)), m_size(size)
+    {
+    }
     double naturalWidth() const override { return m_size; }
     double height(double) const override { return m_size; }
     void paint(QPainter& painter, const QRectF& area) const override
@@ -349,12 +356,17 @@ PdfBlockPtr pdfRule(double thickness, const QColor& colour, double spaceAbove, d
 
 PdfBlockPtr pdfImage(const QImage& image, double boxWidth, double boxHeight)
 {
-    return std::make_shared<ImageBlock>(image, boxWidth, boxHeight);
+    return pdfLayeredImages({PdfLayer{image}}, boxWidth, boxHeight);
 }
 
-PdfBlockPtr pdfQrCode(const QString& text, double size)
+PdfBlockPtr pdfLayeredImages(QList<PdfLayer> layers, double boxWidth, double boxHeight)
 {
-    return std::make_shared<QrCodeBlock>(text, size);
+    return std::make_shared<ImageBlock>(std::move(layers), boxWidth, boxHeight);
+}
+
+PdfBlockPtr pdfQrCode(const QString& text, double size, QrErrorCorrection level)
+{
+    return std::make_shared<QrCodeBlock>(text, size, level);
 }
 
 PdfBlockPtr pdfColumn(QList<PdfBlockPtr> children)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/documents/qr_code.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -55,8 +57,16 @@ PdfBlockPtr pdfRule(double thickness, const QColor& colour, double spaceAbove, d
 // A box of a fixed size, centred across the area, holding the image scaled to fit and centred.
 PdfBlockPtr pdfImage(const QImage& image, double boxWidth, double boxHeight);
 
+// One image of a stack, drawn at its opacity.
+struct PdfLayer {
+    QImage image;
+    double opacity = 1;
+};
+// A box as pdfImage's holding the images one over the other, the first at the bottom.
+PdfBlockPtr pdfLayeredImages(QList<PdfLayer> layers, double boxWidth, double boxHeight);
+
 // A square of the given size, centred across the area, holding a black QR code of the text with a quiet zone.
-PdfBlockPtr pdfQrCode(const QString& text, double size);
+PdfBlockPtr pdfQrCode(const QString& text, double size, QrErrorCorrection level = QrErrorCorrection::Medium);
 
 // Children one below the other, each across the whole width.
 PdfBlockPtr pdfColumn(QList<PdfBlockPtr> children);

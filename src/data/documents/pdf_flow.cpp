@@ -26,7 +26,7 @@ void PdfFlow::add(const PdfBlockPtr& block)
 {
     const double height = block->height(m_content.width());
     const double headerHeight = m_headerPending ? m_header->height(m_content.width()) : 0;
-    if (m_y > m_content.top() && m_y + headerHeight + height > m_content.bottom())
+    if (m_y > m_content.top() && m_y + headerHeight + height > flowBottom())
         startPage();
     if (m_headerPending) {
         m_headerPending = false;
@@ -46,8 +46,27 @@ void PdfFlow::setRepeatedHeader(PdfBlockPtr header)
     m_headerPending = m_header != nullptr;
 }
 
+void PdfFlow::setFooter(Footer footer)
+{
+    m_footer = std::move(footer);
+    m_footerHeight = m_footer ? m_footer(1, 1)->height(m_content.width()) : 0;
+}
+
 QByteArray PdfFlow::finish()
 {
+    const int pageCount = int(m_pages.size());
+    for (int page = 0; page < pageCount; ++page) {
+        if (page > 0)
+            m_writer.newPage();
+        for (const Placement& placement : std::as_const(m_pages[page]))
+            placement.block->paint(m_painter, placement.area);
+        if (m_footer) {
+            m_footer(page + 1, pageCount)
+                ->paint(m_painter, QRectF(m_content.left(), m_content.bottom() - m_footerHeight, m_content.width(),
+                                          m_footerHeight));
+        }
+    }
+    m_pages.clear();
     m_painter.end();
     m_buffer.close();
     return m_bytes;
@@ -55,7 +74,7 @@ QByteArray PdfFlow::finish()
 
 void PdfFlow::startPage()
 {
-    m_writer.newPage();
+    m_pages.append(QList<Placement>());
     m_y = m_content.top();
     if (m_header) {
         m_headerPending = false;
@@ -65,7 +84,7 @@ void PdfFlow::startPage()
 
 void PdfFlow::place(const PdfBlockPtr& block, double height)
 {
-    block->paint(m_painter, QRectF(m_content.left(), m_y, m_content.width(), height));
+    m_pages.last().append(Placement{block, QRectF(m_content.left(), m_y, m_content.width(), height)});
     m_y += height;
 }
 

@@ -9,12 +9,18 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <functional>
+
 namespace tessaly {
 
 // A PDF whose pages all have one size: blocks are placed one below the other within the margins, and a block that
-// does not fit on the rest of a page starts the next page. Each block stays whole on one page.
+// does not fit on the rest of a page starts the next page. Each block stays whole on one page. The pages are drawn
+// when the document is finished, so that a footer can name the page count.
 class PdfFlow {
 public:
+    // The footer of a page (counted from 1) of a document of pageCount pages.
+    using Footer = std::function<PdfBlockPtr(int page, int pageCount)>;
+
     // The page in millimetres, as wide and high as given (wider than high is a landscape page).
     PdfFlow(QSizeF pageMillimetres, double marginMillimetres);
 
@@ -26,12 +32,22 @@ public:
     // until it is cleared with null (which draws it when no block followed it).
     void setRepeatedHeader(PdfBlockPtr header);
 
+    // Draws the footer at the bottom of every page's content area; the flowing blocks stay above it. Set before
+    // the first block is added.
+    void setFooter(Footer footer);
+
     // Ends the document and returns its bytes.
     QByteArray finish();
 
 private:
+    struct Placement {
+        PdfBlockPtr block;
+        QRectF area;
+    };
+
     void startPage();
     void place(const PdfBlockPtr& block, double height);
+    double flowBottom() const { return m_content.bottom() - m_footerHeight; }
 
     QByteArray m_bytes;
     QBuffer m_buffer;
@@ -41,6 +57,10 @@ private:
     double m_y = 0;
     PdfBlockPtr m_header;
     bool m_headerPending = false;
+    Footer m_footer;
+    double m_footerHeight = 0;
+    // The blocks of each page, drawn by finish().
+    QList<QList<Placement>> m_pages{{}};
 };
 
 }  // namespace tessaly

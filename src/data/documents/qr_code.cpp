@@ -8,11 +8,13 @@
 
 namespace tessaly {
 
-QrCode QrCode::encode(const QString& text)
+QrCode QrCode::encode(const QString& text, QrErrorCorrection level)
 {
     const QByteArray utf8 = text.toUtf8();
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> encoded(
-        QRcode_encodeString(utf8.constData(), 0, QR_ECLEVEL_M, QR_MODE_8, 1), &QRcode_free);
+        QRcode_encodeString(utf8.constData(), 0, level == QrErrorCorrection::Low ? QR_ECLEVEL_L : QR_ECLEVEL_M,
+                            QR_MODE_8, 1),
+        &QRcode_free);
     if (!encoded)
         throw ArgumentError(QStringLiteral("Kode QR tidak dapat dibuat untuk \"%1\"").arg(text));
     QrCode code;

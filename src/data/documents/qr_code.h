@@ -5,11 +5,14 @@
 
 namespace tessaly {
 
-// The modules of a QR code (libqrencode, error correction level M), without its quiet zone.
+// How much of a QR code may be damaged and still read: level L (about 7 %) or M (about 15 %).
+enum class QrErrorCorrection { Low, Medium };
+
+// The modules of a QR code (libqrencode), without its quiet zone.
 class QrCode {
 public:
     // Fails when the text is too long for any QR code.
-    static QrCode encode(const QString& text);
+    static QrCode encode(const QString& text, QrErrorCorrection level = QrErrorCorrection::Medium);
 
     int size() const { return m_size; }
     bool isDark(int x, int y) const { return m_modules.at(y * m_size + x) != 0; }

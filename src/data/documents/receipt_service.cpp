@@ -1,13 +1,12 @@
 #include "data/documents/receipt_service.h"
 
-#include "core/app_error.h"
 #include "core/async.h"
 #include "core/text_format.h"
 #include "data/documents/document_fonts.h"
+#include "data/documents/document_images.h"
 #include "data/documents/pdf_flow.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QImage>
 
 namespace tessaly {
@@ -19,20 +18,6 @@ constexpr int kNarrowRoll = 58;
 constexpr int kWideRoll = 80;
 constexpr double kRollHeight = 200;
 constexpr double kRollMargin = 4;
-
-// The picture at the path, or a null image when the path is empty or names no file.
-QImage optionalImage(const QString& path)
-{
-    if (path.isEmpty() || !QFile::exists(path))
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FormatError(QStringLiteral("Gambar %1 tidak dapat dibaca: %2").arg(path, file.errorString()));
-    QImage image;
-    if (!image.loadFromData(file.readAll()))
-        throw FormatError(QStringLiteral("Gambar %1 tidak dapat dibaca: format tidak dikenali").arg(path));
-    return image;
-}
 
 }  // namespace
 
@@ -58,9 +43,9 @@ QCoro::Task<QByteArray> ReceiptService::build(ReceiptData data, int paperWidth, 
 QByteArray ReceiptService::buildNow(const ReceiptData& data, int paperWidth, bool landscape)
 {
     const DocumentFonts fonts = DocumentFonts::load();
-    const QImage logo = optionalImage(data.company.logoPath);
+    const QImage logo = optionalImageFile(data.company.logoPath);
     const QImage qris =
-        data.paymentMethod == QLatin1String("QRIS") ? optionalImage(data.company.qrisImagePath) : QImage();
+        data.paymentMethod == QLatin1String("QRIS") ? optionalImageFile(data.company.qrisImagePath) : QImage();
     if (paperWidth == kInvoicePaper) {
         PdfFlow flow(landscape ? QSizeF(215, 140) : QSizeF(140, 215), landscape ? 7 : 9);
         addLargeInvoicePage(flow, data, fonts, logo, qris);

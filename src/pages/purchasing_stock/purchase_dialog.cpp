@@ -12,6 +12,7 @@
 #include "pages/master_data/product_barcode_lookup.h"
 #include "pages/purchasing_stock/purchase_dialog_buttons.h"
 #include "pages/purchasing_stock/purchase_entry.h"
+#include "pages/purchasing_stock/purchase_order_creation.h"
 #include "pages/purchasing_stock/purchasing_labels.h"
 #include "pages/purchasing_stock/suggestion_field.h"
 #include "pages/selling/date_picker_dialog.h"
@@ -667,21 +668,16 @@ std::optional<QString> openingRefusal(Workspace& workspace, ShellActions& action
     return std::nullopt;
 }
 
-QCoro::Task<bool> notSaved()
-{
-    co_return false;
-}
-
-PurchaseDialogHooks withDefaults(PurchaseDialogHooks hooks, Workspace& workspace, ShellActions& actions)
+PurchaseDialogHooks withDefaults(PurchaseDialogHooks hooks, Workspace& workspace, ShellActions& actions,
+                                 QWidget* anchor)
 {
     if (!hooks.lookUpBarcode)
         hooks.lookUpBarcode = [&workspace, &actions](QString barcode) {
             return productFromBarcode(workspace, actions, std::move(barcode));
         };
     if (!hooks.saveOrder)
-        hooks.saveOrder = [&actions](PurchaseOrderEntries) {
-            actions.notifyNotAvailableYet();
-            return notSaved();
+        hooks.saveOrder = [context = SellingContext{&workspace, &actions, anchor}](PurchaseOrderEntries entries) {
+            return savePurchaseOrder(context, std::move(entries));
         };
     return hooks;
 }
@@ -700,8 +696,9 @@ QCoro::Task<> runPurchaseDialog(Workspace& workspace, ShellActions& actions, QWi
     const purchase_buttons::DialogHolder dialog(
         new SellingDialog(window, order ? QStringLiteral("Purchase Order Baru") : QStringLiteral("Pembelian Baru"),
                           QStringLiteral("purchaseDialog"), kContentWidth));
-    auto* form = new PurchaseForm(workspace, actions, *dialog, use, withDefaults(std::move(hooks), workspace, actions),
-                                  window->width() < kNarrowWidth);
+    auto* form =
+        new PurchaseForm(workspace, actions, *dialog, use, withDefaults(std::move(hooks), workspace, actions, anchor),
+                         window->width() < kNarrowWidth);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("purchaseScroll"));
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -52,8 +52,8 @@ struct PurchaseDialogHooks {
     // A product for a barcode that no local product has, through the public catalogue and the product form;
     // nothing when the user saved none. Default: productFromBarcode.
     std::function<QCoro::Task<std::optional<Product>>(QString)> lookUpBarcode;
-    // Saves a new order; true when it was saved and the dialog may close. Default: the notice that this version
-    // cannot save orders yet (the dialog stays open with its entries).
+    // Saves a new order; true when it was saved and the dialog may close. Default: savePurchaseOrder, which
+    // checks and stores the order and sends it in the background.
     std::function<QCoro::Task<bool>(PurchaseOrderEntries)> saveOrder;
 };
 

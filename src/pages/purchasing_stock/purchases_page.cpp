@@ -3,6 +3,7 @@
 #include "core/app_locale.h"
 #include "core/async.h"
 #include "core/text_format.h"
+#include "pages/purchasing_stock/local_purchase_order_drafts.h"
 #include "pages/purchasing_stock/purchase_card_delegate.h"
 #include "pages/purchasing_stock/purchase_dialog.h"
 #include "pages/purchasing_stock/purchase_list_model.h"
@@ -86,8 +87,12 @@ PurchasesPage::PurchasesPage(Workspace& workspace, ShellActions& actions, QWidge
         runAction(QStringLiteral("create a purchase order"),
                   runPurchaseDialog(m_workspace, m_actions, this, PurchaseDialogUse::PurchaseOrder));
     });
-    for (QPushButton* tool : {m_recommendations, m_orderDesk, m_localDrafts})
+    for (QPushButton* tool : {m_recommendations, m_orderDesk})
         connect(tool, &QPushButton::clicked, this, [this] { m_actions.notifyNotAvailableYet(); });
+    connect(m_localDrafts, &QPushButton::clicked, this, [this] {
+        runAction(QStringLiteral("show the local purchase-order drafts"),
+                  showLocalPurchaseOrderDrafts(SellingContext{&m_workspace, &m_actions, this}));
+    });
     connect(approvalRules, &QAction::triggered, this, [this] { m_actions.notifyNotAvailableYet(); });
 
     m_model = new PurchaseListModel(this);
@@ -149,7 +154,8 @@ void PurchasesPage::retranslate()
 {
     m_createOrder->setText(tx(QStringLiteral("Buat Purchase Order"), QStringLiteral("Create Purchase Order")));
     m_recommendations->setText(tx(QStringLiteral("Rekomendasi Pengadaan"), QStringLiteral("Purchase recommendations")));
-    m_orderDesk->setText(tx(QStringLiteral("Persetujuan && Penerimaan PO"), QStringLiteral("PO Approval && Receiving")));
+    m_orderDesk->setText(
+        tx(QStringLiteral("Persetujuan && Penerimaan PO"), QStringLiteral("PO Approval && Receiving")));
     m_localDrafts->setText(tx(QStringLiteral("Draf PO Lokal"), QStringLiteral("Local PO Drafts")));
     m_settings->setToolTip(QStringLiteral("Pengaturan pembelian"));
     m_settings->menu()->actions().first()->setText(

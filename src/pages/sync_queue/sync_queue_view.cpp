@@ -4,6 +4,7 @@
 #include "core/async.h"
 #include "core/row_json.h"
 #include "data/sync/cloud_session.h"
+#include "pages/purchasing_stock/local_purchase_order_drafts.h"
 #include "pages/selling/void_sale.h"
 #include "pages/sync_queue/sync_queue_actions.h"
 #include "pages/sync_queue/sync_queue_delegate.h"
@@ -41,14 +42,6 @@ void runRepair(const SellingContext& context, const QString& what, QCoro::Task<>
         if (context.windowOpen())
             context.actions->notify(error);
     });
-}
-
-QCoro::Task<> openPurchaseOrderDrafts(SellingContext context)
-{
-    auto opening = context.workspace->openLocalPurchaseOrderDrafts();
-    const bool opened = co_await std::move(opening);
-    if (!opened && context.windowOpen())
-        context.actions->notifyNotAvailableYet();
 }
 
 class SyncQueueDialog final : public BackdropDialog {
@@ -183,7 +176,7 @@ private:
             case SyncQueueKind::PurchaseOrderDraft:
                 accept();
                 runRepair(m_context, QStringLiteral("open the purchase-order drafts"),
-                          openPurchaseOrderDrafts(m_context));
+                          showLocalPurchaseOrderDrafts(m_context));
                 return;
             case SyncQueueKind::Photo:
             case SyncQueueKind::Audit:

@@ -66,7 +66,8 @@ private Q_SLOTS:
             f.clock.advance(1s);
         }
         awaitTask(f.store.markLocalPurchaseOrderDraftSent(QStringLiteral("PO-1")));
-        awaitTask(f.store.archiveLocalPurchaseOrderDraft(QStringLiteral("PO-2")));
+        awaitTask(f.store.archiveLocalPurchaseOrderDraft(QStringLiteral("PO-2"), QStringLiteral("USR-001"),
+                                                         QStringLiteral("BRANCH-001")));
 
         QStringList listed;
         for (const Row& draft : awaitTask(f.store.localPurchaseOrderDrafts()))
@@ -86,12 +87,14 @@ private Q_SLOTS:
 
         awaitTask(f.store.markLocalPurchaseOrderDraftSent(QStringLiteral("PO-1")));
         awaitTask(f.store.updateLocalPurchaseOrderDraft(QStringLiteral("PO-1"), Json{{"note", "lagi"}}));
-        awaitTask(f.store.archiveLocalPurchaseOrderDraft(QStringLiteral("PO-1")));
+        QVERIFY(!awaitTask(f.store.archiveLocalPurchaseOrderDraft(QStringLiteral("PO-1"), QStringLiteral("USR-001"),
+                                                                  QStringLiteral("BRANCH-001"))));
         QCOMPARE(f.payload(QStringLiteral("PO-1")), QStringLiteral(R"({"note":"koreksi"})"));
         QCOMPARE(f.status(QStringLiteral("PO-1")), QStringLiteral("SENT"));
 
         // The server may turn out to hold an archived draft after all.
-        awaitTask(f.store.archiveLocalPurchaseOrderDraft(QStringLiteral("PO-2")));
+        QVERIFY(awaitTask(f.store.archiveLocalPurchaseOrderDraft(QStringLiteral("PO-2"), QStringLiteral("USR-001"),
+                                                                 QStringLiteral("BRANCH-001"))));
         awaitTask(f.store.updateLocalPurchaseOrderDraft(QStringLiteral("PO-2"), Json{{"note", "lagi"}}));
         QCOMPARE(f.status(QStringLiteral("PO-2")), QStringLiteral("ARCHIVED"));
         awaitTask(f.store.markLocalPurchaseOrderDraftSent(QStringLiteral("PO-2")));
@@ -99,9 +102,33 @@ private Q_SLOTS:
 
         // Unknown drafts are no error.
         awaitTask(f.store.updateLocalPurchaseOrderDraft(QStringLiteral("PO-9"), Json::object()));
-        awaitTask(f.store.archiveLocalPurchaseOrderDraft(QStringLiteral("PO-9")));
+        QVERIFY(!awaitTask(f.store.archiveLocalPurchaseOrderDraft(QStringLiteral("PO-9"), QStringLiteral("USR-001"),
+                                                                  QStringLiteral("BRANCH-001"))));
         awaitTask(f.store.markLocalPurchaseOrderDraftSent(QStringLiteral("PO-9")));
         QCOMPARE(f.count(QStringLiteral("local_purchase_order_drafts")), 2);
+    }
+
+    void archivingWritesItsAuditEntryOnlyWithTheArchive()
+    {
+        DraftFixture f;
+        awaitTask(f.store.saveLocalPurchaseOrderDraft(QStringLiteral("USR-001"), QStringLiteral("PO-1"), order("a")));
+        QVERIFY(awaitTask(f.store.archiveLocalPurchaseOrderDraft(QStringLiteral("PO-1"), QStringLiteral("USR-007"),
+                                                                 QStringLiteral("BRANCH-002"))));
+        const QString audit = QStringLiteral(
+            "SELECT actor_id, branch_id, action, entity_type, entity_id, description, "
+            "reason FROM audit_log WHERE action = 'PURCHASE_ORDER_DRAFT_ARCHIVED'");
+        QCOMPARE(f.rows(audit), QList<Row>{row({{"actor_id", "USR-007"},
+                                                {"branch_id", "BRANCH-002"},
+                                                {"action", "PURCHASE_ORDER_DRAFT_ARCHIVED"},
+                                                {"entity_type", "PURCHASE_ORDER"},
+                                                {"entity_id", "PO-1"},
+                                                {"description", "Draf PO lokal diarsipkan tanpa dikirim"},
+                                                {"reason", "Pesanan tidak jadi diajukan"}})});
+
+        // A draft archived already gets no second entry.
+        QVERIFY(!awaitTask(f.store.archiveLocalPurchaseOrderDraft(QStringLiteral("PO-1"), QStringLiteral("USR-007"),
+                                                                  QStringLiteral("BRANCH-002"))));
+        QCOMPARE(f.rows(audit).size(), 1);
     }
 
     void aPendingReceiptStaysUntilClearedWithItsRequestId()

@@ -104,4 +104,18 @@ QString PdfReading::run(const QString& program, QStringList arguments) const
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+bool appearInOrder(const QString& text, const QStringList& parts)
+{
+    qsizetype from = 0;
+    for (const QString& part : parts) {
+        const qsizetype at = text.indexOf(part, from);
+        if (at < 0) {
+            qWarning("\"%s\" is missing or out of order", qPrintable(part));
+            return false;
+        }
+        from = at + part.size();
+    }
+    return true;
+}
+
 }  // namespace tessaly::testing

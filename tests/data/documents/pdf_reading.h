@@ -30,4 +30,7 @@ private:
     QByteArray m_pdf;
 };
 
+// Whether each text appears after the one before it; warns of the first that does not.
+bool appearInOrder(const QString& text, const QStringList& parts);
+
 }  // namespace tessaly::testing

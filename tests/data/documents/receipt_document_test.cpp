@@ -24,21 +24,6 @@ QString textOf(const ReceiptData& data, int paper)
     return PdfReading(build(data, paper)).text();
 }
 
-// Whether each text appears after the one before it.
-bool appearInOrder(const QString& text, const QStringList& parts)
-{
-    qsizetype from = 0;
-    for (const QString& part : parts) {
-        const qsizetype at = text.indexOf(part, from);
-        if (at < 0) {
-            qWarning("\"%s\" is missing or out of order", qPrintable(part));
-            return false;
-        }
-        from = at + part.size();
-    }
-    return true;
-}
-
 }  // namespace
 
 class ReceiptDocumentTest : public QObject {

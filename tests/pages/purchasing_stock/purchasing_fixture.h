@@ -37,7 +37,7 @@ private:
 };
 
 // A signed-in workspace of one user on a fresh database, its shell, and a shown, themed window of 1280 × 800 for
-// the page and its dialogs.
+// the page and its dialogs. Signed in on the fake central server (a linked device with a session) when onServer.
 struct PurchasingFixture {
     FakeCentralServer server;
     TempDataFolder folder;
@@ -47,7 +47,7 @@ struct PurchasingFixture {
     std::unique_ptr<PurchasingShell> shell;
     QWidget window;
 
-    explicit PurchasingFixture(const QString& role = QStringLiteral("admin"));
+    explicit PurchasingFixture(const QString& role = QStringLiteral("admin"), bool onServer = false);
     ~PurchasingFixture();
 
     Product addProduct(const QString& id, const QString& name, const QString& barcode, qint64 cost, double stock);
@@ -64,6 +64,8 @@ struct PurchasingFixture {
     qint64 count(const QString& query, const QList<SqlValue>& arguments = {});
     QList<Row> rows(const QString& query, const QList<SqlValue>& arguments = {});
 
+    // The status of each local purchase-order draft, "<id>:<status>", newest first.
+    QStringList draftStatuses();
     // The visible dialog of that object name over the window, or null.
     QDialog* dialog(const QString& objectName) const;
     // Saves the window with whatever covers it as <build>/screenshots/<name>.png.

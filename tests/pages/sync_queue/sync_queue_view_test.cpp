@@ -231,14 +231,15 @@ private Q_SLOTS:
                  entry == QLatin1String("TX-1") ? QString() : QStringLiteral("timeout"));
     }
 
-    void purchaseOrderDraftsAreNotAvailableYet()
+    void purchaseOrderDraftsOpenTheirList()
     {
         QueueFixture f;
         f.workspace->update([](WorkspaceData& data) { data.pendingDraftCount = 2; });
         f.open();
         QueueFixture::choose(f.pressAction(QStringLiteral("2 draf PO")), QStringLiteral("syncQueueRetry"));
-        EVENTUALLY_COMPARE(f.actions.notices, QStringList{QStringLiteral("Fitur ini belum tersedia di versi ini.")});
+        EVENTUALLY_VERIFY(f.dialog(QStringLiteral("localDraftsDialog")));
         QVERIFY(!f.view());
+        QVERIFY(f.actions.notices.isEmpty());
     }
 
     void archivingKeepsTheRowForTheAudit()
