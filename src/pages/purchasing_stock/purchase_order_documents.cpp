@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/app_locale.h"
+#include "core/clock.h"
 #include "core/text_format.h"
 #include "data/documents/receipt_service.h"
 #include "data/sync/sync_service.h"
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <QHash>
+#include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
 
