@@ -36,10 +36,10 @@ PurchasingFixture::PurchasingFixture(const QString& role, bool onServer)
     awaitTask(settings.saveSetting(QStringLiteral("last_automatic_backup_date"), toIsoLocal(clock.now()).left(10)));
     const Cashier user{QStringLiteral("USR-001"), QStringLiteral("Ayu"), QStringLiteral("123456"), role, true};
     awaitTask(AccountStore(database).saveCashier(user));
-    auto session = onServer ? std::make_shared<CloudSession>(clock, QStringLiteral("access-1"),
-                                                             QStringLiteral("refresh-1"), clock.now() + 1h,
-                                                             clock.now() + 48h)
-                            : std::make_shared<CloudSession>(clock, QString(), QString(), clock.now(), clock.now());
+    auto session = onServer
+                       ? std::make_shared<CloudSession>(clock, QStringLiteral("access-1"), QStringLiteral("refresh-1"),
+                                                        clock.now() + 1h, clock.now() + 48h)
+                       : std::make_shared<CloudSession>(clock, QString(), QString(), clock.now(), clock.now());
     workspace = std::make_unique<Workspace>(WorkspaceInputs{
         database, CompanyProfile{}, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session}, clock,
         folder.platform().services, folder.platform().plugins(), [] {}, [] {}});

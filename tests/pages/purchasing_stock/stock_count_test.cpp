@@ -3,7 +3,7 @@
 
 #include "core/app_locale.h"
 #include "core/async.h"
-#include "purchasing_fixture.h"
+#include "stock_fixture.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
@@ -16,89 +16,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <nlohmann/json.hpp>
-
-#include <memory>
-
 using namespace tessaly;
 using namespace tessaly::testing;
 
 namespace {
 
-const QString kCounts = QStringLiteral("/api/v1/operations/stock-reconciliations");
 const QString kPendingNotice = QStringLiteral("Stok opname tersimpan dan menunggu persetujuan supervisor");
 const QString kMatchedNotice = QStringLiteral("Stok opname cocok dan tersimpan");
-
-bool showsText(QWidget* widget, const QString& text)
-{
-    for (const QLabel* label : widget->findChildren<QLabel*>()) {
-        if (label->text() == text)
-            return true;
-    }
-    return false;
-}
-
-QCoro::Task<> markDone(QCoro::Task<> task, std::shared_ptr<bool> done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
-// A shop with Kopi Bubuk (P1, barcode 8991, 9 in the branch) and Gula Pasir (P2, 2.5 kg).
-struct CountFixture : PurchasingFixture {
-    std::shared_ptr<bool> done = std::make_shared<bool>(false);
-
-    explicit CountFixture(const QString& role = QStringLiteral("supervisor"), bool onServer = false)
-        : PurchasingFixture(role, onServer)
-    {
-        addProduct(QStringLiteral("P1"), QStringLiteral("Kopi Bubuk"), QStringLiteral("8991"), 1000, 9);
-        addProduct(QStringLiteral("P2"), QStringLiteral("Gula Pasir"), QStringLiteral("8992"), 500, 2.5);
-        sql(QStringLiteral("UPDATE products SET unit = 'kg' WHERE id = 'P2'"));
-        reload();
-    }
-
-    Product product(const QString& id) const
-    {
-        for (const Product& product : workspace->data().productList) {
-            if (product.id == id)
-                return product;
-        }
-        return {};
-    }
-
-    void start(QCoro::Task<> task) { runAction(QStringLiteral("run a stock task"), markDone(std::move(task), done)); }
-    void countProduct(const QString& id) { start(runStockCount(*workspace, *shell, &window, product(id))); }
-
-    QDialog* countDialog() const { return dialog(QStringLiteral("stockCountDialog")); }
-    QLineEdit* countInput() const
-    {
-        return countDialog()->findChild<QWidget*>(QStringLiteral("stockCountPhysical"))->findChild<QLineEdit*>();
-    }
-    QPlainTextEdit* reasonInput() const
-    {
-        return countDialog()->findChild<QWidget*>(QStringLiteral("stockCountReason"))->findChild<QPlainTextEdit*>();
-    }
-    // Types the count over the selected stock and the reason, then saves and waits for the end of the run.
-    void saveCount(const QString& count, const QString& reason)
-    {
-        EVENTUALLY_VERIFY(countDialog());
-        if (!count.isEmpty())
-            QTest::keyClicks(countInput(), count);
-        reasonInput()->setPlainText(reason);
-        QTest::mouseClick(countDialog()->findChild<QPushButton*>(QStringLiteral("stockCountSave")), Qt::LeftButton);
-        EVENTUALLY_VERIFY(*done);
-    }
-    qint64 storedCounts() { return count(QStringLiteral("SELECT COUNT(*) FROM stock_opnames")); }
-    qint64 queued() { return count(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE endpoint = ?"), {kCounts}); }
-    double branchStock(const QString& id)
-    {
-        return rows(QStringLiteral("SELECT quantity FROM branch_inventory WHERE branch_id = 'BRANCH-001' AND "
-                                   "product_id = ?"),
-                    {id})
-            .first()
-            .real(QStringLiteral("quantity"));
-    }
-};
 
 }  // namespace
 
@@ -110,7 +34,7 @@ private Q_SLOTS:
 
     void aDifferenceWithAFiveCharacterReasonWaitsForTheSupervisor()
     {
-        CountFixture f;
+        StockFixture f;
         f.countProduct(QStringLiteral("P1"));
         EVENTUALLY_VERIFY(f.countDialog());
         QCOMPARE(f.countDialog()->findChild<QLabel*>(QStringLiteral("stockCountSystemStock"))->text(),
@@ -118,9 +42,9 @@ private Q_SLOTS:
         // The count field opens with the system stock selected, so the typed count replaces it.
         QCOMPARE(f.countInput()->text(), QStringLiteral("9.0"));
         QCOMPARE(f.countInput()->selectedText(), QStringLiteral("9.0"));
-        QCOMPARE(QApplication::focusWidget(), f.countInput());
+        QCOMPARE(f.countDialog()->focusWidget(), f.countInput());
         QTest::keyClick(f.countInput(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), f.reasonInput());
+        QCOMPARE(f.countDialog()->focusWidget(), f.reasonInput());
         const qint64 reloadsBefore = f.shell->reloads;
 
         f.saveCount(QStringLiteral("7"), QStringLiteral("  abcde  "));
@@ -130,7 +54,8 @@ private Q_SLOTS:
         QCOMPARE(stored.text("status"), QStringLiteral("PENDING"));
         QCOMPARE(stored.real("physical_stock"), 7.0);
         QCOMPARE(stored.text("reason"), QStringLiteral("abcde"));
-        const QList<Row> outbox = f.rows(QStringLiteral("SELECT payload FROM sync_queue WHERE endpoint = ?"), {kCounts});
+        const QList<Row> outbox =
+            f.rows(QStringLiteral("SELECT payload FROM sync_queue WHERE endpoint = ?"), {kStockCountsPath});
         QCOMPARE(outbox.size(), 1);
         QCOMPARE(outbox.first().text("payload"),
                  QStringLiteral(R"({"id":"%1","branchId":"BRANCH-001","productId":"P1","physicalStock":7.0,)"
@@ -146,10 +71,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("four characters") << "7" << " abcd " << "Alasan selisih stok minimal 5 karakter";
-        QTest::newRow("no number") << "abc" << "Barang hilang" << "Stok fisik harus berupa angka nol atau lebih";
+        QTest::newRow("four characters") << "7"
+                                         << " abcd "
+                                         << "Alasan selisih stok minimal 5 karakter";
+        QTest::newRow("no number") << "abc"
+                                   << "Barang hilang"
+                                   << "Stok fisik harus berupa angka nol atau lebih";
         // The dialog lets a matching count through with two characters; the store refuses them.
-        QTest::newRow("store's shortest reason") << "" << "ok" << "Alasan stok opname terlalu singkat";
+        QTest::newRow("store's shortest reason") << ""
+                                                 << "ok"
+                                                 << "Alasan stok opname terlalu singkat";
     }
 
     void refusedEntriesStoreNothing()
@@ -157,17 +88,17 @@ private Q_SLOTS:
         QFETCH(QString, count);
         QFETCH(QString, reason);
         QFETCH(QString, notice);
-        CountFixture f;
+        StockFixture f;
         f.countProduct(QStringLiteral("P1"));
         f.saveCount(count, reason);
         QCOMPARE(f.shell->notices, QStringList{notice});
         QCOMPARE(f.storedCounts(), 0);
-        QCOMPARE(f.queued(), 0);
+        QCOMPARE(f.queuedCounts(), 0);
     }
 
     void aProductGoneBeforeSavingIsANotice()
     {
-        CountFixture f;
+        StockFixture f;
         f.countProduct(QStringLiteral("P1"));
         EVENTUALLY_VERIFY(f.countDialog());
         f.sql(QStringLiteral("DELETE FROM products WHERE id = 'P1'"));
@@ -178,7 +109,7 @@ private Q_SLOTS:
 
     void theNoticeFollowsTheStoredStatusNotTheShownStock()
     {
-        CountFixture f;
+        StockFixture f;
         f.countProduct(QStringLiteral("P1"));
         EVENTUALLY_VERIFY(f.countDialog());
         // A sale while the dialog is open: the shown 9 is no longer the branch's stock.
@@ -191,7 +122,7 @@ private Q_SLOTS:
 
     void aMatchingCountIsClosedAtOnceInEitherLanguage()
     {
-        CountFixture f;
+        StockFixture f;
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
         f.countProduct(QStringLiteral("P2"));
         EVENTUALLY_VERIFY(f.countDialog());
@@ -206,7 +137,7 @@ private Q_SLOTS:
 
     void escapeCancelsTheCount()
     {
-        CountFixture f;
+        StockFixture f;
         f.countProduct(QStringLiteral("P1"));
         EVENTUALLY_VERIFY(f.countDialog());
         QTest::keyClick(f.countInput(), Qt::Key_Escape);
@@ -217,7 +148,7 @@ private Q_SLOTS:
 
     void onlyThoseWhoManageOperationsCount()
     {
-        CountFixture f(QStringLiteral("kasir"));
+        StockFixture f(QStringLiteral("kasir"));
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
         awaitTask(runStockCount(*f.workspace, *f.shell, &f.window, f.product(QStringLiteral("P1"))));
         awaitTask(runBarcodeStockCount(*f.workspace, *f.shell, &f.window));
@@ -226,7 +157,7 @@ private Q_SLOTS:
         // The review ends without a word for those who do not approve shifts.
         awaitTask(runStockCountReview(*f.workspace, *f.shell, &f.window));
         QCOMPARE(f.shell->notices.size(), 2);
-        QVERIFY(f.server.requestsTo(kCounts).isEmpty());
+        QVERIFY(f.server.requestsTo(kStockCountsPath).isEmpty());
     }
 
     void theBarcodeEntryFindsTheProductToCount_data()
@@ -247,13 +178,14 @@ private Q_SLOTS:
         QFETCH(bool, byEnter);
         QFETCH(QString, notice);
         QFETCH(bool, counts);
-        CountFixture f;
+        StockFixture f;
         // The branch's stock, not the product row's, is what the count shows.
         f.sql(QStringLiteral("UPDATE branch_inventory SET quantity = 4 WHERE product_id = 'P1'"));
         f.start(runBarcodeStockCount(*f.workspace, *f.shell, &f.window));
         EVENTUALLY_VERIFY(f.dialog(QStringLiteral("stockCountBarcodeDialog")));
-        auto* code = f.dialog(QStringLiteral("stockCountBarcodeDialog"))->findChild<QLineEdit*>(QStringLiteral("stockCountBarcode"));
-        QCOMPARE(QApplication::focusWidget(), code);
+        auto* code = f.dialog(QStringLiteral("stockCountBarcodeDialog"))
+                         ->findChild<QLineEdit*>(QStringLiteral("stockCountBarcode"));
+        QCOMPARE(f.dialog(QStringLiteral("stockCountBarcodeDialog"))->focusWidget(), code);
         QTest::keyClicks(code, typed);
         if (byEnter)
             QTest::keyClick(code, Qt::Key_Return);
@@ -265,7 +197,7 @@ private Q_SLOTS:
             EVENTUALLY_VERIFY(f.countDialog());
             QVERIFY(showsText(f.countDialog(), QStringLiteral("Stok Opname · Kopi Bubuk")));
             QCOMPARE(f.countInput()->text(), QStringLiteral("4.0"));
-            QCOMPARE(QApplication::focusWidget(), f.countInput());
+            QCOMPARE(f.countDialog()->focusWidget(), f.countInput());
             QTest::keyClick(f.countInput(), Qt::Key_Escape);
         }
         EVENTUALLY_VERIFY(*f.done);

@@ -32,16 +32,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("refusal");
         const QString notANumber = QStringLiteral("Stok fisik harus berupa angka nol atau lebih");
         const QString shortReason = QStringLiteral("Alasan selisih stok minimal 5 karakter");
-        QTest::newRow("matching, no reason") << "9.0" << "  " << 9.0 << "Stok cocok" << QString();
-        QTest::newRow("comma") << "1,5" << " rusak " << 1.5 << "rusak" << QString();
-        QTest::newRow("five after trimming") << "7" << "  abcde  " << 7.0 << "abcde" << QString();
-        QTest::newRow("four after trimming") << "7" << " abcd  " << 0.0 << QString() << shortReason;
-        QTest::newRow("matching, short reason left to the store") << "9" << "ok" << 9.0 << "ok" << QString();
-        QTest::newRow("empty") << "" << "Barang hilang" << 0.0 << QString() << notANumber;
-        QTest::newRow("letters") << "abc" << "Barang hilang" << 0.0 << QString() << notANumber;
-        QTest::newRow("negative") << "-1" << "Barang hilang" << 0.0 << QString() << notANumber;
-        QTest::newRow("too large") << "1e400" << "Barang hilang" << 0.0 << QString() << notANumber;
-        QTest::newRow("infinity") << "inf" << "Barang hilang" << 0.0 << QString() << notANumber;
+        QTest::newRow("matching, no reason") << "9.0"
+                                             << "  " << 9.0 << "Stok cocok" << QString();
+        QTest::newRow("comma") << "1,5"
+                               << " rusak " << 1.5 << "rusak" << QString();
+        QTest::newRow("five after trimming") << "7"
+                                             << "  abcde  " << 7.0 << "abcde" << QString();
+        QTest::newRow("four after trimming") << "7"
+                                             << " abcd  " << 0.0 << QString() << shortReason;
+        QTest::newRow("matching, short reason left to the store") << "9"
+                                                                  << "ok" << 9.0 << "ok" << QString();
+        QTest::newRow("empty") << ""
+                               << "Barang hilang" << 0.0 << QString() << notANumber;
+        QTest::newRow("letters") << "abc"
+                                 << "Barang hilang" << 0.0 << QString() << notANumber;
+        QTest::newRow("negative") << "-1"
+                                  << "Barang hilang" << 0.0 << QString() << notANumber;
+        QTest::newRow("too large") << "1e400"
+                                   << "Barang hilang" << 0.0 << QString() << notANumber;
+        QTest::newRow("infinity") << "inf"
+                                  << "Barang hilang" << 0.0 << QString() << notANumber;
     }
 
     void theCountDialogsEntriesAreCheckedAgainstTheShownStock()
@@ -90,15 +100,14 @@ private Q_SLOTS:
         QCOMPARE(rows.at(2).subtitle, QStringLiteral("Sistem: x  ·  Fisik: \n"));
 
         QCOMPARE(decisionHeadline(pending.at(0)), QStringLiteral("Server · Selisih "));
-        QCOMPARE(decisionHeadline(parsed(R"({"product_id":"P9","difference":-2})")),
-                 QStringLiteral("P9 · Selisih -2"));
+        QCOMPARE(decisionHeadline(parsed(R"({"product_id":"P9","difference":-2})")), QStringLiteral("P9 · Selisih -2"));
     }
 
     void reviewTextsFollowTheLanguage()
     {
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
-        const QList<PendingCountTexts> rows =
-            pendingCountTexts({parsed(R"({"product_id":"P1","system_stock":1,"physical_stock":2,"status":"PENDING"})")}, {});
+        const QList<PendingCountTexts> rows = pendingCountTexts(
+            {parsed(R"({"product_id":"P1","system_stock":1,"physical_stock":2,"status":"PENDING"})")}, {});
         const QString headline = decisionHeadline(parsed(R"({"product_id":"P1","difference":1})"));
         AppLocale::instance().setLanguageCode(QStringLiteral("id"));
         QCOMPARE(rows.first().subtitle, QStringLiteral("System: 1  ·  Physical: 2\n"));
@@ -123,24 +132,31 @@ private Q_SLOTS:
         const int in = int(StockListRow::Badge::In);
         const int out = int(StockListRow::Badge::Out);
         const int none = int(StockListRow::Badge::None);
-        QTest::newRow("local sale") << QByteArray(
-            R"({"occurred_at":"2026-01-02T10:11:12.000","movement_type":"SALE","quantity":-2.0,"balance_after":7.0,)"
-            R"("reference_id":"S-1","note":"","actor_id":"USR-001","product_name":"Kopi","product_unit":"pcs"})")
-                                    << out << "Kopi · -2.0 pcs" << "SALE · 2026-01-02 10:11:12\nRef: S-1 · Pelaku: USR-001"
-                                    << "Stok 7.0";
+        QTest::newRow("local sale")
+            << QByteArray(
+                   R"({"occurred_at":"2026-01-02T10:11:12.000","movement_type":"SALE","quantity":-2.0,"balance_after":7.0,)"
+                   R"("reference_id":"S-1","note":"","actor_id":"USR-001","product_name":"Kopi","product_unit":"pcs"})")
+            << out << "Kopi · -2.0 pcs"
+            << "SALE · 2026-01-02 10:11:12\nRef: S-1 · Pelaku: USR-001"
+            << "Stok 7.0";
         QTest::newRow("server time in UTC, zero quantity, note, no actor")
             << QByteArray(R"({"occurred_at":"2026-01-02T03:00:00Z","movement_type":"ADJUST","quantity":0,)"
                           R"("reference_id":"R","note":"hitung ulang","product_name":"Teh","product_unit":"box"})")
-            << in << "Teh · +0.0 box" << "ADJUST · 2026-01-02 10:00:00\nRef: R · hitung ulang" << QString();
+            << in << "Teh · +0.0 box"
+            << "ADJUST · 2026-01-02 10:00:00\nRef: R · hitung ulang" << QString();
         QTest::newRow("unreadable time and quantity")
             << QByteArray(R"({"occurred_at":"kemarin","movement_type":"SALE","quantity":"banyak","actor_id":null,)"
                           R"("balance_after":null,"product_id":"P7"})")
-            << none << "P7" << "SALE · kemarin\nRef: " << QString();
+            << none << "P7"
+            << "SALE · kemarin\nRef: " << QString();
         QTest::newRow("numbers as texts, balance as sent")
             << QByteArray(R"({"occurred_at":"2026-01-02 08:00","quantity":"5","balance_after":12,)"
                           R"("product_name":"Gula","product_unit":"kg"})")
-            << in << "Gula · +5.0 kg" << " · 2026-01-02 08:00:00\nRef: " << "Stok 12";
-        QTest::newRow("not an object") << QByteArray("[1,2]") << none << "" << " · \nRef: " << QString();
+            << in << "Gula · +5.0 kg"
+            << " · 2026-01-02 08:00:00\nRef: "
+            << "Stok 12";
+        QTest::newRow("not an object") << QByteArray("[1,2]") << none << ""
+                                       << " · \nRef: " << QString();
     }
 
     void stockCardRows()
