@@ -105,6 +105,7 @@ private Q_SLOTS:
         f.closeShown(QStringLiteral("stockCountBarcodeDialog"));
 
         f.scriptServerShop();
+        f.sql(QStringLiteral("UPDATE sync_queue SET status = 'synced'"));
         f.server.script("GET", kStockCountsPath,
                         FakeAnswer::json(200, R"([{"id":"C1","product_id":"P1","system_stock":9,"physical_stock":7,)"
                                               R"("difference":-2,"reason":"Dua bungkus rusak","status":"PENDING"},)"
@@ -112,7 +113,8 @@ private Q_SLOTS:
                                               R"("system_stock":3.0,"physical_stock":4.0,"difference":1.0,)"
                                               R"("reason":"Salah hitung kemarin","status":"PENDING"}])"));
         f.start(runStockCountReview(*f.workspace, *f.shell, &f.window));
-        EVENTUALLY_VERIFY(f.dialog(QStringLiteral("stockCountReviewDialog")));
+        EVENTUALLY_VERIFY(f.dialog(QStringLiteral("stockCountReviewDialog")) || *f.done);
+        QCOMPARE(f.shell->notices.join(QLatin1Char('|')), QString());
         f.shoot(QStringLiteral("review"));
         auto* list = f.dialog(QStringLiteral("stockCountReviewDialog"))->findChild<StockListView*>();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
