@@ -32,6 +32,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace tessaly::bench {
@@ -164,28 +165,36 @@ inline void dropFromFileCache(const QString& databasePath)
     }
 }
 
-// Puts a copy of the shop's file into the folder, building the shared copy first when there is none.
-inline void placeShopFile(testing::TempDataFolder& folder, Timestamp start)
+// Puts a copy of the cached file into the folder, building it with `fill` (on a fresh database at `start`) first
+// when there is none.
+inline void placeCachedFile(testing::TempDataFolder& folder, const QString& cached, Timestamp start,
+                            const std::function<void(Connection&)>& fill)
 {
-    const QString cached = detail::cachedShopPath();
     if (!QFileInfo::exists(cached)) {
-        std::fprintf(stderr, "Building the shop's file %s (once) ...\n", qPrintable(cached));
+        std::fprintf(stderr, "Building the file %s (once) ...\n", qPrintable(cached));
         testing::TempDataFolder building;
         FakeClock clock(start);
         {
             LocalDatabase database(building.platform().services, clock);
-            testing::awaitTask(database.run([start](Connection& connection) { detail::fillShop(connection, start); }));
+            testing::awaitTask(database.run([&fill](Connection& connection) { fill(connection); }));
             database.close();
         }
         const QString partial = cached + QStringLiteral(".part");
         QFile::remove(partial);
         if (!QFile::copy(building.databasePath(), partial) || !QFile::rename(partial, cached))
-            qFatal("Cannot store the shop's file");
+            qFatal("Cannot store the file %s", qPrintable(cached));
     }
     QDir().mkpath(QFileInfo(folder.databasePath()).absolutePath());
     QFile::remove(folder.databasePath());
     if (!QFile::copy(cached, folder.databasePath()))
-        qFatal("Cannot copy the shop's file");
+        qFatal("Cannot copy the file %s", qPrintable(cached));
+}
+
+// Puts a copy of the shop's file into the folder, building the shared copy first when there is none.
+inline void placeShopFile(testing::TempDataFolder& folder, Timestamp start)
+{
+    placeCachedFile(folder, detail::cachedShopPath(), start,
+                    [start](Connection& connection) { detail::fillShop(connection, start); });
 }
 
 }  // namespace tessaly::bench

@@ -204,13 +204,8 @@ public:
     // merged with the server's stock card, newest first; the local rows alone when the server cannot be read.
     // Only a failed local read fails it.
     QCoro::Task<QList<Json>> loadStockCard(std::optional<QString> productId);
-    // The stock card dialog, the count by barcode, the printed count sheet, the review of pending counts and the
-    // count of one product; each tells the user that it is not available yet until its dialog is built.
-    QCoro::Task<> showStockMovements(ShellActions& actions);
-    QCoro::Task<> scanStockOpname(ShellActions& actions);
+    // The printed count sheet; it tells the user that it is not available yet until its document is built.
     QCoro::Task<> printStockCountSheet(ShellActions& actions);
-    QCoro::Task<> reviewStockOpnames(ShellActions& actions);
-    QCoro::Task<> stockOpnameDialog(ShellActions& actions, Product product);
 
     // ---- operational alerts ----
     // Refreshes serverReachable and backupStatusText and shows at most one notice of what needs attention: failed

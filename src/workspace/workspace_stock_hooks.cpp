@@ -50,31 +50,7 @@ QCoro::Task<QList<Json>> Workspace::loadStockCard(std::optional<QString> product
     co_return local;
 }
 
-QCoro::Task<> Workspace::showStockMovements(ShellActions& actions)
-{
-    actions.notifyNotAvailableYet();
-    co_return;
-}
-
-QCoro::Task<> Workspace::scanStockOpname(ShellActions& actions)
-{
-    actions.notifyNotAvailableYet();
-    co_return;
-}
-
 QCoro::Task<> Workspace::printStockCountSheet(ShellActions& actions)
-{
-    actions.notifyNotAvailableYet();
-    co_return;
-}
-
-QCoro::Task<> Workspace::reviewStockOpnames(ShellActions& actions)
-{
-    actions.notifyNotAvailableYet();
-    co_return;
-}
-
-QCoro::Task<> Workspace::stockOpnameDialog(ShellActions& actions, Product /*product*/)
 {
     actions.notifyNotAvailableYet();
     co_return;

@@ -88,18 +88,14 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(workspace->loadStockCard(std::nullopt)));
     }
 
-    void theStockTasksAreNotAvailableYet()
+    void theCountSheetIsNotAvailableYet()
     {
         WorkspaceFixture f;
         f.signInLocally();
         std::unique_ptr<Workspace> workspace = f.open("USR-001", "Admin");
         NoticeShell shell;
-        awaitTask(workspace->showStockMovements(shell));
-        awaitTask(workspace->scanStockOpname(shell));
         awaitTask(workspace->printStockCountSheet(shell));
-        awaitTask(workspace->reviewStockOpnames(shell));
-        awaitTask(workspace->stockOpnameDialog(shell, Product{}));
-        QCOMPARE(shell.notices, QStringList(5, QStringLiteral("Fitur ini belum tersedia di versi ini.")));
+        QCOMPARE(shell.notices, QStringList{QStringLiteral("Fitur ini belum tersedia di versi ini.")});
     }
 };
 

@@ -45,6 +45,14 @@ const QList<SpeedIndex> kSpeedIndexes = {
                                                      "ON sales_history(branch_id, occurred_at)")},
     {QStringLiteral("sales_returns"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_returns_sale "
                                                      "ON sales_returns(sale_id, refund_amount)")},
+    // The stock card lists a branch's newest movements, of all products or of one, in the order of their time's text
+    // (StockStore::stockMovements). The indexes hold that very expression, as SQLite needs to read them in order
+    // and stop at the list's limit instead of sorting every movement of the branch.
+    {QStringLiteral("stock_movements"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_stock_movements_branch_time "
+                                                       "ON stock_movements(branch_id, CAST(occurred_at AS TEXT))")},
+    {QStringLiteral("stock_movements"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_stock_movements_branch_product_time "
+                    "ON stock_movements(branch_id, product_id, CAST(occurred_at AS TEXT))")},
     // The finance and closing figures of a period read every line of its sales (cost, price, product) from this
     // alone. It holds every column, so it serves each look-up of a sale's lines: the id right after the sale keeps
     // them in the order they were written.

@@ -67,8 +67,8 @@ void applyCount(Connection& connection, const Json& count)
 
 StockStore::StockStore(LocalDatabase& database) : m_database(database) {}
 
-QCoro::Task<> StockStore::adjustStock(QString actorId, QString branchId, QString productId, QString reason,
-                                      double physicalStock)
+QCoro::Task<QString> StockStore::adjustStock(QString actorId, QString branchId, QString productId, QString reason,
+                                             double physicalStock)
 {
     if (!std::isfinite(physicalStock) || physicalStock < 0)
         throw ArgumentError(QStringLiteral("Stok fisik harus berupa angka nol atau lebih"));
@@ -111,8 +111,9 @@ QCoro::Task<> StockStore::adjustStock(QString actorId, QString branchId, QString
                             {"reason", toStdString(reason)}};
             queueSync(connection, clock, kReconciliationEndpoint, id, body);
             transaction.commit();
+            return status;
         });
-    co_await std::move(recording);
+    co_return co_await std::move(recording);
 }
 
 QCoro::Task<QList<Row>> StockStore::stockMovements(QString branchId, std::optional<QString> productId)

@@ -28,9 +28,10 @@ public:
     // outbox row; the branch quantity stays as it is. Fails with "Stok fisik harus berupa angka nol atau lebih"
     // (ArgumentError) for a negative or non-finite count, "Produk tidak ditemukan" (StateError) and "Alasan stok
     // opname terlalu singkat" (ArgumentError) when the trimmed reason is shorter than 5 characters for a
-    // difference, or 3 for a matching count.
-    QCoro::Task<> adjustStock(QString actorId, QString branchId, QString productId, QString reason,
-                              double physicalStock);
+    // difference, or 3 for a matching count. Gives the stored status, PENDING or MATCHED, worked out against the
+    // branch's quantity at this moment (a sale since the count was shown may have changed it).
+    QCoro::Task<QString> adjustStock(QString actorId, QString branchId, QString productId, QString reason,
+                                     double physicalStock);
 
     // The newest movements (every stock_movements column, then product_name and product_unit), filtered by the
     // non-empty branch and product ids.

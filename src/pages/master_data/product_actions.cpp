@@ -3,6 +3,9 @@
 #include "core/app_locale.h"
 #include "pages/master_data/master_import.h"
 #include "pages/master_data/master_record_changes.h"
+#include "pages/purchasing_stock/stock_card_dialog.h"
+#include "pages/purchasing_stock/stock_count_dialog.h"
+#include "pages/purchasing_stock/stock_count_review.h"
 #include "pages/selling/product_dialog.h"
 #include "ui/confirm_dialog.h"
 #include "ui/lists/list_pages.h"
@@ -48,13 +51,13 @@ QList<ProductMenuEntry> moreMenuEntries(bool canManageOperations, bool canApprov
 QCoro::Task<> runMoreMenuEntry(Workspace& workspace, ShellActions& actions, QWidget* window, QString key)
 {
     if (key == QLatin1String("stock_card"))
-        return workspace.showStockMovements(actions);
+        return runStockCardDialog(workspace, window);
     if (key == QLatin1String("opname"))
-        return workspace.scanStockOpname(actions);
+        return runBarcodeStockCount(workspace, actions, window);
     if (key == QLatin1String("print_opname"))
         return workspace.printStockCountSheet(actions);
     if (key == QLatin1String("review_opname"))
-        return workspace.reviewStockOpnames(actions);
+        return runStockCountReview(workspace, actions, window);
     if (key == QLatin1String("import"))
         return importExcel(workspace, actions, window, listPage::kProducts);
     return downloadExcelTemplate(workspace, actions, listPage::kProducts);
@@ -77,7 +80,7 @@ QCoro::Task<> runRowMenuEntry(Workspace& workspace, ShellActions& actions, QWidg
                               Product product)
 {
     if (key == QLatin1String("opname"))
-        return workspace.stockOpnameDialog(actions, std::move(product));
+        return runStockCount(workspace, actions, window, std::move(product));
     if (key == QLatin1String("edit"))
         return editProduct(workspace, actions, std::move(product));
     return archiveProduct(workspace, actions, window, std::move(product));

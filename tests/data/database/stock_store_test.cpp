@@ -81,10 +81,11 @@ struct StockFixture {
         return int(rows(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table).first().integer(QStringLiteral("n")));
     }
 
-    void adjust(const QString& productId, double physical, const QString& reason,
-                const QString& branchId = QStringLiteral("BRANCH-001"))
+    // The stored status.
+    QString adjust(const QString& productId, double physical, const QString& reason,
+                   const QString& branchId = QStringLiteral("BRANCH-001"))
     {
-        awaitTask(stock.adjustStock(QStringLiteral("USR-001"), branchId, productId, reason, physical));
+        return awaitTask(stock.adjustStock(QStringLiteral("USR-001"), branchId, productId, reason, physical));
     }
 };
 
@@ -145,7 +146,7 @@ private Q_SLOTS:
     {
         StockFixture f;
         f.setQuantity("BRANCH-001", "SKU-001", 12.0);
-        f.adjust("SKU-001", 10.5, "  Barang rusak ");
+        QCOMPARE(f.adjust("SKU-001", 10.5, "  Barang rusak "), QStringLiteral("PENDING"));
 
         const QList<Row> counts = f.rows("SELECT * FROM stock_opnames");
         QCOMPARE(counts.size(), 1);
@@ -198,7 +199,7 @@ private Q_SLOTS:
     {
         StockFixture f;
         // Never stocked in the second branch: the system stock is 0, so a count of 0 matches.
-        f.adjust("SKU-002", 0.0, "Stok cocok", "BRANCH-002");
+        QCOMPARE(f.adjust("SKU-002", 0.0, "Stok cocok", "BRANCH-002"), QStringLiteral("MATCHED"));
         const Row count = f.rows("SELECT status, system_stock, difference FROM stock_opnames").first();
         QCOMPARE(count.text("status"), QStringLiteral("MATCHED"));
         QCOMPARE(count.real("system_stock"), 0.0);

@@ -264,17 +264,15 @@ private Q_SLOTS:
         QVERIFY(!cardMenu->findChild<QAction*>("productRow_archive"));
     }
 
-    void theStockEntriesSayTheyAreNotAvailableYet()
+    void theCountSheetSaysItIsNotAvailableYet()
     {
         ProductPageFixture f;
         f.openPage("Supervisor");
         for (QAction* action : f.page->moreMenu()->actions()) {
-            if (action->data().toString() != QLatin1String("template") &&
-                action->data().toString() != QLatin1String("import"))
+            if (action->data().toString() == QLatin1String("print_opname"))
                 action->trigger();
         }
-        QCOMPARE(f.shell->notices.size(), 4);
-        QCOMPARE(f.shell->notices.first(), QStringLiteral("Fitur ini belum tersedia di versi ini."));
+        QCOMPARE(f.shell->notices, QStringList{QStringLiteral("Fitur ini belum tersedia di versi ini.")});
     }
 
     void archivingAsksThenArchivesAuditsAndReloads_data()

@@ -27,8 +27,17 @@ public:
     QCoro::Task<> reload() override;
     QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
     QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
+    // Records the action and its description; answers with sensitiveToken.
+    QCoro::Task<std::optional<QString>> authorizeSensitiveAction(QString action, QString description,
+                                                                 Reconnect) override
+    {
+        authorizations.append(action + QStringLiteral(": ") + description);
+        co_return sensitiveToken;
+    }
 
     QStringList notices;
+    QStringList authorizations;
+    std::optional<QString> sensitiveToken;
     QList<int> openedPages;
     int reloads = 0;
 
@@ -47,6 +56,7 @@ struct PurchasingFixture {
     std::unique_ptr<PurchasingShell> shell;
     QWidget window;
 
+    // onServer: the user holds a server session (an access token) on a linked installation.
     explicit PurchasingFixture(const QString& role = QStringLiteral("admin"), bool onServer = false);
     ~PurchasingFixture();
 
