@@ -14,11 +14,6 @@ QCoro::Task<bool> Workspace::openLocalPurchaseOrderDrafts()
     co_return false;
 }
 
-QCoro::Task<> Workspace::loadServerReports()
-{
-    co_return;
-}
-
 QCoro::Task<> Workspace::loadAppVersion()
 {
     const QString version = platform().programVersion().trimmed();

@@ -6,7 +6,13 @@
 
 namespace tessaly {
 
-PdfFlow::PdfFlow(QSizeF pageMillimetres, double marginMillimetres) : m_buffer(&m_bytes), m_writer(&m_buffer)
+PdfFlow::PdfFlow(QSizeF pageMillimetres, double marginMillimetres)
+    : PdfFlow(pageMillimetres,
+              QMarginsF(marginMillimetres, marginMillimetres, marginMillimetres, marginMillimetres) * 72.0 / 25.4)
+{
+}
+
+PdfFlow::PdfFlow(QSizeF pageMillimetres, QMarginsF marginPoints) : m_buffer(&m_bytes), m_writer(&m_buffer)
 {
     const bool landscape = pageMillimetres.width() > pageMillimetres.height();
     const QSizeF portrait = landscape ? pageMillimetres.transposed() : pageMillimetres;
@@ -16,10 +22,17 @@ PdfFlow::PdfFlow(QSizeF pageMillimetres, double marginMillimetres) : m_buffer(&m
     m_writer.setCreator(QStringLiteral("Tessaly POS"));
     m_buffer.open(QIODevice::WriteOnly);
     m_painter.begin(&m_writer);
-    const double margin = mm(marginMillimetres);
-    m_content =
-        QRectF(margin, margin, mm(pageMillimetres.width()) - 2 * margin, mm(pageMillimetres.height()) - 2 * margin);
+    m_content = QRectF(pt(marginPoints.left()), pt(marginPoints.top()),
+                       mm(pageMillimetres.width()) - pt(marginPoints.left() + marginPoints.right()),
+                       mm(pageMillimetres.height()) - pt(marginPoints.top() + marginPoints.bottom()));
     m_y = m_content.top();
+}
+
+void PdfFlow::setFooter(std::function<PdfBlockPtr(int page)> footer, double height)
+{
+    m_footer = std::move(footer);
+    m_content.setBottom(m_content.bottom() - height + m_footerHeight);
+    m_footerHeight = height;
 }
 
 void PdfFlow::add(const PdfBlockPtr& block)
@@ -48,14 +61,24 @@ void PdfFlow::setRepeatedHeader(PdfBlockPtr header)
 
 QByteArray PdfFlow::finish()
 {
+    drawFooter();
     m_painter.end();
     m_buffer.close();
     return m_bytes;
 }
 
+void PdfFlow::drawFooter()
+{
+    if (m_footer && !m_measureOnly)
+        place(m_footer(m_pages), m_footerHeight, m_content.bottom());
+}
+
 void PdfFlow::startPage()
 {
-    m_writer.newPage();
+    drawFooter();
+    ++m_pages;
+    if (!m_measureOnly)
+        m_writer.newPage();
     m_y = m_content.top();
     if (m_header) {
         m_headerPending = false;
@@ -65,8 +88,14 @@ void PdfFlow::startPage()
 
 void PdfFlow::place(const PdfBlockPtr& block, double height)
 {
-    block->paint(m_painter, QRectF(m_content.left(), m_y, m_content.width(), height));
+    place(block, height, m_y);
     m_y += height;
+}
+
+void PdfFlow::place(const PdfBlockPtr& block, double height, double top)
+{
+    if (!m_measureOnly)
+        block->paint(m_painter, QRectF(m_content.left(), top, m_content.width(), height));
 }
 
 }  // namespace tessaly
