@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QTableWidget>
@@ -114,6 +116,30 @@ private Q_SLOTS:
             data.serverBalancesBranchId = data.activeBranchId;
         });
         shoot(fixture, "openBalancesPanel", QStringLiteral("panel-server"));
+    }
+
+    // The history PDF of 30 filtered rows, as <build>/screenshots/reports-history.pdf.
+    void thePdf()
+    {
+        PageFixture fixture(QStringLiteral("kasir"));
+        fixture.workspace->update([](WorkspaceData& data) {
+            data.company.name = QStringLiteral("Toko Sejahtera");
+            data.company.legalName = QStringLiteral("PT Sejahtera Abadi");
+            data.company.address = QStringLiteral("Jl. Merdeka 1, Bandung");
+        });
+        fixture.setRows(30);
+        fixture.show();
+        fixture.find<QLineEdit>("reportSearch")->setText(QStringLiteral("kopi"));
+        fixture.apply();
+        auto& files = fixture.folder.platform().fileSelector;
+        files.answers = {QStringLiteral("history.pdf")};
+        awaitTask(fixture.page->exportReportPdf());
+        QCOMPARE(files.calls.size(), 1);
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        QFile pdf(folder + QStringLiteral("/reports-history.pdf"));
+        QVERIFY(pdf.open(QIODevice::WriteOnly));
+        pdf.write(files.calls.at(0).bytes);
     }
 };
 
