@@ -19,6 +19,7 @@
 #include <chrono>
 
 using namespace tessaly;
+using tessaly::bench::Fixture;
 using tessaly::bench::fixture;
 
 namespace {
