@@ -479,10 +479,10 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
             if (!self)
                 co_return;
         }
-        // Not awaited: the central report may take many pages of the server's, and what waits for a reload (the
-        // receipt after a sale) must not wait for it.
-        if (m_data.deviceRecord.linked && canViewCentralReports())
-            runAction(QStringLiteral("load the central reports"), loadServerReports());
+        if (m_data.deviceRecord.linked && canViewCentralReports()) {
+            auto reporting = loadServerReports();
+            co_await std::move(reporting);
+        }
         co_return;
     }
 

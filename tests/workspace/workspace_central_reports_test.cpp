@@ -178,19 +178,14 @@ private Q_SLOTS:
         QCOMPARE(c.cache(), cached);
     }
 
-    void aFullLoadStartsTheCentralReportWithoutWaitingForIt()
+    void aFullLoadLoadsTheCentralReport()
     {
         CentralFixture c;
         c.scriptBalances();
-        c.f.server.script("GET", kSalesReport, FakeAnswer::stall());
-        awaitTask(c.workspace->load());
-        EVENTUALLY_VERIFY(!c.f.server.requestsTo(kSalesReport).isEmpty());
-        QVERIFY(c.workspace->data().loadingCentralReports);
-
         c.f.server.script("GET", kSalesReport, FakeAnswer::json(200, salesOf({"S-1"})));
-        c.f.clock.advance(21s);
-        EVENTUALLY_VERIFY(!c.workspace->data().loadingCentralReports);
-        QCOMPARE(c.workspace->data().centralReportError, QString::fromUtf8(kTimeoutText));
+        awaitTask(c.workspace->load());
+        QCOMPARE(idsOf(c.workspace->data().serverHistoryRows), QStringList{"S-1"});
+        QVERIFY(c.workspace->data().centralReportsLoaded);
     }
 
     void withoutCentralRightsOnlyTheNotice()
