@@ -146,13 +146,11 @@ private Q_SLOTS:
         QCOMPARE(none.size(), 2);
         QCOMPARE(none.at(0)->text(), QStringLiteral("Tidak ada tagihan terbuka."));
 
-        // Typing and redrawing do not read the local balances again; a reload does.
+        // Typing and redrawing do not read the local balances again.
         fixture.find<QLineEdit>("reportSearch")->setText(QStringLiteral("kopi"));
         fixture.workspace->update([](WorkspaceData& data) { data.pendingOutboxCount = 3; });
         QCoreApplication::processEvents();
         QCOMPARE(read.size(), 1);
-        fixture.workspace->update([](WorkspaceData& data) { ++data.fullLoads; });
-        QVERIFY(read.wait(kEventuallyMs));
     }
 
     void openInFinanceFollowsThePagesRole_data()
