@@ -48,11 +48,8 @@ QCoro::Task<std::optional<QString>> DialogFileSelector::saveFile(const QString& 
                                                                  const QByteArray& bytes,
                                                                  const QStringList& nameFilters)
 {
-    QFileDialog* dialog = makeDialog(title, nameFilters);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->selectFile(suggestedName);
-    const std::optional<QString> path = co_await choose(dialog);
+    auto asking = savePath(title, suggestedName, nameFilters);
+    const std::optional<QString> path = co_await std::move(asking);
     if (!path)
         co_return std::nullopt;
 
@@ -62,6 +59,16 @@ QCoro::Task<std::optional<QString>> DialogFileSelector::saveFile(const QString& 
         throw StateError(tx(QStringLiteral("Gagal menyimpan file "), QStringLiteral("Could not save the file ")) +
                          *path + QStringLiteral(": ") + file.errorString());
     co_return path;
+}
+
+QCoro::Task<std::optional<QString>> DialogFileSelector::savePath(const QString& title, const QString& suggestedName,
+                                                                 const QStringList& nameFilters)
+{
+    QFileDialog* dialog = makeDialog(title, nameFilters);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->selectFile(suggestedName);
+    co_return co_await choose(dialog);
 }
 
 QCoro::Task<std::optional<QString>> DialogFileSelector::selectFolder(const QString& title)

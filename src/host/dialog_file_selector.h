@@ -21,6 +21,8 @@ public:
     // Fails with a StateError when the bytes cannot be written to the chosen path.
     QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
                                                  const QByteArray& bytes, const QStringList& nameFilters) override;
+    QCoro::Task<std::optional<QString>> savePath(const QString& title, const QString& suggestedName,
+                                                 const QStringList& nameFilters) override;
     QCoro::Task<std::optional<QString>> selectFolder(const QString& title) override;
 
 private:

@@ -19,7 +19,9 @@ public:
     virtual QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) = 0;
     // Asks where to save and writes the bytes there.
     virtual QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
-                                                         const QByteArray& bytes,
+                                                         const QByteArray& bytes, const QStringList& nameFilters) = 0;
+    // Asks where to save and gives the path without writing anything, for a file the caller writes itself.
+    virtual QCoro::Task<std::optional<QString>> savePath(const QString& title, const QString& suggestedName,
                                                          const QStringList& nameFilters) = 0;
     virtual QCoro::Task<std::optional<QString>> selectFolder(const QString& title) = 0;
 };

@@ -190,6 +190,16 @@ public:
             m_inputs.onResetCompleted();
     }
 
+    // ---- central sales report (workspace_central_reports.cpp) ----
+    // Fetches the central sales, then the open invoices and bills of the branch active at that moment, stores the
+    // sales in the cache and shows both; a failure keeps what was shown and the cache and sets the error line.
+    // Without central rights only the notice. A load or refresh started earlier never replaces what one started
+    // later has shown. Never fails.
+    QCoro::Task<> loadServerReports();
+    // The central sales fetched again before an export: they replace the shown rows (as a load does), mark the
+    // report loaded and clear its error; the balances and the cache stay. Fails with the fetch's error.
+    QCoro::Task<> refreshCentralSales();
+
     // Loads the decision centre of the active branch; filled by the insights page.
     QCoro::Task<> loadDecisionInsights();
 
@@ -271,8 +281,25 @@ private:
     QCoro::Task<> persistCartDraft(QString branchId);
     QCoro::Task<> loadListPreferences();
     QCoro::Task<> automaticSafetyBackup();
+    // The order of the central report loads and refreshes: each takes the next ticket when it starts; what it
+    // shows and caches is kept only while no later ticket has shown or cached its own.
+    struct CentralReportOrder {
+        quint64 started = 0;
+        quint64 salesShown = 0;
+        quint64 balancesShown = 0;
+        quint64 cacheWritten = 0;
+        int running = 0;
+    };
+    CentralReportOrder m_centralReports;
+    // Takes a ticket and sets the loading flag (and clears the error line of a load).
+    quint64 beginCentralReport(bool clearsError);
+    // The fetched sales shown, unless a later ticket has shown its outcome.
+    void showCentralSales(quint64 ticket, QList<Json> rows);
+    // The end of a load or refresh: its failure shown (unless a later ticket has shown its outcome), the loading
+    // flag cleared when none runs any more, the loaded flag set when `ended` says the report counts as loaded.
+    void endCentralReport(quint64 ticket, const QString& failure, bool ended);
+
     // Steps of the loads that belong to other pages; they do nothing until those pages exist.
-    QCoro::Task<> loadServerReports();
     QCoro::Task<> loadAppVersion();
     QCoro::Task<> reportDevice();
 };

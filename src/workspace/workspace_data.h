@@ -83,8 +83,17 @@ struct WorkspaceData {
     // Local sales of the active branch, newest first, each with its sale item rows.
     QList<SaleHistoryRow> historyRows;
     QHash<QString, SaleItemColumns> historyItemColumns;
+    // The central sales report, newest first, as the server sent it.
     QList<Json> serverHistoryRows;
+    // The open central invoices and bills as balance rows (domain/central_balances.h), of the branch in
+    // serverBalancesBranchId.
     QList<Json> serverReceivables;
+    std::optional<QString> serverBalancesBranchId;
+    // Set while a central report load runs; loaded once one has ended, whatever its outcome.
+    bool loadingCentralReports = false;
+    bool centralReportsLoaded = false;
+    // The line of the last failed central report load; empty after a success.
+    QString centralReportError;
     QList<Json> serverPayables;
     // The shared lists a newly opened window has not read yet, by their keys (ui/lists/list_pages.h and
     // kSalesHistoryList): while its list is among them a page shows that it is loading, not its empty state.

@@ -9,11 +9,6 @@ QCoro::Task<> Workspace::loadDecisionInsights()
     co_return;
 }
 
-QCoro::Task<> Workspace::loadServerReports()
-{
-    co_return;
-}
-
 QCoro::Task<> Workspace::loadAppVersion()
 {
     const QString version = platform().programVersion().trimmed();

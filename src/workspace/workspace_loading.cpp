@@ -30,20 +30,6 @@ namespace {
 
 const QString kActiveBranchKey = QStringLiteral("active_branch_id");
 
-// Awaits a read that was started together with others; its failure is kept for later, so that every read of the
-// batch is awaited before the batch fails.
-template <typename T>
-QCoro::Task<std::optional<T>> settled(QCoro::Task<T>& reading, std::exception_ptr& failure)
-{
-    try {
-        co_return co_await std::move(reading);
-    } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
-    }
-    co_return std::nullopt;
-}
-
 QString nonEmptyOr(const std::optional<QString>& text, const QString& fallback)
 {
     return text && !text->isEmpty() ? *text : fallback;

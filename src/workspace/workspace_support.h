@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <optional>
 
 namespace tessaly {
@@ -34,6 +35,20 @@ QCoro::Task<std::optional<T>> guardedRead(QString label, QCoro::Task<T> reading)
         failure = QStringLiteral("unknown error");
     }
     logLoadFailure(label, failure);
+    co_return std::nullopt;
+}
+
+// Awaits a read that was started together with others; its failure is kept in `failure` (the first one only), so
+// every read of a batch is awaited before the batch fails.
+template <typename T>
+QCoro::Task<std::optional<T>> settled(QCoro::Task<T>& reading, std::exception_ptr& failure)
+{
+    try {
+        co_return co_await std::move(reading);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
     co_return std::nullopt;
 }
 

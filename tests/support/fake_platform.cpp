@@ -53,6 +53,13 @@ QCoro::Task<std::optional<QString>> FakeFileSelector::saveFile(const QString& ti
     co_return nextAnswer();
 }
 
+QCoro::Task<std::optional<QString>> FakeFileSelector::savePath(const QString& title, const QString& suggestedName,
+                                                               const QStringList&)
+{
+    calls.append({QStringLiteral("savePath"), title, suggestedName, {}});
+    co_return nextAnswer();
+}
+
 QCoro::Task<std::optional<QString>> FakeFileSelector::selectFolder(const QString& title)
 {
     calls.append({QStringLiteral("folder"), title, {}, {}});

@@ -35,10 +35,12 @@ public:
     QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) override;
     QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
                                                  const QByteArray& bytes, const QStringList& nameFilters) override;
+    QCoro::Task<std::optional<QString>> savePath(const QString& title, const QString& suggestedName,
+                                                 const QStringList& nameFilters) override;
     QCoro::Task<std::optional<QString>> selectFolder(const QString& title) override;
 
     struct Call {
-        QString kind;  // "open", "save" or "folder"
+        QString kind;  // "open", "save", "savePath" or "folder"
         QString title;
         QString suggestedName;
         QByteArray bytes;

@@ -6,7 +6,13 @@
 
 namespace tessaly {
 
-PdfFlow::PdfFlow(QSizeF pageMillimetres, double marginMillimetres) : m_buffer(&m_bytes), m_writer(&m_buffer)
+PdfFlow::PdfFlow(QSizeF pageMillimetres, double marginMillimetres)
+    : PdfFlow(pageMillimetres,
+              QMarginsF(marginMillimetres, marginMillimetres, marginMillimetres, marginMillimetres) * 72.0 / 25.4)
+{
+}
+
+PdfFlow::PdfFlow(QSizeF pageMillimetres, QMarginsF marginPoints) : m_buffer(&m_bytes), m_writer(&m_buffer)
 {
     const bool landscape = pageMillimetres.width() > pageMillimetres.height();
     const QSizeF portrait = landscape ? pageMillimetres.transposed() : pageMillimetres;
@@ -16,9 +22,9 @@ PdfFlow::PdfFlow(QSizeF pageMillimetres, double marginMillimetres) : m_buffer(&m
     m_writer.setCreator(QStringLiteral("Tessaly POS"));
     m_buffer.open(QIODevice::WriteOnly);
     m_painter.begin(&m_writer);
-    const double margin = mm(marginMillimetres);
-    m_content =
-        QRectF(margin, margin, mm(pageMillimetres.width()) - 2 * margin, mm(pageMillimetres.height()) - 2 * margin);
+    m_content = QRectF(pt(marginPoints.left()), pt(marginPoints.top()),
+                       mm(pageMillimetres.width()) - pt(marginPoints.left() + marginPoints.right()),
+                       mm(pageMillimetres.height()) - pt(marginPoints.top() + marginPoints.bottom()));
     m_y = m_content.top();
 }
 

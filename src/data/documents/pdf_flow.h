@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QMarginsF>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRectF>
@@ -23,6 +24,8 @@ public:
 
     // The page in millimetres, as wide and high as given (wider than high is a landscape page).
     PdfFlow(QSizeF pageMillimetres, double marginMillimetres);
+    // The same with its own margin on each side, in points.
+    PdfFlow(QSizeF pageMillimetres, QMarginsF marginPoints);
 
     double contentWidth() const { return m_content.width(); }
 

@@ -42,7 +42,8 @@ constexpr std::array<const char*, kKeyCount> kKeyNames{"id",
                                                        "voucher_code",
                                                        "voucher_discount",
                                                        "remote_only",
-                                                       "void_pending"};
+                                                       "void_pending",
+                                                       "cashier_name"};
 
 const char* nameOf(HistoryKey key)
 {
@@ -187,6 +188,24 @@ double HistoryEntry::returnedQuantity() const
     for (const Row& line : m_local->items)
         sum += lineReturned(line);
     return sum;
+}
+
+QString HistoryEntry::statusText(bool english) const
+{
+    if (m_central)
+        return saleHistoryStatus(*m_central, english);
+    if (isVoided())
+        return english ? QStringLiteral("Voided") : QStringLiteral("Dibatalkan");
+    const double returned = returnedQuantity();
+    if (returned > 0) {
+        double sold = 0;
+        for (const Row& line : m_local->items)
+            sold += lineSold(line);
+        if (sold > 0 && returned >= sold - kSaleQuantityTolerance)
+            return english ? QStringLiteral("Fully returned") : QStringLiteral("Retur penuh");
+        return english ? QStringLiteral("Partially returned") : QStringLiteral("Retur sebagian");
+    }
+    return english ? QStringLiteral("Completed") : QStringLiteral("Selesai");
 }
 
 std::optional<QDate> HistoryEntry::localDay() const

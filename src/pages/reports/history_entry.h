@@ -38,6 +38,7 @@ enum class HistoryKey {
     VoucherDiscount,
     RemoteOnly,
     VoidPending,
+    CashierName,
     Count
 };
 
@@ -70,6 +71,9 @@ public:
     qint64 netTotal() const;
     double netItemQuantity() const;
     double returnedQuantity() const;
+    // saleHistoryStatus: "Dibatalkan"/"Voided", "Retur penuh"/"Fully returned", "Retur sebagian"/"Partially
+    // returned" or "Selesai"/"Completed".
+    QString statusText(bool english) const;
     // The local calendar day of `occurred_at`; nothing when it does not parse.
     std::optional<QDate> localDay() const;
 

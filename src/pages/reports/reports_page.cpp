@@ -5,18 +5,24 @@
 #include "core/clock.h"
 #include "core/text_format.h"
 #include "core/timestamp.h"
+#include "pages/reports/central_report_card.h"
 #include "pages/reports/date_range_dialog.h"
 #include "pages/reports/history_card.h"
+#include "pages/reports/history_export.h"
+#include "pages/reports/history_report_pdf.h"
 #include "pages/reports/history_row_view.h"
 #include "pages/reports/history_table_model.h"
 #include "pages/reports/metric_card.h"
+#include "pages/reports/open_balances_panel.h"
 #include "pages/reports/transaction_details.h"
+#include "platform/file_selector.h"
 #include "ui/flow_layout.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 #include "workspace/sale_corrections.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
+#include "workspace/workspace_support.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -25,12 +31,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -93,6 +101,26 @@ void fillSelector(QComboBox* combo, const QString& allText, const QList<std::pai
     combo->setCurrentIndex(std::max(0, combo->findData(chosen)));
 }
 
+// The history CSV written on the pool; the path, or nothing when cancelled.
+QCoro::Task<std::optional<QString>> writtenHistoryCsv(HistoryExportRows rows, QString path,
+                                                      std::shared_ptr<ExportProgress> progress, bool english)
+{
+    auto writing = runOffThread(
+        [rows = std::move(rows), path, progress, english] { return writeHistoryCsv(path, rows, english, *progress); });
+    const bool written = co_await std::move(writing);
+    co_return written ? std::optional<QString>(path) : std::nullopt;
+}
+
+// The history PDF built on the pool and saved where the user chooses; the path, or nothing when cancelled.
+QCoro::Task<std::optional<QString>> savedHistoryPdf(HistoryExportRows rows, HistoryReportHeading heading,
+                                                    FileSelector& files, QString suggestedName)
+{
+    auto building = runOffThread([rows = std::move(rows), heading] { return historyReportPdf(rows, heading); });
+    const QByteArray pdf = co_await std::move(building);
+    auto saving = files.saveFile(QStringLiteral("Simpan laporan"), suggestedName, pdf, {QStringLiteral("PDF (*.pdf)")});
+    co_return co_await std::move(saving);
+}
+
 }  // namespace
 
 ReportsPage::ReportsPage(Workspace& workspace, ShellActions& actions, std::unique_ptr<SaleCorrections> corrections,
@@ -141,6 +169,9 @@ ReportsPage::ReportsPage(Workspace& workspace, ShellActions& actions, std::uniqu
         m_metrics.append(card);
     }
     layout->addWidget(metrics);
+    m_centralCard = new CentralReportCard(m_workspace);
+    layout->addWidget(m_centralCard);
+    layout->addWidget(buildExportRow());
 
     m_historyHeading->setObjectName(QStringLiteral("historyHeading"));
     theme::setRole(m_historyHeading, "title");
@@ -155,6 +186,8 @@ ReportsPage::ReportsPage(Workspace& workspace, ShellActions& actions, std::uniqu
     heading->addWidget(m_pendingRefunds);
     layout->addLayout(heading);
     layout->addWidget(buildHistoryCard());
+    m_balances = new OpenBalancesPanel(m_workspace, m_actions);
+    layout->addWidget(m_balances);
     layout->addStretch(1);
 
     auto* scroll = new QScrollArea;
@@ -171,13 +204,19 @@ ReportsPage::ReportsPage(Workspace& workspace, ShellActions& actions, std::uniqu
     connect(reload, &QShortcut::activated, this,
             [this] { runAction(QStringLiteral("reload the reports"), m_actions.reload()); });
 
+    auto* cancel = new QShortcut(QKeySequence(Qt::Key_Escape), this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    connect(cancel, &QShortcut::activated, this, &ReportsPage::cancelExport);
+
     connect(&m_workspace, &Workspace::changed, this, &ReportsPage::invalidate);
     retranslate();
     arrangeFor(width());
+    invalidate();
 }
 
 ReportsPage::~ReportsPage()
 {
+    if (m_export)
+        m_export->cancelled = true;
     releaseOffThread(std::move(m_result));
     releaseOffThread(std::move(m_earlierResult));
     releaseOffThread(std::move(m_merged));
@@ -335,10 +374,221 @@ QWidget* ReportsPage::buildHistoryCard()
     return card;
 }
 
+QWidget* ReportsPage::buildExportRow()
+{
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("reportExportRow"));
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* buttons = new FlowLayout(10);
+    m_exportReport = filterButton("exportReport", "primary", QStringLiteral("summarize"));
+    connect(m_exportReport, &QPushButton::clicked, this, [this] { m_actions.notifyNotAvailableYet(); });
+    m_exportCsv = filterButton("exportHistoryCsv", "outlined", QStringLiteral("description"));
+    connect(m_exportCsv, &QPushButton::clicked, this,
+            [this] { runAction(QStringLiteral("export the history CSV"), exportReportCsv()); });
+    m_exportPdf = filterButton("exportHistoryPdf", "outlined", QStringLiteral("picture_as_pdf"));
+    connect(m_exportPdf, &QPushButton::clicked, this,
+            [this] { runAction(QStringLiteral("export the history PDF"), exportReportPdf()); });
+    for (QPushButton* button : {m_exportReport, m_exportCsv, m_exportPdf})
+        buttons->addWidget(button);
+    layout->addLayout(buttons);
+
+    m_exportProgress = new QWidget;
+    m_exportProgress->setObjectName(QStringLiteral("exportProgress"));
+    auto* progress = new QHBoxLayout(m_exportProgress);
+    progress->setContentsMargins(0, 0, 0, 0);
+    progress->setSpacing(10);
+    m_progressBar = new QProgressBar;
+    m_progressBar->setObjectName(QStringLiteral("exportProgressBar"));
+    m_progressBar->setTextVisible(false);
+    m_progressText = new QLabel;
+    m_progressText->setObjectName(QStringLiteral("exportProgressText"));
+    m_cancelExport = new QPushButton;
+    m_cancelExport->setObjectName(QStringLiteral("exportCancel"));
+    theme::setRole(m_cancelExport, "text");
+    m_cancelExport->setMinimumHeight(theme::kButtonHeight);
+    connect(m_cancelExport, &QPushButton::clicked, this, &ReportsPage::cancelExport);
+    progress->addWidget(m_progressBar, 1);
+    progress->addWidget(m_progressText);
+    progress->addWidget(m_cancelExport);
+    m_exportProgress->hide();
+    layout->addWidget(m_exportProgress);
+
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(100);
+    connect(m_progressTimer, &QTimer::timeout, this, &ReportsPage::updateExportProgress);
+    return row;
+}
+
+// ---- exports ----
+
+QCoro::Task<std::optional<HistoryExportRows>> ReportsPage::rowsForExport()
+{
+    QPointer<ReportsPage> self(this);
+    if (m_workspace.canViewCentralReports()) {
+        bool refreshed = true;
+        try {
+            auto refreshing = m_workspace.refreshCentralSales();
+            co_await std::move(refreshing);
+        } catch (const std::exception& error) {
+            logLoadFailure(QStringLiteral("the central sales for an export"), errorText(error));
+            refreshed = false;
+        }
+        if (!self)
+            co_return std::nullopt;
+        if (!refreshed)
+            m_actions.notify(QStringLiteral("Laporan server belum tersedia; mengekspor data perangkat."));
+    }
+    // The filters applied to the state as it is now; a change while they run makes them run again.
+    for (int attempt = 0; attempt < 3 && (!m_result || m_stale || !mergedIsCurrent() || !lookupsAreCurrent());
+         ++attempt) {
+        auto computing = recompute();
+        co_await std::move(computing);
+        if (!self)
+            co_return std::nullopt;
+    }
+    if (!m_result) {
+        m_actions.notify(m_placeholder->text());
+        co_return std::nullopt;
+    }
+    co_return HistoryExportRows{m_result->merged, m_result->rows, m_result->lookups, m_result->filters};
+}
+
+QCoro::Task<> ReportsPage::exportReportCsv()
+{
+    if (m_export)
+        co_return;
+    QPointer<ReportsPage> self(this);
+    const bool english = AppLocale::instance().isEnglish();
+    auto progress = std::make_shared<ExportProgress>();
+    m_export = progress;
+    auto asking = m_workspace.plugins().fileSelector->savePath(
+        QStringLiteral("Simpan laporan"),
+        historyExportFileName(QStringLiteral("csv"), m_workspace.clock().now(), english),
+        {QStringLiteral("CSV (*.csv)")});
+    std::optional<QString> path;
+    try {
+        path = co_await std::move(asking);
+    } catch (...) {
+        if (self)
+            endExport();
+        throw;
+    }
+    if (!self)
+        co_return;
+    std::optional<HistoryExportRows> rows;
+    if (path) {
+        auto collecting = rowsForExport();
+        rows = co_await std::move(collecting);
+        if (!self)
+            co_return;
+    }
+    if (!path || !rows || progress->cancelled) {
+        endExport();
+        co_return;
+    }
+
+    showExportProgress(rows->rows.size(), progress);
+    auto finishing = finishExport(writtenHistoryCsv(std::move(*rows), *path, progress, english),
+                                  QStringLiteral("Ekspor CSV gagal. Pilih folder yang dapat ditulis."));
+    co_await std::move(finishing);
+}
+
+QCoro::Task<> ReportsPage::exportReportPdf()
+{
+    if (m_export)
+        co_return;
+    QPointer<ReportsPage> self(this);
+    const bool english = AppLocale::instance().isEnglish();
+    m_export = std::make_shared<ExportProgress>();
+    auto collecting = rowsForExport();
+    std::optional<HistoryExportRows> rows = co_await std::move(collecting);
+    if (!self)
+        co_return;
+    if (!rows) {
+        endExport();
+        co_return;
+    }
+    const WorkspaceData& data = m_workspace.data();
+    HistoryReportHeading heading{data.company, reportFilterLabel(rows->filters, rows->lookups->directory),
+                                 rows->filters.range, m_workspace.clock().now(), english};
+    showExportProgress(0, m_export);
+    auto finishing =
+        finishExport(savedHistoryPdf(std::move(*rows), heading, *m_workspace.plugins().fileSelector,
+                                     historyExportFileName(QStringLiteral("pdf"), m_workspace.clock().now(), english)),
+                     QStringLiteral("Ekspor PDF gagal. Pilih folder yang dapat ditulis."));
+    co_await std::move(finishing);
+}
+
+QCoro::Task<> ReportsPage::finishExport(QCoro::Task<std::optional<QString>> writing, QString failureNotice)
+{
+    QPointer<ReportsPage> self(this);
+    std::optional<QString> path;
+    QString failure;
+    try {
+        path = co_await std::move(writing);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    } catch (...) {
+        failure = QStringLiteral("unknown error");
+    }
+    if (!self)
+        co_return;
+    endExport();
+    if (!failure.isEmpty()) {
+        logLoadFailure(QStringLiteral("a history export"), failure);
+        m_actions.notify(failureNotice);
+    } else if (path) {
+        m_actions.notify(QStringLiteral("Laporan tersimpan: ") + *path);
+    }
+}
+
+void ReportsPage::showExportProgress(qint64 total, std::shared_ptr<ExportProgress> progress)
+{
+    m_export = std::move(progress);
+    m_exportTotal = total;
+    m_progressBar->setRange(0, total > 0 ? 1000 : 0);
+    m_cancelExport->setVisible(total > 0);
+    updateExportProgress();
+    m_exportProgress->show();
+    m_progressTimer->start();
+}
+
+void ReportsPage::updateExportProgress()
+{
+    if (!m_export)
+        return;
+    if (m_exportTotal <= 0) {
+        m_progressText->setText(reportText(QStringLiteral("Menyusun PDF…"), QStringLiteral("Building the PDF…")));
+        return;
+    }
+    const qint64 done = m_export->done.load();
+    m_progressBar->setValue(int(done * 1000 / m_exportTotal));
+    m_progressText->setText(QString::number(done) + QStringLiteral(" dari ") + QString::number(m_exportTotal));
+}
+
+void ReportsPage::endExport()
+{
+    m_export.reset();
+    m_progressTimer->stop();
+    m_exportProgress->hide();
+    Q_EMIT exportEnded();
+}
+
+void ReportsPage::cancelExport()
+{
+    if (m_export)
+        m_export->cancelled = true;
+}
+
 // ---- the result ----
 
 void ReportsPage::invalidate()
 {
+    m_centralCard->setVisible(m_workspace.canViewCentralReports());
+    m_centralCard->refresh();
+    m_balances->refresh();
     fillSelectors();
     if (!m_stale && mergedIsCurrent() && lookupsAreCurrent()) {
         showSummary();
@@ -519,7 +769,7 @@ void ReportsPage::showSummary()
 {
     const WorkspaceData& data = m_workspace.data();
     const bool central = m_workspace.canViewCentralReports();
-    m_source->setText(central && !m_workspace.serverHistory().isEmpty()
+    m_source->setText(central && !m_workspace.serverHistory().isEmpty() && data.centralReportError.isEmpty()
                           ? QStringLiteral("Sumber: server pusat dan transaksi lokal perangkat ini")
                           : QStringLiteral("Sumber: perangkat ini · data cabang lain memerlukan sinkronisasi"));
     m_metrics.at(1)->setLabel(central ? QStringLiteral("Omzet server + lokal") : QStringLiteral("Omzet lokal"));
@@ -690,6 +940,12 @@ void ReportsPage::retranslate()
     m_range->setText(m_chosen.range ? reportRangeText(*m_chosen.range)
                                     : tx(QStringLiteral("Semua tanggal"), QStringLiteral("All dates")));
     m_apply->setText(tx(QStringLiteral("Terapkan"), QStringLiteral("Apply")));
+    m_exportReport->setText(reportText(QStringLiteral("Ekspor laporan"), QStringLiteral("Export report")));
+    m_exportCsv->setText(reportText(QStringLiteral("Riwayat CSV"), QStringLiteral("History CSV")));
+    m_exportPdf->setText(reportText(QStringLiteral("Riwayat PDF"), QStringLiteral("History PDF")));
+    m_exportPdf->setToolTip(reportText(QStringLiteral("Hingga 500 transaksi dari riwayat"),
+                                       QStringLiteral("Up to 500 transactions from history")));
+    m_cancelExport->setText(reportText(QStringLiteral("Batal"), QStringLiteral("Cancel")));
     m_reset->setText(tx(QStringLiteral("Reset filter"), QStringLiteral("Reset filters")));
     m_placeholder->setText(
         tx(QStringLiteral("Menyiapkan riwayat transaksi…"), QStringLiteral("Preparing the transaction history…")));

@@ -16,7 +16,9 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
+class QTimer;
 class QStackedWidget;
 class QTableView;
 class QToolButton;
@@ -24,16 +26,21 @@ class QVBoxLayout;
 
 namespace tessaly {
 
+class CentralReportCard;
 class FlowLayout;
 class HistoryTableModel;
+class OpenBalancesPanel;
+struct ExportProgress;
+struct HistoryExportRows;
 class MetricCard;
 class SaleCorrections;
 class ShellActions;
 class Workspace;
 enum class HistoryAction;
 
-// Page 7: the sales summary of the filtered transaction history, the report filters, four metric cards and the
-// paged history (a table from 700 pixels, cards below) with its row actions. The filters and the page survive
+// Page 7: the sales summary of the filtered transaction history, the report filters, four metric cards, the central
+// sales report (roles that may view it), the export row, the paged history (a table from 700 pixels, cards below)
+// with its row actions and the open balances. The filters and the page survive
 // visits to other pages and the language switch. The history is merged and filtered on the thread pool, only
 // while the page is shown; the result (references to the held rows) is kept until the filters or a list it reads
 // change. F5 reloads the workspace.
@@ -54,9 +61,17 @@ public:
     const ReportResult* result() const { return m_result ? &*m_result : nullptr; }
     bool showsTable() const { return m_tableMode; }
 
+    // The history CSV: asks where to save first, then writes every filtered row in blocks on the thread pool into
+    // a save file (complete or nothing), with progress and "Batal" (or Esc), which leaves no file.
+    QCoro::Task<> exportReportCsv();
+    // The history PDF of the newest 500 filtered rows, built on the thread pool and saved where the user chooses.
+    QCoro::Task<> exportReportPdf();
+
 Q_SIGNALS:
     // A worked-out result is on screen.
     void resultShown();
+    // An export has ended: saved, cancelled or failed.
+    void exportEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -119,9 +134,23 @@ private:
     QLabel* m_pagerPage;
     QToolButton* m_previous;
     QToolButton* m_next;
+    CentralReportCard* m_centralCard;
+    OpenBalancesPanel* m_balances;
+    QPushButton* m_exportReport;
+    QPushButton* m_exportCsv;
+    QPushButton* m_exportPdf;
+    QWidget* m_exportProgress;
+    QProgressBar* m_progressBar;
+    QLabel* m_progressText;
+    QPushButton* m_cancelExport;
+    QTimer* m_progressTimer;
+    // The export under way, if any: one at a time.
+    std::shared_ptr<ExportProgress> m_export;
+    qint64 m_exportTotal = 0;
 
     QWidget* buildFilterCard();
     QWidget* buildHistoryCard();
+    QWidget* buildExportRow();
 
     // Works the result out anew when shown, else on the next show.
     void invalidate();
@@ -146,6 +175,17 @@ private:
     void fitCards();
     void arrangeFor(int width);
     void retranslate();
+
+    // The filtered rows to export: for roles that may view central reports after the central sales were fetched
+    // again (a failed fetch is a notice, and the rows held are exported); nothing when the page closed meanwhile.
+    QCoro::Task<std::optional<HistoryExportRows>> rowsForExport();
+    // Awaits the export's writing, then tells its outcome: "Laporan tersimpan: " and the path, nothing for a
+    // cancel, the failure notice.
+    QCoro::Task<> finishExport(QCoro::Task<std::optional<QString>> writing, QString failureNotice);
+    void showExportProgress(qint64 total, std::shared_ptr<ExportProgress> progress);
+    void updateExportProgress();
+    void endExport();
+    void cancelExport();
 
     void runRowAction(const HistoryEntry& entry, HistoryAction action);
     QCoro::Task<> showDetails(Json row, Json centralTwin, QString cashierName);
