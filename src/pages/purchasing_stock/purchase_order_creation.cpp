@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
+#include "core/clock.h"
 #include "core/text_format.h"
 #include "data/database/purchase_draft_store.h"
 #include "data/sync/sync_service.h"
