@@ -139,7 +139,8 @@ private Q_SLOTS:
 
         QSignalSpy read(fixture.find<OpenBalancesPanel>("openBalancesPanel"), &OpenBalancesPanel::localBalancesRead);
         fixture.workspace->update([](WorkspaceData& data) { data.activeBranchId = QStringLiteral("BRANCH-002"); });
-        QVERIFY(read.wait(kEventuallyMs));
+        // The read may end while the branch change is still being applied, before a wait would start.
+        EVENTUALLY_COMPARE(read.size(), 1);
         QCOMPARE(fixture.text("openBalancesSource"),
                  QStringLiteral("Saldo lokal · muat laporan pusat untuk saldo server terkini"));
         const auto none = fixture.page->findChildren<QLabel*>(QStringLiteral("openBalancesNone"));
