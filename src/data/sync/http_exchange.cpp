@@ -3,6 +3,8 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -71,6 +73,25 @@ struct ReplyAwaiter {
 };
 
 }  // namespace
+
+QList<Json> objectsOfJsonList(const QByteArray& body, const QString& unreadable)
+{
+    Json decoded;
+    try {
+        decoded = parseJson(body);
+    } catch (const FormatError&) {
+        throw StateError(unreadable);
+    }
+    if (!decoded.is_array())
+        throw StateError(unreadable);
+    QList<Json> objects;
+    objects.reserve(qsizetype(decoded.size()));
+    for (Json& element : decoded) {
+        if (element.is_object())
+            objects.append(std::move(element));
+    }
+    return objects;
+}
 
 QString serverTextForError(const QString& text)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
@@ -35,6 +37,10 @@ struct HttpRequest {
 constexpr qsizetype kMaxServerTextInError = 2000;
 // The first kMaxServerTextInError characters of the text.
 QString serverTextForError(const QString& text);
+
+// The objects of a body that is a JSON list, its other elements skipped; a StateError with the caller's text when
+// the body is no JSON list. A long list takes a while: decode it off the window's thread.
+QList<Json> objectsOfJsonList(const QByteArray& body, const QString& unreadable);
 
 struct HttpAnswer {
     int status = 0;

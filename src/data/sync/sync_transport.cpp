@@ -269,19 +269,8 @@ QCoro::Task<QList<Json>> SyncService::authenticatedList(QString path)
         throw StateError(QStringLiteral("Server menolak permintaan (HTTP %1)").arg(answer.status));
 
     // A branch's list can be tens of thousands of rows: decoding it would pause the window.
-    auto decoding = runOffThread([body = answer.body] {
-        const QString invalidList = QStringLiteral("Format daftar server tidak valid");
-        Json decoded = decodedAnswer(body, invalidList);
-        if (!decoded.is_array())
-            throw StateError(invalidList);
-        QList<Json> objects;
-        objects.reserve(qsizetype(decoded.size()));
-        for (Json& element : decoded) {
-            if (element.is_object())
-                objects.append(std::move(element));
-        }
-        return objects;
-    });
+    auto decoding = runOffThread(
+        [body = answer.body] { return objectsOfJsonList(body, QStringLiteral("Format daftar server tidak valid")); });
     co_return co_await std::move(decoding);
 }
 

@@ -204,24 +204,8 @@ QCoro::Task<QList<Json>> SyncService::fetchServerList(QString base, QString devi
 
     // Lists of tens of thousands of rows: decoded on the pool, so the window stays responsive and the six lists of
     // a pull decode side by side.
-    auto decoding = runOffThread([body = answer.body] {
-        const QString invalid = QStringLiteral("Format data server tidak valid");
-        Json decoded;
-        try {
-            decoded = parseJson(body);
-        } catch (const FormatError&) {
-            throw StateError(invalid);
-        }
-        if (!decoded.is_array())
-            throw StateError(invalid);
-        QList<Json> objects;
-        objects.reserve(qsizetype(decoded.size()));
-        for (Json& element : decoded) {
-            if (element.is_object())
-                objects.append(std::move(element));
-        }
-        return objects;
-    });
+    auto decoding = runOffThread(
+        [body = answer.body] { return objectsOfJsonList(body, QStringLiteral("Format data server tidak valid")); });
     QList<Json> objects = co_await std::move(decoding);
     requireAlive(self);
     co_return objects;
