@@ -27,7 +27,6 @@ public:
 
     QListView* list() const;
     CommercialCardModel* model() const;
-    QPushButton* receiveButton() const { return m_receive; }
 
     // The card of a batch row at the moment `now`.
     static CommercialCard cardOf(const Json& batch, Timestamp now);

@@ -29,7 +29,6 @@ public:
     CommercialHeading(const QString& icon, QWidget* action = nullptr, QWidget* parent = nullptr);
 
     void setTexts(const QString& title, const QString& subtitle);
-    bool isStacked() const { return m_stacked; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

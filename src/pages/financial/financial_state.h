@@ -54,19 +54,4 @@ struct FinancialPageState {
     QDateTime periodEnd;
 };
 
-// The built-in reasons of cash in ("IN") and cash out ("OUT"): code and Indonesian label.
-struct CashCategory {
-    const char* group;
-    const char* code;
-    const char* label;
-};
-inline constexpr CashCategory kDefaultCashCategories[] = {
-    {"IN", "OWNER_CAPITAL", "Setoran modal pemilik"},
-    {"IN", "BANK_WITHDRAWAL", "Tarik dana dari bank"},
-    {"IN", "OTHER_INCOME", "Pendapatan lain"},
-    {"OUT", "BANK_DEPOSIT", "Setor dana ke bank"},
-    {"OUT", "OPERATING_EXPENSE", "Biaya baru yang belum dicatat"},
-    {"OUT", "OWNER_DRAW", "Prive pemilik"},
-};
-
 }  // namespace tessaly
