@@ -36,6 +36,9 @@ public:
         buttons.main->setText(question.confirmText);
         if (!question.confirmIcon.isEmpty())
             buttons.main->setIcon(iconNamed(question.confirmIcon, Qt::white));
+        if (question.confirmColour.isValid())
+            buttons.main->setStyleSheet(
+                QStringLiteral("QPushButton { background: %1; }").arg(question.confirmColour.name()));
         connect(buttons.main, &QPushButton::clicked, this, &QDialog::accept);
         (buttons.cancel ? buttons.cancel : buttons.main)->setFocus();
     }

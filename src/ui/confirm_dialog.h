@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -21,6 +22,8 @@ struct ConfirmQuestion {
     QString confirmIcon;
     // False: a press outside the card does not answer; only the buttons and Escape do.
     bool closesOnOutsidePress = true;
+    // The confirm button's fill; the primary colour when invalid.
+    QColor confirmColour = QColor();
 };
 
 // Asks the question in a modal dialog over the window and waits: true only for the confirm button. The cancel

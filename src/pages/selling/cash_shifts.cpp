@@ -47,7 +47,6 @@ constexpr int kHistoryLimit = 30;
 constexpr int kMinimumReasonLength = 5;
 constexpr int kConfirm = 1;
 constexpr int kReject = 2;
-const QColor kDeepOrange{0xE6, 0x4A, 0x19};
 
 using DialogHolder = QScopedPointer<SellingDialog, QScopedPointerDeleteLater>;
 
@@ -389,7 +388,7 @@ QCoro::Task<> showShiftHistory(SellingContext context)
                                              QStringLiteral("The central status could not be checked: ")) +
                                               *data.centralAdvice);
         advice->setObjectName(QStringLiteral("shiftCentralAdvice"));
-        advice->setStyleSheet(QStringLiteral("color: %1;").arg(kDeepOrange.name()));
+        advice->setStyleSheet(QStringLiteral("color: %1;").arg(theme::kDeepOrange.name()));
     }
     struct Chosen {
         QString id;

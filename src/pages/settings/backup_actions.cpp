@@ -14,6 +14,7 @@
 #include "platform/file_selector.h"
 #include "platform/secure_storage.h"
 #include "ui/confirm_dialog.h"
+#include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
@@ -262,7 +263,7 @@ QCoro::Task<> restoreDatabase(SellingContext context)
                                        "terlebih dahulu dan menyimpan salinan database lama untuk pemulihan darurat."),
                         tx(QStringLiteral("Batal"), QStringLiteral("Cancel")),
                         tx(QStringLiteral("Pulihkan data"), QStringLiteral("Restore data")), QStringLiteral("restore"),
-                        false});
+                        false, theme::kDeepOrange});
     const bool confirmed = co_await std::move(confirming);
     if (!confirmed || !context.windowOpen())
         co_return;

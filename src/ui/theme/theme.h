@@ -19,6 +19,8 @@ inline const QColor kMutedText{0x5F, 0x6B, 0x7A};
 inline const QColor kHealthy{0x06, 0x76, 0x47};
 inline const QColor kError{0xB4, 0x23, 0x18};
 inline const QColor kWaiting{0xB5, 0x47, 0x08};
+// Warns of an action that replaces data (a restore) or of a cash difference.
+inline const QColor kDeepOrange{0xE6, 0x4A, 0x19};
 // The calmer twins of the status colours used by the window's status bar and compact status icon.
 inline const QColor kHealthyQuiet{0x08, 0x7F, 0x5B};
 inline const QColor kWaitingQuiet{0xA3, 0x5A, 0x00};

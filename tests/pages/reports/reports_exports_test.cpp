@@ -9,8 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
 
 namespace tessaly {
 
@@ -50,6 +54,23 @@ void runExport(PageFixture& fixture, bool pdf)
     awaitTask(pdf ? fixture.page->exportReportPdf() : fixture.page->exportReportCsv());
     QVERIFY(!ended.isEmpty());
 }
+
+// Runs `act` the moment `watched` is shown: for the export row, before the first block is written.
+class OnShow final : public QObject {
+public:
+    OnShow(QWidget* watched, std::function<void()> act) : m_act(std::move(act)) { watched->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            m_act();
+        return false;
+    }
+
+private:
+    std::function<void()> m_act;
+};
 
 }  // namespace
 
@@ -226,6 +247,38 @@ private Q_SLOTS:
         QCOMPARE(fixture.actions.notices,
                  QStringList{QStringLiteral("Ekspor CSV gagal. Pilih folder yang dapat ditulis.")});
         QVERIFY(QDir(folder.path()).isEmpty());
+    }
+
+    void aRunningCsvCancelledByBatalOrEscLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Batal") << false;
+        QTest::newRow("Esc") << true;
+    }
+
+    void aRunningCsvCancelledByBatalOrEscLeavesNoFile()
+    {
+        QFETCH(bool, escape);
+        PageFixture fixture(QStringLiteral("kasir"));
+        fixture.setRows(3);
+        fixture.show();
+        QTemporaryDir folder;
+        fixture.folder.platform().fileSelector.answers = {folder.filePath(QStringLiteral("laporan.csv"))};
+        auto* cancel = fixture.find<QPushButton>("exportCancel");
+        const OnShow cancelling(fixture.find<QWidget>("exportProgress"), [&] {
+            QVERIFY(cancel->isVisible());
+            QCOMPARE(cancel->text(), QStringLiteral("Batal"));
+            if (escape)
+                QTest::keyClick(cancel, Qt::Key_Escape);
+            else
+                cancel->click();
+        });
+
+        runExport(fixture, false);
+
+        QVERIFY(fixture.actions.notices.isEmpty());
+        QVERIFY(QDir(folder.path()).isEmpty());
+        QVERIFY(!fixture.find<QWidget>("exportProgress")->isVisible());
     }
 
     void anOwnerWithoutACloudLinkExportsTheDevicesHistory()

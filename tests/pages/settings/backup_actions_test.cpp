@@ -7,11 +7,13 @@
 #include "support/await_task.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
+#include "ui/theme/theme.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 
@@ -234,8 +236,10 @@ private Q_SLOTS:
         run.run(restoreDatabase);
         run.answerPassword(QStringLiteral("rahasia-toko"));
         QDialog* confirmation = run.f.shownDialog(QStringLiteral("restoreConfirm"));
-        // A stray Enter never restores.
-        QVERIFY(!confirmation->findChild<QPushButton*>(QStringLiteral("restoreConfirmConfirm"))->isDefault());
+        // A stray Enter never restores, and the button that replaces the data is deep orange.
+        const auto* restore = confirmation->findChild<QPushButton*>(QStringLiteral("restoreConfirmConfirm"));
+        QVERIFY(!restore->isDefault());
+        QCOMPARE(restore->palette().color(QPalette::Button), theme::kDeepOrange);
         run.confirmRestore();
         EVENTUALLY_VERIFY(run.f.done);
 
