@@ -61,6 +61,22 @@ QCoro::Task<bool> resendRevision(SyncService& sync, SettingsStore settings, QStr
     co_return false;
 }
 
+// The desk's list, or nothing: the window closed meanwhile, or the read failed, which is a notice with the advice.
+QCoro::Task<std::optional<PurchaseOrderDeskList>> loadOrNotify(SellingContext context)
+{
+    std::optional<PurchaseOrderDeskList> list;
+    QString failure;
+    try {
+        auto loading = loadPurchaseOrderDesk(context);
+        list = co_await std::move(loading);
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    }
+    if (!failure.isEmpty() && context.windowOpen())
+        context.actions->notify(friendlySyncError(failure));
+    co_return list;
+}
+
 // The desk's list and what it does with it; lives inside the dialog.
 class DeskPanel final : public QWidget {
 public:
@@ -218,20 +234,9 @@ private:
     static QCoro::Task<> reload(QPointer<DeskPanel> panel)
     {
         const int load = ++panel->m_loads;
-        const SellingContext context = panel->m_context;
-        std::optional<PurchaseOrderDeskList> list;
-        QString failure;
-        try {
-            auto loading = loadPurchaseOrderDesk(context);
-            list = co_await std::move(loading);
-        } catch (const std::exception& error) {
-            failure = errorText(error);
-        }
-        if (!panel || !context.windowOpen())
-            co_return;
-        if (!failure.isEmpty())
-            context.actions->notify(friendlySyncError(failure));
-        else if (list && load == panel->m_loads)
+        auto loading = loadOrNotify(panel->m_context);
+        std::optional<PurchaseOrderDeskList> list = co_await std::move(loading);
+        if (panel && list && load == panel->m_loads)
             panel->showList(std::move(*list));
     }
 };
@@ -286,21 +291,9 @@ QCoro::Task<> showPurchaseOrderDesk(SellingContext context)
         co_await std::move(drafts);
         co_return;
     }
-    std::optional<PurchaseOrderDeskList> list;
-    QString failure;
-    try {
-        auto loading = loadPurchaseOrderDesk(context);
-        list = co_await std::move(loading);
-    } catch (const std::exception& error) {
-        failure = errorText(error);
-    }
-    if (!context.windowOpen())
-        co_return;
-    if (!failure.isEmpty()) {
-        context.actions->notify(friendlySyncError(failure));
-        co_return;
-    }
-    if (!list)
+    auto loading = loadOrNotify(context);
+    std::optional<PurchaseOrderDeskList> list = co_await std::move(loading);
+    if (!list || !context.windowOpen())
         co_return;
     const purchase_buttons::DialogHolder dialog(new SellingDialog(context.window(), QStringLiteral("Purchase Order"),
                                                                   QStringLiteral("purchaseOrderDesk"), kDeskWidth));

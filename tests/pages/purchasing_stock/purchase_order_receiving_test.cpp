@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kOrderId = QStringLiteral("PO-9");
+const QString kReceivedOrderId = QStringLiteral("PO-9");
 const QByteArray kTwoItems = R"([
   {"product_id":"P1","product_name":"Kopi Bubuk","quantity":10,"received_quantity":7,"unit_cost":1000},
   {"product_id":"P2","product_name":"Gula Pasir","quantity":2.5,"received_quantity":0.5,"unit_cost":2500}
@@ -36,14 +36,14 @@ const QByteArray kTwoItems = R"([
 
 QString receivePath()
 {
-    return deskOrderPath(kOrderId, QStringLiteral("receive"));
+    return deskOrderPath(kReceivedOrderId, QStringLiteral("receive"));
 }
 
 struct ReceiptFixture : DeskFixture {
     explicit ReceiptFixture(const QString& role = QStringLiteral("admin"), const QByteArray& items = kTwoItems)
         : DeskFixture(role)
     {
-        server.script("GET", deskOrderPath(kOrderId, QStringLiteral("items")), FakeAnswer::json(200, items));
+        server.script("GET", deskOrderPath(kReceivedOrderId, QStringLiteral("items")), FakeAnswer::json(200, items));
     }
 
     void receive()
@@ -310,16 +310,17 @@ private Q_SLOTS:
     void aFailedItemsReadOrStoreSendsNothing()
     {
         ReceiptFixture f;
-        f.server.script("GET", deskOrderPath(kOrderId, QStringLiteral("items")), FakeAnswer::json(403, "{}"));
+        f.server.script("GET", deskOrderPath(kReceivedOrderId, QStringLiteral("items")), FakeAnswer::json(403, "{}"));
         f.receive();
         EVENTUALLY_COMPARE(f.shell->notices.size(), 1);
         QVERIFY(!f.receipt());
 
-        f.server.script("GET", deskOrderPath(kOrderId, QStringLiteral("items")), FakeAnswer::json(200, kTwoItems));
+        f.server.script("GET", deskOrderPath(kReceivedOrderId, QStringLiteral("items")),
+                        FakeAnswer::json(200, kTwoItems));
         f.openReceipt();
         // A receipt of another request stored meanwhile for the same order: the insert is refused.
         awaitTask(PurchaseDraftStore(f.database)
-                      .savePendingPurchaseReceipt(kOrderId, QStringLiteral("other"), Json::object()));
+                      .savePendingPurchaseReceipt(kReceivedOrderId, QStringLiteral("other"), Json::object()));
         f.pressReceive();
         EVENTUALLY_COMPARE(f.shell->notices.size(), 2);
         QVERIFY(f.shell->notices.last().startsWith(QLatin1String("Penerimaan PO belum tersimpan dan tidak dikirim: ")));
