@@ -248,8 +248,9 @@ QCoro::Task<std::optional<PurchaseOrderDeskList>> loadPurchaseOrderDesk(SellingC
     SyncService& sync = context.workspace->sync();
     SettingsStore settings(context.workspace->database());
     PurchaseDraftStore drafts(context.workspace->database());
+    PurchaseOrderDeskList list;
     auto listing = sync.purchaseOrders();
-    PurchaseOrderDeskList list{co_await std::move(listing), {}};
+    list.orders = co_await std::move(listing);
     if (!context.windowOpen())
         co_return std::nullopt;
     auto readingRevisions = settings.settingsWithPrefix(kRevisionPrefix);
@@ -277,7 +278,7 @@ QCoro::Task<std::optional<PurchaseOrderDeskList>> loadPurchaseOrderDesk(SellingC
     list.waitingReceipts = co_await std::move(readingReceipts);
     if (!context.windowOpen())
         co_return std::nullopt;
-    co_return list;
+    co_return std::move(list);
 }
 
 QCoro::Task<> showPurchaseOrderDesk(SellingContext context)
