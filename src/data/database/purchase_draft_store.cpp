@@ -110,4 +110,15 @@ QCoro::Task<std::optional<Row>> PurchaseDraftStore::pendingPurchaseReceipt(QStri
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<QSet<QString>> PurchaseDraftStore::pendingPurchaseReceiptOrderIds()
+{
+    auto reading = m_database.run([](Connection& connection) {
+        QSet<QString> orderIds;
+        for (const Row& row : connection.query(QStringLiteral("SELECT order_id FROM pending_purchase_receipts")))
+            orderIds.insert(row.text(QStringLiteral("order_id")));
+        return orderIds;
+    });
+    co_return co_await std::move(reading);
+}
+
 }  // namespace tessaly

@@ -4,6 +4,7 @@
 #include "core/row.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -43,6 +44,8 @@ public:
     QCoro::Task<> clearPendingPurchaseReceipt(QString orderId, QString requestId);
     // The order's waiting receipt (order_id, request_id, payload, created_at), or nothing.
     QCoro::Task<std::optional<Row>> pendingPurchaseReceipt(QString orderId);
+    // The ids of the orders with a waiting receipt, in one read.
+    QCoro::Task<QSet<QString>> pendingPurchaseReceiptOrderIds();
 
 private:
     LocalDatabase& m_database;

@@ -13,6 +13,7 @@
 #include "pages/purchasing_stock/purchase_dialog_buttons.h"
 #include "pages/purchasing_stock/purchase_entry.h"
 #include "pages/purchasing_stock/purchase_order_creation.h"
+#include "pages/purchasing_stock/purchasing_fields.h"
 #include "pages/purchasing_stock/purchasing_labels.h"
 #include "pages/purchasing_stock/suggestion_field.h"
 #include "pages/selling/date_picker_dialog.h"
@@ -57,37 +58,9 @@ constexpr int kDaysToArrival = 7;
 constexpr int kDaysToDue = 30;
 constexpr int kLongestPickedDays = 730;
 
-// The text before a field's input ("Rp "), drawn as its leading icon.
-QIcon prefixIcon(const QString& prefix)
-{
-    QFont font;
-    font.setPixelSize(14);
-    const QFontMetrics metrics(font);
-    QPixmap picture(metrics.horizontalAdvance(prefix), metrics.height());
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setFont(font);
-    painter.setPen(theme::kMutedText);
-    painter.drawText(picture.rect(), Qt::AlignCenter, prefix);
-    painter.end();
-    return QIcon(picture);
-}
-
 FormField* field(const QString& label, const QString& objectName, const QString& text, FieldOptions options = {})
 {
     return makeFormField(label, objectName, text, std::move(options)).release();
-}
-
-FormField* amountField(const QString& label, const QString& objectName, const QString& text,
-                       std::function<void(const QString&)> onChanged = {})
-{
-    FieldOptions options;
-    options.number = true;
-    // Amounts may be typed with thousands separators.
-    options.decimal = true;
-    options.icon = prefixIcon(QStringLiteral("Rp "));
-    options.onChanged = std::move(onChanged);
-    return field(label, objectName, text, std::move(options));
 }
 
 QBoxLayout* stackedOrRow(bool narrow)
@@ -271,8 +244,8 @@ PurchaseForm::PurchaseForm(Workspace& workspace, ShellActions& actions, SellingD
     if (m_order)
         layout->addWidget(buildOrderFields());
     else {
-        m_paid = amountField(QStringLiteral("Jumlah dibayar (0 jika tempo)"), QStringLiteral("purchasePaid"),
-                             QStringLiteral("0"));
+        m_paid = purchasingAmountField(QStringLiteral("Jumlah dibayar (0 jika tempo)"), QStringLiteral("purchasePaid"),
+                                       QStringLiteral("0"));
         layout->addWidget(m_paid);
     }
     m_note = field(m_order ? QStringLiteral("Catatan PO") : QStringLiteral("Nomor faktur / catatan"),
@@ -331,7 +304,8 @@ QWidget* PurchaseForm::buildOrderFields()
                                                    {QStringLiteral("Ongkir"), QStringLiteral("orderShipping")},
                                                    {QStringLiteral("Biaya lain"), QStringLiteral("orderOtherCost")}};
     for (const auto& [text, objectName] : names) {
-        FormField* amount = amountField(text, objectName, QStringLiteral("0"), [this](const QString&) { redraw(); });
+        FormField* amount =
+            purchasingAmountField(text, objectName, QStringLiteral("0"), [this](const QString&) { redraw(); });
         const int at = int(m_orderAmounts.size());
         amounts->addWidget(amount, m_narrow ? at : 0, m_narrow ? 0 : at);
         m_orderAmounts.append(amount);
@@ -376,8 +350,8 @@ QWidget* PurchaseForm::buildOrderFields()
         m_signatories.append(std::pair(signerName, signerTitle));
     }
 
-    m_approvalLimit =
-        amountField(QStringLiteral("Batas kewenangan (opsional)"), QStringLiteral("orderApprovalLimit"), QString());
+    m_approvalLimit = purchasingAmountField(QStringLiteral("Batas kewenangan (opsional)"),
+                                            QStringLiteral("orderApprovalLimit"), QString());
     layout->addWidget(m_approvalLimit);
     layout->addWidget(purchasingLabel(QStringLiteral("PO ditolak bila total melampaui batas ini."), "muted"));
     m_showNames = new QCheckBox(

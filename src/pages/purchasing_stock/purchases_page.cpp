@@ -7,6 +7,7 @@
 #include "pages/purchasing_stock/purchase_card_delegate.h"
 #include "pages/purchasing_stock/purchase_dialog.h"
 #include "pages/purchasing_stock/purchase_list_model.h"
+#include "pages/purchasing_stock/purchase_order_desk.h"
 #include "pages/purchasing_stock/purchase_return_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/icons/icon.h"
@@ -87,8 +88,11 @@ PurchasesPage::PurchasesPage(Workspace& workspace, ShellActions& actions, QWidge
         runAction(QStringLiteral("create a purchase order"),
                   runPurchaseDialog(m_workspace, m_actions, this, PurchaseDialogUse::PurchaseOrder));
     });
-    for (QPushButton* tool : {m_recommendations, m_orderDesk})
-        connect(tool, &QPushButton::clicked, this, [this] { m_actions.notifyNotAvailableYet(); });
+    connect(m_recommendations, &QPushButton::clicked, this, [this] { m_actions.notifyNotAvailableYet(); });
+    connect(m_orderDesk, &QPushButton::clicked, this, [this] {
+        runAction(QStringLiteral("show the purchase-order desk"),
+                  showPurchaseOrderDesk(SellingContext{&m_workspace, &m_actions, this}));
+    });
     connect(m_localDrafts, &QPushButton::clicked, this, [this] {
         runAction(QStringLiteral("show the local purchase-order drafts"),
                   showLocalPurchaseOrderDrafts(SellingContext{&m_workspace, &m_actions, this}));

@@ -135,15 +135,17 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY(orderTools == bool(f.dialog(QStringLiteral("purchaseReturn"))));
     }
 
-    void theOrderToolsAreNotAvailableYet()
+    void theDeskOpensTheLocalDraftsOfflineAndRecommendationsAreNotAvailableYet()
     {
         PageFixture f;
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
         QCoreApplication::processEvents();
         QCOMPARE(f.page->findChild<QPushButton*>(QStringLiteral("purchaseOrderDesk"))->text(),
                  "PO Approval && Receiving");
-        QTest::mouseClick(f.page->findChild<QPushButton*>(QStringLiteral("purchaseOrderDesk")), Qt::LeftButton);
+        QTest::mouseClick(f.page->findChild<QPushButton*>(QStringLiteral("purchaseRecommendations")), Qt::LeftButton);
         QCOMPARE(f.shell->notices, QStringList{QStringLiteral("This feature is not available in this version yet.")});
+        QTest::mouseClick(f.page->findChild<QPushButton*>(QStringLiteral("purchaseOrderDesk")), Qt::LeftButton);
+        EVENTUALLY_VERIFY(f.dialog(QStringLiteral("localDraftsDialog")));
     }
 
     void theDetailShowsTheLinesAndLeadsToTheReturn()
