@@ -355,7 +355,7 @@ QCoro::Task<> AuditPage::readOnce()
     const AuditPageState state = m_workspace.data().audit;
     const AuditFilter filter{state.userFilter, state.activityFilter};
     AuditStore store = m_workspace.database().audit();
-    bool pageCurrent = m_page && m_pageFilter == filter && m_pageRequested == state.pageIndex;
+    bool pageCurrent = m_page && m_page->filter == filter && m_pageRequested == state.pageIndex;
     if (pageCurrent) {
         auto marking = store.auditTrailMark();
         const ChangeMark mark = co_await std::move(marking);
@@ -364,12 +364,11 @@ QCoro::Task<> AuditPage::readOnce()
         pageCurrent = mark == m_page->mark;
     }
     if (!pageCurrent) {
-        auto reading = store.auditTrailPage(filter, state.pageIndex, kEntriesPerPage);
+        auto reading = store.auditTrailPage(filter, state.pageIndex, kEntriesPerPage, m_page);
         AuditTrailPage page = co_await std::move(reading);
         if (!self)
             co_return;
         m_page = std::move(page);
-        m_pageFilter = filter;
         m_pageRequested = state.pageIndex;
     }
     if (!pageCurrent || m_countedSelection != state.selectedIds) {

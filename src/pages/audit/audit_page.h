@@ -55,9 +55,8 @@ private:
     Workspace& m_workspace;
     ShellActions& m_actions;
 
-    // What the shown page was read for, and the selection its count was made of.
+    // The shown page, the page index it was asked for, and the selection its count was made of.
     std::optional<AuditTrailPage> m_page;
-    AuditFilter m_pageFilter;
     int m_pageRequested = 0;
     std::optional<QSet<qint64>> m_countedSelection;
     qint64 m_selectedCount = 0;
