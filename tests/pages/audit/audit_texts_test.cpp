@@ -174,15 +174,17 @@ private Q_SLOTS:
             textsEntry(QStringLiteral("2025-03-01T10:11:12.000"), QStringLiteral("CART_CANCEL")),
             textsEntry(QStringLiteral("2025-03-01T09:00:00.000"), QStringLiteral("SALE"))};
         const QByteArray csv = auditCsv(entries, textsDirectory());
-        QCOMPARE(csv,
-                 QByteArray("\xEF\xBB\xBF"
-                            R"csv("Waktu","Kasir","Cabang","Aktivitas","Keterangan","Nilai sebelum","Nilai sesudah","Alasan")csv"
-                            "\r\n"
-                            R"csv("2025-03-01T10:11:12.000","Siti","Cabang Dua","CART_CANCEL","'=SUM(A1)","stock=1.0",)csv"
-                            R"csv("stock=2.0; ""x""","")csv"
-                            "\r\n"
-                            R"csv("2025-03-01T09:00:00.000","Siti","Cabang Dua","Penjualan","'=SUM(A1)","stock=1.0",)csv"
-                            R"csv("stock=2.0; ""x""","")csv"));
+        QCOMPARE(
+            csv,
+            QByteArray(
+                "\xEF\xBB\xBF"
+                R"csv("Waktu","Kasir","Cabang","Aktivitas","Keterangan","Nilai sebelum","Nilai sesudah","Alasan")csv"
+                "\r\n"
+                R"csv("2025-03-01T10:11:12.000","Siti","Cabang Dua","CART_CANCEL","'=SUM(A1)","stock=1.0",)csv"
+                R"csv("stock=2.0; ""x""","")csv"
+                "\r\n"
+                R"csv("2025-03-01T09:00:00.000","Siti","Cabang Dua","Penjualan","'=SUM(A1)","stock=1.0",)csv"
+                R"csv("stock=2.0; ""x""","")csv"));
         QCOMPARE(auditExportFileName(parseIso(QStringLiteral("2025-03-01T17:30:00Z"))),
                  QStringLiteral("audit-terpilih-2025-03-02.csv"));
     }
