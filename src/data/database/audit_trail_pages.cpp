@@ -70,27 +70,14 @@ QString auditIdListJson(const QList<qint64>& ids)
     return toJsonText(list);
 }
 
-AuditListEntry auditListEntry(const Row& row)
+// The row as the record, its time kept as stored when it cannot be read (the record's own time is then 1970).
+AuditListEntry auditListEntry(Row row)
 {
-    AuditListEntry listed;
-    AuditEntry& entry = listed.entry;
-    entry.id = row.integer(QStringLiteral("id"));
     const QString time = row.optionalText(QStringLiteral("occurred_at")).value_or(QString());
-    if (const std::optional<Timestamp> instant = tryParseIso(time))
-        entry.occurredAt = *instant;
-    else
-        listed.unreadableTime = time;
-    entry.actorId = row.text(QStringLiteral("actor_id"));
-    entry.branchId = row.text(QStringLiteral("branch_id"));
-    entry.action = row.text(QStringLiteral("action"));
-    entry.entityType = row.text(QStringLiteral("entity_type"));
-    entry.entityId = row.text(QStringLiteral("entity_id"));
-    entry.description = row.text(QStringLiteral("description"));
-    entry.remoteId = row.text(QStringLiteral("remote_id"));
-    entry.beforeValue = row.text(QStringLiteral("before_value"));
-    entry.afterValue = row.text(QStringLiteral("after_value"));
-    entry.reason = row.text(QStringLiteral("reason"));
-    return listed;
+    if (tryParseIso(time))
+        return {AuditEntry::fromMap(row), std::nullopt};
+    row.set(QStringLiteral("occurred_at"), QStringLiteral("1970-01-01T00:00:00Z"));
+    return {AuditEntry::fromMap(row), time};
 }
 
 QList<AuditListEntry> auditListEntries(const QList<Row>& rows)
