@@ -14,6 +14,14 @@
 
 namespace tessaly::testing {
 
+inline Branch namedAuditBranch(const QString& id, const QString& name)
+{
+    Branch branch;
+    branch.id = id;
+    branch.name = name;
+    return branch;
+}
+
 // The audit page on a workspace of one signed-in user (offline: no server session), on an empty trail.
 struct AuditPageFixture {
     TempDataFolder folder;
@@ -37,7 +45,7 @@ struct AuditPageFixture {
         workspace->update([&](WorkspaceData& data) {
             data.userList = {
                 user, Cashier{QStringLiteral("USR-002"), QStringLiteral("Siti"), {}, QStringLiteral("kasir"), true}};
-            data.branchList = {Branch{.id = QStringLiteral("BRANCH-001"), .name = QStringLiteral("Pusat")}};
+            data.branchList = {namedAuditBranch(QStringLiteral("BRANCH-001"), QStringLiteral("Pusat"))};
         });
         page = std::make_unique<AuditPage>(*workspace, actions);
         page->resize(1366, 768);

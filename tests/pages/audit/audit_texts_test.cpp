@@ -1,4 +1,5 @@
 #include "pages/audit/audit_texts.h"
+#include "audit_page_fixture.h"
 #include "data/database/audit_store.h"
 #include "domain/master_data.h"
 #include "pages/audit/audit_export.h"
@@ -9,6 +10,8 @@
 #include <nlohmann/json.hpp>
 
 namespace tessaly {
+
+using namespace tessaly::testing;
 
 namespace {
 
@@ -33,7 +36,7 @@ AuditDirectory textsDirectory()
 {
     return AuditDirectory(
         {Cashier{QStringLiteral("USR-002"), QStringLiteral("Siti"), {}, QStringLiteral("kasir"), true}},
-        {Branch{.id = QStringLiteral("BRANCH-002"), .name = QStringLiteral("Cabang Dua")}});
+        {namedAuditBranch(QStringLiteral("BRANCH-002"), QStringLiteral("Cabang Dua"))});
 }
 
 }  // namespace
