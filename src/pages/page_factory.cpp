@@ -1,5 +1,6 @@
 #include "pages/page_factory.h"
 
+#include "pages/audit/audit_page.h"
 #include "pages/commercial/commercial_management_page.h"
 #include "pages/financial/financial_management_page.h"
 #include "pages/master_data/branch_page.h"
@@ -28,6 +29,7 @@ constexpr int kBranchesPage = 4;
 constexpr int kSuppliersPage = 5;
 constexpr int kPurchasesPage = 6;
 constexpr int kReportsPage = 7;
+constexpr int kAuditPage = 8;
 constexpr int kSettingsPage = 9;
 constexpr int kCommercialPage = 12;
 constexpr int kFinancialPage = 13;
@@ -57,6 +59,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
         anchored.setAnchor(reports);
         return reports;
     }
+    if (page == kAuditPage)
+        return new AuditPage(workspace, actions, parent);
     if (page == kSettingsPage)
         return new SettingsPage(workspace, actions, parent);
     if (page == kCommercialPage)

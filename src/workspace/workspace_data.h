@@ -61,6 +61,18 @@ struct SellingPageState {
     }
 };
 
+// Page-local state of the audit page, kept while the window lives.
+struct AuditPageState {
+    // Empty for every user, "SYSTEM" for the system's entries, else one user id.
+    QString userFilter;
+    // Empty for every activity, else one action code.
+    QString activityFilter;
+    // Zero-based page of the filtered trail.
+    int pageIndex = 0;
+    // Entries ticked for export, kept across pages and refreshes.
+    QSet<qint64> selectedIds;
+};
+
 // Everything the signed-in period shows: the shared lists (replaced whole on reload, never edited in place), the
 // status counters, flags and the page-local state that must survive switching pages. Changed only through
 // Workspace::update, one state change at a time.
@@ -132,6 +144,7 @@ struct WorkspaceData {
     int financeTab = 0;
 
     SellingPageState selling;
+    AuditPageState audit;
 };
 
 }  // namespace tessaly

@@ -146,9 +146,7 @@ private Q_SLOTS:
         QTest::mouseClick(entry, Qt::LeftButton);
         QCOMPARE(f.workspace().data().pageIndex, 8);
         QVERIFY(!entry->hasFocus());
-        QVERIFY(child<QWidget>(&shell, "pendingPage8")->isVisible());
-        QCOMPARE(child<QLabel>(child<QWidget>(&shell, "pendingPage8"), "pageHeading")->text(),
-                 QStringLiteral("Jejak Audit"));
+        QVERIFY(child<QWidget>(&shell, "auditPage")->isVisible());
         QVERIFY(child<QPushButton>(child<QWidget>(&shell, "sideMenuEntries"), "menuEntry8")->font().bold());
         QVERIFY(!child<QPushButton>(child<QWidget>(&shell, "sideMenuEntries"), "menuEntry0")->font().bold());
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Jejak Audit"));
@@ -218,8 +216,8 @@ private Q_SLOTS:
         QCOMPARE(buttonText(drawer, "menuEntry10"), QStringLiteral("About"));
         QCOMPARE(child<QLabel>(&shell, "drawerSubtitle")->text(), QStringLiteral("Tessaly POS menu"));
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Sales"));
-        QCOMPARE(child<QLabel>(child<QWidget>(&shell, "pendingPage8"), "pageHeading")->text(),
-                 QStringLiteral("Audit"));
+        QCOMPARE(child<QLabel>(child<QWidget>(&shell, "pendingPage10"), "pageHeading")->text(),
+                 QStringLiteral("About"));
         shell.openPage(1);
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Products"));
 

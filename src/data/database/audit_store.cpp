@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/async.h"
 #include "core/row_json.h"
+#include "data/database/audit_order.h"
 #include "data/database/audit_writer.h"
 #include "data/database/local_database.h"
 #include "data/database/remote_audit_time.h"
@@ -195,15 +196,16 @@ QCoro::Task<> AuditStore::cacheRemoteAuditEvents(Json events)
             if (remoteId.isEmpty())
                 continue;
             const auto occurredAt = event.find("occurred_at");
-            QList<SqlValue> values = {remoteId, syncedAt,
-                                      remoteAuditOccurredAt(occurredAt == event.end() ? Json() : *occurredAt)};
+            const QString storedTime = remoteAuditOccurredAt(occurredAt == event.end() ? Json() : *occurredAt);
+            QList<SqlValue> values = {remoteId, syncedAt, storedTime, auditOrderKey(storedTime)};
             for (const char* column : kTextColumns)
                 values.append(eventText(event, column));
-            connection.execute(QStringLiteral("INSERT OR IGNORE INTO audit_log (remote_id, synced_at, occurred_at, "
-                                              "actor_id, branch_id, action, entity_type, entity_id, description, "
-                                              "before_value, after_value, reason) "
-                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                               values);
+            connection.execute(
+                QStringLiteral("INSERT OR IGNORE INTO audit_log (remote_id, synced_at, occurred_at, "
+                               "occurred_instant, actor_id, branch_id, action, entity_type, entity_id, description, "
+                               "before_value, after_value, reason) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                values);
         }
         transaction.commit();
     });

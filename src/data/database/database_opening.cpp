@@ -1,5 +1,6 @@
 #include "data/database/database_opening.h"
 
+#include "data/database/audit_order.h"
 #include "data/database/migrations.h"
 #include "data/database/sale_net_quantities.h"
 #include "data/database/schema.h"
@@ -56,6 +57,16 @@ const QList<SpeedIndex> kSpeedIndexes = {
     // The finance and closing figures of a period read every line of its sales (cost, price, product) from this
     // alone. It holds every column, so it serves each look-up of a sale's lines: the id right after the sale keeps
     // them in the order they were written.
+    // The audit page reads its page, count and filter choices among a million entries from these, in the trail's
+    // order (audit_order.h): all entries, by user, by activity, or by both.
+    {QStringLiteral("audit_log"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_instant ON audit_log(occurred_instant)")},
+    {QStringLiteral("audit_log"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_actor_instant "
+                                                 "ON audit_log(actor_id, occurred_instant)")},
+    {QStringLiteral("audit_log"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_action_instant "
+                                                 "ON audit_log(action, occurred_instant)")},
+    {QStringLiteral("audit_log"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_actor_action_instant "
+                                                 "ON audit_log(actor_id, action, occurred_instant)")},
     {QStringLiteral("sale_items"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_items_sale_costs ON "
                                                   "sale_items(sale_id, id, quantity, returned_quantity, "
                                                   "unit_cost_at_sale, unit_price, product_id)")},
@@ -118,8 +129,11 @@ void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds, cons
 void runOpenStep(Connection& connection, const std::function<void(double)>& updating)
 {
     schema::createAuditSyncRejections(connection);
+    // Each one-off filling of an older file tells its own progress, from 0 to 1.
     if (connection.tableExists(QStringLiteral("sales_history")) && connection.tableExists(QStringLiteral("sale_items")))
         keepSaleNetQuantities(connection, updating);
+    if (connection.tableExists(QStringLiteral("audit_log")))
+        keepAuditOrder(connection, updating);
     for (const QString& index : kRetiredIndexes)
         connection.executeScript(QStringLiteral("DROP INDEX IF EXISTS %1;").arg(index));
     // The indexes first: the repairs below find their rows through them.

@@ -61,6 +61,12 @@ struct SyncService::AuditUpload {
     Json body;
 };
 
+QCoro::Task<Json> SyncService::auditContext(QString auditId)
+{
+    return authenticatedMap("GET",
+                            QStringLiteral("/api/v1/audit/") + encodedComponent(auditId) + QStringLiteral("/context"));
+}
+
 QCoro::Task<> SyncService::syncAuditEvents(bool uploadOnly)
 {
     const QPointer<SyncService> self(this);

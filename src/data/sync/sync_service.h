@@ -114,6 +114,9 @@ public:
     // Uploads the waiting audit rows and, unless uploadOnly, pulls the server's trail from the stored position.
     // Keeps the failure's text (empty after success) in the setting last_audit_sync_error.
     QCoro::Task<> syncAuditEvents(bool uploadOnly = false);
+    // The server's business record behind one of its audit events (the id as one path segment; 15 s): the
+    // answer's object, empty for an empty answer.
+    QCoro::Task<Json> auditContext(QString auditId);
     // A server receipt time as an instant: a number or digits are milliseconds since 1970, other text is
     // ISO-8601 (UTC when it has no zone); nothing when empty or unreadable.
     static std::optional<Timestamp> parseRemoteAuditReceivedAt(const Json& value);

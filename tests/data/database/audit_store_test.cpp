@@ -1,6 +1,7 @@
 #include "data/database/audit_store.h"
 #include "core/app_error.h"
 #include "core/fake_clock.h"
+#include "data/database/audit_order.h"
 #include "data/database/audit_writer.h"
 #include "data/database/local_database.h"
 #include "data/database/remote_audit_time.h"
@@ -357,6 +358,139 @@ private Q_SLOTS:
         QCOMPARE(toJsonText(context("SALE", "S404")), toJsonText(Json()));
         QCOMPARE(toJsonText(context("CUSTOMER", "C404")), toJsonText(Json()));
         QCOMPARE(toJsonText(context("CASHIER", "USR-001")), toJsonText(Json()));
+    }
+
+    // The page's reads list local rows (local time) and server rows (UTC) as instants, then by larger id; a time that
+    // cannot be read is kept as stored and listed last.
+    void thePageListsTheTrailByInstant()
+    {
+        AuditFixture f;
+        const qint64 local = f.write(QStringLiteral("2024-05-01T14:00:00.000"), "USR-002", "SALE");
+        awaitTask(f.audit.cacheRemoteAuditEvents(Json::array({serverEvent("E-1", "2024-05-01T07:00:00.001Z")})));
+        const qint64 remote = f.rows().last().integer("id");
+        const qint64 twin = f.write(QStringLiteral("2024-05-01T14:00:00.000"), "SYSTEM", "CART_CANCEL");
+        const qint64 broken = f.write(QStringLiteral("kemarin"), "", "SALE");
+        const qint64 older = f.write(QStringLiteral("2024-04-30T23:00:00.000"), "USR-001", "PURCHASE");
+
+        const AuditTrailPage page = awaitTask(f.audit.auditTrailPage({}, 0, 100));
+        QList<qint64> ids;
+        for (const AuditListEntry& listed : page.entries)
+            ids.append(listed.entry.id);
+        QCOMPARE(ids, (QList<qint64>{remote, twin, local, older, broken}));
+        QCOMPARE(page.entries.last().unreadableTime, std::optional<QString>(QStringLiteral("kemarin")));
+        QVERIFY(!page.entries.first().unreadableTime);
+        QCOMPARE(page.entries.first().entry.occurredAt, parseIso(QStringLiteral("2024-05-01T07:00:00.001Z")));
+        QCOMPARE(page.filteredCount, qint64(5));
+        QCOMPARE(page.actors, (QStringList{"USR-001", "USR-002", "USR-9"}));
+        QCOMPARE(page.actions, (QStringList{"CART_CANCEL", "PURCHASE", "SALE"}));
+        QCOMPARE(page.rejectedCount, qint64(0));
+
+        const AuditTrailPage system = awaitTask(f.audit.auditTrailPage({"SYSTEM", "CART_CANCEL"}, 0, 100));
+        QCOMPARE(system.filteredCount, qint64(1));
+        QCOMPARE(system.entries.first().entry.id, twin);
+        QCOMPARE(awaitTask(f.audit.auditTrailPage({"USR-002; DROP TABLE audit_log", {}}, 0, 100)).filteredCount,
+                 qint64(0));
+        QCOMPARE(awaitTask(f.audit.auditEntryCount()), qint64(5));
+    }
+
+    // 101 entries make two pages, the second with one; a page beyond the last shows the last; the selection counts
+    // and exports only what passes the filters, in the trail's order.
+    void pagesAndSelectionFollowTheFilters()
+    {
+        AuditFixture f;
+        QList<qint64> ids;
+        f.sql([&ids](Connection& connection) {
+            for (int i = 0; i < 101; ++i) {
+                writeAudit(
+                    connection,
+                    {.occurredAt = QStringLiteral("2024-05-01T10:%1:00.000").arg(i % 60, 2, 10, QLatin1Char('0')),
+                     .actorId = i % 2 == 0 ? QStringLiteral("USR-001") : QStringLiteral("USR-002"),
+                     .branchId = QStringLiteral("BRANCH-001"),
+                     .action = QStringLiteral("SALE"),
+                     .entityType = QStringLiteral("SALE"),
+                     .entityId = QStringLiteral("S%1").arg(i),
+                     .description = QStringLiteral("Penjualan")});
+                ids.append(connection.lastInsertRowId());
+            }
+        });
+        const AuditTrailPage first = awaitTask(f.audit.auditTrailPage({}, 0, 100));
+        QCOMPARE(first.entries.size(), 100);
+        const AuditTrailPage second = awaitTask(f.audit.auditTrailPage({}, 1, 100));
+        QCOMPARE(second.pageIndex, 1);
+        QCOMPARE(second.entries.size(), 1);
+        const AuditTrailPage beyond = awaitTask(f.audit.auditTrailPage({}, 7, 100));
+        QCOMPARE(beyond.pageIndex, 1);
+        QCOMPARE(beyond.entries, second.entries);
+        QCOMPARE(awaitTask(f.audit.auditTrailPage({"USR-001", {}}, 3, 100)).pageIndex, 0);
+        QCOMPARE(awaitTask(f.audit.auditTrailPage({"NOBODY", {}}, 3, 100)).pageIndex, 0);
+
+        const QList<qint64> chosen{ids.at(0), ids.at(1), ids.at(2), 999'999};
+        QCOMPARE(awaitTask(f.audit.selectedAuditCount({}, chosen)), qint64(3));
+        QCOMPARE(awaitTask(f.audit.selectedAuditCount({"USR-001", {}}, chosen)), qint64(2));
+        QCOMPARE(awaitTask(f.audit.selectedAuditCount({}, {})), qint64(0));
+        QList<qint64> exported;
+        for (const AuditListEntry& listed : awaitTask(f.audit.selectedAuditEntries({"USR-001", "SALE"}, chosen)))
+            exported.append(listed.entry.id);
+        QCOMPARE(exported, (QList<qint64>{ids.at(2), ids.at(0)}));
+    }
+
+    // The mark stays while nothing is written, and moves with a new entry and with a refusal.
+    void theMarkMovesOnlyWithChanges()
+    {
+        AuditFixture f;
+        const qint64 id = f.write(QStringLiteral("2024-05-01T14:00:00.000"));
+        const ChangeMark before = awaitTask(f.audit.auditTrailPage({}, 0, 100)).mark;
+        QCOMPARE(awaitTask(f.audit.auditTrailMark()), before);
+        awaitTask(f.audit.rejectAuditEvent(id, QStringLiteral("HTTP 409")));
+        const ChangeMark rejected = awaitTask(f.audit.auditTrailMark());
+        QVERIFY(rejected != before);
+        QCOMPARE(awaitTask(f.audit.auditTrailPage({}, 0, 100)).rejectedCount, qint64(1));
+        f.write(QStringLiteral("2024-05-01T15:00:00.000"));
+        QVERIFY(awaitTask(f.audit.auditTrailMark()) != rejected);
+    }
+
+    // A read after new entries carries the earlier count on; a change to an older entry counts anew.
+    void theCountFollowsTheTrailFromTheEarlierRead()
+    {
+        AuditFixture f;
+        const qint64 first = f.write(QStringLiteral("2024-05-01T14:00:00.000"), "USR-001", "SALE");
+        f.write(QStringLiteral("2024-05-01T14:01:00.000"), "USR-002", "SALE");
+        const AuditFilter mine{QStringLiteral("USR-001"), {}};
+        const AuditTrailPage earlier = awaitTask(f.audit.auditTrailPage(mine, 0, 100));
+        QCOMPARE(earlier.filteredCount, qint64(1));
+        f.write(QStringLiteral("2024-05-01T14:02:00.000"), "USR-001", "SALE");
+        f.write(QStringLiteral("2024-05-01T14:03:00.000"), "USR-002", "SALE");
+        const AuditTrailPage later = awaitTask(f.audit.auditTrailPage(mine, 0, 100, earlier));
+        QCOMPARE(later.filteredCount, qint64(2));
+        QCOMPARE(later.entries.size(), 2);
+        QCOMPARE(awaitTask(f.audit.auditTrailPage({}, 0, 100, later)).filteredCount, qint64(4));
+        f.exec(QStringLiteral("UPDATE audit_log SET actor_id = 'USR-009' WHERE id = ?"), {first});
+        QCOMPARE(awaitTask(f.audit.auditTrailPage(mine, 0, 100, later)).filteredCount, qint64(1));
+    }
+
+    // Rows of a file written before the trail kept its instants get them at the next open.
+    void anOlderFileGetsItsInstantsAtTheNextOpen()
+    {
+        AuditFixture f;
+        f.exec(
+            QStringLiteral("INSERT INTO audit_log (occurred_at, actor_id, branch_id, action, entity_type, "
+                           "entity_id, description) VALUES ('2024-05-01T14:00:00.000', 'U', 'B', 'SALE', 'SALE', "
+                           "'S1', 'd'), ('2024-05-01T08:00:00.000Z', 'U', 'B', 'SALE', 'SALE', 'S2', 'd'), "
+                           "('rusak', 'U', 'B', 'SALE', 'SALE', 'S3', 'd')"));
+        QList<double> shares;
+        f.sql([&shares](Connection& connection) {
+            keepAuditOrder(connection, [&shares](double share) { shares.append(share); });
+        });
+        QCOMPARE(shares, QList<double>{1.0});
+        const QList<Row> rows = f.rows();
+        QCOMPARE(rows.at(0).integer(kAuditOrderColumn), epochMicros(parseIso(QStringLiteral("2024-05-01T07:00:00Z"))));
+        QCOMPARE(rows.at(1).integer(kAuditOrderColumn), epochMicros(parseIso(QStringLiteral("2024-05-01T08:00:00Z"))));
+        QCOMPARE(rows.at(2).integer(kAuditOrderColumn), kUnreadableAuditTime);
+        shares.clear();
+        f.sql([&shares](Connection& connection) {
+            keepAuditOrder(connection, [&shares](double share) { shares.append(share); });
+        });
+        QVERIFY(shares.isEmpty());
     }
 };
 

@@ -136,6 +136,23 @@ private Q_SLOTS:
         QCOMPARE(pendingAuditRows(f), 0);
     }
 
+    // The event's id is one path segment; an empty answer is an empty object, a refusal the transport's error.
+    void theContextOfAnEventIsAskedByItsEncodedId()
+    {
+        SyncFixture f;
+        const QString path = QStringLiteral("/api/v1/audit/E%2F1%20x/context");
+        f.server.script("GET", path,
+                        {FakeAnswer::json(200, R"({"name":"Kopi","items":[1]})"), FakeAnswer::reply(200),
+                         FakeAnswer::reply(404, "tidak ada")});
+
+        QVERIFY(awaitTask(f.sync->auditContext(QStringLiteral("E/1 x"))) ==
+                Json::parse(R"({"name":"Kopi","items":[1]})"));
+        QVERIFY(awaitTask(f.sync->auditContext(QStringLiteral("E/1 x"))) == Json::object());
+        QVERIFY(failureOf(f.sync->auditContext(QStringLiteral("E/1 x"))).contains(QStringLiteral("HTTP 404")));
+        QCOMPARE(f.server.requestsTo(path).size(), 3);
+        QVERIFY(f.server.requestsTo(path).first().body.isEmpty());
+    }
+
     void aRefusedBulkFallsBackToSingleUploads()
     {
         SyncFixture f;
