@@ -8,6 +8,7 @@
 #include "pages/master_data/supplier_page.h"
 #include "pages/master_data/users_page.h"
 #include "pages/pending_page.h"
+#include "pages/reports/decision_centre_page.h"
 #include "pages/purchasing_stock/purchases_page.h"
 #include "pages/reports/reports_page.h"
 #include "pages/selling/pos_page.h"
@@ -29,6 +30,7 @@ constexpr int kSuppliersPage = 5;
 constexpr int kPurchasesPage = 6;
 constexpr int kReportsPage = 7;
 constexpr int kSettingsPage = 9;
+constexpr int kInsightsPage = 11;
 constexpr int kCommercialPage = 12;
 constexpr int kFinancialPage = 13;
 
@@ -59,6 +61,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
     }
     if (page == kSettingsPage)
         return new SettingsPage(workspace, actions, parent);
+    if (page == kInsightsPage)
+        return new DecisionCentrePage(workspace, actions, parent);
     if (page == kCommercialPage)
         return new CommercialManagementPage(workspace, actions, parent);
     if (page == kFinancialPage)

@@ -143,7 +143,7 @@ private Q_SLOTS:
                      (QStringList{"idx_audit_actor", "idx_audit_remote_id", "idx_audit_time", "idx_cash_shifts_active",
                                   "idx_local_sale_splits_sale", "idx_products_barcode", "idx_purchase_returns_item",
                                   "idx_sale_items_sale", "idx_sale_items_sale_costs", "idx_sales_history_branch_time",
-                                  "idx_sales_history_branch_totals", "idx_sales_history_pending_voids",
+                                  "idx_sales_history_branch_totals", "idx_sales_history_pending_voids", "idx_sales_history_time",
                                   "idx_sales_returns_sale", "idx_stock_movements_branch_product_time",
                                   "idx_stock_movements_branch_time", "idx_stock_movements_product",
                                   "idx_sync_queue_discount_approval_pin", "idx_sync_queue_status_created"}));
