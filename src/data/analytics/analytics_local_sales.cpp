@@ -37,25 +37,24 @@ Json localDashboardOn(Connection& connection, const QString& branchId, const QSt
     if (oneBranch)
         arguments.append(branchId);
     const QString kept = keptSalesClause(oneBranch);
-    const auto read = [&](const char* rest) {
-        return connection.query(kept + QString::fromLatin1(rest), arguments);
-    };
+    const auto read = [&](const char* rest) { return connection.query(kept + QString::fromLatin1(rest), arguments); };
 
-    const QList<Row> metrics =
-        read("SELECT COUNT(*) AS total_transactions, COALESCE(SUM(net), 0) AS total_revenue, "
-             "COALESCE(SUM(paid), 0) AS total_paid, COALESCE(SUM(discount), 0) AS total_discount, "
-             "COALESCE(SUM(tax), 0) AS total_tax FROM kept");
-    const QList<Row> trend = read("SELECT DATE(occurred_at) AS date, COUNT(*) AS transactions, SUM(net) AS revenue "
-                                  "FROM kept GROUP BY DATE(occurred_at) ORDER BY DATE(occurred_at)");
-    const QList<Row> methods =
-        read("SELECT payment_method, COUNT(*) AS transaction_count, SUM(net) AS total_amount FROM kept "
-             "GROUP BY payment_method ORDER BY total_amount DESC");
-    const QList<Row> products =
-        read("SELECT p.name AS product_name, p.category AS category, "
-             "SUM(i.quantity - COALESCE(i.returned_quantity, 0)) AS total_sold, "
-             "SUM((i.quantity - COALESCE(i.returned_quantity, 0)) * i.unit_price) AS total_revenue "
-             "FROM kept JOIN sale_items i ON i.sale_id = kept.id JOIN products p ON p.id = i.product_id "
-             "GROUP BY p.id, p.name, p.category ORDER BY total_sold DESC LIMIT 10");
+    const QList<Row> metrics = read(
+        "SELECT COUNT(*) AS total_transactions, COALESCE(SUM(net), 0) AS total_revenue, "
+        "COALESCE(SUM(paid), 0) AS total_paid, COALESCE(SUM(discount), 0) AS total_discount, "
+        "COALESCE(SUM(tax), 0) AS total_tax FROM kept");
+    const QList<Row> trend = read(
+        "SELECT DATE(occurred_at) AS date, COUNT(*) AS transactions, SUM(net) AS revenue "
+        "FROM kept GROUP BY DATE(occurred_at) ORDER BY DATE(occurred_at)");
+    const QList<Row> methods = read(
+        "SELECT payment_method, COUNT(*) AS transaction_count, SUM(net) AS total_amount FROM kept "
+        "GROUP BY payment_method ORDER BY total_amount DESC");
+    const QList<Row> products = read(
+        "SELECT p.name AS product_name, p.category AS category, "
+        "SUM(i.quantity - COALESCE(i.returned_quantity, 0)) AS total_sold, "
+        "SUM((i.quantity - COALESCE(i.returned_quantity, 0)) * i.unit_price) AS total_revenue "
+        "FROM kept JOIN sale_items i ON i.sale_id = kept.id JOIN products p ON p.id = i.product_id "
+        "GROUP BY p.id, p.name, p.category ORDER BY total_sold DESC LIMIT 10");
 
     Json dashboard = Json::object();
     dashboard["metrics"] = metrics.isEmpty() ? Json::object() : rowToJson(metrics.first());

@@ -55,19 +55,19 @@ HttpHeaders AnalyticsService::cloudHeaders(const DeviceRecord& device) const
 
 QCoro::Task<Json> AnalyticsService::getDecisionCenter(QString branchId)
 {
-    auto reading = readCentral({QStringLiteral("/api/v1/analytics/decision-center"), false,
-                                QStringLiteral("Format insight server tidak valid"),
-                                QStringLiteral("Server menolak insight")},
-                               std::move(branchId));
+    auto reading =
+        readCentral({QStringLiteral("/api/v1/analytics/decision-center"), false,
+                     QStringLiteral("Format insight server tidak valid"), QStringLiteral("Server menolak insight")},
+                    std::move(branchId));
     co_return co_await std::move(reading);
 }
 
 QCoro::Task<Json> AnalyticsService::getDashboard(QString branchId)
 {
-    auto reading = readCentral({QStringLiteral("/api/v1/analytics/dashboard"), true,
-                                QStringLiteral("Format analytics server tidak valid"),
-                                QStringLiteral("Server menolak analytics")},
-                               std::move(branchId));
+    auto reading =
+        readCentral({QStringLiteral("/api/v1/analytics/dashboard"), true,
+                     QStringLiteral("Format analytics server tidak valid"), QStringLiteral("Server menolak analytics")},
+                    std::move(branchId));
     co_return co_await std::move(reading);
 }
 

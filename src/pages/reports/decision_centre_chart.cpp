@@ -12,10 +12,11 @@
 #include <QChartView>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QGraphicsLayout>
 #include <QHorizontalBarSeries>
 #include <QLabel>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <nlohmann/json.hpp>
 
@@ -162,7 +163,8 @@ void DecisionChartCard::changeEvent(QEvent* event)
 void DecisionChartCard::retranslate()
 {
     if (m_empty)
-        m_empty->setText(tx(QStringLiteral("Belum ada data pada periode ini."), QStringLiteral("No data for this period.")));
+        m_empty->setText(
+            tx(QStringLiteral("Belum ada data pada periode ini."), QStringLiteral("No data for this period.")));
 }
 
 }  // namespace tessaly

@@ -12,6 +12,7 @@
 #include "ui/breakpoint_row.h"
 #include "ui/flow_layout.h"
 #include "ui/icons/icon.h"
+#include "ui/retire_widget.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -65,7 +66,9 @@ QString branchLabelOf(const WorkspaceData& data)
 QList<Json> shownTrendRows(const Json& insights)
 {
     const QList<Json> trend = insightObjects(insights, "salesTrend");
-    return trend.size() <= DecisionCentrePage::kMaxTrendDays ? trend : trend.mid(trend.size() - DecisionCentrePage::kMaxTrendDays);
+    return trend.size() <= DecisionCentrePage::kMaxTrendDays
+               ? trend
+               : trend.mid(trend.size() - DecisionCentrePage::kMaxTrendDays);
 }
 
 Json chartRowsKey(const Json& insights)
@@ -155,8 +158,7 @@ void DecisionCentrePage::rebuild()
     if (!hasMap || !m_chartRows || *m_chartRows != rows) {
         if (m_charts) {
             m_content->removeWidget(m_charts);
-            m_charts->hide();
-            m_charts->deleteLater();
+            retireWidget(m_charts);
         }
         m_charts = hasMap ? buildCharts(*data.decisionInsights) : nullptr;
         if (m_charts)
@@ -171,8 +173,7 @@ void DecisionCentrePage::replaceSection(QWidget*& section, QWidget* replacement,
 {
     if (section) {
         m_content->removeWidget(section);
-        section->hide();
-        section->deleteLater();
+        retireWidget(section);
     }
     section = replacement;
     m_content->insertWidget(position, section);
@@ -193,8 +194,9 @@ QWidget* DecisionCentrePage::buildTop(const QString& branchLabel)
         auto* error = new QLabel(data.decisionError + QStringLiteral("\nTarik ke bawah untuk mencoba kembali."));
         error->setObjectName(QStringLiteral("decisionError"));
         error->setWordWrap(true);
-        error->setStyleSheet(QStringLiteral("QLabel { background: #F9DEDC; color: #410E0B; border-radius: 12px; "
-                                            "padding: 16px; }"));
+        error->setStyleSheet(
+            QStringLiteral("QLabel { background: #F9DEDC; color: #410E0B; border-radius: 12px; "
+                           "padding: 16px; }"));
         layout->addWidget(error);
     }
     if (!data.decisionInsights && !data.decisionLoading && data.decisionError.isEmpty()) {
@@ -233,7 +235,8 @@ QWidget* DecisionCentrePage::buildTop(const QString& branchLabel)
             flow->setContentsMargins(0, 0, 0, 0);
             for (auto entry = scorecard.begin(); entry != scorecard.end(); ++entry) {
                 const QString key = fromStdString(entry.key());
-                flow->addWidget(new MetricCard(decisionLabel(key), decisionValue(key, entry.value()), decisionIcon(key)));
+                flow->addWidget(
+                    new MetricCard(decisionLabel(key), decisionValue(key, entry.value()), decisionIcon(key)));
             }
             layout->addWidget(cards);
         }
@@ -296,8 +299,8 @@ QWidget* DecisionCentrePage::buildHeader(const QString& branchLabel)
     m_refresh->setObjectName(QStringLiteral("decisionRefresh"));
     theme::setRole(m_refresh, "tonal");
     m_refresh->setMinimumHeight(theme::kButtonHeight);
-    m_refresh->setIcon(iconNamed(data.decisionLoading ? QStringLiteral("hourglass_top") : QStringLiteral("refresh"),
-                                 theme::kPrimary));
+    m_refresh->setIcon(
+        iconNamed(data.decisionLoading ? QStringLiteral("hourglass_top") : QStringLiteral("refresh"), theme::kPrimary));
     m_refresh->setEnabled(!data.decisionLoading);
     connect(m_refresh, &QPushButton::clicked, this,
             [this] { runAction(QStringLiteral("load decision insights"), m_workspace.loadDecisionInsights()); });
@@ -334,9 +337,8 @@ QWidget* DecisionCentrePage::buildBottom(const Json& insights)
 
     const QList<Json> actions = insightObjects(insights, "recommendedActions");
     if (!actions.isEmpty()) {
-        layout->addWidget(
-            insightHeading(tx(QStringLiteral("Prioritas Tindakan"), QStringLiteral("Action Priorities")),
-                           "decisionActionsHeading"));
+        layout->addWidget(insightHeading(tx(QStringLiteral("Prioritas Tindakan"), QStringLiteral("Action Priorities")),
+                                         "decisionActionsHeading"));
         for (const Json& action : actions)
             layout->addWidget(decisionActionCard(action, m_workspace, m_actions));
     } else {
@@ -363,8 +365,8 @@ QWidget* DecisionCentrePage::buildBottom(const Json& insights)
 
     const QList<Json> products = insightObjects(insights, "topProducts");
     if (!products.isEmpty()) {
-        layout->addWidget(insightHeading(
-            tx(QStringLiteral("Produk Terlaris"), QStringLiteral("Best Selling Products")), "decisionProductsHeading"));
+        layout->addWidget(insightHeading(tx(QStringLiteral("Produk Terlaris"), QStringLiteral("Best Selling Products")),
+                                         "decisionProductsHeading"));
         auto* card = new QFrame;
         card->setObjectName(QStringLiteral("decisionProducts"));
         QVBoxLayout* rows = sectionLayout(card);

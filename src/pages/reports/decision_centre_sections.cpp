@@ -67,8 +67,7 @@ std::optional<QPixmap> roundPicture(const QString& file, int diameter)
     const QPixmap picture(file);
     if (picture.isNull())
         return std::nullopt;
-    const QPixmap scaled =
-        picture.scaled(diameter, diameter, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QPixmap scaled = picture.scaled(diameter, diameter, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     QPixmap round(diameter, diameter);
     round.fill(Qt::transparent);
     QPainter painter(&round);
@@ -118,8 +117,9 @@ QWidget* welcomeSignal(const QString& icon, const QString& text)
 {
     auto* chip = new QFrame;
     chip->setObjectName(QStringLiteral("decisionServerChip"));
-    chip->setStyleSheet(QStringLiteral("#decisionServerChip { background: rgba(255,255,255,0.14); "
-                                       "border: 1px solid rgba(255,255,255,0.35); border-radius: 15px; }"));
+    chip->setStyleSheet(
+        QStringLiteral("#decisionServerChip { background: rgba(255,255,255,0.14); "
+                       "border: 1px solid rgba(255,255,255,0.35); border-radius: 15px; }"));
     auto* layout = new QHBoxLayout(chip);
     layout->setContentsMargins(10, 4, 12, 4);
     layout->setSpacing(6);
@@ -163,9 +163,9 @@ QWidget* decisionWelcomeCard(Workspace& workspace, ShellActions& actions, const 
 {
     auto* card = new QFrame;
     card->setObjectName(QStringLiteral("decisionWelcome"));
-    card->setStyleSheet(QStringLiteral(
-        "#decisionWelcome { border-radius: 20px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-        "stop:0 #12305C, stop:1 #0E7C86); } #decisionWelcome QLabel { color: white; }"));
+    card->setStyleSheet(
+        QStringLiteral("#decisionWelcome { border-radius: 20px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                       "stop:0 #12305C, stop:1 #0E7C86); } #decisionWelcome QLabel { color: white; }"));
     auto* layout = new FlowLayout(16, card);
     layout->setContentsMargins(24, 20, 24, 20);
 
@@ -176,13 +176,12 @@ QWidget* decisionWelcomeCard(Workspace& workspace, ShellActions& actions, const 
     texts->setSpacing(6);
     auto* overline = new QLabel(QStringLiteral("RUANG KERJA TOKO"));
     overline->setStyleSheet(QStringLiteral("letter-spacing: 2px; font-size: 9pt;"));
-    auto* greeting = new QLabel(QStringLiteral("Selamat bekerja, ") +
-                                workspace.cashierName(workspace.data().signedInUserId));
+    auto* greeting =
+        new QLabel(QStringLiteral("Selamat bekerja, ") + workspace.cashierName(workspace.data().signedInUserId));
     greeting->setObjectName(QStringLiteral("decisionGreeting"));
     greeting->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: bold;"));
     greeting->setWordWrap(true);
-    auto* branchLine =
-        new QLabel(QStringLiteral("Cabang %1 · Pilih pekerjaan untuk memulai.").arg(branchLabel));
+    auto* branchLine = new QLabel(QStringLiteral("Cabang %1 · Pilih pekerjaan untuk memulai.").arg(branchLabel));
     branchLine->setWordWrap(true);
     const bool online = workspace.data().serverReachable;
     auto* signalRow = new QHBoxLayout;
@@ -212,9 +211,11 @@ QWidget* decisionWelcomeCard(Workspace& workspace, ShellActions& actions, const 
         auto* button = new QPushButton(QString::fromLatin1(way.label));
         button->setObjectName(QString::fromLatin1(way.name));
         button->setMinimumHeight(theme::kButtonHeight);
-        button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #12305C; border-radius: 8px; "
-                                             "padding: 0 16px; font-weight: bold; }"));
-        QObject::connect(button, &QPushButton::clicked, button, [&actions, page = way.page] { actions.openPage(page); });
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: white; color: #12305C; border-radius: 8px; "
+                           "padding: 0 16px; font-weight: bold; }"));
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [&actions, page = way.page] { actions.openPage(page); });
         buttonRow->addWidget(button);
     }
     if (buttonRow->count() > 0)
@@ -233,8 +234,8 @@ QWidget* decisionGettingStartedCard(Workspace& workspace, ShellActions& actions)
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(8);
     layout->addWidget(decisionText(QStringLiteral("Mulai berjualan dalam beberapa langkah"), "title"));
-    layout->addWidget(
-        decisionText(QStringLiteral("Toko sudah siap. Tambahkan produk pertama, lalu coba transaksi di POS."), "muted"));
+    layout->addWidget(decisionText(
+        QStringLiteral("Toko sudah siap. Tambahkan produk pertama, lalu coba transaksi di POS."), "muted"));
     auto* buttons = new FlowLayout(8);
     if (workspace.canCreateProducts()) {
         auto* add = new QPushButton(tx(QStringLiteral("Tambah produk pertama"), QStringLiteral("Add First Product")));
@@ -315,12 +316,11 @@ QWidget* decisionRiskRow(const Json& risk, const Workspace& workspace)
         const Json& value = jsonMember(risk, key);
         return value.is_null() ? QStringLiteral("0") : jsonText(value);
     };
-    return decisionListRow(iconLabel(QStringLiteral("inventory"), theme::kWaiting, 24),
-                           memberTextOr(jsonMember(risk, "product_name"), QStringLiteral("-")),
-                           QStringLiteral("Cabang ") + branch,
-                           QStringLiteral("Stok %1 · tambah %2")
-                               .arg(figure("quantity"), figure("suggested_minimum_replenishment")),
-                           "decisionRisk");
+    return decisionListRow(
+        iconLabel(QStringLiteral("inventory"), theme::kWaiting, 24),
+        memberTextOr(jsonMember(risk, "product_name"), QStringLiteral("-")), QStringLiteral("Cabang ") + branch,
+        QStringLiteral("Stok %1 · tambah %2").arg(figure("quantity"), figure("suggested_minimum_replenishment")),
+        "decisionRisk");
 }
 
 QWidget* decisionProductRow(const Json& product, int position, const Workspace& workspace)
@@ -376,10 +376,10 @@ QWidget* decisionBranchRow(const Json& branchRow, const Workspace& workspace)
     }
     const Json& nameValue = firstPresentMember(branchRow, {"branch_name", "branch_id"});
     const Json& transactions = jsonMember(branchRow, "transactions");
-    return decisionListRow(leading, memberTextOr(nameValue, QStringLiteral("-")),
-                           (transactions.is_null() ? QStringLiteral("0") : jsonText(transactions)) +
-                               QStringLiteral(" transaksi"),
-                           decisionValue(QStringLiteral("revenue"), jsonMember(branchRow, "revenue")), "decisionBranch");
+    return decisionListRow(
+        leading, memberTextOr(nameValue, QStringLiteral("-")),
+        (transactions.is_null() ? QStringLiteral("0") : jsonText(transactions)) + QStringLiteral(" transaksi"),
+        decisionValue(QStringLiteral("revenue"), jsonMember(branchRow, "revenue")), "decisionBranch");
 }
 
 }  // namespace tessaly

@@ -48,13 +48,17 @@ const QHash<QString, DecisionFigure>& decisionFigures()
 
 bool isMoneyFigure(const QString& key)
 {
-    static const QStringList moneyKeys{
-        QStringLiteral("revenue"),          QStringLiteral("average_ticket"),
-        QStringLiteral("discounts"),        QStringLiteral("inventory_cost_value"),
-        QStringLiteral("inventory_retail_value"), QStringLiteral("gross_profit"),
-        QStringLiteral("operating_expenses"), QStringLiteral("net_operating_profit"),
-        QStringLiteral("receivables"),      QStringLiteral("payables"),
-        QStringLiteral("cash_on_hand")};
+    static const QStringList moneyKeys{QStringLiteral("revenue"),
+                                       QStringLiteral("average_ticket"),
+                                       QStringLiteral("discounts"),
+                                       QStringLiteral("inventory_cost_value"),
+                                       QStringLiteral("inventory_retail_value"),
+                                       QStringLiteral("gross_profit"),
+                                       QStringLiteral("operating_expenses"),
+                                       QStringLiteral("net_operating_profit"),
+                                       QStringLiteral("receivables"),
+                                       QStringLiteral("payables"),
+                                       QStringLiteral("cash_on_hand")};
     return moneyKeys.contains(key);
 }
 

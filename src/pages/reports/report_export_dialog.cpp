@@ -5,6 +5,7 @@
 #include "pages/selling/date_picker_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/icons/icon.h"
+#include "ui/retire_widget.h"
 #include "ui/theme/theme.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -85,15 +87,15 @@ ReportExportDialog::ReportExportDialog(QWidget* window, ReportExportDialogInputs
     : BackdropDialog(window, inputs.languageCode == QLatin1String("en") ? QStringLiteral("Export report")
                                                                         : QStringLiteral("Ekspor laporan")),
       m_inputs(std::move(inputs)),
-      m_state(std::make_unique<ReportExportState>(ReportExportState::Inputs{
-          m_inputs.start, m_inputs.end, m_inputs.cashier, m_inputs.options.initialReport,
-          m_inputs.options.translate, m_inputs.today})),
+      m_state(std::make_unique<ReportExportState>(
+          ReportExportState::Inputs{m_inputs.start, m_inputs.end, m_inputs.cashier, m_inputs.options.initialReport,
+                                    m_inputs.options.translate, m_inputs.today})),
       m_reportSearch(exportSearchField(QStringLiteral("Cari jenis laporan"), "reportSearch")),
       m_reportModel(new ReportListModel(*m_state, this)),
       m_reportList(new QListView),
-      m_noReports(exportLine(pick(QStringLiteral("Tidak ada jenis laporan yang cocok."),
-                                  QStringLiteral("No matching reports.")),
-                             "muted", QStringLiteral("noMatchingReports"))),
+      m_noReports(exportLine(
+          pick(QStringLiteral("Tidak ada jenis laporan yang cocok."), QStringLiteral("No matching reports.")), "muted",
+          QStringLiteral("noMatchingReports"))),
       m_optionsScroll(new QScrollArea),
       m_optionsHolder(nullptr),
       m_pdf(new QPushButton(pick(QStringLiteral("Unduh PDF"), QStringLiteral("Download PDF")))),
@@ -230,11 +232,11 @@ void ReportExportDialog::refreshOptions()
     const bool downloadable = m_state->matchesSearch(m_state->selectedReport());
     m_pdf->setEnabled(downloadable);
     m_excel->setEnabled(downloadable);
-    const QString shape = QStringList{m_state->selectedReport(), QString::number(m_state->detail()),
-                                      m_state->grouping().value_or(QString()),
-                                      m_state->filterKeysInForce().join(QLatin1Char(',')),
-                                      QString::number(downloadable)}
-                              .join(QLatin1Char('|'));
+    const QString shape =
+        QStringList{m_state->selectedReport(), QString::number(m_state->detail()),
+                    m_state->grouping().value_or(QString()), m_state->filterKeysInForce().join(QLatin1Char(',')),
+                    QString::number(downloadable)}
+            .join(QLatin1Char('|'));
     if (shape == m_optionsShape) {
         refreshFilterLines();
         return;
@@ -242,8 +244,7 @@ void ReportExportDialog::refreshOptions()
     m_optionsShape = shape;
     if (m_options) {
         m_optionsHolder->removeWidget(m_options);
-        m_options->hide();
-        m_options->deleteLater();
+        retireWidget(m_options);
     }
     m_filterModels.clear();
     m_filterNotes.clear();
@@ -290,9 +291,9 @@ QWidget* ReportExportDialog::buildOptions()
             refreshOptions();
         });
         layout->addWidget(detail);
-        layout->addWidget(exportLine(state.detail() ? QStringLiteral("Rincian laporan")
-                                                    : QStringLiteral("Unduhan berisi rekap"),
-                                     "muted", QStringLiteral("reportDetailLine")));
+        layout->addWidget(
+            exportLine(state.detail() ? QStringLiteral("Rincian laporan") : QStringLiteral("Unduhan berisi rekap"),
+                       "muted", QStringLiteral("reportDetailLine")));
     }
 
     const auto groupings = report_catalogue::groupingsOf(state.selectedReport());
@@ -393,8 +394,9 @@ QWidget* ReportExportDialog::buildFilters(const QStringList& keys)
         layout->addWidget(exportLine(report_catalogue::filterLabel(key), "title"));
         const auto names = m_inputs.filterOptions.value(key);
         if (names.isEmpty()) {
-            layout->addWidget(exportLine(pick(QStringLiteral("Daftar belum tersedia"), QStringLiteral("List unavailable")),
-                                         "muted", QStringLiteral("filterUnavailable_") + key));
+            layout->addWidget(
+                exportLine(pick(QStringLiteral("Daftar belum tersedia"), QStringLiteral("List unavailable")), "muted",
+                           QStringLiteral("filterUnavailable_") + key));
             continue;
         }
         auto* model = new ReportFilterModel(*m_state, key, names, filters);
@@ -437,8 +439,9 @@ void ReportExportDialog::refreshFilterLines()
     if (!m_chosenLine)
         return;
     const int chosen = m_state->chosenCount();
-    m_chosenLine->setText(chosen > 0 ? QString::number(chosen) + pick(QStringLiteral(" dipilih"), QStringLiteral(" selected"))
-                                     : pick(QStringLiteral("Semua data"), QStringLiteral("All records")));
+    m_chosenLine->setText(chosen > 0
+                              ? QString::number(chosen) + pick(QStringLiteral(" dipilih"), QStringLiteral(" selected"))
+                              : pick(QStringLiteral("Semua data"), QStringLiteral("All records")));
     for (ReportFilterModel* model : std::as_const(m_filterModels))
         model->refreshTicks();
     const ReportExportChoice current = m_state->choice(QStringLiteral("xlsx"));
@@ -463,11 +466,12 @@ QCoro::Task<> ReportExportDialog::pickDate(bool isStart)
     const QPointer<ReportExportDialog> self(this);
     const ReportPeriod period = m_state->period();
     const QDate first = isStart ? m_state->earliestDate() : period.start;
-    const QPointer<DatePickerDialog> picker = new DatePickerDialog(
-        this, isStart ? pick(QStringLiteral("Tanggal awal"), QStringLiteral("Start date"))
-                      : pick(QStringLiteral("Tanggal akhir"), QStringLiteral("End date")),
-        isStart ? QStringLiteral("reportStartDialog") : QStringLiteral("reportEndDialog"), first, m_state->latestDate(),
-        isStart ? period.start : period.end);
+    const QPointer<DatePickerDialog> picker =
+        new DatePickerDialog(this,
+                             isStart ? pick(QStringLiteral("Tanggal awal"), QStringLiteral("Start date"))
+                                     : pick(QStringLiteral("Tanggal akhir"), QStringLiteral("End date")),
+                             isStart ? QStringLiteral("reportStartDialog") : QStringLiteral("reportEndDialog"), first,
+                             m_state->latestDate(), isStart ? period.start : period.end);
     picker->open();
     auto finishing = qCoro(picker.data(), &QDialog::finished);
     const int answer = co_await std::move(finishing);

@@ -58,27 +58,27 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const
         return {};
     const Line& line = m_lines.at(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return line.text;
-    case ReportIdRole:
-        return line.id;
-    case Qt::DecorationRole:
-        if (line.heading)
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return line.text;
+        case ReportIdRole:
+            return line.id;
+        case Qt::DecorationRole:
+            if (line.heading)
+                return {};
+            return iconNamed(line.id == m_state.selectedReport() ? QStringLiteral("radio_button_checked")
+                                                                 : QStringLiteral("radio_button_unchecked"),
+                             theme::kPrimary);
+        case Qt::FontRole:
+            if (line.heading) {
+                QFont font;
+                font.setPointSizeF(font.pointSizeF() * 0.85);
+                font.setBold(true);
+                return font;
+            }
             return {};
-        return iconNamed(line.id == m_state.selectedReport() ? QStringLiteral("radio_button_checked")
-                                                             : QStringLiteral("radio_button_unchecked"),
-                         theme::kPrimary);
-    case Qt::FontRole:
-        if (line.heading) {
-            QFont font;
-            font.setPointSizeF(font.pointSizeF() * 0.85);
-            font.setBold(true);
-            return font;
-        }
-        return {};
-    default:
-        return {};
+        default:
+            return {};
     }
 }
 
@@ -132,15 +132,15 @@ QVariant ReportFilterModel::data(const QModelIndex& index, int role) const
         return {};
     const int row = m_shown.at(index.row());
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::AccessibleTextRole:
-        return m_names.at(row);
-    case FilterIdRole:
-        return m_ids.at(row);
-    case Qt::CheckStateRole:
-        return m_state.isChosen(m_filterKey, m_ids.at(row)) ? Qt::Checked : Qt::Unchecked;
-    default:
-        return {};
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return m_names.at(row);
+        case FilterIdRole:
+            return m_ids.at(row);
+        case Qt::CheckStateRole:
+            return m_state.isChosen(m_filterKey, m_ids.at(row)) ? Qt::Checked : Qt::Unchecked;
+        default:
+            return {};
     }
 }
 

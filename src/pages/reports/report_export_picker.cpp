@@ -3,10 +3,10 @@
 #include "core/app_error.h"
 #include "core/app_locale.h"
 #include "core/clock.h"
+#include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
 #include "pages/reports/report_export_dialog.h"
 #include "platform/file_selector.h"
-#include "data/sync/sync_service.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_support.h"
@@ -96,22 +96,24 @@ QCoro::Task<> openReportExportPicker(Workspace& workspace, ShellActions& actions
     try {
         if (downloading)
             downloading(true);
-        auto fetching = workspace.sync().downloadOperationsReport(choice->report, choice->format, branchId,
-                                                                   choice->filters, choice->range.start,
-                                                                   choice->range.end, language);
+        auto fetching =
+            workspace.sync().downloadOperationsReport(choice->report, choice->format, branchId, choice->filters,
+                                                      choice->range.start, choice->range.end, language);
         const QByteArray bytes = co_await std::move(fetching);
         if (downloading && alive)
             downloading(false);
         if (!alive || !session)
             co_return;
-        const QString name = QStringLiteral("tessaly-pos-%1-%2-sampai-%3.%4").arg(choice->report, from, to, choice->format);
-        auto saving = workspace.plugins().fileSelector->saveFile(
-            english ? QStringLiteral("Choose where to save the report")
-                    : QStringLiteral("Pilih lokasi penyimpanan laporan"),
-            name, bytes, {});
+        const QString name =
+            QStringLiteral("tessaly-pos-%1-%2-sampai-%3.%4").arg(choice->report, from, to, choice->format);
+        auto saving =
+            workspace.plugins().fileSelector->saveFile(english ? QStringLiteral("Choose where to save the report")
+                                                               : QStringLiteral("Pilih lokasi penyimpanan laporan"),
+                                                       name, bytes, {});
         const std::optional<QString> path = co_await std::move(saving);
         if (path && alive)
-            actions.notify((english ? QStringLiteral("Report saved: ") : QStringLiteral("Laporan tersimpan: ")) + *path);
+            actions.notify((english ? QStringLiteral("Report saved: ") : QStringLiteral("Laporan tersimpan: ")) +
+                           *path);
     } catch (const std::exception& error) {
         failure = exportFailureText(error);
     }

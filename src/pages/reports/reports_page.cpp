@@ -584,9 +584,10 @@ void ReportsPage::updateExportProgress()
     if (!m_export)
         return;
     if (m_exportTotal <= 0) {
-        m_progressText->setText(m_downloadingReport
-                                    ? reportText(QStringLiteral("Mengunduh laporan…"), QStringLiteral("Downloading the report…"))
-                                    : reportText(QStringLiteral("Menyusun PDF…"), QStringLiteral("Building the PDF…")));
+        m_progressText->setText(
+            m_downloadingReport
+                ? reportText(QStringLiteral("Mengunduh laporan…"), QStringLiteral("Downloading the report…"))
+                : reportText(QStringLiteral("Menyusun PDF…"), QStringLiteral("Building the PDF…")));
         return;
     }
     const qint64 done = m_export->done.load();

@@ -1,7 +1,7 @@
+#include "data/analytics/analytics_service.h"
 #include "core/app_error.h"
 #include "core/fake_clock.h"
 #include "core/timestamp.h"
-#include "data/analytics/analytics_service.h"
 #include "data/database/device_record.h"
 #include "data/database/local_database.h"
 #include "data/database/settings_store.h"
@@ -53,8 +53,8 @@ struct AnalyticsFixture {
 
     void sql(const QString& statement, const QList<SqlValue>& arguments = {})
     {
-        awaitTask(database.run(
-            [statement, arguments](Connection& connection) { connection.execute(statement, arguments); }));
+        awaitTask(
+            database.run([statement, arguments](Connection& connection) { connection.execute(statement, arguments); }));
     }
 
     void product(const QString& id, const QString& name, const QString& category = QStringLiteral("Umum"))
@@ -64,9 +64,9 @@ struct AnalyticsFixture {
             {id, name, category});
     }
 
-    void sale(const QString& id, const QString& occurredAt, qint64 total, const QString& method = QStringLiteral("CASH"),
-              const QString& status = QStringLiteral("COMPLETED"), const QString& branch = QStringLiteral("BR-1"),
-              qint64 discount = 0)
+    void sale(const QString& id, const QString& occurredAt, qint64 total,
+              const QString& method = QStringLiteral("CASH"), const QString& status = QStringLiteral("COMPLETED"),
+              const QString& branch = QStringLiteral("BR-1"), qint64 discount = 0)
     {
         sql(QStringLiteral("INSERT INTO sales_history (id, occurred_at, branch_id, cashier_id, total, paid, discount, "
                            "item_count, payment_method, status) VALUES (?, ?, ?, 'USR-001', ?, ?, ?, 1, ?, ?)"),
@@ -234,8 +234,9 @@ private Q_SLOTS:
                  QStringLiteral(R"([{"payment_method":"QRIS","transaction_count":1,"total_amount":15000},)"
                                 R"({"payment_method":"CASH","transaction_count":3,"total_amount":13000}])"));
         QCOMPARE(toJsonText(dashboard["topProducts"]),
-                 QStringLiteral(R"([{"product_name":"Roti","category":"Umum","total_sold":3.0,"total_revenue":15000.0},)"
-                                R"({"product_name":"Kopi","category":"Minuman","total_sold":2.0,"total_revenue":10000.0}])"));
+                 QStringLiteral(
+                     R"([{"product_name":"Roti","category":"Umum","total_sold":3.0,"total_revenue":15000.0},)"
+                     R"({"product_name":"Kopi","category":"Minuman","total_sold":2.0,"total_revenue":10000.0}])"));
         QCOMPARE(toJsonText(dashboard["period"]), QStringLiteral(R"({"start":"2024-02-05","end":"2024-03-05"})"));
         QCOMPARE(dashboard["isLocal"], Json(true));
 

@@ -143,10 +143,11 @@ private Q_SLOTS:
                      (QStringList{"idx_audit_actor", "idx_audit_remote_id", "idx_audit_time", "idx_cash_shifts_active",
                                   "idx_local_sale_splits_sale", "idx_products_barcode", "idx_purchase_returns_item",
                                   "idx_sale_items_sale", "idx_sale_items_sale_costs", "idx_sales_history_branch_time",
-                                  "idx_sales_history_branch_totals", "idx_sales_history_pending_voids", "idx_sales_history_time",
-                                  "idx_sales_returns_sale", "idx_stock_movements_branch_product_time",
-                                  "idx_stock_movements_branch_time", "idx_stock_movements_product",
-                                  "idx_sync_queue_discount_approval_pin", "idx_sync_queue_status_created"}));
+                                  "idx_sales_history_branch_totals", "idx_sales_history_pending_voids",
+                                  "idx_sales_history_time", "idx_sales_returns_sale",
+                                  "idx_stock_movements_branch_product_time", "idx_stock_movements_branch_time",
+                                  "idx_stock_movements_product", "idx_sync_queue_discount_approval_pin",
+                                  "idx_sync_queue_status_created"}));
             QCOMPARE(layout.tables.value("products"),
                      (QStringList{"id TEXT 0 NULL 1", "name TEXT 1 NULL 0", "price INTEGER 1 NULL 0",
                                   "barcode TEXT 1 '' 0", "stock REAL 1 0 0", "category TEXT 1 'Umum' 0",
