@@ -2,6 +2,7 @@
 
 #include "core/app_locale.h"
 #include "core/async.h"
+#include "core/json.h"
 #include "core/timestamp.h"
 #include "domain/json_reading.h"
 #include "pages/master_data/product_list_rules.h"
@@ -71,12 +72,12 @@ QList<Json> shownTrendRows(const Json& insights)
                : trend.mid(trend.size() - DecisionCentrePage::kMaxTrendDays);
 }
 
-Json chartRowsKey(const Json& insights)
+QString chartRowsKey(const Json& insights)
 {
     Json key = Json::array();
     key.push_back(jsonMember(insights, "salesTrend"));
     key.push_back(jsonMember(insights, "paymentMethods"));
-    return key;
+    return toJsonText(key);
 }
 
 QVBoxLayout* sectionLayout(QWidget* section)
@@ -154,7 +155,7 @@ void DecisionCentrePage::rebuild()
     replaceSection(m_top, buildTop(branchLabel), 0);
 
     const bool hasMap = data.decisionInsights.has_value();
-    const Json rows = hasMap ? chartRowsKey(*data.decisionInsights) : Json();
+    const QString rows = hasMap ? chartRowsKey(*data.decisionInsights) : QString();
     if (!hasMap || !m_chartRows || *m_chartRows != rows) {
         if (m_charts) {
             m_content->removeWidget(m_charts);
@@ -163,7 +164,7 @@ void DecisionCentrePage::rebuild()
         m_charts = hasMap ? buildCharts(*data.decisionInsights) : nullptr;
         if (m_charts)
             m_content->insertWidget(m_content->indexOf(m_top) + 1, m_charts);
-        m_chartRows = hasMap ? std::optional<Json>(rows) : std::nullopt;
+        m_chartRows = hasMap ? std::optional<QString>(rows) : std::nullopt;
     }
     replaceSection(m_bottom, hasMap ? buildBottom(*data.decisionInsights) : new QWidget,
                    m_content->indexOf(m_top) + (m_charts ? 2 : 1));

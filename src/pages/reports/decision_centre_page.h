@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <optional>
@@ -51,8 +52,8 @@ private:
     QWidget* m_charts = nullptr;
     QWidget* m_bottom = nullptr;
     QPushButton* m_refresh = nullptr;
-    // The trend and payment rows the chart section was built from.
-    std::optional<Json> m_chartRows;
+    // The trend and payment rows the chart section was built from, as JSON text.
+    std::optional<QString> m_chartRows;
     bool m_stale = true;
 
     void refresh();

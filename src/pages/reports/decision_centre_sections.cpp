@@ -30,9 +30,9 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kSalesPage = 0;
-constexpr int kProductsPage = 1;
-constexpr int kReportsPage = 7;
+constexpr int kInsightSalesPage = 0;
+constexpr int kInsightProductsPage = 1;
+constexpr int kInsightReportsPage = 7;
 
 // The first present, non-null member of the keys; null when none is.
 const Json& firstPresentMember(const Json& row, std::initializer_list<const char*> keys)
@@ -42,10 +42,11 @@ const Json& firstPresentMember(const Json& row, std::initializer_list<const char
         if (!value.is_null())
             return value;
     }
-    return jsonMember(row, "");
+    static const Json none;
+    return none;
 }
 
-QString memberTextOr(const Json& value, const QString& fallback)
+QString insightTextOr(const Json& value, const QString& fallback)
 {
     return value.is_null() ? fallback : jsonText(value);
 }
@@ -79,7 +80,7 @@ std::optional<QPixmap> roundPicture(const QString& file, int diameter)
     return round;
 }
 
-QLabel* avatarLabel(int diameter)
+QLabel* insightAvatar(int diameter)
 {
     auto* avatar = new QLabel;
     avatar->setFixedSize(diameter, diameter);
@@ -198,9 +199,9 @@ QWidget* decisionWelcomeCard(Workspace& workspace, ShellActions& actions, const 
         int page;
         const char* label;
         const char* name;
-    } quickWays[] = {{kSalesPage, "Mulai penjualan", "decisionQuickSales"},
-                     {kProductsPage, "Lihat produk", "decisionQuickProducts"},
-                     {kReportsPage, "Buka laporan", "decisionQuickReports"}};
+    } quickWays[] = {{kInsightSalesPage, "Mulai penjualan", "decisionQuickSales"},
+                     {kInsightProductsPage, "Lihat produk", "decisionQuickProducts"},
+                     {kInsightReportsPage, "Buka laporan", "decisionQuickReports"}};
     auto* buttons = new QWidget;
     auto* buttonRow = new QHBoxLayout(buttons);
     buttonRow->setContentsMargins(0, 0, 0, 0);
@@ -242,7 +243,7 @@ QWidget* decisionGettingStartedCard(Workspace& workspace, ShellActions& actions)
         add->setObjectName(QStringLiteral("decisionAddFirstProduct"));
         theme::setRole(add, "primary");
         QObject::connect(add, &QPushButton::clicked, add, [&workspace, &actions] {
-            actions.openPage(kProductsPage);
+            actions.openPage(kInsightProductsPage);
             runAction(QStringLiteral("add a first product"), [](Workspace& ws, ShellActions& shell) -> QCoro::Task<> {
                 auto adding = runProductDialog(ws, shell, std::nullopt);
                 co_await std::move(adding);
@@ -250,11 +251,11 @@ QWidget* decisionGettingStartedCard(Workspace& workspace, ShellActions& actions)
         });
         buttons->addWidget(add);
     }
-    if (workspace.canAccessPage(kSalesPage)) {
+    if (workspace.canAccessPage(kInsightSalesPage)) {
         auto* sales = new QPushButton(tx(QStringLiteral("Buka Penjualan"), QStringLiteral("Open Sales")));
         sales->setObjectName(QStringLiteral("decisionOpenSales"));
         theme::setRole(sales, "outlined");
-        QObject::connect(sales, &QPushButton::clicked, sales, [&actions] { actions.openPage(kSalesPage); });
+        QObject::connect(sales, &QPushButton::clicked, sales, [&actions] { actions.openPage(kInsightSalesPage); });
         buttons->addWidget(sales);
     }
     layout->addLayout(buttons);
@@ -264,9 +265,9 @@ QWidget* decisionGettingStartedCard(Workspace& workspace, ShellActions& actions)
 QWidget* decisionActionCard(const Json& action, Workspace& workspace, ShellActions& actions)
 {
     const Json& severityValue = jsonMember(action, "severity");
-    const QString severity = memberTextOr(severityValue, QStringLiteral("INFO"));
+    const QString severity = insightTextOr(severityValue, QStringLiteral("INFO"));
     const Json& titleValue = jsonMember(action, "title");
-    const QString title = memberTextOr(titleValue, QStringLiteral("-"));
+    const QString title = insightTextOr(titleValue, QStringLiteral("-"));
     const std::optional<DecisionActionTarget> target = decisionActionTarget(
         titleValue.is_null() ? QString() : title, [&workspace](int page) { return workspace.canAccessPage(page); });
 
@@ -287,7 +288,7 @@ QWidget* decisionActionCard(const Json& action, Workspace& workspace, ShellActio
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(decisionText(title, "title"));
-    texts->addWidget(decisionText(memberTextOr(jsonMember(action, "nextStep"), QStringLiteral("-")), "muted"));
+    texts->addWidget(decisionText(insightTextOr(jsonMember(action, "nextStep"), QStringLiteral("-")), "muted"));
     if (target) {
         auto* label = decisionText(target->label, nullptr);
         label->setObjectName(QStringLiteral("decisionActionTarget"));
@@ -318,7 +319,7 @@ QWidget* decisionRiskRow(const Json& risk, const Workspace& workspace)
     };
     return decisionListRow(
         iconLabel(QStringLiteral("inventory"), theme::kWaiting, 24),
-        memberTextOr(jsonMember(risk, "product_name"), QStringLiteral("-")), QStringLiteral("Cabang ") + branch,
+        insightTextOr(jsonMember(risk, "product_name"), QStringLiteral("-")), QStringLiteral("Cabang ") + branch,
         QStringLiteral("Stok %1 · tambah %2").arg(figure("quantity"), figure("suggested_minimum_replenishment")),
         "decisionRisk");
 }
@@ -328,7 +329,7 @@ QWidget* decisionProductRow(const Json& product, int position, const Workspace& 
     const QString id = jsonTextOrEmpty(firstPresentMember(product, {"productId", "product_id"}));
     const Json& nameValue = firstPresentMember(product, {"productName", "product_name"});
     const QString name = jsonTextOrEmpty(nameValue);
-    QLabel* avatar = avatarLabel(40);
+    QLabel* avatar = insightAvatar(40);
     avatar->setText(QString::number(position));
     for (const Product& known : workspace.data().productList) {
         if (known.id == id || known.name == name) {
@@ -370,14 +371,14 @@ QWidget* decisionBranchRow(const Json& branchRow, const Workspace& workspace)
                          });
         leading = button;
     } else {
-        QLabel* avatar = avatarLabel(46);
+        QLabel* avatar = insightAvatar(46);
         avatar->setPixmap(iconNamed(QStringLiteral("storefront"), theme::kPrimary).pixmap(24, 24));
         leading = avatar;
     }
     const Json& nameValue = firstPresentMember(branchRow, {"branch_name", "branch_id"});
     const Json& transactions = jsonMember(branchRow, "transactions");
     return decisionListRow(
-        leading, memberTextOr(nameValue, QStringLiteral("-")),
+        leading, insightTextOr(nameValue, QStringLiteral("-")),
         (transactions.is_null() ? QStringLiteral("0") : jsonText(transactions)) + QStringLiteral(" transaksi"),
         decisionValue(QStringLiteral("revenue"), jsonMember(branchRow, "revenue")), "decisionBranch");
 }

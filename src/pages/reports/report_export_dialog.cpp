@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -17,7 +18,6 @@
 #include <QListView>
 #include <QPointer>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,11 +31,11 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kWideWidth = 760;
-constexpr int kWideHeight = 530;
-constexpr int kNarrowWidth = 460;
-constexpr int kReportColumnWidth = 270;
-constexpr int kFilterListHeight = 200;
+constexpr int kExportWideWidth = 760;
+constexpr int kExportWideHeight = 530;
+constexpr int kExportNarrowWidth = 460;
+constexpr int kExportReportColumnWidth = 270;
+constexpr int kExportFilterListHeight = 200;
 
 QString exportDateText(QDate date)
 {
@@ -73,12 +73,12 @@ QLabel* exportLine(const QString& text, const char* role, const QString& objectN
     return label;
 }
 
-QSize availableSpace(QWidget* window)
+QSize exportAvailableSpace(QWidget* window)
 {
     if (window)
         return window->size();
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableSize() : QSize(kWideWidth, kWideHeight);
+    return screen ? screen->availableSize() : QSize(kExportWideWidth, kExportWideHeight);
 }
 
 }  // namespace
@@ -102,8 +102,8 @@ ReportExportDialog::ReportExportDialog(QWidget* window, ReportExportDialogInputs
       m_excel(new QPushButton(pick(QStringLiteral("Unduh Excel"), QStringLiteral("Download Excel"))))
 {
     setObjectName(QStringLiteral("reportExportDialog"));
-    const QSize space = availableSpace(window);
-    m_wide = space.width() >= kWideWidth && space.height() >= kWideHeight;
+    const QSize space = exportAvailableSpace(window);
+    m_wide = space.width() >= kExportWideWidth && space.height() >= kExportWideHeight;
 
     m_reportList->setObjectName(QStringLiteral("reportList"));
     m_reportList->setModel(m_reportModel);
@@ -126,7 +126,7 @@ ReportExportDialog::ReportExportDialog(QWidget* window, ReportExportDialogInputs
     m_optionsScroll->setFrameShape(QFrame::NoFrame);
     m_optionsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    const int bodyWidth = fitCardToBody(m_wide ? kWideWidth : kNarrowWidth);
+    const int bodyWidth = fitCardToBody(m_wide ? kExportWideWidth : kExportNarrowWidth);
     auto* body = new QWidget;
     if (m_wide) {
         auto* row = new QHBoxLayout(body);
@@ -191,7 +191,7 @@ QWidget* ReportExportDialog::buildReportColumn()
     layout->addWidget(m_noReports);
     layout->addWidget(m_reportList, 1);
     if (m_wide)
-        column->setFixedWidth(kReportColumnWidth);
+        column->setFixedWidth(kExportReportColumnWidth);
     else
         m_reportList->setFixedHeight(180);
     return column;
@@ -405,7 +405,7 @@ QWidget* ReportExportDialog::buildFilters(const QStringList& keys)
         view->setObjectName(QStringLiteral("filterList_") + key);
         view->setModel(model);
         view->setUniformItemSizes(true);
-        view->setFixedHeight(kFilterListHeight);
+        view->setFixedHeight(kExportFilterListHeight);
         view->setAccessibleName(report_catalogue::filterLabel(key));
         auto* noMatch = exportLine(pick(QStringLiteral("Nama tidak ditemukan"), QStringLiteral("No matching names")),
                                    "muted", QStringLiteral("filterNoMatch_") + key);

@@ -102,8 +102,9 @@ private Q_SLOTS:
         awaitTask(fixture.workspace->loadDecisionInsights());
         shootInsights(fixture, QStringLiteral("local"));
         fixture.workspace->update([](WorkspaceData& data) {
-            data.decisionError = QStringLiteral("Server menolak insight (HTTP 500)\nAnalisis lokal juga tidak "
-                                                "tersedia: database disk image is malformed");
+            data.decisionError = QStringLiteral(
+                "Server menolak insight (HTTP 500)\nAnalisis lokal juga tidak "
+                "tersedia: database disk image is malformed");
         });
         shootInsights(fixture, QStringLiteral("error"));
     }
@@ -130,16 +131,15 @@ private Q_SLOTS:
         inputs.start = QDate(2024, 3, 1);
         inputs.end = QDate(2024, 3, 5);
         inputs.languageCode = language;
-        inputs.filterOptions.insert(QStringLiteral("customerIds"),
-                                    {{QStringLiteral("C1"), QStringLiteral("Bu Rina")},
-                                     {QStringLiteral("C2"), QStringLiteral("Pak Budi")}});
+        inputs.filterOptions.insert(
+            QStringLiteral("customerIds"),
+            {{QStringLiteral("C1"), QStringLiteral("Bu Rina")}, {QStringLiteral("C2"), QStringLiteral("Pak Budi")}});
         inputs.options.initialReport = QStringLiteral("sales");
         ReportExportDialog dialog(&host, inputs);
         dialog.show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        dialog.grab().save(QStringLiteral("%1/export-dialog-%2-%3.png")
-                               .arg(insightShotFolder(), language)
-                               .arg(window.width()));
+        dialog.grab().save(
+            QStringLiteral("%1/export-dialog-%2-%3.png").arg(insightShotFolder(), language).arg(window.width()));
     }
 };
 

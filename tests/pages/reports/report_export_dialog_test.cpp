@@ -18,15 +18,15 @@ namespace tessaly::testing {
 
 namespace {
 
-const QDate kStart(2024, 3, 1);
-const QDate kEnd(2024, 3, 5);
+const QDate kExportStart(2024, 3, 1);
+const QDate kExportEnd(2024, 3, 5);
 
 ReportExportState exportState(bool cashier, std::optional<QString> initial = std::nullopt)
 {
-    return ReportExportState({kStart, kEnd, cashier, std::move(initial), {}, kEnd});
+    return ReportExportState({kExportStart, kExportEnd, cashier, std::move(initial), {}, kExportEnd});
 }
 
-using Filters = QList<std::pair<QString, QStringList>>;
+using ExportFilters = QList<std::pair<QString, QStringList>>;
 
 QList<std::pair<QString, QString>> namedIds(const QString& prefix, int count)
 {
@@ -37,23 +37,23 @@ QList<std::pair<QString, QString>> namedIds(const QString& prefix, int count)
 }
 
 // A dialog over a window of the given size.
-struct DialogFixture {
+struct ExportDialogFixture {
     QWidget window;
     std::unique_ptr<ReportExportDialog> dialog;
 
-    DialogFixture(bool cashier, QSize windowSize = {1366, 768}, ReportFilterOptions options = {},
-                  const QString& language = QStringLiteral("id"))
+    ExportDialogFixture(bool cashier, QSize windowSize = {1366, 768}, ReportFilterOptions options = {},
+                        const QString& language = QStringLiteral("id"))
     {
         window.resize(windowSize);
         window.show();
         ReportExportDialogInputs inputs;
         inputs.branchLabel = QStringLiteral("Cabang Utama");
-        inputs.start = kStart;
-        inputs.end = kEnd;
+        inputs.start = kExportStart;
+        inputs.end = kExportEnd;
         inputs.cashier = cashier;
         inputs.languageCode = language;
         inputs.filterOptions = std::move(options);
-        inputs.today = kEnd;
+        inputs.today = kExportEnd;
         dialog = std::make_unique<ReportExportDialog>(&window, std::move(inputs));
         dialog->open();
     }
@@ -101,7 +101,8 @@ private Q_SLOTS:
         QCOMPARE(state.offeredReports().size(), 17);
         QVERIFY(!state.offeredReports().contains(QStringLiteral("sales")));
         QCOMPARE(state.choice(QStringLiteral("xlsx")),
-                 (ReportExportChoice{QStringLiteral("sales-summary"), QStringLiteral("xlsx"), {}, {kStart, kEnd}}));
+                 (ReportExportChoice{
+                     QStringLiteral("sales-summary"), QStringLiteral("xlsx"), {}, {kExportStart, kExportEnd}}));
     }
 
     void groupingAndDetailDecideTheReport()
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(state.setChosen(QStringLiteral("customerIds"), QStringLiteral("C1"), true));
         state.setDetail(true);
         QCOMPARE(state.choice(QStringLiteral("xlsx")).report, QStringLiteral("sales-by-customer"));
-        QCOMPARE(state.choice(QStringLiteral("xlsx")).filters, (Filters{{"customerIds", {"C1"}}}));
+        QCOMPARE(state.choice(QStringLiteral("xlsx")).filters, (ExportFilters{{"customerIds", {"C1"}}}));
 
         state.setGrouping(std::nullopt);
         QCOMPARE(state.report(), QStringLiteral("sales"));
@@ -152,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(state.choice(QStringLiteral("pdf")).range.start, QDate(2022, 1, 1));
         QCOMPARE(state.choice(QStringLiteral("pdf")).range.end, QDate(2022, 12, 31));
         QCOMPARE(state.earliestDate(), QDate(2020, 1, 1));
-        QCOMPARE(state.latestDate(), kEnd);
+        QCOMPARE(state.latestDate(), kExportEnd);
     }
 
     void aStartAfterTheEndMovesTheEnd()
@@ -184,7 +185,7 @@ class ReportExportDialogTest : public QObject {
 private Q_SLOTS:
     void enterDownloadsTheSalesSummaryAsExcel()
     {
-        DialogFixture fixture(false);
+        ExportDialogFixture fixture(false);
         QVERIFY(fixture.dialog->isWideLayout());
         QCOMPARE(fixture.text(QStringLiteral("reportTitle")), QStringLiteral("Penjualan"));
         QTest::keyClick(fixture.child<QListView>(QStringLiteral("reportList")), Qt::Key_Return);
@@ -196,7 +197,7 @@ private Q_SLOTS:
 
     void escapeCancels()
     {
-        DialogFixture fixture(false);
+        ExportDialogFixture fixture(false);
         QTest::keyClick(fixture.dialog.get(), Qt::Key_Escape);
         QCOMPARE(fixture.dialog->result(), int(QDialog::Rejected));
         QVERIFY(!fixture.dialog->choice());
@@ -204,7 +205,7 @@ private Q_SLOTS:
 
     void arrowsMoveInTheReportList()
     {
-        DialogFixture fixture(false);
+        ExportDialogFixture fixture(false);
         auto* list = fixture.child<QListView>(QStringLiteral("reportList"));
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Down);
@@ -214,7 +215,8 @@ private Q_SLOTS:
 
     void theCustomerGroupingKeepsItsChoiceWithDetail()
     {
-        DialogFixture fixture(false, {1366, 768}, {{QStringLiteral("customerIds"), namedIds(QStringLiteral("C"), 3)}});
+        ExportDialogFixture fixture(false, {1366, 768},
+                                    {{QStringLiteral("customerIds"), namedIds(QStringLiteral("C"), 3)}});
         fixture.child<QPushButton>(QStringLiteral("groupingChip_customerIds"))->click();
         auto* list = fixture.child<QListView>(QStringLiteral("filterList_customerIds"));
         QVERIFY(list);
@@ -227,12 +229,13 @@ private Q_SLOTS:
         fixture.child<QCheckBox>(QStringLiteral("reportDetail"))->click();
         fixture.child<QPushButton>(QStringLiteral("reportExportPdf"))->click();
         QCOMPARE(fixture.dialog->choice()->report, QStringLiteral("sales-by-customer"));
-        QCOMPARE(fixture.dialog->choice()->filters, (Filters{{"customerIds", {"C2"}}}));
+        QCOMPARE(fixture.dialog->choice()->filters, (ExportFilters{{"customerIds", {"C2"}}}));
     }
 
     void unchosenRowsAreDisabledAtFifty()
     {
-        DialogFixture fixture(true, {1366, 768}, {{QStringLiteral("productIds"), namedIds(QStringLiteral("P"), 60)}});
+        ExportDialogFixture fixture(true, {1366, 768},
+                                    {{QStringLiteral("productIds"), namedIds(QStringLiteral("P"), 60)}});
         auto* list = fixture.child<QListView>(QStringLiteral("filterList_productIds"));
         QAbstractItemModel* model = list->model();
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -252,7 +255,8 @@ private Q_SLOTS:
 
     void theFilterSearchNarrowsTheList()
     {
-        DialogFixture fixture(true, {1366, 768}, {{QStringLiteral("productIds"), namedIds(QStringLiteral("P"), 120)}});
+        ExportDialogFixture fixture(true, {1366, 768},
+                                    {{QStringLiteral("productIds"), namedIds(QStringLiteral("P"), 120)}});
         auto* search = fixture.child<QLineEdit>(QStringLiteral("filterSearch"));
         QCOMPARE(search->placeholderText(), QStringLiteral("Cari nama untuk difilter"));
         search->setText(QStringLiteral("  p 11"));
@@ -264,13 +268,13 @@ private Q_SLOTS:
 
     void receivablesWithoutDetailShowCurrentBalances()
     {
-        DialogFixture fixture(false, {1366, 768}, {}, QStringLiteral("en"));
+        ExportDialogFixture fixture(false, {1366, 768}, {}, QStringLiteral("en"));
         fixture.selectInList(QStringLiteral("receivables-by-customer"));
         QCOMPARE(fixture.text(QStringLiteral("reportBranchLine")), QStringLiteral("Cabang Utama · Current balances"));
         QVERIFY(!fixture.child<QPushButton>(QStringLiteral("reportStartDate")));
         QCOMPARE(fixture.text(QStringLiteral("reportDetailLine")), QStringLiteral("Unduhan berisi rekap"));
         fixture.child<QPushButton>(QStringLiteral("reportExportExcel"))->click();
-        QCOMPARE(fixture.dialog->choice()->range.start, kStart);
+        QCOMPARE(fixture.dialog->choice()->range.start, kExportStart);
     }
 
     void aSearchThatHidesTheSelectedReportDisablesTheDownloads_data()
@@ -285,7 +289,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, search);
         QFETCH(bool, noneMatch);
-        DialogFixture fixture(false, {700, 500});
+        ExportDialogFixture fixture(false, {700, 500});
         QVERIFY(!fixture.dialog->isWideLayout());
         fixture.child<QLineEdit>(QStringLiteral("reportSearch"))->setText(search);
         QVERIFY(!fixture.child<QPushButton>(QStringLiteral("reportExportExcel"))->isEnabled());
