@@ -98,8 +98,8 @@ ReportExportDialog::ReportExportDialog(QWidget* window, ReportExportDialogInputs
           QStringLiteral("noMatchingReports"))),
       m_optionsScroll(new QScrollArea),
       m_optionsHolder(nullptr),
-      m_pdf(new QPushButton(pick(QStringLiteral("Unduh PDF"), QStringLiteral("Download PDF")))),
-      m_excel(new QPushButton(pick(QStringLiteral("Unduh Excel"), QStringLiteral("Download Excel"))))
+      m_pdf(new QPushButton(QStringLiteral("Unduh PDF"))),
+      m_excel(new QPushButton(QStringLiteral("Unduh Excel")))
 {
     setObjectName(QStringLiteral("reportExportDialog"));
     const QSize space = exportAvailableSpace(window);
