@@ -62,7 +62,7 @@ private Q_SLOTS:
         InsightsFixture fixture(false);
         awaitTask(fixture.workspace->loadDecisionInsights());
         QVERIFY(fixture.data().decisionInsights);
-        QCOMPARE((*fixture.data().decisionInsights)["dataSource"], Json("LOCAL_OFFLINE"));
+        QCOMPARE(toJsonText((*fixture.data().decisionInsights)["dataSource"]), QStringLiteral("\"LOCAL_OFFLINE\""));
         QVERIFY(fixture.data().decisionOffline);
         QVERIFY(fixture.data().decisionError.isEmpty());
         QCOMPARE(fixture.analyticsRequests(), 0);
@@ -75,7 +75,7 @@ private Q_SLOTS:
         fixture.f.server.script("GET", kDashboard, FakeAnswer::json(200, "[]"));
         awaitTask(fixture.workspace->loadDecisionInsights());
         QVERIFY(fixture.data().decisionOffline);
-        QCOMPARE((*fixture.data().decisionInsights)["dataSource"], Json("LOCAL_OFFLINE"));
+        QCOMPARE(toJsonText((*fixture.data().decisionInsights)["dataSource"]), QStringLiteral("\"LOCAL_OFFLINE\""));
     }
 
     void bothFailingKeepTheLastMapAndTellBothErrors()

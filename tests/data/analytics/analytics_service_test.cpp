@@ -238,7 +238,7 @@ private Q_SLOTS:
                      R"([{"product_name":"Roti","category":"Umum","total_sold":3.0,"total_revenue":15000.0},)"
                      R"({"product_name":"Kopi","category":"Minuman","total_sold":2.0,"total_revenue":10000.0}])"));
         QCOMPARE(toJsonText(dashboard["period"]), QStringLiteral(R"({"start":"2024-02-05","end":"2024-03-05"})"));
-        QCOMPARE(dashboard["isLocal"], Json(true));
+        QVERIFY(dashboard["isLocal"] == Json(true));
 
         const Json everyBranch = awaitTask(fixture.service->getLocalDashboard(QString()));
         QCOMPARE(everyBranch["metrics"]["total_transactions"].get<int>(), 5);
@@ -254,8 +254,8 @@ private Q_SLOTS:
             keys << fromStdString(entry.key());
         QCOMPARE(keys, (QStringList{"scorecard", "recommendedActions", "topProducts", "salesTrend", "paymentMethods",
                                     "inventoryRisks", "branchPerformance", "period", "dataSource", "generatedAt"}));
-        QCOMPARE(insights["dataSource"], Json("LOCAL_OFFLINE"));
-        QCOMPARE(insights["generatedAt"], Json("2024-03-05T03:00:00.000Z"));
+        QCOMPARE(toJsonText(insights["dataSource"]), QStringLiteral("\"LOCAL_OFFLINE\""));
+        QCOMPARE(toJsonText(insights["generatedAt"]), QStringLiteral("\"2024-03-05T03:00:00.000Z\""));
     }
 
     void aPeriodWithoutSalesSaysSo()

@@ -33,7 +33,10 @@ struct DecisionFixture {
             data.signedInUserId = user.id;
             data.userList = {user};
             data.activeBranchId = QStringLiteral("BR-1");
-            data.branchList = {Branch{QStringLiteral("BR-1"), QStringLiteral("Cabang Utama")}};
+            Branch branch;
+            branch.id = QStringLiteral("BR-1");
+            branch.name = QStringLiteral("Cabang Utama");
+            data.branchList = {branch};
         });
         page = std::make_unique<DecisionCentrePage>(*workspace, actions);
         page->resize(width, 768);

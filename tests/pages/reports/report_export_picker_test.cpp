@@ -45,9 +45,16 @@ struct PickerFixture {
             folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
         workspace->update([](WorkspaceData& data) {
             data.activeBranchId = QStringLiteral("BR-1");
-            data.branchList = {Branch{QStringLiteral("BR-1"), QStringLiteral("Cabang Utama")}};
-            data.customerList = {Customer{QStringLiteral("C1"), QStringLiteral("Bu Rina")},
-                                 Customer{QStringLiteral("C2"), QStringLiteral("Pak Budi")}};
+            Branch branch;
+            branch.id = QStringLiteral("BR-1");
+            branch.name = QStringLiteral("Cabang Utama");
+            data.branchList = {branch};
+            for (const char* name : {"Bu Rina", "Pak Budi"}) {
+                Customer customer;
+                customer.id = QStringLiteral("C%1").arg(data.customerList.size() + 1);
+                customer.name = QString::fromUtf8(name);
+                data.customerList.append(customer);
+            }
         });
         server.script("GET", QStringLiteral("/api/v1/financial/expense-categories"), FakeAnswer::json(500, "{}"));
         window.resize(1366, 768);
