@@ -255,6 +255,7 @@ void ReportExportDialog::refreshOptions()
     m_endButton = nullptr;
     m_options = buildOptions();
     m_optionsHolder->insertWidget(0, m_options);
+    m_options->show();
     refreshFilterLines();
 }
 

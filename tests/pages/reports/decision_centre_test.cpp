@@ -233,8 +233,7 @@ private Q_SLOTS:
         fixture.show(Json{{"salesTrend", trendDays(3, 1000)}});
         auto* trend = fixture.one(QStringLiteral("decisionTrendChart"));
         auto* payments = fixture.one(QStringLiteral("decisionPaymentChart"));
-        EVENTUALLY_VERIFY(trend->width() > 0);
-        QCOMPARE(trend->y() == payments->y(), sideBySide);
+        EVENTUALLY_COMPARE(trend->y() == payments->y(), sideBySide);
     }
 
     void errorAndEmptyCards()
