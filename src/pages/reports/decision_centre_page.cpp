@@ -162,8 +162,10 @@ void DecisionCentrePage::rebuild()
             retireWidget(m_charts);
         }
         m_charts = hasMap ? buildCharts(*data.decisionInsights) : nullptr;
-        if (m_charts)
+        if (m_charts) {
             m_content->insertWidget(m_content->indexOf(m_top) + 1, m_charts);
+            m_charts->show();
+        }
         m_chartRows = hasMap ? std::optional<QString>(rows) : std::nullopt;
     }
     replaceSection(m_bottom, hasMap ? buildBottom(*data.decisionInsights) : new QWidget,
@@ -178,6 +180,7 @@ void DecisionCentrePage::replaceSection(QWidget*& section, QWidget* replacement,
     }
     section = replacement;
     m_content->insertWidget(position, section);
+    section->show();
 }
 
 QWidget* DecisionCentrePage::buildTop(const QString& branchLabel)
