@@ -10,6 +10,7 @@
 #include "pages/master_data/users_page.h"
 #include "pages/pending_page.h"
 #include "pages/purchasing_stock/purchases_page.h"
+#include "pages/reports/decision_centre_page.h"
 #include "pages/reports/reports_page.h"
 #include "pages/selling/pos_page.h"
 #include "pages/selling/selling_sale_corrections.h"
@@ -31,6 +32,7 @@ constexpr int kPurchasesPage = 6;
 constexpr int kReportsPage = 7;
 constexpr int kAuditPage = 8;
 constexpr int kSettingsPage = 9;
+constexpr int kInsightsPage = 11;
 constexpr int kCommercialPage = 12;
 constexpr int kFinancialPage = 13;
 
@@ -63,6 +65,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
         return new AuditPage(workspace, actions, parent);
     if (page == kSettingsPage)
         return new SettingsPage(workspace, actions, parent);
+    if (page == kInsightsPage)
+        return new DecisionCentrePage(workspace, actions, parent);
     if (page == kCommercialPage)
         return new CommercialManagementPage(workspace, actions, parent);
     if (page == kFinancialPage)

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/clock.h"
 #include "core/memory_return.h"
+#include "data/analytics/analytics_service.h"
 #include "data/database/settings_store.h"
 #include "data/sync/realtime_sync_client.h"
 #include "data/sync/sync_service.h"
@@ -53,6 +54,13 @@ SyncService& Workspace::sync()
             database(), session(), [deviceId] { return readyText(deviceId); }, clock());
     }
     return *m_sync;
+}
+
+AnalyticsService& Workspace::analytics()
+{
+    if (!m_analytics)
+        m_analytics = std::make_unique<AnalyticsService>(database(), session(), clock());
+    return *m_analytics;
 }
 
 void Workspace::update(const std::function<void(WorkspaceData&)>& edit)

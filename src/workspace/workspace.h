@@ -19,6 +19,7 @@
 
 namespace tessaly {
 
+class AnalyticsService;
 class Clock;
 class ClockTimer;
 class LocalDatabase;
@@ -57,6 +58,8 @@ public:
     // ---- services ----
     LocalDatabase& database() { return m_inputs.database; }
     SyncService& sync();
+    // Made on first use and kept for the signed-in period.
+    AnalyticsService& analytics();
     CloudSession& session() { return *m_inputs.user.session; }
     const Cashier& signedInUser() const { return m_inputs.user.cashier; }
     Cart& cart() { return m_cart; }
@@ -200,7 +203,10 @@ public:
     // report loaded and clear its error; the balances and the cache stay. Fails with the fetch's error.
     QCoro::Task<> refreshCentralSales();
 
-    // Loads the decision centre of the active branch; filled by the insights page.
+    // ---- insights page (workspace_decision_insights.cpp) ----
+    // Loads the insight map of the active branch: the central analysis joined with the central dashboard's
+    // products, trend and payment methods, else the local analysis (marked offline). Only when both fail is the
+    // error set; the map on show is kept. Returns at once while a load runs. Never fails.
     QCoro::Task<> loadDecisionInsights();
 
     // ---- stock tools of the branches page ----
@@ -238,6 +244,7 @@ private:
     // A branch switch restores the new branch's draft itself, once, after its load.
     bool m_switchingBranch = false;
     std::unique_ptr<SyncService> m_sync;
+    std::unique_ptr<AnalyticsService> m_analytics;
     std::unique_ptr<ClockTimer> m_syncTimer;
     std::unique_ptr<RealtimeSyncClient> m_realtimeClient;
     // At most one fetch of the party balance map, pending or finished; every load drops it.

@@ -143,6 +143,13 @@ struct WorkspaceData {
     // The tab the finance page opens with.
     int financeTab = 0;
 
+    // The insights page: the insight map on show (replaced only by a successful load), a load running, whether
+    // the map on show is the device's own analysis, and the error of the last load that found no data at all.
+    std::optional<Json> decisionInsights;
+    bool decisionLoading = false;
+    bool decisionOffline = false;
+    QString decisionError;
+
     SellingPageState selling;
     AuditPageState audit;
 };

@@ -4,11 +4,6 @@
 
 namespace tessaly {
 
-QCoro::Task<> Workspace::loadDecisionInsights()
-{
-    co_return;
-}
-
 QCoro::Task<> Workspace::loadAppVersion()
 {
     const QString version = platform().programVersion().trimmed();

@@ -44,6 +44,9 @@ const QList<SpeedIndex> kSpeedIndexes = {
     // The window lists a branch's sales newest first without sorting them, with their refunds.
     {QStringLiteral("sales_history"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_time "
                                                      "ON sales_history(branch_id, occurred_at)")},
+    // The insights page's local analysis of every branch reads the sales of the last 30 days.
+    {QStringLiteral("sales_history"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_time ON sales_history(occurred_at)")},
     {QStringLiteral("sales_returns"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_returns_sale "
                                                      "ON sales_returns(sale_id, refund_amount)")},
     // The stock card lists a branch's newest movements, of all products or of one, in the order of their time's text

@@ -14,6 +14,7 @@
 #include "pages/reports/history_table_model.h"
 #include "pages/reports/metric_card.h"
 #include "pages/reports/open_balances_panel.h"
+#include "pages/reports/report_export_picker.h"
 #include "pages/reports/transaction_details.h"
 #include "platform/file_selector.h"
 #include "ui/flow_layout.h"
@@ -383,7 +384,8 @@ QWidget* ReportsPage::buildExportRow()
     layout->setSpacing(8);
     auto* buttons = new FlowLayout(10);
     m_exportReport = filterButton("exportReport", "primary", QStringLiteral("summarize"));
-    connect(m_exportReport, &QPushButton::clicked, this, [this] { m_actions.notifyNotAvailableYet(); });
+    connect(m_exportReport, &QPushButton::clicked, this,
+            [this] { runAction(QStringLiteral("export a central report"), exportCentralReport()); });
     m_exportCsv = filterButton("exportHistoryCsv", "outlined", QStringLiteral("description"));
     connect(m_exportCsv, &QPushButton::clicked, this,
             [this] { runAction(QStringLiteral("export the history CSV"), exportReportCsv()); });
@@ -521,6 +523,28 @@ QCoro::Task<> ReportsPage::exportReportPdf()
     co_await std::move(finishing);
 }
 
+QCoro::Task<> ReportsPage::exportCentralReport()
+{
+    if (m_export)
+        co_return;
+    QPointer<ReportsPage> self(this);
+    m_export = std::make_shared<ExportProgress>();
+    auto picking = openReportExportPicker(m_workspace, m_actions, this, m_applied.range, [self](bool downloading) {
+        if (!self)
+            return;
+        self->m_downloadingReport = downloading;
+        if (downloading)
+            self->showExportProgress(0, self->m_export);
+        else
+            self->m_exportProgress->hide();
+    });
+    co_await std::move(picking);
+    if (!self)
+        co_return;
+    m_downloadingReport = false;
+    endExport();
+}
+
 QCoro::Task<> ReportsPage::finishExport(QCoro::Task<std::optional<QString>> writing, QString failureNotice)
 {
     QPointer<ReportsPage> self(this);
@@ -560,7 +584,10 @@ void ReportsPage::updateExportProgress()
     if (!m_export)
         return;
     if (m_exportTotal <= 0) {
-        m_progressText->setText(reportText(QStringLiteral("Menyusun PDF…"), QStringLiteral("Building the PDF…")));
+        m_progressText->setText(
+            m_downloadingReport
+                ? reportText(QStringLiteral("Mengunduh laporan…"), QStringLiteral("Downloading the report…"))
+                : reportText(QStringLiteral("Menyusun PDF…"), QStringLiteral("Building the PDF…")));
         return;
     }
     const qint64 done = m_export->done.load();

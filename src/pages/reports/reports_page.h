@@ -66,6 +66,8 @@ public:
     QCoro::Task<> exportReportCsv();
     // The history PDF of the newest 500 filtered rows, built on the thread pool and saved where the user chooses.
     QCoro::Task<> exportReportPdf();
+    // "Ekspor laporan": the central operations report chosen in the export dialog, downloaded with progress.
+    QCoro::Task<> exportCentralReport();
 
 Q_SIGNALS:
     // A worked-out result is on screen.
@@ -147,6 +149,8 @@ private:
     // The export under way, if any: one at a time.
     std::shared_ptr<ExportProgress> m_export;
     qint64 m_exportTotal = 0;
+    // The progress line tells of a central report download rather than of a PDF being built.
+    bool m_downloadingReport = false;
 
     QWidget* buildFilterCard();
     QWidget* buildHistoryCard();
