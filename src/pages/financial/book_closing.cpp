@@ -3,7 +3,6 @@
 #include "core/clock.h"
 #include "core/timestamp.h"
 #include "data/database/closing_store.h"
-#include "data/database/device_record.h"
 #include "data/database/local_database.h"
 #include "data/database/outbox_store.h"
 #include "data/database/sqlite/connection.h"
@@ -16,8 +15,6 @@
 #include "ui/confirm_dialog.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
-
-#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -261,29 +258,10 @@ QCoro::Task<std::optional<QString>> FinancialManagementPage::saveLocalClosing(QS
                                                                               QDate end, qint64 countedCash,
                                                                               bool offline)
 {
-    LocalDatabase& database = m_workspace.database();
-    const Clock& clock = m_workspace.clock();
-    const QString branchId = m_branchId;
-    const QString actorId = m_workspace.data().signedInUserId;
-    const ClosingWindow window = closingWindow(start, end);
-
-    auto reading = readClosingPeriod(database, branchId, window);
-    ClosingReads reads = co_await std::move(reading);
-    auto device = readDeviceRecord(database);
-    const QString terminalId = (co_await std::move(device)).deviceId;
-    const QString id = QStringLiteral("LOCAL-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QString createdAt = toIsoLocal(clock.now());
-    // Tens of thousands of sale lines: the snapshot and its text are made on the pool.
-    auto building = runOffThread([reads = std::move(reads), countedCash, offline, terminalId, id, branchId, periodType,
-                                  window, actorId, createdAt] {
-        const Json snapshot = closingSnapshot(reads, countedCash, offline, terminalId);
-        return localClosingRow(id, branchId, periodType, window, countedCash, actorId, createdAt, snapshot);
-    });
-    Row row = co_await std::move(building);
-    auto creating = database.closings().createLocalClosing(std::move(row));
-    if (!co_await std::move(creating))
-        co_return std::nullopt;
-    co_return id;
+    auto storing = storeLocalClosing(
+        m_workspace.database(), m_workspace.clock(),
+        {m_branchId, m_workspace.data().signedInUserId, periodType, start, end, countedCash, offline});
+    co_return co_await std::move(storing);
 }
 
 QCoro::Task<> FinancialManagementPage::syncBeforeClosing()

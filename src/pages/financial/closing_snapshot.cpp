@@ -1,14 +1,19 @@
 #include "pages/financial/closing_snapshot.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
+#include "core/clock.h"
 #include "core/text_format.h"
+#include "core/timestamp.h"
 #include "data/database/closing_store.h"
+#include "data/database/device_record.h"
 #include "data/database/local_database.h"
 #include "data/database/sales_store.h"
 #include "data/database/sqlite/connection.h"
 #include "domain/sale_history_rules.h"
 
 #include <QHash>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -259,6 +264,29 @@ Row localClosingRow(const QString& id, const QString& branchId, const QString& p
                {QStringLiteral("created_at"), createdAt},
                {QStringLiteral("sync_status"), QStringLiteral("pending")},
                {QStringLiteral("snapshot"), toJsonText(snapshot)}};
+}
+
+QCoro::Task<std::optional<QString>> storeLocalClosing(LocalDatabase& database, const Clock& clock,
+                                                      LocalClosingRequest request)
+{
+    const ClosingWindow window = closingWindow(request.start, request.end);
+    auto reading = readClosingPeriod(database, request.branchId, window);
+    ClosingReads reads = co_await std::move(reading);
+    auto device = readDeviceRecord(database);
+    const QString terminalId = (co_await std::move(device)).deviceId;
+    const QString id = QStringLiteral("LOCAL-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString createdAt = toIsoLocal(clock.now());
+    // Tens of thousands of sale lines: the snapshot and its text are made on the pool.
+    auto building = runOffThread([reads = std::move(reads), request, window, terminalId, id, createdAt] {
+        const Json snapshot = closingSnapshot(reads, request.countedCash, request.offline, terminalId);
+        return localClosingRow(id, request.branchId, request.periodType, window, request.countedCash, request.actorId,
+                               createdAt, snapshot);
+    });
+    Row row = co_await std::move(building);
+    auto creating = database.closings().createLocalClosing(std::move(row));
+    if (!co_await std::move(creating))
+        co_return std::nullopt;
+    co_return id;
 }
 
 }  // namespace tessaly

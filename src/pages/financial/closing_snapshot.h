@@ -9,8 +9,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 namespace tessaly {
 
+class Clock;
 class LocalDatabase;
 
 // The days a closing covers, as the rows' ISO-8601 texts compare: from the first day's midnight up to, not
@@ -60,5 +63,25 @@ Json closingSnapshot(const ClosingReads& reads, qint64 countedCash, bool offline
 // The local closing row for the table closings, its figures taken from the snapshot.
 Row localClosingRow(const QString& id, const QString& branchId, const QString& periodType, const ClosingWindow& window,
                     qint64 countedCash, const QString& actorId, const QString& createdAt, const Json& snapshot);
+
+// What a local closing record is made of, besides the local database.
+struct LocalClosingRequest {
+    QString branchId;
+    QString actorId;
+    // "DAILY" or "MONTHLY".
+    QString periodType;
+    QDate start;
+    // The last day, inclusive.
+    QDate end;
+    qint64 countedCash = 0;
+    // The caller found the server unreachable.
+    bool offline = false;
+};
+
+// Reads the period, builds the snapshot on the thread pool and stores the record "LOCAL-" + a UUID v4: its id, or
+// nothing when the branch already has a closing of this type and start. Fails with missingCostText(), storing
+// nothing, when a sold line lacks its cost.
+QCoro::Task<std::optional<QString>> storeLocalClosing(LocalDatabase& database, const Clock& clock,
+                                                      LocalClosingRequest request);
 
 }  // namespace tessaly

@@ -1,6 +1,7 @@
 #include "book_closing_support.h"
 #include "financial_fixture.h"
 
+#include "core/app_error.h"
 #include "data/database/device_record.h"
 #include "pages/financial/book_closing_dialogs.h"
 #include "pages/financial/financial_management_page.h"
