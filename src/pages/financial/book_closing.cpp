@@ -83,8 +83,8 @@ bool FinancialManagementPage::onSameVisit(const QPointer<FinancialManagementPage
 
 void FinancialManagementPage::setClosingBusy(const QPointer<FinancialManagementPage>& page, quint64 visit, bool busy)
 {
-    // A new visit starts with a state of its own.
-    if (page && page->m_visit == visit)
+    // A new showing starts with a state of its own; a page left meanwhile keeps its state until then.
+    if (page && (page->m_visit == visit || !page->m_shown))
         page->apply([busy](FinancialPageState& state) { state.closingBusy = busy; });
 }
 

@@ -44,6 +44,8 @@ void chooseDay(FinancialFixture& f, const QDate& day)
     runAction(QStringLiteral("choose the period"), f.page->choosePeriod());
     QDialog* dialog = nullptr;
     EVENTUALLY_VERIFY((dialog = visibleDialog(f, QStringLiteral("dateRangeDialog"))));
+    // The start first moves before both days, so that neither edit is held by the other's limit.
+    dialog->findChild<QDateEdit*>(QStringLiteral("rangeStart"))->setDate(QDate(2023, 1, 1));
     dialog->findChild<QDateEdit*>(QStringLiteral("rangeEnd"))->setDate(day);
     dialog->findChild<QDateEdit*>(QStringLiteral("rangeStart"))->setDate(day);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("rangeChoose")), Qt::LeftButton);
