@@ -276,9 +276,10 @@ QCoro::Task<std::optional<QString>> storeLocalClosing(LocalDatabase& database, c
     const QString terminalId = (co_await std::move(device)).deviceId;
     const QString id = QStringLiteral("LOCAL-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString createdAt = toIsoLocal(clock.now());
-    // Tens of thousands of sale lines: the snapshot and its text are made on the pool.
-    auto building = runOffThread([reads = std::move(reads), request, window, terminalId, id, createdAt] {
-        const Json snapshot = closingSnapshot(reads, request.countedCash, request.offline, terminalId);
+    // Tens of thousands of sale lines: the snapshot and its text are made on the pool, where the reads are let go.
+    auto building = runOffThread([reads = std::move(reads), request, window, terminalId, id, createdAt]() mutable {
+        const ClosingReads period = std::exchange(reads, {});
+        const Json snapshot = closingSnapshot(period, request.countedCash, request.offline, terminalId);
         return localClosingRow(id, request.branchId, request.periodType, window, request.countedCash, request.actorId,
                                createdAt, snapshot);
     });
