@@ -232,18 +232,15 @@ QCoro::Task<> FinancialManagementPage::closeBooks(QString periodType)
             if (!localId) {
                 notice(QStringLiteral("Tutup %1 gagal disimpan: %2").arg(kind, error));
             } else {
-                auto marking = m_workspace.database().closings().markClosingSyncError(*localId, error);
-                co_await std::move(marking);
-                if (onSameVisit(self, visit)) {
-                    notice(
-                        endsCloudSession(error)
-                            ? QStringLiteral("Tutup %1 tersimpan di perangkat. Masuk kembali saat online, lalu pilih "
-                                             "Verifikasi tutup buku untuk mengirimnya.")
-                                  .arg(kind)
-                            : QStringLiteral("Laporan tetap tersimpan lokal; sinkronisasi gagal: ") + error);
-                    auto showingLocal = loadLocalFallback();
-                    co_await std::move(showingLocal);
-                }
+                auto keeping = keepClosingWithError(
+                    *localId, error,
+                    endsCloudSession(error)
+                        ? QStringLiteral("Tutup %1 tersimpan di perangkat. Masuk kembali saat online, lalu pilih "
+                                         "Verifikasi tutup buku untuk mengirimnya.")
+                              .arg(kind)
+                        : QStringLiteral("Laporan tetap tersimpan lokal; sinkronisasi gagal: ") + error,
+                    visit);
+                co_await std::move(keeping);
             }
         } catch (...) {
             unrecorded = std::current_exception();
@@ -262,6 +259,19 @@ QCoro::Task<std::optional<QString>> FinancialManagementPage::saveLocalClosing(QS
         m_workspace.database(), m_workspace.clock(),
         {m_branchId, m_workspace.data().signedInUserId, periodType, start, end, countedCash, offline});
     co_return co_await std::move(storing);
+}
+
+QCoro::Task<> FinancialManagementPage::keepClosingWithError(QString localId, QString error, QString noticeText,
+                                                            quint64 visit)
+{
+    const QPointer<FinancialManagementPage> self(this);
+    auto marking = m_workspace.database().closings().markClosingSyncError(localId, error);
+    co_await std::move(marking);
+    if (!onSameVisit(self, visit))
+        co_return;
+    notice(noticeText);
+    auto showingLocal = loadLocalFallback();
+    co_await std::move(showingLocal);
 }
 
 QCoro::Task<> FinancialManagementPage::syncBeforeClosing()
@@ -374,16 +384,14 @@ QCoro::Task<> FinancialManagementPage::syncLocalClosing(QString localId)
     std::exception_ptr unrecorded;
     if (failure && onSameVisit(self, visit)) {
         try {
-            auto marking = m_workspace.database().closings().markClosingSyncError(localId, *failure);
-            co_await std::move(marking);
-            if (onSameVisit(self, visit)) {
-                notice(endsCloudSession(*failure)
-                           ? QStringLiteral("Tutup buku tetap tersimpan di perangkat. Masuk kembali "
-                                            "saat online, lalu pilih Verifikasi tutup buku.")
-                           : QStringLiteral("Tutup buku tetap tersimpan di perangkat. ") + userNotice(*failure));
-                auto showingLocal = loadLocalFallback();
-                co_await std::move(showingLocal);
-            }
+            auto keeping = keepClosingWithError(
+                localId, *failure,
+                endsCloudSession(*failure)
+                    ? QStringLiteral("Tutup buku tetap tersimpan di perangkat. Masuk kembali "
+                                     "saat online, lalu pilih Verifikasi tutup buku.")
+                    : QStringLiteral("Tutup buku tetap tersimpan di perangkat. ") + userNotice(*failure),
+                visit);
+            co_await std::move(keeping);
         } catch (...) {
             unrecorded = std::current_exception();
         }

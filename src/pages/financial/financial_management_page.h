@@ -137,6 +137,9 @@ private:
     static void setClosingBusy(const QPointer<FinancialManagementPage>& page, quint64 visit, bool busy);
     QCoro::Task<bool> periodAlreadyClosed(QString periodType, QString start);
     QCoro::Task<> syncBeforeClosing();
+    // Stores the failure with the pending record, then, while the page is still on that showing, says so and shows
+    // the local data.
+    QCoro::Task<> keepClosingWithError(QString localId, QString error, QString noticeText, quint64 visit);
     QCoro::Task<> sendLocalClosing(QString localId, QString token);
 
     void apply(const std::function<void(FinancialPageState&)>& edit);
