@@ -8,6 +8,8 @@
 #include "support/test_registry.h"
 
 #include <QDateEdit>
+// QCOMPARE of two JSON values weighs a conversion to qfloat16, which must then be a complete type.
+#include <QFloat16>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>

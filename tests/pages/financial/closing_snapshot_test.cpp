@@ -9,6 +9,8 @@
 #include "support/eventually.h"
 #include "support/test_registry.h"
 
+// QCOMPARE of two JSON values weighs a conversion to qfloat16, which must then be a complete type.
+#include <QFloat16>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
