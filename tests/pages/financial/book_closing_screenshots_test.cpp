@@ -25,9 +25,9 @@ void saveClosingShot(FinancialFixture& f, const QString& name)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    windowPicture(&f.window).save(folder + QStringLiteral("/closing-%1-%2-%3.png")
-                                               .arg(name, AppLocale::instance().languageCode())
-                                               .arg(f.window.width()));
+    windowPicture(&f.window).save(
+        folder +
+        QStringLiteral("/closing-%1-%2-%3.png").arg(name, AppLocale::instance().languageCode()).arg(f.window.width()));
 }
 
 }  // namespace

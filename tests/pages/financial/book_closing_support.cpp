@@ -53,12 +53,28 @@ void answerClosingDialogs(FinancialFixture& f, const QString& counted)
 
 void scriptQuietTwoWaySync(FinancialFixture& f)
 {
-    for (const char* path :
-         {"/api/v1/products", "/api/v1/admin/customers", "/api/v1/admin/branches", "/api/v1/purchasing/suppliers",
-          "/api/v1/admin/inventory", "/api/v1/admin/cashiers", "/api/v1/audit", "/api/v1/purchasing/purchases"})
+    // An empty product or user list would be refused as a server that lost its data.
+    f.server.script("GET", QStringLiteral("/api/v1/products"),
+                    FakeAnswer::json(200, R"([{"id":"P-1","name":"Teh","price":5000}])"));
+    f.server.script("GET", QStringLiteral("/api/v1/admin/branches"),
+                    FakeAnswer::json(200, R"([{"id":"BRANCH-001","name":"Pusat","active":true}])"));
+    f.server.script("GET", QStringLiteral("/api/v1/admin/cashiers"),
+                    FakeAnswer::json(200, R"([{"id":"USR-001","name":"Andi","role":"pemilik","active":true}])"));
+    for (const char* path : {"/api/v1/admin/customers", "/api/v1/purchasing/suppliers", "/api/v1/admin/inventory",
+                             "/api/v1/audit", "/api/v1/purchasing/purchases"})
         f.server.script("GET", QString::fromLatin1(path), FakeAnswer::json(200, "[]"));
     f.server.script("POST", QStringLiteral("/api/v1/audit/bulk"), FakeAnswer::json(200, "{}"));
     f.server.script("POST", QStringLiteral("/api/v1/audit"), FakeAnswer::json(200, "{}"));
+}
+
+QList<FakeRequest> closingPosts(const FinancialFixture& f)
+{
+    QList<FakeRequest> posts;
+    for (const FakeRequest& request : f.server.requestsTo(kClosingsPath)) {
+        if (request.method == "POST")
+            posts.append(request);
+    }
+    return posts;
 }
 
 QList<Row> storedClosings(FinancialFixture& f)

@@ -25,6 +25,9 @@ void answerClosingDialogs(FinancialFixture& f, const QString& counted);
 // A server that takes the two-way sync: every pull answers an empty list, every audit upload succeeds.
 void scriptQuietTwoWaySync(FinancialFixture& f);
 
+// The closings sent to the server.
+QList<FakeRequest> closingPosts(const FinancialFixture& f);
+
 // The closings table, every column.
 QList<Row> storedClosings(FinancialFixture& f);
 

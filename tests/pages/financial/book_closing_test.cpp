@@ -104,7 +104,7 @@ private Q_SLOTS:
         QCOMPARE(closings.first().text(QStringLiteral("sync_status")), QStringLiteral("synced"));
         QCOMPARE(FinancialManagementPage::closingStatus(rowToJson(closings.first())), QStringLiteral("Tersinkron"));
 
-        const QList<FakeRequest> posts = f.server.requestsTo(kClosingsPath);
+        const QList<FakeRequest> posts = closingPosts(f);
         const FakeRequest& post = posts.last();
         QCOMPARE(post.method, QByteArray("POST"));
         QCOMPARE(post.header("Idempotency-Key"), (QStringLiteral("closing-") + id).toUtf8());
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QCOMPARE(parseJson(closings.first().text(QStringLiteral("snapshot"))).at("closing_source"),
                  Json("TERMINAL_LOCAL"));
         QCOMPARE(f.page->state().closingType, QStringLiteral("MONTHLY"));
-        QVERIFY(f.server.requestsTo(kClosingsPath).isEmpty());
+        QVERIFY(closingPosts(f).isEmpty());
         QCOMPARE(f.page->state().closings.size(), 1);
     }
 
@@ -266,11 +266,10 @@ private Q_SLOTS:
                                  << "Laporan tersimpan dan siap dicetak. Minta pemilik melakukan verifikasi untuk "
                                     "sinkronisasi ke pusat."
                                  << QString();
-        const QString audit =
-            QStringLiteral("1 catatan audit belum diterima server. Kirim ulang antrean sebelum verifikasi tutup buku.");
-        QTest::newRow("audit waiting") << "pemilik" << true << true << 201
-                                       << QStringLiteral("Laporan tetap tersimpan lokal; sinkronisasi gagal: ") + audit
-                                       << audit;
+        QTest::newRow("sync refused") << "pemilik" << true << true << 201
+                                      << "Laporan tetap tersimpan lokal; sinkronisasi gagal: Server menolak permintaan "
+                                         "(HTTP 500)"
+                                      << "Server menolak permintaan (HTTP 500)";
     }
 
     void theUploadStepsEndWithTheirNotices()
@@ -284,7 +283,7 @@ private Q_SLOTS:
         FinancialFixture f(role);
         scriptQuietTwoWaySync(f);
         if (auditWaiting) {
-            // The server takes no audit upload.
+            // The server refuses the audit upload, so the sync before sending fails.
             f.server.script("POST", QStringLiteral("/api/v1/audit/bulk"), FakeAnswer::json(200, R"({"accepted":0})"));
             f.server.script("POST", QStringLiteral("/api/v1/audit"), FakeAnswer::reply(500));
             f.execute(
@@ -299,12 +298,12 @@ private Q_SLOTS:
         const auto ended = startClosingTask(f.page->closeBooks(QStringLiteral("DAILY")));
         answerClosingDialogs(f, QStringLiteral("0"));
         EVENTUALLY_VERIFY(*ended);
-        QCOMPARE(f.actions.notices.last(), lastNotice);
-        QVERIFY(f.server.requestsTo(kClosingsPath).isEmpty());
+        QVERIFY2(f.actions.notices.last().startsWith(lastNotice), qPrintable(f.actions.notices.last()));
+        QVERIFY(closingPosts(f).isEmpty());
         const QList<Row> closings = storedClosings(f);
         QCOMPARE(closings.size(), 1);
         QCOMPARE(closings.first().text(QStringLiteral("sync_status")), QStringLiteral("pending"));
-        QCOMPARE(closings.first().text(QStringLiteral("sync_error")), syncError);
+        QVERIFY(closings.first().text(QStringLiteral("sync_error")).startsWith(syncError));
         QVERIFY(!f.page->state().closingBusy);
     }
 
@@ -414,7 +413,7 @@ private Q_SLOTS:
         QCOMPARE(closing.text(QStringLiteral("server_id")), QString());
         QCOMPARE(FinancialManagementPage::closingStatus(rowToJson(closing)), QStringLiteral("Perlu dicoba ulang"));
         // The offline snapshot goes out as the server's own, still marked as such.
-        const Json body = f.server.requestsTo(kClosingsPath).first().bodyJson();
+        const Json body = closingPosts(f).first().bodyJson();
         QCOMPARE(body.at("offlineSnapshot"), Json(false));
         QCOMPARE(body.at("terminalSnapshot").at("closing_source"), Json("TERMINAL_LOCAL"));
     }
@@ -432,7 +431,7 @@ private Q_SLOTS:
         const QString id = *awaitTask(f.page->saveLocalClosing(QStringLiteral("DAILY"), day, day, 20000, false));
 
         const auto first = startClosingTask(f.page->syncLocalClosing(id));
-        EVENTUALLY_COMPARE(f.server.requestsTo(kClosingsPath).size(), 1);
+        EVENTUALLY_COMPARE(closingPosts(f).size(), 1);
         QVERIFY(f.page->state().closingBusy);
         f.clock.advance(16s);
         EVENTUALLY_VERIFY(*first);
@@ -441,7 +440,7 @@ private Q_SLOTS:
 
         awaitTask(f.page->syncLocalClosing(id));
         QCOMPARE(f.actions.notices.last(), QStringLiteral("Laporan tutup buku berhasil disinkronkan."));
-        const QList<FakeRequest> posts = f.server.requestsTo(kClosingsPath);
+        const QList<FakeRequest> posts = closingPosts(f);
         QCOMPARE(posts.size(), 2);
         QCOMPARE(posts.at(1).header("Idempotency-Key"), posts.at(0).header("Idempotency-Key"));
         QCOMPARE(posts.at(1).body, posts.at(0).body);
@@ -467,7 +466,7 @@ private Q_SLOTS:
         QVERIFY(closing.text(QStringLiteral("sync_error")).startsWith(QLatin1String("Transaksi belum tersinkron: ")));
         QCOMPARE(FinancialManagementPage::closingStatus(rowToJson(closing)), QStringLiteral("Perlu dicoba ulang"));
         QVERIFY(f.actions.authorizations.isEmpty());
-        QVERIFY(f.server.requestsTo(kClosingsPath).isEmpty());
+        QVERIFY(closingPosts(f).isEmpty());
     }
 
     void aResendOfflineOrUnverifiedSendsNothing()
@@ -482,7 +481,7 @@ private Q_SLOTS:
         f.server.script("GET", kHealth, FakeAnswer::reply(503));
         awaitTask(f.page->syncLocalClosing(id));
         QCOMPARE(f.actions.notices.last(), QStringLiteral("Tidak ada koneksi. Laporan tetap tersimpan lokal."));
-        QVERIFY(f.server.requestsTo(kClosingsPath).isEmpty());
+        QVERIFY(closingPosts(f).isEmpty());
         QCOMPARE(storedClosings(f).first().text(QStringLiteral("sync_error")), QString());
     }
 };

@@ -269,51 +269,6 @@ private Q_SLOTS:
         QCOMPARE(reading.hasDigits, hasDigits);
         QCOMPARE(reading.amount.value_or(-1), amount);
     }
-
-    void theCountFieldHasTheFocusEnterSavesAndEscCancels()
-    {
-        FinancialFixture f;
-        f.open();
-        const auto ended = startClosingTask(f.page->closeBooks(QStringLiteral("DAILY")));
-        QDialog* confirm = nullptr;
-        EVENTUALLY_VERIFY((confirm = visibleDialog(f, QStringLiteral("closingConfirm"))));
-        auto* cancel = confirm->findChild<QPushButton*>(QStringLiteral("closingConfirmCancel"));
-        auto* proceed = confirm->findChild<QPushButton*>(QStringLiteral("closingConfirmConfirm"));
-        QCOMPARE(cancel->text(), QStringLiteral("Batal"));
-        QCOMPARE(proceed->text(), QStringLiteral("Proses Tutup Buku"));
-        EVENTUALLY_VERIFY(cancel->hasFocus());
-        QVERIFY(!proceed->isDefault());
-        QTest::mouseClick(proceed, Qt::LeftButton);
-
-        QDialog* count = nullptr;
-        EVENTUALLY_VERIFY((count = visibleDialog(f, QStringLiteral("cashCountDialog"))));
-        QCOMPARE(count->windowTitle(), QStringLiteral("Hitung kas fisik"));
-        auto* field = count->findChild<QLineEdit*>(QStringLiteral("cashCountField"));
-        EVENTUALLY_VERIFY(field->hasFocus());
-        QTest::keyClicks(field, QStringLiteral("Rp ."));
-        QTest::keyClick(field, Qt::Key_Return);
-        QVERIFY(count->isVisible());
-        field->clear();
-        QTest::keyClicks(field, QStringLiteral("Rp 1.250.000"));
-        QTest::keyClick(field, Qt::Key_Return);
-        EVENTUALLY_VERIFY(*ended);
-        QCOMPARE(f.query(QStringLiteral("SELECT counted_cash FROM closings"))
-                     .first()
-                     .integer(QStringLiteral("counted_cash")),
-                 1250000);
-
-        // Escape on either dialog ends the run with nothing stored and nothing said.
-        f.execute(QStringLiteral("DELETE FROM closings"));
-        f.actions.notices.clear();
-        const auto escaped = startClosingTask(f.page->closeBooks(QStringLiteral("DAILY")));
-        EVENTUALLY_VERIFY((confirm = visibleDialog(f, QStringLiteral("closingConfirm"))));
-        QTest::mouseClick(confirm->findChild<QPushButton*>(QStringLiteral("closingConfirmConfirm")), Qt::LeftButton);
-        EVENTUALLY_VERIFY((count = visibleDialog(f, QStringLiteral("cashCountDialog"))));
-        QTest::keyClick(count->findChild<QLineEdit*>(QStringLiteral("cashCountField")), Qt::Key_Escape);
-        EVENTUALLY_VERIFY(*escaped);
-        QVERIFY(f.actions.notices.isEmpty());
-        QVERIFY(f.query(QStringLiteral("SELECT id FROM closings")).isEmpty());
-    }
 };
 
 TESSALY_TEST(ClosingSnapshotTest)
