@@ -249,6 +249,7 @@ void FinancialManagementPage::hideEvent(QHideEvent* event)
     if (event->spontaneous() || !m_shown)
         return;
     m_shown = false;
+    ++m_visit;
     // A load still running finds itself superseded and applies nothing.
     ++m_loadNumber;
     m_state.loading = false;

@@ -3,6 +3,7 @@
 #include "pages/financial/financial_state.h"
 #include "ui/form_check.h"
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QPointer>
@@ -10,6 +11,8 @@
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -68,6 +71,18 @@ public:
     // Puts the local closings at the head of the closing list.
     QCoro::Task<> mergeLocalClosings();
 
+    // Book closing (book_closing.cpp). The whole run of a "DAILY" or "MONTHLY" closing of the report period's end
+    // date: checks, confirmation, cash count, the local record, and its upload when online; reports by notices.
+    QCoro::Task<> closeBooks(QString periodType);
+    // Uploads one pending local closing again, as the closing list offers it.
+    QCoro::Task<> syncLocalClosing(QString localId);
+    // Computes the period's figures and stores the local closing record: its id, or nothing when the branch already
+    // has a closing of this type and start. Fails, storing nothing, when a sold line of the period lacks its cost.
+    QCoro::Task<std::optional<QString>> saveLocalClosing(QString periodType, QDate start, QDate end, qint64 countedCash,
+                                                         bool offline);
+    // The status text of a closing row of the closing list.
+    static QString closingStatus(const Json& row);
+
 Q_SIGNALS:
     // A field of the state changed.
     void stateChanged();
@@ -115,6 +130,17 @@ private:
     static QCoro::Task<> loadCashierArchive(QPointer<FinancialManagementPage> page, LoadScope scope);
     static QCoro::Task<> runLocalFallback(QPointer<FinancialManagementPage> page, LoadScope scope);
     static QCoro::Task<> runMergeLocalClosings(QPointer<FinancialManagementPage> page, LoadScope scope);
+
+    // Counts the hidings; a closing run ends when the page it started on was left.
+    quint64 m_visit = 0;
+    static bool onSameVisit(const QPointer<FinancialManagementPage>& page, quint64 visit);
+    static void setClosingBusy(const QPointer<FinancialManagementPage>& page, quint64 visit, bool busy);
+    QCoro::Task<bool> periodAlreadyClosed(QString periodType, QString start);
+    QCoro::Task<> syncBeforeClosing();
+    // Stores the failure with the pending record, then, while the page is still on that showing, says so and shows
+    // the local data.
+    QCoro::Task<> keepClosingWithError(QString localId, QString error, QString noticeText, quint64 visit);
+    QCoro::Task<> sendLocalClosing(QString localId, QString token);
 
     void apply(const std::function<void(FinancialPageState&)>& edit);
     void resetState();

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace tessaly {
 class FinancialManagementPage;
@@ -34,6 +35,16 @@ public:
     QCoro::Task<> reload() override { co_return; }
     QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
     QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
+
+    // The token the authoriser answers (none: the action is abandoned), and the descriptions it was asked with.
+    std::optional<QString> sensitiveToken;
+    QStringList authorizations;
+    QCoro::Task<std::optional<QString>> authorizeSensitiveAction(QString action, QString description,
+                                                                 Reconnect) override
+    {
+        authorizations << action + QLatin1Char(' ') + description;
+        co_return sensitiveToken;
+    }
 };
 
 // A linked installation on the fake server, signed in there as "USR-001" with the role, the branches "BRANCH-001"
