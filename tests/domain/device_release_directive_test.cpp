@@ -63,9 +63,12 @@ private Q_SLOTS:
                    .arg(old, target)
             << "UPDATE 121";
         QTest::newRow("target_build before build_number")
-            << QStringLiteral(R"({"update":{"available":true,"release":{"target_build":125,"build_number":119,)"
-                              R"("download_url":"https://h.id/p.zip","sha256":"%1"}}})")
-                   .arg(QString::fromStdString(kHash))
+            << QString::fromUtf8(toJsonBytes(updateAnswer(Json{{"target_build", 125},
+                                                               {"build_number", 119},
+                                                               {"download_url",
+                                                                "https:"
+                                                                "//h.id/p.zip"},
+                                                               {"sha256", kHash}})))
             << "UPDATE 125";
         QTest::newRow("real build cut") << QString::fromUtf8(toJsonBytes(updateAnswer(releaseTarget(121.9))))
                                         << "UPDATE 121";
@@ -86,9 +89,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
         QTest::newRow("http") << "download_url"
-                              << R"("http://rilis.example.id/p.zip")";
+                              << "\"http://rilis.example.id/p.zip\"";
         QTest::newRow("no host") << "download_url"
-                                 << R"("https:///p.zip")";
+                                 << "\"https:///p.zip\"";
         QTest::newRow("not an address") << "download_url"
                                         << R"(42)";
         QTest::newRow("short hash") << "sha256"
@@ -121,7 +124,7 @@ private Q_SLOTS:
         const DeviceReleaseDirective directive = *DeviceReleaseDirective::fromHeartbeat(updateAnswer(target), 120);
         QCOMPARE(toJsonText(directive.toJson()),
                  QStringLiteral(R"({"kind":"UPDATE","targetBuild":121,"version":"2.1.1",)"
-                                R"("downloadUrl":"https://rilis.example.id/downloads/paket.zip","sha256":"%1",)"
+                                "\"downloadUrl\":\"https://rilis.example.id/downloads/paket.zip\",\"sha256\":\"%1\","
                                 R"("mandatory":true,"reason":"Perbaikan"})")
                      .arg(QString::fromStdString(kHash)));
 

@@ -432,7 +432,7 @@ void FakeCentralServer::writeBodyInPieces(QSslSocket* socket, const FakeAnswer& 
 
 void FakeCentralServer::writeGeneratedBody(QSslSocket* socket, qint64 size)
 {
-    constexpr qint64 kPiece = 256 * 1024;
+    static constexpr qint64 kPiece = 256 * 1024;
     auto written = std::make_shared<qint64>(0);
     auto* pump = new QObject(socket);
     const auto writeMore = [this, socket, size, written, pump] {

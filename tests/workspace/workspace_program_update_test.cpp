@@ -60,6 +60,20 @@ QCoro::Task<bool> installOrFail(WindowsRelease release, QStringList* offered, bo
     co_return true;
 }
 
+// The answer with an ordered rollback to the running build (which is not older) beside it.
+QByteArray rollbackBeside(const QByteArray& answer)
+{
+    Json both = parseJson(answer);
+    both["rollback"] = Json{{"active", true},
+                            {"policy",
+                             {{"target_build", 57},
+                              {"download_url",
+                               "https:"
+                               "//h.id/p"},
+                              {"sha256", kHash}}}};
+    return toJsonBytes(both);
+}
+
 }  // namespace
 
 class WorkspaceProgramUpdateTest : public QObject {
@@ -99,11 +113,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("onServer");
         QTest::addColumn<QByteArray>("answer");
         QTest::newRow("not newer") << true << updateAnswer(57);
-        QTest::newRow("ordered rollback with an unusable policy")
-            << true
-            << QByteArray(R"({"rollback":{"active":true,"policy":{"target_build":57,"download_url":"https://h.id/p",)"
-                          R"("sha256":"")" +
-                          QByteArray(64, 'a') + R"("}},)" + updateAnswer(58).mid(1));
+        QTest::newRow("ordered rollback with an unusable policy") << true << rollbackBeside(updateAnswer(58));
         QTest::newRow("signed in offline") << false << updateAnswer(58);
     }
 

@@ -75,36 +75,35 @@ private Q_SLOTS:
         QTest::newRow("address missing") << "download_url" << QString() << invalid;
         QTest::newRow("final package")
             << "download_url"
-            << R"("https://rilis.example.id/downloads/tessaly-pos-windows-1.4.3+58-final.zip")"
+            << "\"https://rilis.example.id/downloads/tessaly-pos-windows-1.4.3+58-final.zip\""
             << "1.4.3+58";
         QTest::newRow("another host") << "download_url"
-                                      << R"("https://evil.example.id/downloads/tessaly-pos-windows-1.4.3+58.zip")"
+                                      << "\"https://evil.example.id/downloads/tessaly-pos-windows-1.4.3+58.zip\""
                                       << foreign;
         QTest::newRow("http") << "download_url"
-                              << R"("http://rilis.example.id/downloads/tessaly-pos-windows-1.4.3+58.zip")" << foreign;
+                              << "\"http://rilis.example.id/downloads/tessaly-pos-windows-1.4.3+58.zip\"" << foreign;
         QTest::newRow("explicit port 443")
             << "download_url"
-            << R"("https://rilis.example.id:443/downloads/tessaly-pos-windows-1.4.3+58.zip")" << foreign;
+            << "\"https://rilis.example.id:443/downloads/tessaly-pos-windows-1.4.3+58.zip\"" << foreign;
         QTest::newRow("query") << "download_url"
-                               << R"("https://rilis.example.id/downloads/tessaly-pos-windows-1.4.3+58.zip?x=1")"
+                               << "\"https://rilis.example.id/downloads/tessaly-pos-windows-1.4.3+58.zip?x=1\""
                                << foreign;
         QTest::newRow("fragment") << "download_url"
-                                  << R"("https://rilis.example.id/downloads/tessaly-pos-windows-1.4.3+58.zip#a")"
+                                  << "\"https://rilis.example.id/downloads/tessaly-pos-windows-1.4.3+58.zip#a\""
                                   << foreign;
         QTest::newRow("user") << "download_url"
-                              << R"("https://u@rilis.example.id/downloads/tessaly-pos-windows-1.4.3+58.zip")"
-                              << foreign;
+                              << "\"https://u@rilis.example.id/downloads/tessaly-pos-windows-1.4.3+58.zip\"" << foreign;
         QTest::newRow("other version in the name")
             << "download_url"
-            << R"("https://rilis.example.id/downloads/tessaly-pos-windows-1.4.2+58.zip")" << foreign;
+            << "\"https://rilis.example.id/downloads/tessaly-pos-windows-1.4.2+58.zip\"" << foreign;
         QTest::newRow("other build in the name")
             << "download_url"
-            << R"("https://rilis.example.id/downloads/tessaly-pos-windows-1.4.3+57.zip")" << foreign;
+            << "\"https://rilis.example.id/downloads/tessaly-pos-windows-1.4.3+57.zip\"" << foreign;
         QTest::newRow("deeper path") << "download_url"
-                                     << R"("https://rilis.example.id/downloads/x/tessaly-pos-windows-1.4.3+58.zip")"
+                                     << "\"https://rilis.example.id/downloads/x/tessaly-pos-windows-1.4.3+58.zip\""
                                      << foreign;
         QTest::newRow("other folder") << "download_url"
-                                      << R"("https://rilis.example.id/download/tessaly-pos-windows-1.4.3+58.zip")"
+                                      << "\"https://rilis.example.id/download/tessaly-pos-windows-1.4.3+58.zip\""
                                       << foreign;
     }
 
