@@ -206,7 +206,10 @@ private Q_SLOTS:
         // The encrypted backup asks for its password.
         QDialog* password = f.shownDialog(QStringLiteral("backupPasswordDialog"));
         EVENTUALLY_VERIFY(!f.workspace->data().checkingForUpdate);
-        QTest::keyClick(password, Qt::Key_Escape);
+        const QPointer<QDialog> asked(password);
+        password->reject();
+        EVENTUALLY_VERIFY(asked.isNull() || !asked->isVisible());
+        QCoreApplication::processEvents();
         QCOMPARE(host.server.requestsTo(kPackagePath).size(), 0);
     }
 
