@@ -22,7 +22,14 @@ public:
     virtual bool startDetached(const QString& program, const QStringList& arguments) = 0;
 
     virtual QString hostName() const = 0;
+    // The program's version ("1.4.2") and its build number ("57"; empty when the program carries none).
     virtual QString programVersion() const = 0;
+    virtual QString programBuildNumber() const = 0;
+    virtual qint64 processId() const = 0;
+    // The variable's value; empty when it is not set.
+    virtual QString environmentVariable(const QString& name) const = 0;
+    // Ends this program's event loop with the exit code.
+    virtual void exitApplication(int code) = 0;
 
     // Puts the text on the system clipboard.
     virtual void copyText(const QString& text) = 0;

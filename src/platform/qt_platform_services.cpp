@@ -48,9 +48,30 @@ QString QtPlatformServices::hostName() const
     return QSysInfo::machineHostName();
 }
 
+// The host gives the application its version as "<version>+<build>" when the build carries a number.
 QString QtPlatformServices::programVersion() const
 {
-    return QCoreApplication::applicationVersion();
+    return QCoreApplication::applicationVersion().section(QLatin1Char('+'), 0, 0);
+}
+
+QString QtPlatformServices::programBuildNumber() const
+{
+    return QCoreApplication::applicationVersion().section(QLatin1Char('+'), 1);
+}
+
+qint64 QtPlatformServices::processId() const
+{
+    return QCoreApplication::applicationPid();
+}
+
+QString QtPlatformServices::environmentVariable(const QString& name) const
+{
+    return qEnvironmentVariable(name.toLocal8Bit().constData());
+}
+
+void QtPlatformServices::exitApplication(int code)
+{
+    QCoreApplication::exit(code);
 }
 
 void QtPlatformServices::copyText(const QString& text)

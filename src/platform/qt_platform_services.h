@@ -15,6 +15,10 @@ public:
     bool startDetached(const QString& program, const QStringList& arguments) override;
     QString hostName() const override;
     QString programVersion() const override;
+    QString programBuildNumber() const override;
+    qint64 processId() const override;
+    QString environmentVariable(const QString& name) const override;
+    void exitApplication(int code) override;
     void copyText(const QString& text) override;
     void showFileInFolder(const QString& path) override;
 };

@@ -5,6 +5,7 @@
 #include "domain/user_notice.h"
 #include "pages/notifications/notification_center.h"
 #include "pages/page_factory.h"
+#include "pages/settings/program_update.h"
 #include "pages/sync_queue/sync_queue_view.h"
 #include "shell/bottom_navigation.h"
 #include "shell/desktop_status_bar.h"
@@ -92,6 +93,7 @@ PosShell::PosShell(WorkspaceInputs inputs, QWidget* parent)
 
     buildPages();
     refresh();
+    m_workspace->setReleaseInstaller(releaseInstallerFor(*m_workspace, *this, this));
     m_workspace->start();
 }
 

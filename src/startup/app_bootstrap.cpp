@@ -227,7 +227,8 @@ QWidget* AppBootstrap::buildPage(Route route)
             return new PosShell(WorkspaceInputs{
                 *m_database, *m_company, *m_device, *m_user, m_clock, *m_plugins.services, m_plugins,
                 [this] { runAction(QStringLiteral("sign out"), clearSession()); },
-                [this] { runAction(QStringLiteral("restart after the data reset"), resetCompleted()); }});
+                [this] { runAction(QStringLiteral("restart after the data reset"), resetCompleted()); },
+                ReleaseSource::builtIn()});
     }
     Q_UNREACHABLE();
 }

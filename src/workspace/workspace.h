@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/update/windows_update_service.h"
 #include "domain/cart.h"
 #include "domain/party_balances.h"
 #include "platform/platform_plugins.h"
@@ -43,6 +44,8 @@ struct WorkspaceInputs {
     std::function<void()> onSignOut;
     // The router's restart after a full data reset.
     std::function<void()> onResetCompleted;
+    // Where program updates come from; none unless the start-up gives the built-in source.
+    ReleaseSource releaseSource{};
 };
 
 // The signed-in period without its widgets: the services it owns, the shared state every page reads, the
@@ -223,6 +226,17 @@ public:
     // The printed count sheet; it tells the user that it is not available yet until its document is built.
     QCoro::Task<> printStockCountSheet(ShellActions& actions);
 
+    // ---- program updates (workspace_program_update.cpp) ----
+    WindowsUpdateService& updates();
+    // The window's part of an update: the confirmation, the download's progress and the hand-over to the updater,
+    // ending the program once the updater has taken over (true). It fails with the download's or the hand-over's
+    // error; false when the user did not confirm.
+    using ReleaseInstaller = std::function<QCoro::Task<bool>(WindowsRelease)>;
+    void setReleaseInstaller(ReleaseInstaller installer) { m_releaseInstaller = std::move(installer); }
+    // Checks the release manifest and offers a newer release (one check at a time, by checkingForUpdate). A quiet
+    // check reports nothing until the user has confirmed. Never fails.
+    QCoro::Task<> checkWindowsUpdate(bool quiet);
+
     // ---- operational alerts ----
     // Refreshes serverReachable and backupStatusText and shows at most one notice of what needs attention: failed
     // sync rows, products at their minimum stock, the external backup, a waiting program update. Never fails.
@@ -306,9 +320,15 @@ private:
     // flag cleared when none runs any more, the loaded flag set when `ended` says the report counts as loaded.
     void endCentralReport(quint64 ticket, const QString& failure, bool ended);
 
-    // Steps of the loads that belong to other pages; they do nothing until those pages exist.
+    // The start of a work session: the shown version, the last installation's outcome, the quiet update check,
+    // then the heartbeat and the server's release directive.
     QCoro::Task<> loadAppVersion();
-    QCoro::Task<> reportDevice();
+    // The heartbeat with the shown version; the server's answer, empty when nothing was learnt. Never fails.
+    QCoro::Task<Json> reportDevice();
+    // Stores the release directive of the start's heartbeat (or clears it) and announces it.
+    QCoro::Task<> applyReleaseDirective(Json answer);
+    std::shared_ptr<WindowsUpdateService> m_updates;
+    ReleaseInstaller m_releaseInstaller;
 };
 
 }  // namespace tessaly

@@ -172,6 +172,21 @@ FakeAnswer FakeAnswer::stall()
     return answer;
 }
 
+FakeAnswer FakeAnswer::generated(qint64 size, const QByteArray& contentType)
+{
+    FakeAnswer answer = reply(200, {}, contentType);
+    answer.generatedSize = size;
+    return answer;
+}
+
+QByteArray FakeAnswer::generatedBody(qint64 offset, qint64 length)
+{
+    QByteArray bytes(length, Qt::Uninitialized);
+    for (qint64 i = 0; i < length; ++i)
+        bytes[i] = char((offset + i) % 251);
+    return bytes;
+}
+
 FakeAnswer FakeAnswer::withHeader(const QByteArray& name, const QByteArray& value) const
 {
     FakeAnswer answer = *this;
@@ -362,6 +377,12 @@ void FakeCentralServer::deliver(QSslSocket* socket, const FakeAnswer& answer)
         m_eventStreams.append(socket);
         return;
     }
+    if (answer.generatedSize >= 0) {
+        headers.append(Header{"Content-Length", QByteArray::number(answer.generatedSize)});
+        socket->write(responseHead(answer.status, headers));
+        writeGeneratedBody(socket, answer.generatedSize);
+        return;
+    }
     if (answer.status != 204 && answer.status != 304)
         headers.append(Header{"Content-Length", QByteArray::number(answer.body.size())});
     if (connection->closeAfterAnswer)
@@ -407,6 +428,32 @@ void FakeCentralServer::writeBodyInPieces(QSslSocket* socket, const FakeAnswer& 
         }
     });
     timer->start(answer.trickleIntervalMs);
+}
+
+void FakeCentralServer::writeGeneratedBody(QSslSocket* socket, qint64 size)
+{
+    static constexpr qint64 kPiece = 256 * 1024;
+    auto written = std::make_shared<qint64>(0);
+    auto* pump = new QObject(socket);
+    const auto writeMore = [this, socket, size, written, pump] {
+        while (*written < size && socket->encryptedBytesToWrite() + socket->bytesToWrite() < 4 * kPiece) {
+            const qint64 length = std::min(kPiece, size - *written);
+            socket->write(FakeAnswer::generatedBody(*written, length));
+            *written += length;
+            m_bodyBytesWritten += length;
+        }
+        if (*written < size)
+            return false;
+        pump->deleteLater();
+        QObject::disconnect(socket, nullptr, pump, nullptr);
+        finishAnswer(socket);
+        return true;
+    };
+    connect(socket, &QSslSocket::encryptedBytesWritten, pump, [this, socket, writeMore] {
+        if (writeMore())
+            serve(socket);
+    });
+    writeMore();
 }
 
 void FakeCentralServer::finishAnswer(QSslSocket* socket)

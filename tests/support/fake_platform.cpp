@@ -108,6 +108,8 @@ bool FakePlatformServices::startDetached(const QString& program, const QStringLi
     if (!canStartProcesses)
         return false;
     startedProcesses.append(QStringList{program} + arguments);
+    if (whenStarted)
+        whenStarted(startedProcesses.last());
     return true;
 }
 

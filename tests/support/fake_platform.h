@@ -11,6 +11,8 @@
 #include <QList>
 #include <QUrl>
 
+#include <functional>
+
 #include <optional>
 
 namespace tessaly::testing {
@@ -100,12 +102,22 @@ public:
     bool startDetached(const QString& program, const QStringList& arguments) override;
     QString hostName() const override { return host; }
     QString programVersion() const override { return version; }
+    QString programBuildNumber() const override { return buildNumber; }
+    qint64 processId() const override { return pid; }
+    QString environmentVariable(const QString& name) const override { return environment.value(name); }
+    void exitApplication(int code) override { exitCodes.append(code); }
     void copyText(const QString& text) override { copiedTexts.append(text); }
     void showFileInFolder(const QString& path) override { shownFiles.append(path); }
 
     QString supportDir, documents, temporary, executable, current;
     QString host = QStringLiteral("KASIR-01");
     QString version = QStringLiteral("1.0.0");
+    QString buildNumber;
+    qint64 pid = 4242;
+    QHash<QString, QString> environment;
+    QList<int> exitCodes;
+    // Called with each started process (program first), after it is recorded.
+    std::function<void(const QStringList&)> whenStarted;
     QList<QStringList> startedProcesses;  // program first, then its arguments
     QStringList copiedTexts;
     QStringList shownFiles;

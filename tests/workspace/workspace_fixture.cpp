@@ -42,7 +42,7 @@ std::unique_ptr<Workspace> WorkspaceFixture::open(const QString& userId, const Q
     awaitTask(accounts.saveCashier(user));
     return std::make_unique<Workspace>(WorkspaceInputs{
         database, CompanyProfile{}, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session}, clock,
-        folder.platform().services, folder.platform().plugins(), [this] { ++signOuts; }, [] {}});
+        folder.platform().services, folder.platform().plugins(), [this] { ++signOuts; }, [] {}, releaseSource});
 }
 
 void WorkspaceFixture::sql(const QString& statement, const QList<SqlValue>& arguments)

@@ -32,6 +32,8 @@ struct WorkspaceFixture {
     LocalDatabase database{folder.platform().services, clock};
     std::shared_ptr<CloudSession> session;
     int signOuts = 0;
+    // Where the opened workspace looks for program updates (none by default).
+    ReleaseSource releaseSource;
 
     WorkspaceFixture();
 

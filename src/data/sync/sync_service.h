@@ -83,6 +83,11 @@ public:
     // The server answers its health check with status UP within 5 s. Never fails.
     QCoro::Task<bool> checkConnection();
 
+    // Tells the server which program this device runs (POST /api/v1/devices/heartbeat, 8 s, a 401 repaired once,
+    // no idempotency key): the shown version up to its first "+" and the build number. Only a linked device with a
+    // server session sends it. The answer object of a 200; an empty object for anything else. Never fails.
+    QCoro::Task<Json> reportDeviceHeartbeat(QString shownVersion, qint64 buildNumber, QString deviceName);
+
     // "sync-" + the unpadded base64url SHA-256 of the text's UTF-8 bytes: the idempotency key of content that is
     // sent repeatedly.
     static QString stableSyncKey(const QString& text);

@@ -558,7 +558,9 @@ void SettingsPage::buildListCards()
         B{QStringLiteral("Pembaruan Windows"), QStringLiteral("Windows Updates")},
         B{QStringLiteral("Periksa paket resmi, verifikasi checksum, lalu pasang langsung dari aplikasi."), {}})
         ->addButton("updatesButton", "outlined",
-                    B{QStringLiteral("Periksa pembaruan"), QStringLiteral("Check for Updates")}, notAvailable);
+                    B{QStringLiteral("Periksa pembaruan"), QStringLiteral("Check for Updates")}, [workspace] {
+                        runAction(QStringLiteral("check for a program update"), workspace->checkWindowsUpdate(false));
+                    });
 }
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event)

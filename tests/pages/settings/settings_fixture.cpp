@@ -37,7 +37,7 @@ QCoro::Task<bool> RecordingShellActions::formDialog(QString title, QList<QWidget
     co_return answerForm ? answerForm(fields) : false;
 }
 
-SettingsFixture::SettingsFixture(const QString& role, bool onServer)
+SettingsFixture::SettingsFixture(const QString& role, bool onServer, ReleaseSource releases)
 {
     const Cashier user{QStringLiteral("USR-001"), QStringLiteral("Andi"), QStringLiteral("123456"), role, true};
     AccountStore accounts(database);
@@ -50,7 +50,8 @@ SettingsFixture::SettingsFixture(const QString& role, bool onServer)
     company.name = QStringLiteral("Toko Maju");
     workspace = std::make_unique<Workspace>(
         WorkspaceInputs{database, company, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session},
-                        clock, folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
+                        clock, folder.platform().services, folder.platform().plugins(), [] {}, [] {},
+                        std::move(releases)});
     workspace->update([&](WorkspaceData& data) {
         data.company = company;
         data.signedInUserId = user.id;

@@ -87,8 +87,9 @@ struct SettingsFixture {
     RecordingShellActions actions;
     std::unique_ptr<SettingsPage> page;
 
-    // role as stored in the account; onServer: the session holds tokens.
-    explicit SettingsFixture(const QString& role = QStringLiteral("admin"), bool onServer = false);
+    // role as stored in the account; onServer: the session holds tokens; releases: where updates come from.
+    explicit SettingsFixture(const QString& role = QStringLiteral("admin"), bool onServer = false,
+                             ReleaseSource releases = {});
     ~SettingsFixture();
 
     void edit(const std::function<void(WorkspaceData&)>& change) { workspace->update(change); }
