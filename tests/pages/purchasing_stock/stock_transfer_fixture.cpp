@@ -1,0 +1,48 @@
+#include "stock_transfer_fixture.h"
+
+#include "pages/purchasing_stock/stock_transfer_list_view.h"
+#include "support/eventually.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace tessaly::testing {
+
+TransferFixture::TransferFixture(bool reachable) : StockFixture(QStringLiteral("supervisor"), true)
+{
+    workspace->update([](WorkspaceData& data) {
+        data.branchList = {Branch{QStringLiteral("BRANCH-002"), QStringLiteral("Cabang Dua")},
+                           Branch{QStringLiteral("BRANCH-003"), QStringLiteral("Cabang Tutup")},
+                           Branch{QStringLiteral("BRANCH-001"), QStringLiteral("Pusat")}};
+        data.branchList[1].active = false;
+    });
+    setReachable(reachable);
+}
+
+void TransferFixture::setReachable(bool reachable)
+{
+    workspace->update([reachable](WorkspaceData& data) { data.serverReachable = reachable; });
+}
+
+QLineEdit* TransferFixture::input(QDialog* shown, const QString& objectName) const
+{
+    QWidget* field = shown->findChild<QWidget*>(objectName);
+    return field ? field->findChild<QLineEdit*>() : nullptr;
+}
+
+StockActionListView* TransferFixture::shownList(const QString& dialogName, const QString& listName) const
+{
+    StockActionListView* list = nullptr;
+    EVENTUALLY_VERIFY(dialog(dialogName) && (list = dialog(dialogName)->findChild<StockActionListView*>(listName)) &&
+                      list->isVisible());
+    return list;
+}
+
+void TransferFixture::press(QDialog* shown, const QString& buttonName)
+{
+    QTest::mouseClick(shown->findChild<QPushButton*>(buttonName), Qt::LeftButton);
+}
+
+}  // namespace tessaly::testing
