@@ -79,6 +79,9 @@ public:
     // Prints a finished PDF as printReceipt does, under the caller's job name, looking for the printer once.
     static QCoro::Task<PrintResult> printPdfBytes(Printing& printing, QByteArray pdf, QString jobName,
                                                   PrinterSettings settings);
+    // The instant in the computer's local time as "yyyy-MM-dd HH:mm:ss", as the stock documents print it.
+    static QString printedTimeText(Timestamp instant);
+
     // Opens the system print dialog with the PDF; a cancelled dialog, a refused job or a failure is a failed result.
     static QCoro::Task<PrintResult> printWithDialog(Printing& printing, QByteArray pdf, QString jobName);
     // Prints a sample receipt of "PERUSAHAAN CONTOH" on the paper of the settings.
@@ -92,8 +95,6 @@ private:
     static QCoro::Task<PrintResult> print(Printing& printing, QByteArray pdf, QString jobName, PrinterSettings settings,
                                           int listings);
 
-    // The instant in the computer's local time as "yyyy-MM-dd HH:mm:ss".
-    static QString printedTimeText(Timestamp instant);
     // The sale's time as the local clock showed it.
     static QDateTime localTime(const ReceiptData& data);
     static QString label(const ReceiptData& data, const QString& indonesian, const QString& english);

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -80,8 +81,12 @@ QCoro::Task<std::optional<TypedTransferRequest>> askTransferRequest(QWidget* win
     dialog->content()->addWidget(quantity.get());
     dialog->content()->addWidget(note.get());
     purchase_buttons::addCancel(*dialog);
-    purchase_buttons::addConfirm(*dialog, QStringLiteral("stockTransferSubmit"),
-                                 tx(QStringLiteral("Ajukan"), QStringLiteral("Submit")));
+    // Enter chooses a product in the search field; only a press submits.
+    QPushButton* submit =
+        purchase_buttons::addMain(*dialog, QStringLiteral("stockTransferSubmit"),
+                                  tx(QStringLiteral("Ajukan"), QStringLiteral("Submit")), QString(), false);
+    SellingDialog* shown = dialog.data();
+    QObject::connect(submit, &QPushButton::clicked, shown, [shown] { shown->done(purchase_buttons::kConfirmed); });
     auto running = runSellingDialog(dialog.data());
     destination->setFocus();
     const int code = co_await std::move(running);

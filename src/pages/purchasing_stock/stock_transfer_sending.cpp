@@ -15,18 +15,20 @@ namespace tessaly {
 // The keys of a workspace's transfer requests that may be sent again, by request; they live as long as the
 // workspace.
 class StockTransferRetryKeys final : public QObject {
-    Q_OBJECT
-
 public:
-    using QObject::QObject;
+    explicit StockTransferRetryKeys(Workspace* workspace) : QObject(workspace) { setObjectName(objectNameOfKeys()); }
 
     QHash<QString, QString> keys;
 
     static StockTransferRetryKeys& of(Workspace& workspace)
     {
-        auto* kept = workspace.findChild<StockTransferRetryKeys*>(QString(), Qt::FindDirectChildrenOnly);
-        return kept ? *kept : *new StockTransferRetryKeys(&workspace);
+        QObject* kept = workspace.findChild<QObject*>(objectNameOfKeys(), Qt::FindDirectChildrenOnly);
+        auto* keys = dynamic_cast<StockTransferRetryKeys*>(kept);
+        return keys ? *keys : *new StockTransferRetryKeys(&workspace);
     }
+
+private:
+    static QString objectNameOfKeys() { return QStringLiteral("stockTransferRetryKeys"); }
 };
 
 QCoro::Task<> sendStockTransferRequest(Workspace& workspace, QString transferId, QString action, Json body)
@@ -63,5 +65,3 @@ QString transferFailureText(const std::exception& error)
 }
 
 }  // namespace tessaly
-
-#include "moc_stock_transfer_sending.cpp"
