@@ -19,10 +19,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProgressBar>
 #include <QStackedWidget>
 #include <QTextCursor>
-#include <QVBoxLayout>
 
 namespace tessaly {
 
@@ -90,20 +88,7 @@ public:
         : m_workspace(workspace), m_actions(actions), m_window(window)
     {
         setObjectName(QStringLiteral("inventoryVariancePanel"));
-        setMinimumHeight(kVarianceListHeight);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_pages = new QStackedWidget;
-        layout->addWidget(m_pages);
-        auto* progress = new QProgressBar;
-        progress->setObjectName(QStringLiteral("inventoryVarianceProgress"));
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        auto* waiting = new QWidget;
-        auto* waitingLayout = new QVBoxLayout(waiting);
-        waitingLayout->addWidget(progress);
-        waitingLayout->addStretch(1);
-        m_pages->addWidget(waiting);
+        m_pages = addStockListPages(this, kVarianceListHeight, QStringLiteral("inventoryVarianceProgress"));
         m_message = purchasingLabel(QString(), "muted");
         m_message->setObjectName(QStringLiteral("inventoryVarianceMessage"));
         m_message->setAlignment(Qt::AlignCenter);

@@ -8,8 +8,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -345,6 +348,25 @@ void StockActionListView::resizeEvent(QResizeEvent* event)
         scheduleDelayedItemsLayout();
     }
     QListView::resizeEvent(event);
+}
+
+QStackedWidget* addStockListPages(QWidget* panel, int minimumHeight, const QString& progressName)
+{
+    panel->setMinimumHeight(minimumHeight);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* pages = new QStackedWidget;
+    layout->addWidget(pages);
+    auto* progress = new QProgressBar;
+    progress->setObjectName(progressName);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    auto* waiting = new QWidget;
+    auto* waitingLayout = new QVBoxLayout(waiting);
+    waitingLayout->addWidget(progress);
+    waitingLayout->addStretch(1);
+    pages->addWidget(waiting);
+    return pages;
 }
 
 }  // namespace tessaly

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+class QStackedWidget;
+
 namespace tessaly {
 
 class StockActionListModel;
@@ -73,5 +75,9 @@ private:
     // The button under the point, as its row and index; row -1 when none.
     std::pair<int, int> buttonAt(const QPoint& point) const;
 };
+
+// Fills the panel of a stock list with the pages its load shows, at least minimumHeight high: the moving progress
+// bar of that object name comes first (index 0); the caller adds what else the load may show.
+QStackedWidget* addStockListPages(QWidget* panel, int minimumHeight, const QString& progressName);
 
 }  // namespace tessaly

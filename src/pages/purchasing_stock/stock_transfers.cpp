@@ -21,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -86,21 +85,7 @@ public:
         : m_workspace(workspace), m_actions(actions), m_window(window)
     {
         setObjectName(QStringLiteral("stockTransferPanel"));
-        setMinimumHeight(kTransferListHeight);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        m_pages = new QStackedWidget;
-        layout->addWidget(m_pages);
-
-        auto* progress = new QProgressBar;
-        progress->setObjectName(QStringLiteral("stockTransferProgress"));
-        progress->setRange(0, 0);
-        progress->setTextVisible(false);
-        auto* waiting = new QWidget;
-        auto* waitingLayout = new QVBoxLayout(waiting);
-        waitingLayout->addWidget(progress);
-        waitingLayout->addStretch(1);
-        m_pages->addWidget(waiting);
+        m_pages = addStockListPages(this, kTransferListHeight, QStringLiteral("stockTransferProgress"));
 
         auto* failed = new QWidget;
         auto* failedLayout = new QVBoxLayout(failed);

@@ -5,6 +5,9 @@
 #include "support/pdf_reading.h"
 #include "support/test_registry.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -190,6 +193,29 @@ private Q_SLOTS:
         for (int page = 2; page <= pdf.pageCount(); ++page)
             QVERIFY(pdf.text(page, page).startsWith(QStringLiteral("No. Nama barang")));
         QVERIFY(appearInOrder(pdf.text(), {"119 Barang 119 P119", "120 Barang 120 P120 pcs 120.0", "Dihitung oleh"}));
+    }
+
+    // The sheet (A4 and 58 mm, blind and not) and the transfer document (58 and 80 mm), for a person to look at
+    // (pdftoppm -png).
+    void savesSamplesToLookAt()
+    {
+        QDir folder(QCoreApplication::applicationDirPath());
+        folder.mkpath(QStringLiteral("screenshots"));
+        const auto save = [&folder](const QString& name, const QByteArray& pdf) {
+            QFile file(folder.filePath(QStringLiteral("screenshots/") + name + QStringLiteral(".pdf")));
+            return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
+        };
+        QList<Product> products = sheetProducts();
+        for (int i = 3; i <= 40; ++i)
+            products.append(sheetProduct(QStringLiteral("P%1").arg(i), QStringLiteral("Barang contoh nomor %1").arg(i),
+                                         QStringLiteral("8990000%1").arg(i), i * 1.5));
+        for (const bool blind : {true, false}) {
+            const QString mode = blind ? QStringLiteral("blind") : QStringLiteral("stock");
+            QVERIFY(save(QStringLiteral("count-sheet-a4-") + mode, countSheet(blind, 210, products)));
+            QVERIFY(save(QStringLiteral("count-sheet-58-") + mode, countSheet(blind, 58, products.mid(0, 6))));
+        }
+        for (const int paper : {58, 80})
+            QVERIFY(save(QStringLiteral("transfer-document-%1").arg(paper), transferDocument(fullTransfer(), paper)));
     }
 
     void theSystemPrintDialogReportsWhatBecameOfTheJob()

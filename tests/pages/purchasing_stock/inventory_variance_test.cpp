@@ -118,7 +118,8 @@ private Q_SLOTS:
         EVENTUALLY_COMPARE(f.shell->notices, QStringList{QStringLiteral("Selisih stok telah diselesaikan")});
         EVENTUALLY_COMPARE(f.list()->rowCount(), 1);
         QCOMPARE(f.loads(), 2);
-        QCOMPARE(f.server.requestsTo(resolvePath).first().bodyJson(), (Json{{"note", std::string(1000, 'x')}}));
+        QCOMPARE(toJsonText(f.server.requestsTo(resolvePath).first().bodyJson()),
+                 QStringLiteral(R"({"note":"%1"})").arg(QString(1000, QLatin1Char('x'))));
     }
 
     void aShortNoteOrARefusalLeavesTheVarianceListed_data()

@@ -35,9 +35,13 @@ QLineEdit* TransferFixture::input(QDialog* shown, const QString& objectName) con
 StockActionListView* TransferFixture::shownList(const QString& dialogName, const QString& listName) const
 {
     StockActionListView* list = nullptr;
-    EVENTUALLY_VERIFY(dialog(dialogName) && (list = dialog(dialogName)->findChild<StockActionListView*>(listName)) &&
-                      list->isVisible());
-    return list;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            list = dialog(dialogName) ? dialog(dialogName)->findChild<StockActionListView*>(listName) : nullptr;
+            return list && list->isVisible();
+        },
+        kEventuallyMs);
+    return shown ? list : nullptr;
 }
 
 void TransferFixture::press(QDialog* shown, const QString& buttonName)

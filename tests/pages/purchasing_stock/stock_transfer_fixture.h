@@ -24,7 +24,7 @@ struct TransferFixture : StockFixture {
     void setReachable(bool reachable);
     // The line input of the field (a form field or a suggestion field) of that object name in the dialog.
     QLineEdit* input(QDialog* shown, const QString& objectName) const;
-    // Waits for the list of the dialog to show and returns it.
+    // Waits for the list of the dialog to show and returns it (null when it never shows).
     StockActionListView* shownList(const QString& dialogName, const QString& listName) const;
     // Presses the dialog's button of that object name.
     void press(QDialog* shown, const QString& buttonName);

@@ -205,7 +205,8 @@ private Q_SLOTS:
         f.press(asked, QStringLiteral("stockTransferRejectConfirm"));
         if (sent) {
             EVENTUALLY_COMPARE(f.listLoads(), 2);
-            QCOMPARE(f.server.requestsTo(reject).first().bodyJson(), (Json{{"reason", "rusak"}}));
+            QCOMPARE(toJsonText(f.server.requestsTo(reject).first().bodyJson()),
+                     QStringLiteral(R"({"reason":"rusak"})"));
             QVERIFY(f.shell->notices.isEmpty());
         } else {
             EVENTUALLY_COMPARE(f.shell->notices, QStringList{QStringLiteral("Alasan penolakan minimal 5 karakter")});
@@ -261,11 +262,9 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests.first().bodyJson(), (Json{{"fromBranchId", "BRANCH-001"},
-                                                    {"toBranchId", "BRANCH-002"},
-                                                    {"productId", "P2"},
-                                                    {"quantity", 1000.5},
-                                                    {"note", "untuk cabang dua"}}));
+        QCOMPARE(toJsonText(requests.first().bodyJson()),
+                 QStringLiteral(R"({"fromBranchId":"BRANCH-001","toBranchId":"BRANCH-002","productId":"P2",)"
+                                R"("quantity":1000.5,"note":"untuk cabang dua"})"));
         QCOMPARE(f.shell->notices, QStringList{QStringLiteral("Transfer stok diajukan untuk persetujuan")});
     }
 
