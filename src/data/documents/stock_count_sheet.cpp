@@ -78,7 +78,8 @@ public:
         flow.add(pdfSpace(0, pt(14)));
 
         const QFont heading = m_fonts.font(8, true);
-        const QMarginsF headingPadding(pt(6), pt(4), pt(6), pt(4));
+        // Narrower than the body's padding, so that "No." stays on one line in its 24 points.
+        const QMarginsF headingPadding(pt(3), pt(4), pt(3), pt(4));
         QList<PdfBlockPtr> headings;
         for (const char* title : {"No.", "Nama barang", "Barcode/ID", "Unit", "Sistem", "Fisik", "Selisih", "Catatan"})
             headings.append(pdfBox(pdfText(QString::fromLatin1(title), {heading}), {headingPadding}));

@@ -26,6 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+
 namespace tessaly {
 
 namespace {
@@ -55,19 +57,20 @@ QCoro::Task<std::optional<TypedTransferRequest>> askTransferRequest(QWidget* win
     destination->setCurrentIndex(-1);
     dialog->content()->addWidget(captionedField(QStringLiteral("Cabang tujuan"), destination));
 
+    // Captured by value: a lambda made in a coroutine must not refer to the coroutine's locals.
     const QList<Product> products = data.productList;
-    qsizetype chosenProduct = -1;
+    const auto chosenProduct = std::make_shared<qsizetype>(-1);
     auto* product = new SuggestionField(
         QStringLiteral("stockTransferProduct"), QStringLiteral("Produk"),
         tx(QStringLiteral("Cari nama, ID atau barcode produk"), QStringLiteral("Search product name, ID or barcode")),
-        productSuggestions(products), [&products](qsizetype position) {
+        productSuggestions(products), [products](qsizetype position) -> QString {
             const Product& item = products.at(position);
             return item.name + QStringLiteral(" · tersedia ") + shortestDecimal(item.stock) + QLatin1Char(' ') +
                    item.unit;
         });
     QObject::connect(product, &SuggestionField::picked, product,
-                     [&chosenProduct](qsizetype position) { chosenProduct = position; });
-    QObject::connect(product, &SuggestionField::edited, product, [&chosenProduct] { chosenProduct = -1; });
+                     [chosenProduct](qsizetype position) { *chosenProduct = position; });
+    QObject::connect(product, &SuggestionField::edited, product, [chosenProduct] { *chosenProduct = -1; });
     dialog->content()->addWidget(product);
 
     FieldOptions decimal;
@@ -93,7 +96,7 @@ QCoro::Task<std::optional<TypedTransferRequest>> askTransferRequest(QWidget* win
     if (code != purchase_buttons::kConfirmed)
         co_return std::nullopt;
     co_return TypedTransferRequest{destination->currentData().toString(),
-                                   chosenProduct >= 0 ? products.at(chosenProduct).id : QString(), quantity->text(),
+                                   *chosenProduct >= 0 ? products.at(*chosenProduct).id : QString(), quantity->text(),
                                    note->text()};
 }
 

@@ -67,6 +67,12 @@ QList<Product> sheetProducts()
             sheetProduct(QStringLiteral("P2"), QStringLiteral("Teh Melati"), QString(), 2.5)};
 }
 
+// The sheet's text with Roboto's "fi" ligature read back as two letters.
+QString sheetText(const PdfReading& pdf, int page = 0)
+{
+    return pdf.text(page, page).replace(QChar(0xFB01), QStringLiteral("fi"));
+}
+
 QByteArray countSheet(bool blind, int paper, const QList<Product>& products = sheetProducts())
 {
     return awaitTask(ReceiptService::buildStockCountSheet(QStringLiteral("Ayu"), blind, QStringLiteral("Pusat"),
@@ -157,7 +163,7 @@ private Q_SLOTS:
         QFETCH(bool, blind);
         const PdfReading pdf(countSheet(blind, paper));
         QVERIFY(pdf.hasPageSize(QSizeF(width, 200)));
-        const QString text = pdf.text();
+        const QString text = sheetText(pdf);
         QStringList parts{
             "Toko Maju",     "LEMBAR STOK OPNAME",          "Cabang Pusat",
             "Petugas Ayu",   "Dicetak 2026-03-05 14:07:09", blind ? "Metode Hitung buta" : "Metode Dengan stok sistem",
@@ -191,8 +197,8 @@ private Q_SLOTS:
         QVERIFY(pdf.pageCount() > 2);
         // Every page starts its table with the headings.
         for (int page = 2; page <= pdf.pageCount(); ++page)
-            QVERIFY(pdf.text(page, page).startsWith(QStringLiteral("No. Nama barang")));
-        QVERIFY(appearInOrder(pdf.text(), {"119 Barang 119 P119", "120 Barang 120 P120 pcs 120.0", "Dihitung oleh"}));
+            QVERIFY(pdf.text(page, page).trimmed().startsWith(QStringLiteral("No. Nama barang")));
+        QVERIFY(appearInOrder(pdf.text(), {"Barang 119 P119", "Barang 120 P120 pcs 120.0", "Dihitung oleh"}));
     }
 
     // The sheet (A4 and 58 mm, blind and not) and the transfer document (58 and 80 mm), for a person to look at

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QPushButton>
 #include <QTest>
 
 using namespace tessaly;
@@ -127,12 +128,12 @@ private Q_SLOTS:
         QFETCH(int, rollWidth);
         SheetFixture f;
         f.printing().printers = {{QStringLiteral("Kasir"), true}};
+        f.sql(QStringLiteral("UPDATE products SET category = '  Sembako ' WHERE id = 'P2'"));
+        f.reload();
         f.workspace->update([printerWidth](WorkspaceData& data) {
             data.printerSetup.printerUrl = QStringLiteral("Kasir");
             data.printerSetup.paperWidth = printerWidth;
         });
-        f.sql(QStringLiteral("UPDATE products SET category = '  Sembako ' WHERE id = 'P2'"));
-        f.reload();
         f.print(QStringLiteral("Sembako"), false, false);
         QCOMPARE(f.shell->notices, (QStringList{QStringLiteral("Menyiapkan lembar opname…"),
                                                 QStringLiteral("Lembar opname dikirim ke Kasir")}));

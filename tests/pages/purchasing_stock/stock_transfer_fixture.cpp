@@ -13,10 +13,15 @@ namespace tessaly::testing {
 TransferFixture::TransferFixture(bool reachable) : StockFixture(QStringLiteral("supervisor"), true)
 {
     workspace->update([](WorkspaceData& data) {
-        data.branchList = {Branch{QStringLiteral("BRANCH-002"), QStringLiteral("Cabang Dua")},
-                           Branch{QStringLiteral("BRANCH-003"), QStringLiteral("Cabang Tutup")},
-                           Branch{QStringLiteral("BRANCH-001"), QStringLiteral("Pusat")}};
-        data.branchList[1].active = false;
+        const auto branch = [](const char* id, const char* name, bool active) {
+            Branch made;
+            made.id = QString::fromLatin1(id);
+            made.name = QString::fromLatin1(name);
+            made.active = active;
+            return made;
+        };
+        data.branchList = {branch("BRANCH-002", "Cabang Dua", true), branch("BRANCH-003", "Cabang Tutup", false),
+                           branch("BRANCH-001", "Pusat", true)};
     });
     setReachable(reachable);
 }

@@ -6,9 +6,11 @@
 
 class QLineEdit;
 
-namespace tessaly::testing {
-
+namespace tessaly {
 class StockActionListView;
+}
+
+namespace tessaly::testing {
 
 inline const QString kTransfersPath = QStringLiteral("/api/v1/admin/stock-transfers");
 inline const QString kBranchTransfers = QStringLiteral("/api/v1/admin/stock-transfers?branchId=BRANCH-001");

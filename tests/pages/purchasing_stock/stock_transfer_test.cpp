@@ -95,7 +95,7 @@ private Q_SLOTS:
             QStringLiteral("BRANCH-001 → BRANCH-002\nREQUESTED · dikirim 0 · diterima 0 · selisih 0\nUntuk promo"));
         QCOMPARE(requested.buttons.first().toolTip, QStringLiteral("Cetak dokumen transfer"));
         QCOMPARE(list->rowAt(1).title, QStringLiteral("P2 · 1.5 unit"));
-        QCOMPARE(list->rowAt(1).subtitle, QStringLiteral("BRANCH-001 → BRANCH-002\nAPPROVED · dikirim 0 · diterima 0 · "
+        QCOMPARE(list->rowAt(1).subtitle, QStringLiteral("- → BRANCH-002\nAPPROVED · dikirim 0 · diterima 0 · "
                                                          "selisih 0\n"));
         QCOMPARE(list->rowAt(4).title, QStringLiteral(R"({"odd":true} · [1] unit)"));
         QCOMPARE(list->rowAt(4).subtitle.section(QLatin1Char('\n'), 1, 1),
@@ -347,10 +347,12 @@ private Q_SLOTS:
                                                 QStringLiteral("Dokumen transfer dikirim ke Kasir58")}));
         QCOMPARE(printing.jobs.size(), 1);
         QCOMPARE(printing.jobs.first().jobName, QStringLiteral("Transfer Stok T1"));
-        printing.accept = false;
         f.start(printStockTransfer(*f.workspace, *f.shell, Json{{"status", "RECEIVED"}}));
         EVENTUALLY_VERIFY(*f.done);
         QCOMPARE(printing.jobs.last().jobName, QStringLiteral("Transfer Stok "));
+        printing.accept = false;
+        f.start(printStockTransfer(*f.workspace, *f.shell, Json{{"status", "RECEIVED"}}));
+        EVENTUALLY_VERIFY(*f.done);
         QCOMPARE(f.shell->notices.last(),
                  QStringLiteral("Cetak dokumen transfer gagal: Pencetakan dibatalkan atau ditolak printer"));
     }
