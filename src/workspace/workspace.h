@@ -212,19 +212,11 @@ public:
     // error set; the map on show is kept. Returns at once while a load runs. Never fails.
     QCoro::Task<> loadDecisionInsights();
 
-    // ---- stock tools of the branches page ----
-    // The stock variances and the stock transfers between branches; until their dialogs exist, the one notice of
-    // entries not available yet.
-    QCoro::Task<> showInventoryVariances(ShellActions& shell);
-    QCoro::Task<> showStockTransfers(ShellActions& shell);
-
     // ---- stock tasks (workspace_stock_hooks.cpp) ----
     // The stock card of the active branch, of one product or of all: the newest local movements (at most 200)
     // merged with the server's stock card, newest first; the local rows alone when the server cannot be read.
     // Only a failed local read fails it.
     QCoro::Task<QList<Json>> loadStockCard(std::optional<QString> productId);
-    // The printed count sheet; it tells the user that it is not available yet until its document is built.
-    QCoro::Task<> printStockCountSheet(ShellActions& actions);
 
     // ---- program updates (workspace_program_update.cpp) ----
     WindowsUpdateService& updates();

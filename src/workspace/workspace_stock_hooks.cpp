@@ -5,7 +5,6 @@
 #include "data/sync/sync_paths.h"
 #include "data/sync/sync_service.h"
 #include "domain/stock_card_merge.h"
-#include "workspace/shell_actions.h"
 
 #include <nlohmann/json.hpp>
 
@@ -48,26 +47,6 @@ QCoro::Task<QList<Json>> Workspace::loadStockCard(std::optional<QString> product
         // Offline, without a session or refused: this device's movements stand alone.
     }
     co_return local;
-}
-
-QCoro::Task<> Workspace::printStockCountSheet(ShellActions& actions)
-{
-    actions.notifyNotAvailableYet();
-    co_return;
-}
-
-// The branches page's stock tools.
-
-QCoro::Task<> Workspace::showInventoryVariances(ShellActions& shell)
-{
-    shell.notifyNotAvailableYet();
-    co_return;
-}
-
-QCoro::Task<> Workspace::showStockTransfers(ShellActions& shell)
-{
-    shell.notifyNotAvailableYet();
-    co_return;
 }
 
 }  // namespace tessaly

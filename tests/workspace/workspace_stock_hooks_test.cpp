@@ -2,7 +2,6 @@
 
 #include "support/await_task.h"
 #include "support/test_registry.h"
-#include "workspace/shell_actions.h"
 #include "workspace_fixture.h"
 
 #include <nlohmann/json.hpp>
@@ -13,16 +12,6 @@ using namespace tessaly;
 using namespace tessaly::testing;
 
 namespace {
-
-struct NoticeShell final : ShellActions {
-    void notify(const QString& text) override { notices.append(text); }
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-
-    QStringList notices;
-};
 
 void addMovement(WorkspaceFixture& f, const QString& id, const QString& productId, const QString& occurredAt)
 {
@@ -86,16 +75,6 @@ private Q_SLOTS:
         std::unique_ptr<Workspace> workspace = f.open("USR-001", "Admin");
         f.sql("DROP TABLE stock_movements");
         QVERIFY_THROWS_EXCEPTION(std::exception, awaitTask(workspace->loadStockCard(std::nullopt)));
-    }
-
-    void theCountSheetIsNotAvailableYet()
-    {
-        WorkspaceFixture f;
-        f.signInLocally();
-        std::unique_ptr<Workspace> workspace = f.open("USR-001", "Admin");
-        NoticeShell shell;
-        awaitTask(workspace->printStockCountSheet(shell));
-        QCOMPARE(shell.notices, QStringList{QStringLiteral("Fitur ini belum tersedia di versi ini.")});
     }
 };
 

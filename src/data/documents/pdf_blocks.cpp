@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QRectF>
 #include <QTextLayout>
 #include <QTextOption>
@@ -222,6 +223,42 @@ private:
     QList<PdfBlockPtr> m_children;
 };
 
+// The width of each cell of a row across the width given.
+QList<double> pdfCellWidths(const QList<PdfCell>& cells, double width)
+{
+    double fixed = 0;
+    double natural = 0;
+    double shares = 0;
+    QList<double> widths;
+    for (const PdfCell& cell : cells) {
+        switch (cell.sizing) {
+            case PdfCell::Sizing::Fixed:
+                widths.append(cell.size);
+                fixed += cell.size;
+                break;
+            case PdfCell::Sizing::Natural:
+                widths.append(cell.block->naturalWidth());
+                natural += widths.last();
+                break;
+            case PdfCell::Sizing::Flex:
+                widths.append(0);
+                shares += cell.size;
+                break;
+        }
+    }
+    const double rest = std::max(0.0, width - fixed);
+    const double naturalLimit = shares > 0 ? rest * 2 / 3 : rest;
+    const double narrowing = natural > naturalLimit ? naturalLimit / natural : 1;
+    const double flexible = std::max(0.0, rest - natural * narrowing);
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (cells[i].sizing == PdfCell::Sizing::Natural)
+            widths[i] *= narrowing;
+        else if (cells[i].sizing == PdfCell::Sizing::Flex)
+            widths[i] = flexible * cells[i].size / shares;
+    }
+    return widths;
+}
+
 class PdfRowBlock final : public PdfBlock {
 public:
     PdfRowBlock(QList<PdfCell> cells, Qt::Alignment vertical) : m_cells(std::move(cells)), m_vertical(vertical) {}
@@ -257,43 +294,49 @@ public:
     }
 
 private:
-    QList<double> cellWidths(double width) const
-    {
-        double fixed = 0;
-        double natural = 0;
-        double shares = 0;
-        QList<double> widths;
-        for (const PdfCell& cell : m_cells) {
-            switch (cell.sizing) {
-                case PdfCell::Sizing::Fixed:
-                    widths.append(cell.size);
-                    fixed += cell.size;
-                    break;
-                case PdfCell::Sizing::Natural:
-                    widths.append(cell.block->naturalWidth());
-                    natural += widths.last();
-                    break;
-                case PdfCell::Sizing::Flex:
-                    widths.append(0);
-                    shares += cell.size;
-                    break;
-            }
-        }
-        const double rest = std::max(0.0, width - fixed);
-        const double naturalLimit = shares > 0 ? rest * 2 / 3 : rest;
-        const double narrowing = natural > naturalLimit ? naturalLimit / natural : 1;
-        const double flexible = std::max(0.0, rest - natural * narrowing);
-        for (qsizetype i = 0; i < m_cells.size(); ++i) {
-            if (m_cells[i].sizing == PdfCell::Sizing::Natural)
-                widths[i] *= narrowing;
-            else if (m_cells[i].sizing == PdfCell::Sizing::Flex)
-                widths[i] = flexible * m_cells[i].size / shares;
-        }
-        return widths;
-    }
+    QList<double> cellWidths(double width) const { return pdfCellWidths(m_cells, width); }
 
     QList<PdfCell> m_cells;
     Qt::Alignment m_vertical;
+};
+
+// A row whose cells are framed by lines drawn on their borders, so that rows stacked one under the other share
+// their lines instead of doubling them.
+class RuledRowBlock final : public PdfBlock {
+public:
+    RuledRowBlock(QList<PdfCell> cells, double lineWidth, QColor colour)
+        : m_row(std::make_shared<PdfRowBlock>(cells, Qt::AlignTop)),
+          m_cells(std::move(cells)),
+          m_lineWidth(lineWidth),
+          m_colour(colour)
+    {
+    }
+
+    double naturalWidth() const override { return m_row->naturalWidth(); }
+    double height(double width) const override { return m_row->height(width); }
+
+    void paint(QPainter& painter, const QRectF& area) const override
+    {
+        m_row->paint(painter, area);
+        const QRectF frame(area.topLeft(), QSizeF(area.width(), height(area.width())));
+        painter.save();
+        painter.setPen(QPen(m_colour, m_lineWidth));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(frame);
+        double x = frame.left();
+        const QList<double> widths = pdfCellWidths(m_cells, area.width());
+        for (qsizetype i = 0; i + 1 < widths.size(); ++i) {
+            x += widths[i];
+            painter.drawLine(QPointF(x, frame.top()), QPointF(x, frame.bottom()));
+        }
+        painter.restore();
+    }
+
+private:
+    std::shared_ptr<const PdfRowBlock> m_row;
+    QList<PdfCell> m_cells;
+    double m_lineWidth;
+    QColor m_colour;
 };
 
 class BoxBlock final : public PdfBlock {
@@ -377,6 +420,11 @@ PdfBlockPtr pdfColumn(QList<PdfBlockPtr> children)
 PdfBlockPtr pdfRow(QList<PdfCell> cells, Qt::Alignment vertical)
 {
     return std::make_shared<PdfRowBlock>(std::move(cells), vertical);
+}
+
+PdfBlockPtr pdfRuledRow(QList<PdfCell> cells, double lineWidth, const QColor& colour)
+{
+    return std::make_shared<RuledRowBlock>(std::move(cells), lineWidth, colour);
 }
 
 PdfBlockPtr pdfBox(PdfBlockPtr child, const PdfBoxStyle& style)

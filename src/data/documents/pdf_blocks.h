@@ -88,6 +88,10 @@ struct PdfCell {
 // the width), and flexible cells share the rest.
 PdfBlockPtr pdfRow(QList<PdfCell> cells, Qt::Alignment vertical = Qt::AlignTop);
 
+// A table row: the cells as pdfRow places them at the top, each framed by lines of the width and colour drawn on
+// the cell borders, so that stacked rows share their lines.
+PdfBlockPtr pdfRuledRow(QList<PdfCell> cells, double lineWidth, const QColor& colour);
+
 struct PdfBoxStyle {
     QMarginsF padding;
     QColor background = Qt::transparent;

@@ -60,27 +60,39 @@ void PdfFlow::setFooter(Footer footer)
 
 QByteArray PdfFlow::finish()
 {
-    const int pageCount = int(m_pages.size());
-    for (int page = 0; page < pageCount; ++page) {
-        if (page > 0)
-            m_writer.newPage();
-        for (const Placement& placement : std::as_const(m_pages[page]))
-            placement.block->paint(m_painter, placement.area);
-        if (m_footer) {
-            m_footer(page + 1, pageCount)
-                ->paint(m_painter, QRectF(m_content.left(), m_content.bottom() - m_footerHeight, m_content.width(),
-                                          m_footerHeight));
-        }
-    }
+    const int pageCount = m_drawnPages + int(m_pages.size());
+    for (const QList<Placement>& page : std::as_const(m_pages))
+        drawPage(page, pageCount);
     m_pages.clear();
     m_painter.end();
     m_buffer.close();
     return m_bytes;
 }
 
+void PdfFlow::drawPage(const QList<Placement>& page, int pageCount)
+{
+    if (m_drawnPages > 0)
+        m_writer.newPage();
+    ++m_drawnPages;
+    for (const Placement& placement : page)
+        placement.block->paint(m_painter, placement.area);
+    if (m_footer) {
+        m_footer(m_drawnPages, pageCount)
+            ->paint(m_painter,
+                    QRectF(m_content.left(), m_content.bottom() - m_footerHeight, m_content.width(), m_footerHeight));
+    }
+}
+
 void PdfFlow::startPage()
 {
-    m_pages.append(QList<Placement>());
+    // Without a footer no page waits for the page count: a full page is drawn and its blocks let go at once, so a
+    // long document holds one page of blocks.
+    if (m_footer) {
+        m_pages.append(QList<Placement>());
+    } else {
+        drawPage(m_pages.last(), 0);
+        m_pages.last().clear();
+    }
     m_y = m_content.top();
     if (m_header) {
         m_headerPending = false;

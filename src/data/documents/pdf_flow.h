@@ -15,8 +15,9 @@
 namespace tessaly {
 
 // A PDF whose pages all have one size: blocks are placed one below the other within the margins, and a block that
-// does not fit on the rest of a page starts the next page. Each block stays whole on one page. The pages are drawn
-// when the document is finished, so that a footer can name the page count.
+// does not fit on the rest of a page starts the next page. Each block stays whole on one page. With a footer the
+// pages are drawn when the document is finished, so that the footer can name the page count; without one each page
+// is drawn as soon as it is full.
 class PdfFlow {
 public:
     // The footer of a page (counted from 1) of a document of pageCount pages.
@@ -49,6 +50,8 @@ private:
     };
 
     void startPage();
+    // Draws the page after the ones drawn so far, with the footer when there is one.
+    void drawPage(const QList<Placement>& page, int pageCount);
     void place(const PdfBlockPtr& block, double height);
     double flowBottom() const { return m_content.bottom() - m_footerHeight; }
 
@@ -62,8 +65,9 @@ private:
     bool m_headerPending = false;
     Footer m_footer;
     double m_footerHeight = 0;
-    // The blocks of each page, drawn by finish().
+    // The blocks of each page not drawn yet; the last is the one being filled.
     QList<QList<Placement>> m_pages{{}};
+    int m_drawnPages = 0;
 };
 
 }  // namespace tessaly

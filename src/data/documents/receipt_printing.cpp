@@ -91,6 +91,22 @@ QCoro::Task<PrintResult> ReceiptService::printPdfBytes(Printing& printing, QByte
     co_return PrintResult::failed(failure);
 }
 
+QCoro::Task<PrintResult> ReceiptService::printWithDialog(Printing& printing, QByteArray pdf, QString jobName)
+{
+    QString failure;
+    try {
+        auto shown = printing.printWithDialog(pdf, jobName);
+        if (co_await std::move(shown))
+            co_return PrintResult::printedOn(kPrintDialog);
+        failure = kRefused;
+    } catch (const std::exception& error) {
+        failure = errorText(error);
+    } catch (...) {
+        failure = kUnknownFailure;
+    }
+    co_return PrintResult::failed(failure);
+}
+
 QCoro::Task<PrintResult> ReceiptService::testPrinter(Printing& printing, PrinterSettings settings, Timestamp now)
 {
     auto printed = printReceipt(printing, samplePrinterReceipt(now), settings);

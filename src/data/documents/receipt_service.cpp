@@ -65,6 +65,13 @@ PdfBlockPtr ReceiptService::row(const DocumentFonts& fonts, const QString& label
         {PdfCell::flex(pdfText(label, {font})), PdfCell::natural(pdfText(value, {font, Qt::black, Qt::AlignRight}))});
 }
 
+QString ReceiptService::printedTimeText(Timestamp instant)
+{
+    return QDateTime::fromMSecsSinceEpoch(epochMillis(instant))
+        .toLocalTime()
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
 QDateTime ReceiptService::localTime(const ReceiptData& data)
 {
     return QDateTime::fromMSecsSinceEpoch(epochMillis(data.time)).toLocalTime();

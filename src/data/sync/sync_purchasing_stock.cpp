@@ -300,20 +300,20 @@ QString SyncService::transferKey(const QString& path, const Json& body)
     return key.left(kMaxTransferKeyLength);
 }
 
-QCoro::Task<> SyncService::stockTransferRequest(QString path, Json body)
+QCoro::Task<> SyncService::stockTransferRequest(QString path, Json body, std::optional<QString> idempotencyKey)
 {
     if (m_session.accessToken().isEmpty())
         throw StateError(QStringLiteral("Masuk saat online untuk mengelola transfer stok"));
-    const QString key = transferKey(path, body);
+    const QString key = idempotencyKey ? *idempotencyKey : transferKey(path, body);
     auto sending = sendStockRequest("POST", path, std::move(body), key);
     const HttpAnswer answer = co_await std::move(sending);
     if (answer.status < 200 || answer.status > 299)
         throw StateError(QStringLiteral("Server menolak transfer stok (HTTP %1)").arg(answer.status));
 }
 
-QCoro::Task<> SyncService::submitStockTransfer(Json transfer)
+QCoro::Task<> SyncService::submitStockTransfer(Json transfer, std::optional<QString> idempotencyKey)
 {
-    auto submitting = stockTransferRequest(kStockTransfers, std::move(transfer));
+    auto submitting = stockTransferRequest(kStockTransfers, std::move(transfer), std::move(idempotencyKey));
     co_await std::move(submitting);
 }
 
@@ -323,10 +323,12 @@ QCoro::Task<> SyncService::updateStockTransfer(QString transferId, QString actio
     co_await std::move(updating);
 }
 
-QCoro::Task<> SyncService::updateStockTransfer(QString transferId, QString action, Json body)
+QCoro::Task<> SyncService::updateStockTransfer(QString transferId, QString action, Json body,
+                                               std::optional<QString> idempotencyKey)
 {
     auto updating = stockTransferRequest(
-        kStockTransfers + QLatin1Char('/') + encodedComponent(transferId) + QLatin1Char('/') + action, std::move(body));
+        kStockTransfers + QLatin1Char('/') + encodedComponent(transferId) + QLatin1Char('/') + action, std::move(body),
+        std::move(idempotencyKey));
     co_await std::move(updating);
 }
 

@@ -246,10 +246,13 @@ public:
     // Stock transfers, variances and stock counts go directly (10 s, no session renewal) and report their own
     // texts.
     QCoro::Task<QList<Json>> stockTransfers(QString branchId);
-    QCoro::Task<> submitStockTransfer(Json transfer);
+    // A transfer request goes with the idempotency key given; without one, with the key its body's id makes, else
+    // a new random one. A caller that sends the same request again after a time-out gives the first try's key.
+    QCoro::Task<> submitStockTransfer(Json transfer, std::optional<QString> idempotencyKey = std::nullopt);
     // action: approve, dispatch, receive or reject; without a body {} is sent.
     QCoro::Task<> updateStockTransfer(QString transferId, QString action);
-    QCoro::Task<> updateStockTransfer(QString transferId, QString action, Json body);
+    QCoro::Task<> updateStockTransfer(QString transferId, QString action, Json body,
+                                      std::optional<QString> idempotencyKey = std::nullopt);
     QCoro::Task<QList<Json>> inventoryVariances(QString branchId);
     QCoro::Task<> resolveInventoryVariance(QString varianceId, QString note);
     QCoro::Task<QList<Json>> stockReconciliations(QString branchId);
@@ -382,7 +385,7 @@ private:
                                              std::optional<QString> idempotencyKey);
     // A direct read of stock transfers, variances or stock counts: the objects of a 200 array answer.
     QCoro::Task<QList<Json>> directStockList(QString path, QString formatText, QString refusalText);
-    QCoro::Task<> stockTransferRequest(QString path, Json body);
+    QCoro::Task<> stockTransferRequest(QString path, Json body, std::optional<QString> idempotencyKey);
     static QString transferKey(const QString& path, const Json& body);
     // How a request deals with a 401: not at all, one renewal and one resend, or the transport's repair.
     enum class SessionRepair { None, Once, Transport };

@@ -7,6 +7,8 @@
 #include "pages/master_data/branch_time_zones.h"
 #include "pages/master_data/master_list_binding.h"
 #include "pages/master_data/master_row_text.h"
+#include "pages/purchasing_stock/inventory_variances.h"
+#include "pages/purchasing_stock/stock_transfers.h"
 #include "ui/icons/icon.h"
 #include "ui/lists/collection_delegate.h"
 #include "ui/lists/collection_view.h"
@@ -71,10 +73,11 @@ BranchPage::BranchPage(Workspace& workspace, ShellActions& shell, QWidget* paren
     }
     m_list->insertAboveCountLine(tools);
     connect(m_variances, &QPushButton::clicked, this, [this] {
-        runAction(QStringLiteral("open the stock variances"), m_workspace.showInventoryVariances(m_shell));
+        runAction(QStringLiteral("open the stock variances"), showInventoryVariances(m_workspace, m_shell, window()));
     });
-    connect(m_transfers, &QPushButton::clicked, this,
-            [this] { runAction(QStringLiteral("open the stock transfers"), m_workspace.showStockTransfers(m_shell)); });
+    connect(m_transfers, &QPushButton::clicked, this, [this] {
+        runAction(QStringLiteral("open the stock transfers"), showStockTransfers(m_workspace, m_shell, window()));
+    });
 
     m_binding = new MasterListBinding(m_list, workspace, shell);
     connect(m_list, &MasterList::addRequested, this, [this] { openDialog(std::nullopt); });

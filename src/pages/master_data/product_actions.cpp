@@ -6,6 +6,7 @@
 #include "pages/purchasing_stock/stock_card_dialog.h"
 #include "pages/purchasing_stock/stock_count_dialog.h"
 #include "pages/purchasing_stock/stock_count_review.h"
+#include "pages/purchasing_stock/stock_count_sheet_printing.h"
 #include "pages/selling/product_dialog.h"
 #include "ui/confirm_dialog.h"
 #include "ui/lists/list_pages.h"
@@ -55,7 +56,7 @@ QCoro::Task<> runMoreMenuEntry(Workspace& workspace, ShellActions& actions, QWid
     if (key == QLatin1String("opname"))
         return runBarcodeStockCount(workspace, actions, window);
     if (key == QLatin1String("print_opname"))
-        return workspace.printStockCountSheet(actions);
+        return printStockCountSheet(workspace, actions, window);
     if (key == QLatin1String("review_opname"))
         return runStockCountReview(workspace, actions, window);
     if (key == QLatin1String("import"))

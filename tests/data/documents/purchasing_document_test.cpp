@@ -1,8 +1,8 @@
 #include "core/app_error.h"
 #include "data/documents/purchasing_document_service.h"
-#include "pdf_reading.h"
 #include "support/await_task.h"
 #include "support/failure_of.h"
+#include "support/pdf_reading.h"
 #include "support/test_registry.h"
 
 #include <QBuffer>

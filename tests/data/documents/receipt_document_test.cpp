@@ -1,8 +1,8 @@
 #include "core/app_error.h"
 #include "data/documents/receipt_service.h"
-#include "pdf_reading.h"
 #include "receipt_samples.h"
 #include "support/await_task.h"
+#include "support/pdf_reading.h"
 #include "support/test_registry.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "core/timestamp.h"
 #include "data/documents/receipt_service.h"
-#include "pdf_reading.h"
 #include "receipt_samples.h"
 #include "support/await_task.h"
 #include "support/fake_platform.h"
+#include "support/pdf_reading.h"
 #include "support/test_registry.h"
 
 #include <QFile>

@@ -271,6 +271,22 @@ private Q_SLOTS:
         QVERIFY(requests.at(1).header("idempotency-key") != onThePath);
     }
 
+    void aTransferRequestGoesWithTheKeyItIsGiven()
+    {
+        SyncFixture f;
+        f.server.script("POST", kTransfers, FakeAnswer::reply(201));
+        f.server.script("POST", kTransfers + QStringLiteral("/T1/receive"), FakeAnswer::reply(200));
+
+        awaitTask(f.sync->submitStockTransfer(Json{{"id", "T-1"}}, QStringLiteral("key-1")));
+        awaitTask(f.sync->updateStockTransfer(QStringLiteral("T1"), QStringLiteral("receive"), Json{{"quantity", 1.0}},
+                                              QStringLiteral("key-2")));
+
+        const auto requests = f.server.requests();
+        QCOMPARE(requests.at(0).header("idempotency-key"), QByteArray("key-1"));
+        QCOMPARE(requests.at(1).header("idempotency-key"), QByteArray("key-2"));
+        QCOMPARE(requests.at(1).body, QByteArray(R"({"quantity":1.0})"));
+    }
+
     void stockListsReportTheirOwnTexts_data()
     {
         QTest::addColumn<QString>("list");

@@ -442,7 +442,7 @@ private Q_SLOTS:
         delete preview;
     }
 
-    void theStockToolsAreNotAvailableYet()
+    void theStockToolsNeedTheServer()
     {
         BranchFixture f;
         f.open("USR-GDG", "Gudang");
@@ -451,7 +451,8 @@ private Q_SLOTS:
         page.varianceButton()->click();
         page.transferButton()->click();
         EVENTUALLY_COMPARE(f.forms->notices.size(), 2);
-        QCOMPARE(f.forms->notices.first(), "Fitur ini belum tersedia di versi ini.");
+        QCOMPARE(f.forms->notices, (QStringList{"Pemeriksaan selisih stok membutuhkan koneksi ke server",
+                                                "Transfer stok membutuhkan koneksi ke server"}));
     }
 
     void theStockToolsNeedOperationsRights()

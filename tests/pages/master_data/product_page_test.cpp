@@ -264,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(!cardMenu->findChild<QAction*>("productRow_archive"));
     }
 
-    void theCountSheetSaysItIsNotAvailableYet()
+    void theCountSheetEntryOpensItsOptions()
     {
         ProductPageFixture f;
         f.openPage("Supervisor");
@@ -272,7 +272,10 @@ private Q_SLOTS:
             if (action->data().toString() == QLatin1String("print_opname"))
                 action->trigger();
         }
-        QCOMPARE(f.shell->notices, QStringList{QStringLiteral("Fitur ini belum tersedia di versi ini.")});
+        QDialog* options = nullptr;
+        EVENTUALLY_VERIFY((options = f.window.findChild<QDialog*>(QStringLiteral("stockCountSheetDialog"))));
+        options->reject();
+        QVERIFY(f.shell->notices.isEmpty());
     }
 
     void archivingAsksThenArchivesAuditsAndReloads_data()
