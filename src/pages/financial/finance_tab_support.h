@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/form_check.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QComboBox;
+class QLabel;
+
+namespace tessaly {
+
+class FinancialManagementPage;
+
+// What the cash, expense and budget tabs share for their dialogs and actions.
+
+// Starts a tab's action; an unexpected failure becomes a notice while the page is shown.
+void startFinanceTask(QPointer<FinancialManagementPage> page, const QString& context, QCoro::Task<> task);
+
+// The text of a failure as a notice follows it: the error's message without its first "Bad state: ".
+QString financeFailureText(const std::exception& error);
+
+// The widgets of one finance form, owned here while the form is open and read after it closed. The form dialog
+// only borrows them.
+class FinanceFormFields {
+public:
+    template <typename T>
+    T* add(T* widget)
+    {
+        m_widgets.emplace_back(widget);
+        return widget;
+    }
+    // A wrapped line of text; role as the theme names it ("note", "muted"), none for plain text.
+    QLabel* addText(const QString& objectName, const QString& text, const char* role = nullptr);
+    // A drop-down under its caption (none without one); the choice starts empty.
+    QComboBox* addChoice(const QString& objectName, const QString& caption);
+    QList<QWidget*> all() const;
+
+private:
+    std::vector<std::unique_ptr<QWidget>> m_widgets;
+};
+
+// A form's save check from the field rules: the form stays open with the refusals, one a line, while there are any.
+FormCheck financeFormCheck(std::function<QStringList()> refusals);
+
+}  // namespace tessaly
