@@ -62,6 +62,7 @@ QCoro::Task<> createBudget(QPointer<FinancialManagementPage> page)
     numberOptions.decimal = true;
     auto* amount = fields.add(new FormField(QStringLiteral("Nilai anggaran"), numberOptions));
     amount->setObjectName(QStringLiteral("budgetAmount"));
+    focusWhenShown(amount);
     auto* warning = fields.add(new FormField(QStringLiteral("Peringatan pada persen"), numberOptions));
     warning->setObjectName(QStringLiteral("budgetWarningPercent"));
     warning->setText(QStringLiteral("80"));

@@ -253,8 +253,8 @@ void CashRegisterTab::refresh()
 
 void CashRegisterTab::retranslate()
 {
-    m_heading->setTexts(m_page.label(QStringLiteral("Kas Tunai")),
-                        m_page.label(QStringLiteral("Lihat saldo dan catat uang tunai yang masuk atau keluar.")));
+    m_heading->setTexts(QStringLiteral("Kas Tunai"),
+                        QStringLiteral("Lihat saldo dan catat uang tunai yang masuk atau keluar."));
     const QString settings = m_page.label(QStringLiteral("Pengaturan kas"));
     m_settings->setText(settings);
     m_settings->setToolTip(settings);

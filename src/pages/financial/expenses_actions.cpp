@@ -115,6 +115,7 @@ QCoro::Task<> createExpense(QPointer<FinancialManagementPage> page)
     amountOptions.decimal = true;
     auto* amount = fields.add(new FormField(QStringLiteral("Jumlah"), amountOptions));
     amount->setObjectName(QStringLiteral("expenseAmount"));
+    focusWhenShown(amount);
     auto* description = fields.add(new FormField(QStringLiteral("Keterangan")));
     description->setObjectName(QStringLiteral("expenseDescription"));
     auto* receipt =

@@ -7,11 +7,29 @@
 #include "ui/theme/theme.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
+#include <QTimer>
 
 namespace tessaly {
 
 namespace {
+
+class FocusOnShow final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* widget = static_cast<QWidget*>(watched);
+            // After the dialog's own choice of a first focus.
+            QTimer::singleShot(0, widget, [widget] { widget->setFocus(Qt::OtherFocusReason); });
+        }
+        return false;
+    }
+};
 
 QCoro::Task<std::optional<QString>> financeRefusal(QStringList refusals)
 {
@@ -28,6 +46,11 @@ void startFinanceTask(QPointer<FinancialManagementPage> page, const QString& con
         if (page)
             page->notice(error);
     });
+}
+
+void focusWhenShown(QWidget* widget)
+{
+    widget->installEventFilter(new FocusOnShow(widget));
 }
 
 QString financeFailureText(const std::exception& error)

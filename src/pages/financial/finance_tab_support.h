@@ -48,6 +48,9 @@ private:
     std::vector<std::unique_ptr<QWidget>> m_widgets;
 };
 
+// Gives the widget the keyboard focus each time its form shows, so that the user types there first.
+void focusWhenShown(QWidget* widget);
+
 // A form's save check from the field rules: the form stays open with the refusals, one a line, while there are any.
 FormCheck financeFormCheck(std::function<QStringList()> refusals);
 
