@@ -6,14 +6,12 @@
 #include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
 #include "pages/financial/cash_register_rules.h"
-#include "pages/financial/expenses_rules.h"
 #include "pages/financial/finance_tab_support.h"
 #include "pages/financial/financial_management_page.h"
 #include "pages/financial/financial_values.h"
 #include "ui/form_field.h"
 #include "workspace/workspace.h"
 
-#include <QComboBox>
 #include <QUuid>
 
 #include <cmath>
@@ -43,20 +41,11 @@ std::optional<qint64> budgetWarningPercent(const QString& text)
 
 QCoro::Task<> createBudget(QPointer<FinancialManagementPage> page)
 {
-    if (page->branchId().trimmed().isEmpty()) {
-        page->notice(QStringLiteral("Cabang aktif belum diketahui; pilih/sinkronkan cabang dahulu"));
-        co_return;
-    }
-    const bool serverCategories = !page->state().expenseCategories.isEmpty();
-    const QList<Json> categories = expenseCategoryChoices(page->state().expenseCategories);
     FinanceFormFields fields;
-    FieldOptions readOnly;
-    readOnly.enabled = false;
-    fields.add(new FormField(QStringLiteral("Cabang aktif"), readOnly))->setText(page->branchLabel());
-    QComboBox* category = fields.addChoice(QStringLiteral("budgetCategory"), QStringLiteral("Kategori biaya"));
-    for (const Json& option : categories)
-        category->addItem(jsonMemberText(option, "name"), jsonMemberText(option, "id"));
-    category->setCurrentIndex(0);
+    const std::optional<LocalRequestCategory> category =
+        beginLocalRequestForm(*page, fields, QStringLiteral("budgetCategory"), QStringLiteral("Kategori biaya"));
+    if (!category)
+        co_return;
     FieldOptions numberOptions;
     numberOptions.number = true;
     numberOptions.decimal = true;
@@ -78,36 +67,22 @@ QCoro::Task<> createBudget(QPointer<FinancialManagementPage> page)
         page->notice(QStringLiteral("Nilai anggaran atau persen peringatan tidak valid."));
         co_return;
     }
-    const Json& chosen = categories.at(std::max(category->currentIndex(), 0));
     OfflineBudget budget;
     budget.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     budget.branchId = page->branchId();
-    if (serverCategories)
-        budget.categoryId = jsonMemberText(chosen, "id");
-    budget.categoryName = jsonMemberText(chosen, "name");
+    budget.categoryId = category->chosenId();
+    budget.categoryName = category->chosenName();
     budget.periodStart = financeDay(page->state().periodStart);
     budget.periodEnd = financeDay(page->state().periodEnd);
     budget.amount = *typedAmount;
     budget.warningPercent = *warningPercent;
     budget.note = note->text().trimmed();
     budget.actorId = page->actorId();
-    std::optional<QString> failure;
-    try {
-        FinanceStore finance = page->workspace().database().finance();
-        auto saving = finance.saveOfflineBudget(budget);
-        co_await std::move(saving);
-    } catch (const std::exception& error) {
-        failure = financeFailureText(error);
-    }
-    if (!page)
-        co_return;
-    if (failure) {
-        page->notice(QStringLiteral("Anggaran belum tersimpan: ") + *failure);
-        co_return;
-    }
-    page->notice(QStringLiteral("Anggaran disimpan lokal; menunggu sinkronisasi"));
-    auto reloading = page->load();
-    co_await std::move(reloading);
+    FinanceStore finance = page->workspace().database().finance();
+    auto finishing =
+        finishLocalRequest(page, finance.saveOfflineBudget(budget), QStringLiteral("Anggaran belum tersimpan: "),
+                           QStringLiteral("Anggaran disimpan lokal; menunggu sinkronisasi"));
+    co_await std::move(finishing);
 }
 
 QCoro::Task<> decideBudget(QPointer<FinancialManagementPage> page, Json budget, QString status)

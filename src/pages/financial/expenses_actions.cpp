@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QUuid>
 
-#include <algorithm>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -96,20 +95,11 @@ QCoro::Task<std::optional<QueryParameters>> askExpensePayment(QPointer<Financial
 
 QCoro::Task<> createExpense(QPointer<FinancialManagementPage> page)
 {
-    if (page->branchId().trimmed().isEmpty()) {
-        page->notice(QStringLiteral("Cabang aktif belum diketahui; pilih/sinkronkan cabang dahulu"));
-        co_return;
-    }
-    const bool serverCategories = !page->state().expenseCategories.isEmpty();
-    const QList<Json> categories = expenseCategoryChoices(page->state().expenseCategories);
     FinanceFormFields fields;
-    FieldOptions readOnly;
-    readOnly.enabled = false;
-    fields.add(new FormField(QStringLiteral("Cabang aktif"), readOnly))->setText(page->branchLabel());
-    QComboBox* category = fields.addChoice(QStringLiteral("expenseCategory"), QString());
-    for (const Json& option : categories)
-        category->addItem(jsonMemberText(option, "name"), jsonMemberText(option, "id"));
-    category->setCurrentIndex(0);
+    const std::optional<LocalRequestCategory> category =
+        beginLocalRequestForm(*page, fields, QStringLiteral("expenseCategory"), QString());
+    if (!category)
+        co_return;
     FieldOptions amountOptions;
     amountOptions.number = true;
     amountOptions.decimal = true;
@@ -133,36 +123,22 @@ QCoro::Task<> createExpense(QPointer<FinancialManagementPage> page)
         page->notice(QStringLiteral("Jumlah biaya harus lebih besar dari nol"));
         co_return;
     }
-    const Json& chosen = categories.at(std::max(category->currentIndex(), 0));
     OfflineExpense expense;
     expense.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     expense.branchId = page->branchId();
-    if (serverCategories)
-        expense.categoryId = jsonMemberText(chosen, "id");
-    expense.categoryName = jsonMemberText(chosen, "name");
+    expense.categoryId = category->chosenId();
+    expense.categoryName = category->chosenName();
     expense.amount = *typed;
     expense.description = description->text().trimmed();
     expense.expenseDate =
         financeDay(QDateTime::fromMSecsSinceEpoch(epochMillis(page->workspace().clock().now())).toLocalTime());
     expense.receiptUrl = receipt->link();
     expense.actorId = page->actorId();
-    std::optional<QString> failure;
-    try {
-        FinanceStore finance = page->workspace().database().finance();
-        auto saving = finance.saveOfflineExpense(expense);
-        co_await std::move(saving);
-    } catch (const std::exception& error) {
-        failure = financeFailureText(error);
-    }
-    if (!page)
-        co_return;
-    if (failure) {
-        page->notice(QStringLiteral("Biaya belum tersimpan: ") + *failure);
-        co_return;
-    }
-    page->notice(QStringLiteral("Biaya tersimpan di perangkat dan menunggu konfirmasi server."));
-    auto reloading = page->load();
-    co_await std::move(reloading);
+    FinanceStore finance = page->workspace().database().finance();
+    auto finishing =
+        finishLocalRequest(page, finance.saveOfflineExpense(expense), QStringLiteral("Biaya belum tersimpan: "),
+                           QStringLiteral("Biaya tersimpan di perangkat dan menunggu konfirmasi server."));
+    co_await std::move(finishing);
 }
 
 QCoro::Task<> runExpenseAction(QPointer<FinancialManagementPage> page, Json expense, QString action)

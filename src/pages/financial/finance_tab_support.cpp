@@ -2,7 +2,10 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
+#include "domain/json_reading.h"
+#include "pages/financial/expenses_rules.h"
 #include "pages/financial/financial_management_page.h"
+#include "ui/form_field.h"
 #include "ui/form_widgets.h"
 #include "ui/theme/theme.h"
 
@@ -10,6 +13,10 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
 
 namespace tessaly {
 
@@ -95,6 +102,58 @@ QList<QWidget*> FinanceFormFields::all() const
 FormCheck financeFormCheck(std::function<QStringList()> refusals)
 {
     return [refusals = std::move(refusals)] { return financeRefusal(refusals()); };
+}
+
+QString LocalRequestCategory::chosenName() const
+{
+    return jsonMemberText(choices.at(std::max(choice->currentIndex(), 0)), "name");
+}
+
+std::optional<QString> LocalRequestCategory::chosenId() const
+{
+    if (!fromServer)
+        return std::nullopt;
+    return jsonMemberText(choices.at(std::max(choice->currentIndex(), 0)), "id");
+}
+
+std::optional<LocalRequestCategory> beginLocalRequestForm(FinancialManagementPage& page, FinanceFormFields& fields,
+                                                          const QString& choiceName, const QString& caption)
+{
+    if (page.branchId().trimmed().isEmpty()) {
+        page.notice(QStringLiteral("Cabang aktif belum diketahui; pilih/sinkronkan cabang dahulu"));
+        return std::nullopt;
+    }
+    LocalRequestCategory category;
+    category.fromServer = !page.state().expenseCategories.isEmpty();
+    category.choices = expenseCategoryChoices(page.state().expenseCategories);
+    FieldOptions readOnly;
+    readOnly.enabled = false;
+    fields.add(new FormField(QStringLiteral("Cabang aktif"), readOnly))->setText(page.branchLabel());
+    category.choice = fields.addChoice(choiceName, caption);
+    for (const Json& option : std::as_const(category.choices))
+        category.choice->addItem(jsonMemberText(option, "name"), jsonMemberText(option, "id"));
+    category.choice->setCurrentIndex(0);
+    return category;
+}
+
+QCoro::Task<> finishLocalRequest(QPointer<FinancialManagementPage> page, QCoro::Task<> saving, QString failurePrefix,
+                                 QString savedNotice)
+{
+    std::optional<QString> failure;
+    try {
+        co_await std::move(saving);
+    } catch (const std::exception& error) {
+        failure = financeFailureText(error);
+    }
+    if (!page)
+        co_return;
+    if (failure) {
+        page->notice(failurePrefix + *failure);
+        co_return;
+    }
+    page->notice(savedNotice);
+    auto reloading = page->load();
+    co_await std::move(reloading);
 }
 
 }  // namespace tessaly

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json.h"
 #include "ui/form_check.h"
 
 #include <QList>
@@ -11,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QComboBox;
@@ -50,6 +52,27 @@ private:
 
 // Gives the widget the keyboard focus each time its form shows, so that the user types there first.
 void focusWhenShown(QWidget* widget);
+
+// The expense category of a request stored on this till: the server's categories, or the default ones.
+struct LocalRequestCategory {
+    QList<Json> choices;
+    bool fromServer = false;
+    QComboBox* choice = nullptr;
+
+    QString chosenName() const;
+    // The chosen category's id, only when it is the server's.
+    std::optional<QString> chosenId() const;
+};
+
+// Starts the form of an expense or budget stored on this till: without an active branch the notice and nothing;
+// else the read-only "Cabang aktif" and the category choice (the first chosen) are added to the fields.
+std::optional<LocalRequestCategory> beginLocalRequestForm(FinancialManagementPage& page, FinanceFormFields& fields,
+                                                          const QString& choiceName, const QString& caption);
+
+// Awaits the local save of a request: a failure is told after failurePrefix, else savedNotice is shown and the page
+// reloads.
+QCoro::Task<> finishLocalRequest(QPointer<FinancialManagementPage> page, QCoro::Task<> saving, QString failurePrefix,
+                                 QString savedNotice);
 
 // A form's save check from the field rules: the form stays open with the refusals, one a line, while there are any.
 FormCheck financeFormCheck(std::function<QStringList()> refusals);
