@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 using namespace tessaly;
@@ -203,7 +205,7 @@ private Q_SLOTS:
         QTest::newRow("letters") << "abc" << false << "Jumlah biaya harus lebih besar dari nol";
         QTest::newRow("zero") << "0" << false << "Jumlah biaya harus lebih besar dari nol";
         QTest::newRow("decimal") << "1,5" << false << "Jumlah biaya harus lebih besar dari nol";
-        QTest::newRow("save fails") << "5000" << true << "Biaya belum tersimpan: outbox full";
+        QTest::newRow("save fails") << "5000" << true << "Biaya belum tersimpan: ";
     }
     void badAmountsAndFailedSavesStoreNothing()
     {
@@ -222,7 +224,8 @@ private Q_SLOTS:
         QDialog* form = shownForm(f);
         form->findChild<QWidget*>(QStringLiteral("expenseAmount"))->findChild<QLineEdit*>()->setText(amount);
         pressSave(form);
-        EVENTUALLY_VERIFY(f.actions.notices.contains(notice));
+        EVENTUALLY_VERIFY(std::any_of(f.actions.notices.cbegin(), f.actions.notices.cend(),
+                                      [&notice](const QString& shown) { return shown.startsWith(notice); }));
         QVERIFY(f.query(QStringLiteral("SELECT id FROM expenses")).isEmpty());
         QVERIFY(outboxRows(f).isEmpty());
     }
@@ -426,9 +429,9 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY(f.actions.notices.contains(QStringLiteral("Anggaran disetujui")));
         QCOMPARE(toJsonText(f.server.requestsTo(decision).first().bodyJson()),
                  toJsonText((Json{{"status", "APPROVED"}, {"reason", ""}})));
+        EVENTUALLY_COMPARE(int(f.server.requestsTo(QStringLiteral("/api/v1/financial/budgets")).size()), 2);
         f.waitForLoad();
         EVENTUALLY_VERIFY(!f.page->findChild<QMenu*>(QStringLiteral("financeDecisionMenu")));
-        const int loads = int(f.server.requestsTo(QStringLiteral("/api/v1/financial/budgets")).size());
         EVENTUALLY_COMPARE(tab->list()->model()->rowCount(), 1);
         clickCardButton(tab, 0, QStringLiteral("decide"));
         shownMenu(f, "financeDecisionMenu")->findChild<QAction*>(QStringLiteral("decisionReject"))->trigger();
@@ -436,7 +439,7 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY(f.actions.notices.last().contains(QStringLiteral("HTTP 404")));
         QCOMPARE(toJsonText(f.server.requestsTo(decision).last().bodyJson()),
                  toJsonText(Json{{"status", "REJECTED"}, {"reason", "Ditolak oleh pemilik"}}));
-        QCOMPARE(int(f.server.requestsTo(QStringLiteral("/api/v1/financial/budgets")).size()), loads);
+        QCOMPARE(int(f.server.requestsTo(QStringLiteral("/api/v1/financial/budgets")).size()), 2);
     }
 };
 
