@@ -236,16 +236,24 @@ void CashRegisterTab::refresh()
     const FinancialPageState& state = m_page.state();
     m_settings->setVisible(state.hasServerData);
     m_unavailable->setVisible(!state.hasServerData && !state.loading);
+    if (state.cashDrawers != m_shownDrawers || m_page.languageCode() != m_shownLanguage)
+        showCards();
+    m_noneReady->setVisible(state.hasServerData && !m_cards->isVisibleTo(this));
+}
+
+void CashRegisterTab::showCards()
+{
+    m_shownDrawers = m_page.state().cashDrawers;
+    m_shownLanguage = m_page.languageCode();
     clearCashCards(m_cards);
     clearCashCards(m_inactiveCards);
     bool anyActive = false;
     bool anyInactive = false;
-    for (const Json& drawer : state.cashDrawers) {
+    for (const Json& drawer : std::as_const(m_shownDrawers)) {
         const bool inactive = jsonMemberText(drawer, "status") == QLatin1String("INACTIVE");
         (inactive ? anyInactive : anyActive) = true;
         (inactive ? m_inactiveCards : m_cards)->layout()->addWidget(new CashRegisterCard(m_page, drawer));
     }
-    m_noneReady->setVisible(state.hasServerData && !anyActive);
     m_cards->setVisible(anyActive);
     m_inactiveToggle->setVisible(anyInactive);
     m_inactiveCards->setVisible(anyInactive && m_inactiveToggle->isChecked());

@@ -59,8 +59,12 @@ private:
     QWidget* m_cards;
     QToolButton* m_inactiveToggle;
     QWidget* m_inactiveCards;
+    // What the cards show, so that a state change that keeps them leaves them (and an open menu) alone.
+    QList<Json> m_shownDrawers;
+    QString m_shownLanguage;
 
     void refresh();
+    void showCards();
     void retranslate();
     void fillSettingsMenu();
 };
