@@ -61,8 +61,7 @@ void fillOpenRegisters(QComboBox* choice, const QList<Json>& drawers, const QStr
 QCoro::Task<std::optional<QueryParameters>> askExpensePayment(QPointer<FinancialManagementPage> page, Json expense)
 {
     FinanceFormFields fields;
-    QComboBox* source =
-        fields.addChoice(QStringLiteral("expenseExpensePaymentSource"), QStringLiteral("Sumber pembayaran"));
+    QComboBox* source = fields.addChoice(QStringLiteral("expensePaymentSource"), QStringLiteral("Sumber pembayaran"));
     for (const ExpensePaymentSource& option : kExpensePaymentSources)
         source->addItem(QString::fromUtf8(option.text), QString::fromLatin1(option.code));
     source->setCurrentIndex(0);

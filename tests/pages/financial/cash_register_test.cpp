@@ -301,6 +301,8 @@ private Q_SLOTS:
             ->trigger();
         pressSave(shownForm(f));
         EVENTUALLY_COMPARE(f.server.requestsTo(settings).size(), 1);
+        EVENTUALLY_COMPARE(f.server.requestsTo(kDrawers).size(), 2);
+        f.waitForLoad();
         QCOMPARE(toJsonText(f.server.requestsTo(settings).first().bodyJson()),
                  toJsonText((Json{{"name", "Kas Belakang"}, {"active", false}})));
     }

@@ -10,6 +10,7 @@
 #include "support/test_registry.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
@@ -68,11 +69,14 @@ void clickCardButton(FinanceCardTab* tab, int row, const QString& name)
     QFAIL("no such button");
 }
 
-QMenu* shownMenu(FinancialFixture& f, const char* name)
+// Chooses the entry of the menu that a card's button opened, and closes the menu as a click on the entry would.
+void chooseFromMenu(FinancialFixture& f, const char* menuName, const char* entry)
 {
     QMenu* shown = nullptr;
-    [&] { EVENTUALLY_VERIFY((shown = f.page->findChild<QMenu*>(QString::fromLatin1(name)))); }();
-    return shown;
+    [&] { EVENTUALLY_VERIFY((shown = f.page->findChild<QMenu*>(QString::fromLatin1(menuName)))); }();
+    shown->findChild<QAction*>(QString::fromLatin1(entry))->trigger();
+    shown->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
@@ -315,6 +319,8 @@ private Q_SLOTS:
         EVENTUALLY_COMPARE(f.server.requestsTo(paid).size(), 1);
         QCOMPARE(f.server.requestsTo(paid).first().target,
                  paid + QStringLiteral("?approvedBy=USR-001&paymentMethod=QRIS"));
+        EVENTUALLY_COMPARE(f.server.requestsTo(QStringLiteral("/api/v1/financial/expenses")).size(), 2);
+        f.waitForLoad();
     }
 
     void aRefusedDecisionIsToldAndTheLinkTheDownloadRefusesToo()
@@ -338,7 +344,7 @@ private Q_SLOTS:
             f.actions.notices.contains(QStringLiteral("Bukti gagal diunduh: Tautan bukti biaya tidak valid")));
         const int loads = int(f.server.requestsTo(QStringLiteral("/api/v1/financial/expenses")).size());
         clickCardButton(tab, 0, QStringLiteral("decide"));
-        shownMenu(f, "financeDecisionMenu")->findChild<QAction*>(QStringLiteral("decisionApprove"))->trigger();
+        chooseFromMenu(f, "financeDecisionMenu", "decisionApprove");
         EVENTUALLY_VERIFY(f.actions.notices.contains(
             QStringLiteral("Perubahan status biaya belum dikonfirmasi. Operasi keuangan gagal (HTTP 403)")));
         QCOMPARE(int(f.server.requestsTo(QStringLiteral("/api/v1/financial/expenses")).size()), loads);
@@ -425,16 +431,15 @@ private Q_SLOTS:
         FinanceCardTab* tab = tabNamed(f, "budgetsTab");
         EVENTUALLY_COMPARE(tab->list()->model()->rowCount(), 1);
         clickCardButton(tab, 0, QStringLiteral("decide"));
-        shownMenu(f, "financeDecisionMenu")->findChild<QAction*>(QStringLiteral("decisionApprove"))->trigger();
+        chooseFromMenu(f, "financeDecisionMenu", "decisionApprove");
         EVENTUALLY_VERIFY(f.actions.notices.contains(QStringLiteral("Anggaran disetujui")));
         QCOMPARE(toJsonText(f.server.requestsTo(decision).first().bodyJson()),
                  toJsonText((Json{{"status", "APPROVED"}, {"reason", ""}})));
         EVENTUALLY_COMPARE(int(f.server.requestsTo(QStringLiteral("/api/v1/financial/budgets")).size()), 2);
         f.waitForLoad();
-        EVENTUALLY_VERIFY(!f.page->findChild<QMenu*>(QStringLiteral("financeDecisionMenu")));
         EVENTUALLY_COMPARE(tab->list()->model()->rowCount(), 1);
         clickCardButton(tab, 0, QStringLiteral("decide"));
-        shownMenu(f, "financeDecisionMenu")->findChild<QAction*>(QStringLiteral("decisionReject"))->trigger();
+        chooseFromMenu(f, "financeDecisionMenu", "decisionReject");
         EVENTUALLY_COMPARE(f.server.requestsTo(decision).size(), 2);
         EVENTUALLY_VERIFY(f.actions.notices.last().contains(QStringLiteral("HTTP 404")));
         QCOMPARE(toJsonText(f.server.requestsTo(decision).last().bodyJson()),
