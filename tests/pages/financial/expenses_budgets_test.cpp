@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 
 #include <nlohmann/json.hpp>
 
@@ -267,6 +268,9 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
         EVENTUALLY_COMPARE(f.server.requestsTo(kReceipts).size(), 1);
         QVERIFY(f.server.requestsTo(kReceipts).first().body.size() > kMaxReceiptBytes);
+        // The server never answers: the upload's time-out ends it as a failure.
+        f.clock.advance(std::chrono::seconds(31));
+        EVENTUALLY_COMPARE(status->text(), QStringLiteral("Unggah gagal. Periksa koneksi dan pilih ulang berkas."));
     }
 
     void aVanishedReceiptFailsTheUploadAndKeepsSaveRefused()

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+
 using namespace tessaly;
 using namespace tessaly::testing;
 
@@ -159,6 +161,9 @@ private Q_SLOTS:
         pick->click();
         EVENTUALLY_VERIFY(!pick->isEnabled());
         shootRecordTab(f, QStringLiteral("expense-uploading"));
+        // The server never answers: the upload's time-out ends it.
+        f.clock.advance(std::chrono::seconds(31));
+        EVENTUALLY_VERIFY(pick->isEnabled());
         expense->reject();
 
         auto* list = tabNamedForShots(f, "expensesTab")->list();
@@ -168,8 +173,10 @@ private Q_SLOTS:
         QMenu* rowMenu = nullptr;
         [&] { EVENTUALLY_VERIFY((rowMenu = f.page->findChild<QMenu*>(QStringLiteral("financeRowMenu")))); }();
         rowMenu->actions().first()->trigger();
-        shownForm(f);
+        rowMenu->close();
+        QDialog* payment = shownForm(f);
         shootRecordTab(f, QStringLiteral("mark-paid"));
+        payment->reject();
     }
 
 private:
