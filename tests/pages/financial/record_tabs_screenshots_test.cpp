@@ -161,7 +161,8 @@ private Q_SLOTS:
         pick->click();
         EVENTUALLY_VERIFY(!pick->isEnabled());
         shootRecordTab(f, QStringLiteral("expense-uploading"));
-        // The server never answers: the upload's time-out ends it.
+        // The server never answers: the upload's time-out ends it once it was sent.
+        EVENTUALLY_COMPARE(f.server.requestsTo(QStringLiteral("/api/v1/financial/expense-receipts")).size(), 1);
         f.clock.advance(std::chrono::seconds(31));
         EVENTUALLY_VERIFY(pick->isEnabled());
         expense->reject();
