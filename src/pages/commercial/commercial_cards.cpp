@@ -100,7 +100,8 @@ void CommercialCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     painter->setPen(QPen(focused ? theme::kPrimary : theme::kBorder, focused ? 2 : 1));
     painter->drawPath(outline);
 
-    const QColor markColour = card.highlighted ? theme::kError : theme::kPrimary;
+    const QColor markColour =
+        card.highlighted ? theme::kError : (card.markColour.isValid() ? card.markColour : theme::kPrimary);
     const QRect mark(area.left() + kPadding, area.center().y() - kMarkSize / 2 + 1, kMarkSize, kMarkSize);
     painter->setPen(Qt::NoPen);
     painter->setBrush(card.highlighted ? QColor(Qt::white) : kMarkTint);

@@ -28,6 +28,8 @@ struct CommercialCardButton {
 struct CommercialCard {
     QString letter;
     QString icon;
+    // The icon's colour; the primary colour when not set.
+    QColor markColour;
     QString title;
     QString subtitle;
     QString trailing;

@@ -6,6 +6,7 @@
 #include "core/timestamp.h"
 #include "domain/report_period.h"
 #include "pages/financial/financial_pieces.h"
+#include "pages/financial/financial_record_tabs.h"
 #include "pages/financial/financial_values.h"
 #include "pages/reports/date_range_dialog.h"
 #include "ui/icons/icon.h"
@@ -185,6 +186,11 @@ QString FinancialManagementPage::branchLabel() const
     return m_branchId;
 }
 
+QString FinancialManagementPage::actorId() const
+{
+    return m_workspace.signedInUser().id;
+}
+
 QString FinancialManagementPage::languageCode() const
 {
     return AppLocale::instance().languageCode();
@@ -328,6 +334,12 @@ void FinancialManagementPage::buildTabs()
     const QList<FinanceTab> tabs = m_cashierMode ? QList<FinanceTab>{kCashierTab}
                                                  : QList<FinanceTab>(std::begin(kFinanceTabs), std::end(kFinanceTabs));
     for (qsizetype i = 0; i < tabs.size(); ++i) {
+        if (QWidget* built = m_cashierMode ? nullptr : financialRecordTab(*this, int(i))) {
+            m_headings.append(nullptr);
+            m_views->addWidget(built);
+            m_tabs->addTab(QString());
+            continue;
+        }
         // Each tab's own screens come with their parts; until then its heading and the not-available card.
         auto* body = new QWidget;
         auto* content = new QVBoxLayout(body);
@@ -373,9 +385,11 @@ void FinancialManagementPage::retranslate()
     for (int i = 0; i < m_tabs->count(); ++i) {
         const QString title = label(QString::fromUtf8(m_cashierMode ? kCashierTab.title : kFinanceTabs[i].title));
         m_tabs->setTabText(i, shownText(title));
-        m_headings.at(i)->setTexts(title, branch);
-        for (FinanceEmpty* empty : m_views->widget(i)->findChildren<FinanceEmpty*>())
-            empty->setMessage(notAvailableYetText());
+        if (FinanceHeading* heading = m_headings.at(i)) {
+            heading->setTexts(title, branch);
+            for (FinanceEmpty* empty : m_views->widget(i)->findChildren<FinanceEmpty*>())
+                empty->setMessage(notAvailableYetText());
+        }
     }
     m_sectionMenu->setText(shownText(m_tabs->tabText(currentTab()).replace(QStringLiteral("&&"), QStringLiteral("&"))));
 }

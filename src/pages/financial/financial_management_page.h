@@ -46,6 +46,11 @@ public:
 
     const FinancialPageState& state() const { return m_state; }
     bool cashierMode() const { return m_cashierMode; }
+    Workspace& workspace() const { return m_workspace; }
+    // The active branch every read and write of the page is for.
+    const QString& branchId() const { return m_branchId; }
+    // The signed-in user, written as actor or creator of finance records.
+    QString actorId() const;
     // The tab shown, 0 to 9 (0 in cashier mode).
     int currentTab() const;
     void setCurrentTab(int tab);

@@ -6,6 +6,7 @@
 #include "pages/financial/financial_management_page.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
+#include "ui/form_dialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -54,6 +55,14 @@ Branch branchNamed(const char* id, const char* name)
 }
 
 }  // namespace
+
+QCoro::Task<bool> FinancialActions::formDialog(QString title, QList<QWidget*> fields, FormCheck check)
+{
+    if (!formWindow)
+        co_return false;
+    auto asking = runFormDialog(formWindow, std::move(title), std::move(fields), std::move(check));
+    co_return co_await std::move(asking);
+}
 
 FinancialFixture::FinancialFixture(const QString& role)
 {

@@ -29,11 +29,13 @@ inline const QString kMonthStart = QStringLiteral("2023-11-01");
 class FinancialActions final : public ShellActions {
 public:
     QStringList notices;
+    // When set, forms open over this window as the main window shows them; else every form is cancelled.
+    QWidget* formWindow = nullptr;
 
     void notify(const QString& text) override { notices << text; }
     void openPage(int) override {}
     QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
+    QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck check) override;
     QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
 
     // The token the authoriser answers (none: the action is abandoned), and the descriptions it was asked with.

@@ -15,6 +15,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -478,7 +479,9 @@ private Q_SLOTS:
         QTest::keyClick(tabs, Qt::Key_Right);
         QCOMPARE(f.page->currentTab(), 2);
         QTest::keyClick(tabs, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("financialTab2"));
+        // The focus goes into the shown tab: its first control.
+        QWidget* shown = f.page->findChild<QStackedWidget*>(QStringLiteral("financialViews"))->widget(2);
+        QVERIFY(shown->isAncestorOf(QApplication::focusWidget()));
     }
 
     void englishTranslatesTheButtonButNotTheBanner()

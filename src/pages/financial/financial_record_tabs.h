@@ -1,0 +1,12 @@
+#pragma once
+
+class QWidget;
+
+namespace tessaly {
+
+class FinancialManagementPage;
+
+// The body of the cash (1), expenses (2) or budget (8) tab of the page; null for every other tab.
+QWidget* financialRecordTab(FinancialManagementPage& page, int tab);
+
+}  // namespace tessaly
