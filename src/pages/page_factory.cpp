@@ -12,6 +12,7 @@
 #include "pages/reports/reports_page.h"
 #include "pages/selling/pos_page.h"
 #include "pages/selling/selling_sale_corrections.h"
+#include "pages/settings/about_page.h"
 #include "pages/settings/settings_page.h"
 
 #include <memory>
@@ -29,6 +30,7 @@ constexpr int kSuppliersPage = 5;
 constexpr int kPurchasesPage = 6;
 constexpr int kReportsPage = 7;
 constexpr int kSettingsPage = 9;
+constexpr int kAboutPage = 10;
 constexpr int kCommercialPage = 12;
 constexpr int kFinancialPage = 13;
 
@@ -59,6 +61,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
     }
     if (page == kSettingsPage)
         return new SettingsPage(workspace, actions, parent);
+    if (page == kAboutPage)
+        return new AboutPage(workspace, actions, parent);
     if (page == kCommercialPage)
         return new CommercialManagementPage(workspace, actions, parent);
     if (page == kFinancialPage)
