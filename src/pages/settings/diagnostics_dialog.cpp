@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedPointer>
+#include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 

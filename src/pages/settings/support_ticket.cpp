@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QScopedPointer>
 #include <QScrollArea>
+#include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
 

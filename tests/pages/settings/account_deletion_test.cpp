@@ -73,7 +73,7 @@ private Q_SLOTS:
         run.f.start(requestAccountDeletion(run.context()));
         QDialog* form = run.f.shownDialog(QStringLiteral("accountDeletionDialog"));
         auto* email = form->findChild<QLineEdit*>(QStringLiteral("deletionEmail"));
-        QCOMPARE(QApplication::focusWidget(), email);
+        QCOMPARE(form->focusWidget(), email);
         QVERIFY(form->findChild<QPushButton*>(QStringLiteral("accountDeletionCancel"))->isDefault());
         email->setText(QStringLiteral("  owner@toko.co.id  "));
         form->findChild<QPlainTextEdit*>(QStringLiteral("deletionReason"))

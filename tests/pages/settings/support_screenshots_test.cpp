@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+
 namespace tessaly {
 
 using namespace tessaly::testing;
@@ -112,7 +114,9 @@ private Q_SLOTS:
                             QStringLiteral("ticket") + suffix, [&](QDialog* dialog) {
                                 dialog->findChild<QLineEdit*>(QStringLiteral("ticketSubject"))
                                     ->setText(QStringLiteral("Printer tidak mencetak struk"));
-                                dialog->findChild<SupportTicketForm*>()->takeImages({small, big});
+                                static_cast<SupportTicketForm*>(
+                                    dialog->findChild<QWidget*>(QStringLiteral("supportTicketForm")))
+                                    ->takeImages({small, big});
                             });
                 shootDialog(run, showGuideAndLegal(run.context()), QStringLiteral("guideDialog"),
                             QStringLiteral("guide") + suffix);

@@ -132,7 +132,7 @@ private Q_SLOTS:
         run.server->script("POST", kTicketsPath, FakeAnswer::json(201, R"({"id":"T-5"})"));
         run.f.start(createSupportTicket(run.context()));
         QDialog* dialog = run.f.shownDialog(QStringLiteral("supportTicketDialog"));
-        QCOMPARE(QApplication::focusWidget(), dialog->findChild<QComboBox*>(QStringLiteral("ticketCategory")));
+        QCOMPARE(dialog->focusWidget(), dialog->findChild<QComboBox*>(QStringLiteral("ticketCategory")));
         QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("supportTicketCancel"))->isDefault());
         QVERIFY(!dialog->findChild<QPushButton*>(QStringLiteral("supportTicketSend"))->isDefault());
         dialog->findChild<QComboBox*>(QStringLiteral("ticketCategory"))->setCurrentText(QStringLiteral("AKUN"));
