@@ -126,7 +126,8 @@ private Q_SLOTS:
         const FakeRequest sent = f.server.requestsTo(target).at(0);
         QVERIFY(sent.header("content-type").startsWith("multipart/form-data; boundary="));
         QVERIFY(sent.body.contains("Content-Disposition: form-data; name=\"file\"; filename=\"nota kasir.png\""));
-        QVERIFY(sent.body.contains("Content-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n"));
+        const QByteArray filePart = "Content-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n";
+        QVERIFY(sent.body.contains(filePart));
         QVERIFY(!sent.hasHeader("idempotency-key"));
         QCOMPARE(sent.header("x-tessaly-device"), QByteArray("DEV-1"));
     }

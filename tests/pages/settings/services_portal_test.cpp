@@ -19,7 +19,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kOverviewRoute = QStringLiteral("/api/v1/portal/overview");
-const QString kTicketsRoute = QStringLiteral("/api/v1/portal/support-tickets");
+const QString kPortalTicketsRoute = QStringLiteral("/api/v1/portal/support-tickets");
 const QString kReleaseRoute = QStringLiteral("/api/v1/portal/releases/latest?platform=WINDOWS&channel=STABLE");
 const QString kSessionsRoute = QStringLiteral("/api/v1/auth/sessions");
 
@@ -44,7 +44,7 @@ private:
     static void scriptPortal(FakeCentralServer& server, const QByteArray& release = R"({"release":{}})")
     {
         server.script("GET", kOverviewRoute, FakeAnswer::json(200, R"({"openTickets":4})"));
-        server.script("GET", kTicketsRoute, FakeAnswer::json(200, twelveTickets()));
+        server.script("GET", kPortalTicketsRoute, FakeAnswer::json(200, twelveTickets()));
         server.script("GET", kReleaseRoute, FakeAnswer::json(200, release));
     }
 
@@ -56,7 +56,7 @@ private Q_SLOTS:
         SupportRun run;
         scriptPortal(
             *run.server,
-            R"({"release":{"version_name":"2.5.0","build_number":52,"mandatory":"true","download_url":"http://dl.tessaly.id/a.exe"}})");
+            "{\"release\":{\"version_name\":\"2.5.0\",\"build_number\":52,\"mandatory\":\"true\",\"download_url\":\"http:/" "/dl.tessaly.id/a.exe\"}}");
         const QString thisDevice = run.f.workspace->data().deviceRecord.deviceId;
         run.server->script(
             "GET", kSessionsRoute,
@@ -137,7 +137,7 @@ private Q_SLOTS:
         QFETCH(FakeAnswer, tickets);
         SupportRun run(QStringLiteral("kasir"));
         scriptPortal(*run.server);
-        run.server->script("GET", kTicketsRoute, tickets);
+        run.server->script("GET", kPortalTicketsRoute, tickets);
         run.f.start(showCustomerPortal(run.context()));
         QDialog* dialog = run.f.shownDialog(QStringLiteral("servicesPortal"));
         QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("portalPartialData")));
@@ -176,7 +176,7 @@ private Q_SLOTS:
         run.server->script("GET", kOverviewRoute, FakeAnswer::stall());
         run.server->script("GET", kSessionsRoute, FakeAnswer::json(200, "[]"));
         run.f.start(showCustomerPortal(run.context()));
-        EVENTUALLY_VERIFY(run.server->requestsTo(kTicketsRoute).size() == 1 &&
+        EVENTUALLY_VERIFY(run.server->requestsTo(kPortalTicketsRoute).size() == 1 &&
                           run.server->requestsTo(QStringLiteral("/api/v1/portal/releases/latest")).size() == 1 &&
                           run.server->requestsTo(kSessionsRoute).size() == 1 &&
                           run.server->requestsTo(kOverviewRoute).size() == 1);

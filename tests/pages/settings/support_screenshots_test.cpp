@@ -65,7 +65,7 @@ void scriptFullPortal(FakeCentralServer& server, const QString& deviceId, bool t
                                               R"("attachment_count":"3"}])"));
     server.script("GET", QStringLiteral("/api/v1/portal/releases/latest?platform=WINDOWS&channel=STABLE"),
                   FakeAnswer::json(200, R"({"release":{"version_name":"2.5.0","build_number":52,"mandatory":true,)"
-                                        R"("download_url":"https://dl.tessaly.id/tessaly-2.5.0.exe"}})"));
+                                        "\"download_url\":\"https:/" "/dl.tessaly.id/tessaly-2.5.0.exe\"}}"));
     server.script(
         "GET", QStringLiteral("/api/v1/auth/sessions"),
         FakeAnswer::json(200, toJsonBytes(Json::array(
