@@ -107,10 +107,12 @@ private Q_SLOTS:
             awaitTask(f.sync->createSupportTicket(QStringLiteral("TEKNIS"), QStringLiteral("Printer"),
                                                   QStringLiteral("Tidak mencetak"), report, QStringLiteral("HIGH")));
         QVERIFY(answer == Json({{"id", "T-9"}}));
-        QCOMPARE(f.server.requestsTo(kTickets).at(0).bodyJson().dump(),
-                 std::string(R"({"category":"TEKNIS","subject":"Printer","description":"Tidak mencetak",)"
-                             R"("diagnosticJson":"{\"application\":\"Tessaly POS\",\"sync\":{\"pending\":0,)"
-                             R"(\"lastError\":null}}","priority":"HIGH"})"));
+        const Json expected{{"category", "TEKNIS"},
+                            {"subject", "Printer"},
+                            {"description", "Tidak mencetak"},
+                            {"diagnosticJson", report.dump()},
+                            {"priority", "HIGH"}};
+        QCOMPARE(f.server.requestsTo(kTickets).at(0).bodyJson().dump(), expected.dump());
     }
 
     void anImageIsStreamedAsThePartFile()
