@@ -44,6 +44,19 @@ QCoro::Task<std::optional<QString>> DialogFileSelector::openFile(const QString& 
     co_return co_await choose(dialog);
 }
 
+QCoro::Task<QStringList> DialogFileSelector::openFiles(const QString& title, const QStringList& nameFilters)
+{
+    QFileDialog* dialog = makeDialog(title, nameFilters);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->open();
+    auto finished = qCoro(dialog, &QFileDialog::finished);
+    const int result = co_await std::move(finished);
+    const QStringList chosen = dialog->selectedFiles();
+    dialog->deleteLater();
+    co_return result == QDialog::Accepted ? chosen : QStringList();
+}
+
 QCoro::Task<std::optional<QString>> DialogFileSelector::saveFile(const QString& title, const QString& suggestedName,
                                                                  const QByteArray& bytes,
                                                                  const QStringList& nameFilters)

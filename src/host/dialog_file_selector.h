@@ -18,6 +18,7 @@ public:
     explicit DialogFileSelector(QWidget* parent = nullptr, QString startFolder = {});
 
     QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) override;
+    QCoro::Task<QStringList> openFiles(const QString& title, const QStringList& nameFilters) override;
     // Fails with a StateError when the bytes cannot be written to the chosen path.
     QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
                                                  const QByteArray& bytes, const QStringList& nameFilters) override;

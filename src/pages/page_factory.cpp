@@ -14,6 +14,7 @@
 #include "pages/reports/reports_page.h"
 #include "pages/selling/pos_page.h"
 #include "pages/selling/selling_sale_corrections.h"
+#include "pages/settings/about_page.h"
 #include "pages/settings/settings_page.h"
 
 #include <memory>
@@ -32,6 +33,7 @@ constexpr int kPurchasesPage = 6;
 constexpr int kReportsPage = 7;
 constexpr int kAuditPage = 8;
 constexpr int kSettingsPage = 9;
+constexpr int kAboutPage = 10;
 constexpr int kInsightsPage = 11;
 constexpr int kCommercialPage = 12;
 constexpr int kFinancialPage = 13;
@@ -65,6 +67,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
         return new AuditPage(workspace, actions, parent);
     if (page == kSettingsPage)
         return new SettingsPage(workspace, actions, parent);
+    if (page == kAboutPage)
+        return new AboutPage(workspace, actions, parent);
     if (page == kInsightsPage)
         return new DecisionCentrePage(workspace, actions, parent);
     if (page == kCommercialPage)

@@ -17,6 +17,8 @@ public:
 
     // nameFilters as Qt writes them: "Excel (*.xlsx)".
     virtual QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) = 0;
+    // Several existing files at once, in the order the dialog gives them; empty when the user cancelled.
+    virtual QCoro::Task<QStringList> openFiles(const QString& title, const QStringList& nameFilters) = 0;
     // Asks where to save and writes the bytes there.
     virtual QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
                                                          const QByteArray& bytes, const QStringList& nameFilters) = 0;

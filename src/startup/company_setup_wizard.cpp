@@ -12,11 +12,11 @@
 #include "startup/cloud_login.h"
 #include "startup/company_setup_request.h"
 #include "startup/device_link.h"
-#include "startup/public_information.h"
 #include "ui/breakpoint_row.h"
 #include "ui/centered_card_page.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"
+#include "ui/public_information.h"
 #include "ui/snack_bar.h"
 #include "ui/theme/theme.h"
 

@@ -11,7 +11,7 @@
 #include "startup/company_setup_wizard.h"
 #include "startup/login_page.h"
 #include "startup/pos_app.h"
-#include "startup/public_information.h"
+#include "ui/public_information.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"

@@ -46,6 +46,12 @@ QCoro::Task<std::optional<QString>> FakeFileSelector::openFile(const QString& ti
     co_return nextAnswer();
 }
 
+QCoro::Task<QStringList> FakeFileSelector::openFiles(const QString& title, const QStringList&)
+{
+    calls.append({QStringLiteral("openFiles"), title, {}, {}});
+    co_return fileLists.isEmpty() ? QStringList() : fileLists.takeFirst();
+}
+
 QCoro::Task<std::optional<QString>> FakeFileSelector::saveFile(const QString& title, const QString& suggestedName,
                                                                const QByteArray& bytes, const QStringList&)
 {

@@ -35,6 +35,8 @@ private:
 class FakeFileSelector final : public FileSelector {
 public:
     QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) override;
+    // Answered from fileLists (empty = cancelled).
+    QCoro::Task<QStringList> openFiles(const QString& title, const QStringList& nameFilters) override;
     QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
                                                  const QByteArray& bytes, const QStringList& nameFilters) override;
     QCoro::Task<std::optional<QString>> savePath(const QString& title, const QString& suggestedName,
@@ -42,12 +44,13 @@ public:
     QCoro::Task<std::optional<QString>> selectFolder(const QString& title) override;
 
     struct Call {
-        QString kind;  // "open", "save", "savePath" or "folder"
+        QString kind;  // "open", "openFiles", "save", "savePath" or "folder"
         QString title;
         QString suggestedName;
         QByteArray bytes;
     };
     QList<std::optional<QString>> answers;
+    QList<QStringList> fileLists;
     QList<Call> calls;
 
 private:

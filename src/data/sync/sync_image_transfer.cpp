@@ -4,12 +4,16 @@
 #include "data/sync/capped_download.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
 #include <QUuid>
+
+#include <memory>
 
 namespace tessaly {
 
@@ -41,6 +45,29 @@ MultipartBody buildMultipartBody(const QList<std::pair<QString, QString>>& field
     body += fileBytes + "\r\n";
     body += "--" + boundary + "--\r\n";
     return {"multipart/form-data; boundary=" + boundary, body};
+}
+
+QNetworkReply* startStreamedFileUpload(QNetworkAccessManager& network, const QUrl& url, const HttpHeaders& headers,
+                                       const QString& filePath)
+{
+    auto file = std::make_unique<QFile>(filePath);
+    if (!file->open(QIODevice::ReadOnly))
+        throw StateError(QStringLiteral("File tidak dapat dibaca: ") + QFileInfo(filePath).fileName());
+    auto multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+    QHttpPart part;
+    part.setRawHeader("Content-Disposition",
+                      "form-data; name=\"file\"; filename=\"" + dispositionText(QFileInfo(filePath).fileName()) + '"');
+    part.setRawHeader("Content-Type", "application/octet-stream");
+    part.setBodyDevice(file.get());
+    file.release()->setParent(multipart.get());
+    multipart->append(part);
+
+    QNetworkRequest request(url);
+    for (const auto& [name, value] : headers)
+        request.setRawHeader(name, value);
+    QNetworkReply* reply = network.post(request, multipart.get());
+    multipart.release()->setParent(reply);
+    return reply;
 }
 
 QCoro::Task<std::optional<QByteArray>> downloadPicture(QNetworkAccessManager& network, Clock& clock, QUrl url,

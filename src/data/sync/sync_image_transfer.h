@@ -14,6 +14,7 @@
 #include <utility>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace tessaly {
 
@@ -31,6 +32,11 @@ struct MultipartBody {
 };
 MultipartBody buildMultipartBody(const QList<std::pair<QString, QString>>& fields, const QString& fileName,
                                  const QByteArray& fileBytes);
+
+// Starts a multipart/form-data POST whose one part "file" (the file's name, application/octet-stream) is read from
+// the file while it is sent, never held in memory whole. Fails with a StateError when the file cannot be opened.
+QNetworkReply* startStreamedFileUpload(QNetworkAccessManager& network, const QUrl& url, const HttpHeaders& headers,
+                                       const QString& filePath);
 
 // Fetches a picture: a GET that follows no redirect, within the time-out for the whole answer, reading at most
 // maxBytes of the body. The body when the server answers 200 with a body of 1 to maxBytes bytes; nothing for any

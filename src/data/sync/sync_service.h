@@ -271,6 +271,23 @@ public:
     QCoro::Task<> archiveSupplier(QString supplierId);
     QCoro::Task<> confirmBranchTimeZoneChange(Branch branch);
 
+    // ---- support services (tickets, account deletion, releases, device sessions) ----
+
+    // category, subject, description and priority as given, the report as compact JSON text in diagnosticJson.
+    QCoro::Task<Json> createSupportTicket(QString category, QString subject, QString description, Json diagnostic,
+                                          QString priority);
+    // Streams the file as the multipart part "file" to the ticket; only 201 succeeds, a 401 is not repaired, and
+    // the answer must begin within 45 s.
+    QCoro::Task<> uploadSupportTicketImage(QString ticketId, QString path);
+    QCoro::Task<Json> requestAccountDeletion(QString contactEmail, QString reason);
+    QCoro::Task<Json> portalOverview();
+    // In the server's order.
+    QCoro::Task<QList<Json>> supportTickets();
+    // The answer object; its `release` holds the latest stable Windows release.
+    QCoro::Task<Json> latestRelease();
+    QCoro::Task<QList<Json>> activeDeviceSessions();
+    QCoro::Task<> revokeDeviceSession(QString deviceId);
+
     // ---- authenticator (the secret, recovery codes and tokens are never stored or logged) ----
 
     QCoro::Task<Json> mfaStatus();
@@ -392,6 +409,17 @@ private:
     // A GET of the server address + path (with query) for a file, reading at most maxBytes of the answer.
     QCoro::Task<HttpAnswer> downloadBytes(QString path, std::chrono::milliseconds timeout, qint64 maxBytes,
                                           SessionRepair repair);
+
+    // ---- support services ----
+
+    // A JSON object from the support services: needs the session's access token; a body goes as JSON with a new
+    // idempotency key; 15 s; a 401 repaired once. Fails with "Layanan pelanggan gagal (HTTP <status>): <body>"
+    // outside 2xx and "Format layanan pelanggan tidak valid" for an answer that is no object.
+    QCoro::Task<Json> portalMap(QByteArray method, QString path);
+    QCoro::Task<Json> portalMap(QByteArray method, QString path, Json body);
+    QCoro::Task<Json> portalCall(QByteArray method, QString path, std::optional<Json> body);
+    // The objects of a 200 list answer, in order, other elements dropped.
+    QCoro::Task<QList<Json>> portalList(QString path);
 
     // ---- pictures ----
 

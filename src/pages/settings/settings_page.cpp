@@ -6,17 +6,23 @@
 #include "domain/sync_advice.h"
 #include "pages/selling/cash_shifts.h"
 #include "pages/selling/qris_merchant_dialog.h"
+#include "pages/settings/account_deletion.h"
 #include "pages/settings/adaptive_settings_row.h"
 #include "pages/settings/backup_actions.h"
 #include "pages/settings/busy_icon.h"
 #include "pages/settings/company_dialog.h"
 #include "pages/settings/connection_diagnostics.h"
+#include "pages/settings/diagnostics_dialog.h"
 #include "pages/settings/external_backup.h"
+#include "pages/settings/guide_dialog.h"
 #include "pages/settings/language_switch.h"
 #include "pages/settings/printer_dialog.h"
 #include "pages/settings/recovery_reset.h"
 #include "pages/settings/server_address.h"
+#include "pages/settings/service_requests.h"
+#include "pages/settings/services_portal.h"
 #include "pages/settings/settings_texts.h"
+#include "pages/settings/support_ticket.h"
 #include "ui/elided_label.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"
@@ -452,12 +458,20 @@ void SettingsPage::buildListCards()
             startAction(actions, QLatin1String(what), flow(SellingContext{workspace, actions, anchor.data()}));
         };
     };
+    // The same for a flow that may store or send local service requests: the card counts them again after it.
+    const auto countingFlowOf = [workspace, actions, anchor](const char* what, QCoro::Task<> (*flow)(SellingContext)) {
+        return [workspace, actions, anchor, what, flow] {
+            startAction(actions, QLatin1String(what),
+                        countAfter(anchor, flow(SellingContext{workspace, actions, anchor.data()})));
+        };
+    };
 
     add("diagnosticsCard", QStringLiteral("support_agent"), kBlue,
         B{QStringLiteral("Dukungan & Diagnostik"), QStringLiteral("Support & Diagnostics")},
         B{QStringLiteral("Periksa server, sesi cloud, dan antrean tanpa menampilkan PIN."),
           QStringLiteral("Check the server, cloud session, and queue without revealing PINs.")})
-        ->addButton("diagnosticsButton", "tonal", B{QStringLiteral("Periksa"), QStringLiteral("Check")}, notAvailable);
+        ->addButton("diagnosticsButton", "tonal", B{QStringLiteral("Periksa"), QStringLiteral("Check")},
+                    flowOf("show the diagnostics", showDiagnostics));
     add("notificationsCard", QStringLiteral("notifications_active"), kAmber,
         B{QStringLiteral("Pusat Notifikasi"), QStringLiteral("Notification Center")},
         B{QStringLiteral("Tangani peringatan, tetapkan penanggung jawab, dan pantau eskalasi."),
@@ -483,25 +497,28 @@ void SettingsPage::buildListCards()
         B{QStringLiteral("Panduan awal, penggunaan data, ketentuan layanan, dan cara pembaruan tanpa kehilangan "
                          "data."),
           {}})
-        ->addButton("guideButton", "tonal", B{QStringLiteral("Baca"), QStringLiteral("Read")}, notAvailable);
+        ->addButton("guideButton", "tonal", B{QStringLiteral("Baca"), QStringLiteral("Read")},
+                    flowOf("show the guide", showGuideAndLegal));
     add("servicesCard", QStringLiteral("miscellaneous_services"), kBlue,
         B{QStringLiteral("Layanan"), QStringLiteral("Services")},
         B{QStringLiteral("Lihat perangkat, tiket dukungan, dan pembaruan aplikasi."),
           QStringLiteral("View devices, support tickets, and application updates.")})
-        ->addButton("servicesButton", "tonal", B{QStringLiteral("Lihat"), QStringLiteral("View")}, notAvailable);
+        ->addButton("servicesButton", "tonal", B{QStringLiteral("Lihat"), QStringLiteral("View")},
+                    flowOf("show the services portal", showCustomerPortal));
     add("ticketCard", QStringLiteral("confirmation_number"), kTeal,
         B{QStringLiteral("Kirim Tiket Dukungan"), QStringLiteral("Send Support Ticket")},
         B{QStringLiteral("Laporkan kendala beserta diagnostik aman agar penanganan lebih cepat."), {}})
         ->addButton("ticketButton", "tonal", B{QStringLiteral("Buat Tiket"), QStringLiteral("Create Ticket")},
-                    notAvailable);
+                    countingFlowOf("create a support ticket", createSupportTicket));
     add("accountDeletionCard", QStringLiteral("privacy_tip"), kRed,
         B{QStringLiteral("Privasi & Penghapusan Akun"), QStringLiteral("Privacy & Account Deletion")},
         B{QStringLiteral("Ajukan penghapusan akun dengan verifikasi dan informasi retensi data."), {}})
         ->addButton("accountDeletionButton", "outlined", B{QStringLiteral("Ajukan"), QStringLiteral("Submit")},
-                    notAvailable);
+                    countingFlowOf("request the account deletion", requestAccountDeletion));
     add("localRequestsCard", QStringLiteral("outbox"), kAmber,
         B{QStringLiteral("Permintaan tersimpan lokal"), QStringLiteral("Request saved locally")}, {})
-        ->addButton("localRequestsButton", "tonal", B{QStringLiteral("Lihat"), QStringLiteral("View")}, notAvailable);
+        ->addButton("localRequestsButton", "tonal", B{QStringLiteral("Lihat"), QStringLiteral("View")},
+                    countingFlowOf("show the local service requests", showLocalServiceRequests));
 
     ListCard* shifts = add("shiftCard", QStringLiteral("point_of_sale"), kGreen,
                            B{QStringLiteral("Shift Kasir & Kas"), QStringLiteral("Cashier Shifts & Cash")},
@@ -701,6 +718,13 @@ void SettingsPage::refreshListCards()
                             data.backupStatusText + QLatin1Char('.'));
     cardNamed(QStringLiteral("localRequestsCard"))
         ->subtitle->setText(waitingRequestsLine(m_waitingRequests.value_or(0)));
+}
+
+QCoro::Task<> SettingsPage::countAfter(QPointer<SettingsPage> page, QCoro::Task<> flow)
+{
+    co_await std::move(flow);
+    if (page && page->isVisible())
+        page->countWaitingRequests();
 }
 
 void SettingsPage::countWaitingRequests()

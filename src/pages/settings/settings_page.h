@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 
 #include <optional>
+
+#include <qcoro/qcorotask.h>
 
 class QComboBox;
 class QFrame;
@@ -119,6 +122,8 @@ private:
     void refreshSync();
     void refreshListCards();
     void countWaitingRequests();
+    // Runs the flow, then counts the waiting requests again while the page is shown.
+    static QCoro::Task<> countAfter(QPointer<SettingsPage> page, QCoro::Task<> flow);
 };
 
 }  // namespace tessaly

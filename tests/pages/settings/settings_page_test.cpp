@@ -15,12 +15,15 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
+
+#include <utility>
 
 namespace tessaly {
 
@@ -358,9 +361,16 @@ private Q_SLOTS:
         QTest::newRow("authenticator") << QStringLiteral("totpButton") << QStringLiteral("showTotpSecurity");
         QTest::newRow("retry without a session")
             << QStringLiteral("retrySyncButton") << QStringLiteral("promptCloudSignIn");
-        for (const char* later : {"diagnosticsButton", "guideButton", "servicesButton", "ticketButton",
-                                  "accountDeletionButton", "localRequestsButton", "updatesButton"})
-            QTest::newRow(later) << QString::fromLatin1(later) << QString();
+        QTest::newRow("updatesButton") << QStringLiteral("updatesButton") << QString();
+        // The support cards open their own dialogs (the services portal, without a session, the one that asks for
+        // a connection).
+        for (const auto& [card, dialog] : {std::pair{"diagnosticsButton", "diagnosticsDialog"},
+                                           {"guideButton", "guideDialog"},
+                                           {"servicesButton", "servicesPortalOffline"},
+                                           {"ticketButton", "supportTicketDialog"},
+                                           {"accountDeletionButton", "accountDeletionDialog"},
+                                           {"localRequestsButton", "serviceRequestsDialog"}})
+            QTest::newRow(card) << QString::fromLatin1(card) << QStringLiteral("dialog:") + QLatin1String(dialog);
     }
 
     void buttonsOpenTheirEntries()
@@ -368,8 +378,14 @@ private Q_SLOTS:
         QFETCH(QString, button);
         QFETCH(QString, call);
         SettingsFixture f;
+        f.setting(QStringLiteral("server_url"), QStringLiteral("https://127.0.0.1:9"));
         f.button(button)->click();
-        if (call.isEmpty()) {
+        if (call.startsWith(QLatin1String("dialog:"))) {
+            const QPointer<QDialog> dialog(f.shownDialog(call.mid(7)));
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            EVENTUALLY_VERIFY(!dialog || !dialog->isVisible());
+            QVERIFY(f.actions.notices.isEmpty());
+        } else if (call.isEmpty()) {
             QCOMPARE(f.actions.notices, QStringList{QStringLiteral("Fitur ini belum tersedia di versi ini.")});
             QVERIFY(f.actions.calls.isEmpty());
         } else {

@@ -19,6 +19,10 @@ QUrl supportEmailUri();
 QUrl supportWhatsAppUri();
 QUrl privacyPolicyUri();
 QUrl dataDeletionUri();
+// A mail link to the support address whose subject and body are the texts, each encoded as a URI component.
+QUrl supportEmailUri(const QString& subject, const QString& body);
+// WhatsApp's click-to-chat link to the support number whose prefilled message is the text.
+QUrl supportWhatsAppUri(const QString& text);
 }  // namespace public_information
 
 // Opens the link in the system's handler. When that fails and context is still shown, a snack bar says

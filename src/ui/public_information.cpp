@@ -1,4 +1,4 @@
-#include "startup/public_information.h"
+#include "ui/public_information.h"
 
 #include "platform/url_launcher.h"
 #include "ui/snack_bar.h"
@@ -23,13 +23,7 @@ QUrl supportEmailUri()
 
 QUrl supportWhatsAppUri()
 {
-    QString digits = kSupportWhatsAppNumber;
-    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
-    QUrl uri(QStringLiteral("https://wa.me/") + digits);
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("text"), QStringLiteral("Halo, saya butuh bantuan untuk Tessaly POS."));
-    uri.setQuery(query);
-    return uri;
+    return supportWhatsAppUri(QStringLiteral("Halo, saya butuh bantuan untuk Tessaly POS."));
 }
 
 QUrl privacyPolicyUri()
@@ -40,6 +34,19 @@ QUrl privacyPolicyUri()
 QUrl dataDeletionUri()
 {
     return QUrl(QStringLiteral("https://tessaly.id/data-deletion"));
+}
+
+QUrl supportEmailUri(const QString& subject, const QString& body)
+{
+    return QUrl::fromEncoded("mailto:" + kSupportEmail.toUtf8() + "?subject=" + QUrl::toPercentEncoding(subject) +
+                             "&body=" + QUrl::toPercentEncoding(body));
+}
+
+QUrl supportWhatsAppUri(const QString& text)
+{
+    QString digits = kSupportWhatsAppNumber;
+    digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    return QUrl::fromEncoded("https://wa.me/" + digits.toLatin1() + "?text=" + QUrl::toPercentEncoding(text));
 }
 
 }  // namespace public_information
