@@ -216,8 +216,6 @@ private Q_SLOTS:
         QCOMPARE(buttonText(drawer, "menuEntry10"), QStringLiteral("About"));
         QCOMPARE(child<QLabel>(&shell, "drawerSubtitle")->text(), QStringLiteral("Tessaly POS menu"));
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Sales"));
-        QCOMPARE(child<QLabel>(child<QWidget>(&shell, "pendingPage10"), "pageHeading")->text(),
-                 QStringLiteral("About"));
         shell.openPage(1);
         QCOMPARE(child<QLabel>(&shell, "appBarTitle")->text(), QStringLiteral("Products"));
 

@@ -130,7 +130,8 @@ private Q_SLOTS:
         const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"), true);
         workspace->start();
         EVENTUALLY_COMPARE(f.setting(kPendingAction), std::optional<QString>(QString()));
-        QCOMPARE(f.server.requestsTo(kHeartbeat).size(), onServer ? 1 : 0);
+        // The session's start and its first sync may each report the device; offline, neither does.
+        QCOMPARE(!f.server.requestsTo(kHeartbeat).isEmpty(), onServer);
     }
 
     void aFailedInstallationIsReportedAndNotOfferedAgainAtOnce_data()

@@ -77,6 +77,8 @@ QCoro::Task<Json> AnalyticsService::readCentral(CentralRead read, QString branch
     SettingsStore settings(m_database);
     auto addressReading = settings.serverUrl();
     const QString base = co_await std::move(addressReading);
+    if (!self)
+        throw StateError(QStringLiteral("Analisis dibatalkan"));
     auto deviceReading = readDeviceRecord(m_database);
     const DeviceRecord device = co_await std::move(deviceReading);
     if (!self)
@@ -116,7 +118,8 @@ QCoro::Task<Json> AnalyticsService::getLocalDashboard(QString branchId)
 
 QCoro::Task<Json> AnalyticsService::getLocalDecisionCenter(QString branchId)
 {
-    Clock& clock = m_clock;
+    // Read before the wait: the service may be gone when the dashboard arrives.
+    const Timestamp generatedAt = m_clock.now();
     auto reading = getLocalDashboard(std::move(branchId));
     Json dashboard = co_await std::move(reading);
     const Json& metrics = dashboard["metrics"];
@@ -154,7 +157,7 @@ QCoro::Task<Json> AnalyticsService::getLocalDecisionCenter(QString branchId)
     insights["branchPerformance"] = Json::array();
     insights["period"] = dashboard["period"];
     insights["dataSource"] = "LOCAL_OFFLINE";
-    insights["generatedAt"] = toStdString(toIsoUtc(clock.now()));
+    insights["generatedAt"] = toStdString(toIsoUtc(generatedAt));
     co_return insights;
 }
 

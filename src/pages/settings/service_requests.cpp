@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopedPointer>
 #include <QScrollArea>
 #include <QToolButton>
@@ -218,10 +219,11 @@ QCoro::Task<> sendLocalServiceRequest(SyncService& sync, LocalDatabase& database
     const QString kind = requestRowText(row, QStringLiteral("kind"));
     const Json payload = storedRequestPayload(row);
     if (kind == QLatin1String("SUPPORT_TICKET")) {
-        auto sending = sync.createSupportTicket(payloadText(payload, "category", QStringLiteral("GENERAL")),
-                                                payloadText(payload, "subject", requestRowText(row, QStringLiteral("title"))),
-                                                payloadText(payload, "description"), storedDiagnosticReport(payload),
-                                                payloadText(payload, "priority", QStringLiteral("NORMAL")));
+        auto sending =
+            sync.createSupportTicket(payloadText(payload, "category", QStringLiteral("GENERAL")),
+                                     payloadText(payload, "subject", requestRowText(row, QStringLiteral("title"))),
+                                     payloadText(payload, "description"), storedDiagnosticReport(payload),
+                                     payloadText(payload, "priority", QStringLiteral("NORMAL")));
         co_await std::move(sending);
     } else if (kind == QLatin1String("ACCOUNT_DELETION")) {
         auto sending =

@@ -441,7 +441,6 @@ SettingsPage::ListCard* SettingsPage::addListCard(const char* name, const QStrin
 void SettingsPage::buildListCards()
 {
     ShellActions* actions = &m_actions;
-    const auto notAvailable = [actions] { actions->notifyNotAvailableYet(); };
     const auto add = [this](const char* name, const QString& icon, const QColor& colour, Bilingual title,
                             Bilingual subtitle) {
         ListCard* card = addListCard(name, icon, colour);

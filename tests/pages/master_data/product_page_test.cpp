@@ -274,7 +274,10 @@ private Q_SLOTS:
         }
         QDialog* options = nullptr;
         EVENTUALLY_VERIFY((options = f.window.findChild<QDialog*>(QStringLiteral("stockCountSheetDialog"))));
+        const QPointer<QDialog> closing(options);
         options->reject();
+        // The printing flow ends once the dialog it awaited is gone.
+        EVENTUALLY_VERIFY(!closing);
         QVERIFY(f.shell->notices.isEmpty());
     }
 

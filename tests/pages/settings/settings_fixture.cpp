@@ -11,6 +11,7 @@
 #include "ui/form_dialog.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -48,10 +49,9 @@ SettingsFixture::SettingsFixture(const QString& role, bool onServer, ReleaseSour
                        : std::make_shared<CloudSession>(clock, QString(), QString(), clock.now(), clock.now());
     CompanyProfile company;
     company.name = QStringLiteral("Toko Maju");
-    workspace = std::make_unique<Workspace>(
-        WorkspaceInputs{database, company, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session},
-                        clock, folder.platform().services, folder.platform().plugins(), [] {}, [] {},
-                        std::move(releases)});
+    workspace = std::make_unique<Workspace>(WorkspaceInputs{
+        database, company, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session}, clock,
+        folder.platform().services, folder.platform().plugins(), [] {}, [] {}, std::move(releases)});
     workspace->update([&](WorkspaceData& data) {
         data.company = company;
         data.signedInUserId = user.id;
@@ -65,6 +65,17 @@ SettingsFixture::SettingsFixture(const QString& role, bool onServer, ReleaseSour
 
 SettingsFixture::~SettingsFixture()
 {
+    // Flows still waiting on a dialog end with it, so that no test leaves a suspended task behind.
+    if (page) {
+        for (QDialog* dialog : page->window()->findChildren<QDialog*>()) {
+            if (dialog->isVisible())
+                dialog->reject();
+        }
+        for (int round = 0; round < 10; ++round) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
     page.reset();
 }
 

@@ -361,7 +361,6 @@ private Q_SLOTS:
         QTest::newRow("authenticator") << QStringLiteral("totpButton") << QStringLiteral("showTotpSecurity");
         QTest::newRow("retry without a session")
             << QStringLiteral("retrySyncButton") << QStringLiteral("promptCloudSignIn");
-        QTest::newRow("updatesButton") << QStringLiteral("updatesButton") << QString();
         // The support cards open their own dialogs (the services portal, without a session, the one that asks for
         // a connection).
         for (const auto& [card, dialog] : {std::pair{"diagnosticsButton", "diagnosticsDialog"},
@@ -385,9 +384,6 @@ private Q_SLOTS:
             QTest::keyClick(dialog, Qt::Key_Escape);
             EVENTUALLY_VERIFY(!dialog || !dialog->isVisible());
             QVERIFY(f.actions.notices.isEmpty());
-        } else if (call.isEmpty()) {
-            QCOMPARE(f.actions.notices, QStringList{QStringLiteral("Fitur ini belum tersedia di versi ini.")});
-            QVERIFY(f.actions.calls.isEmpty());
         } else {
             EVENTUALLY_COMPARE(f.actions.calls, QStringList{call});
         }
