@@ -338,6 +338,8 @@ private Q_SLOTS:
         EVENTUALLY_COMPARE(storedClosings(f).size(), 1);
         EVENTUALLY_COMPARE(f.actions.notices.size(), 1);
         QVERIFY(f.page->state().closingBusy);
+        // The check's time limit runs from its request: the clock moves only once the server holds it.
+        EVENTUALLY_COMPARE(f.server.requestsTo(kHealth).size(), 2);
         f.page->hide();
         f.clock.advance(6s);
         EVENTUALLY_VERIFY(*ended);
