@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pages/financial/financial_state.h"
+#include "pages/financial/report_export_scope.h"
 #include "ui/form_check.h"
 
 #include <QDate>
@@ -87,6 +88,18 @@ public:
                                                          bool offline);
     // The status text of a closing row of the closing list.
     static QString closingStatus(const Json& row);
+
+    // Reports and receipts of the page.
+    // The closing report dialog of a closing row; ends when it is closed.
+    QCoro::Task<> openClosingReport(Json closing);
+    // Prints the receipt of the closing of this id; reports by notices.
+    QCoro::Task<> printClosingReceipt(QString id);
+    // Prints the sales report receipt of the report period; reports by notices.
+    QCoro::Task<> printSalesReportReceipt();
+    // The report export choice, opened on initialReport when one is given, then the export of what was chosen.
+    QCoro::Task<> chooseReportExport(QString initialReport = {});
+    // Exports one report, "<report>:<format>", to a file the user chooses.
+    QCoro::Task<> exportReport(QString reportAndFormat, ReportExportScope scope = {});
 
 Q_SIGNALS:
     // A field of the state changed.

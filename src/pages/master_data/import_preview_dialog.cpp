@@ -20,7 +20,7 @@ namespace tessaly {
 namespace {
 
 // The card is 620 pixels wide: the body and the card's padding on both sides.
-const int kBodyWidth = 620 - 6 * theme::kGrid;
+const int kPreviewBodyWidth = 620 - 6 * theme::kGrid;
 const int kListHeight = 280;
 const QColor kWarning{0xE6, 0x7E, 0x00};
 
@@ -55,7 +55,7 @@ public:
     {
         setObjectName(QStringLiteral("importPreviewDialog"));
         auto* body = new QWidget;
-        body->setFixedWidth(kBodyWidth);
+        body->setFixedWidth(kPreviewBodyWidth);
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(theme::kGrid);

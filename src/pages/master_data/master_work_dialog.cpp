@@ -13,7 +13,7 @@ namespace tessaly {
 
 namespace {
 
-const int kBodyWidth = 420;
+const int kWorkBodyWidth = 420;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ MasterWorkDialog::MasterWorkDialog(QWidget* window, const QString& title, const 
 {
     setObjectName(QStringLiteral("masterWorkDialog"));
     auto* body = new QWidget;
-    body->setFixedWidth(kBodyWidth);
+    body->setFixedWidth(kWorkBodyWidth);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme::kGrid);

@@ -20,7 +20,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kBodyWidth = 420;
+constexpr int kApprovalBodyWidth = 420;
 constexpr int kMinimumPinLength = 6;
 constexpr int kMinimumReasonLength = 5;
 constexpr int kMaximumReasonLength = 500;
@@ -40,7 +40,7 @@ DiscountApprovalDialog::DiscountApprovalDialog(QWidget* window, QList<Cashier> a
     setClosesOnOutsidePress(false);
 
     auto* body = new QWidget;
-    body->setFixedWidth(kBodyWidth);
+    body->setFixedWidth(kApprovalBodyWidth);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(theme::kGrid * 3 / 2);
