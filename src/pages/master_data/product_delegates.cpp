@@ -20,7 +20,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kPadding = 12;
+constexpr int kProductDelegatesPadding = 12;
 constexpr int kBox = 24;
 constexpr int kButton = 36;
 constexpr int kCellImage = 46;
@@ -143,8 +143,8 @@ QRect ProductCardDelegate::cardRect(const QRect& item) const
 QRect ProductCardDelegate::checkBoxRect(const QRect& item) const
 {
     const QRect card = cardRect(item);
-    const int top =
-        m_tileMode ? card.top() + kPadding + (kCardImage - kButton) / 2 : card.top() + (card.height() - kButton) / 2;
+    const int top = m_tileMode ? card.top() + kProductDelegatesPadding + (kCardImage - kButton) / 2
+                               : card.top() + (card.height() - kButton) / 2;
     return {card.left() + 6, top, kButton, kButton};
 }
 
@@ -197,7 +197,7 @@ void ProductCardDelegate::paintCompact(QPainter* painter, const QRect& card, con
     const int imageLeft = card.left() + 6 + kButton + 4;
     painter->drawPixmap(imageLeft, card.top() + (card.height() - kCardImage) / 2,
                         m_thumbnails.thumbnail(product, kCardImage));
-    const int left = imageLeft + kCardImage + kPadding;
+    const int left = imageLeft + kCardImage + kProductDelegatesPadding;
     const int right = card.right() - 6 - kButton - (m_hasRowMenu ? kButton : 0) - 4;
     const int width = right - left;
     const QFont base = painter->font();
@@ -227,10 +227,10 @@ void ProductCardDelegate::paintCompact(QPainter* painter, const QRect& card, con
 void ProductCardDelegate::paintTile(QPainter* painter, const QRect& card, const Product& product, bool low) const
 {
     const int imageLeft = card.left() + 6 + kButton + 2;
-    const int imageTop = card.top() + kPadding;
+    const int imageTop = card.top() + kProductDelegatesPadding;
     painter->drawPixmap(imageLeft, imageTop, m_thumbnails.thumbnail(product, kCardImage));
-    const int left = imageLeft + kCardImage + kPadding;
-    const int right = card.right() - kPadding - (m_hasRowMenu ? kButton : 0);
+    const int left = imageLeft + kCardImage + kProductDelegatesPadding;
+    const int right = card.right() - kProductDelegatesPadding - (m_hasRowMenu ? kButton : 0);
     const int width = std::max(0, right - left);
     const QFont base = painter->font();
     const QFont bold = weighted(base, QFont::DemiBold);
@@ -253,15 +253,15 @@ void ProductCardDelegate::paintTile(QPainter* painter, const QRect& card, const 
     const int line = QFontMetrics(base).lineSpacing() + 2;
     drawLine(painter, QRect(left, nameArea.bottom() + 3, width, line), product.id, theme::kMutedText);
 
-    const int bottomWidth = card.width() - 2 * kPadding;
-    const int stockTop = card.bottom() - kPadding - line;
+    const int bottomWidth = card.width() - 2 * kProductDelegatesPadding;
+    const int stockTop = card.bottom() - kProductDelegatesPadding - line;
     const QFont price = weighted(base, QFont::Bold);
     painter->setFont(price);
     const int priceLine = QFontMetrics(price).lineSpacing() + 2;
-    drawLine(painter, QRect(card.left() + kPadding, stockTop - priceLine, bottomWidth, priceLine),
+    drawLine(painter, QRect(card.left() + kProductDelegatesPadding, stockTop - priceLine, bottomWidth, priceLine),
              ReceiptService::money(product.price), theme::kPrimary);
     painter->setFont(base);
-    drawLine(painter, QRect(card.left() + kPadding, stockTop, bottomWidth, line),
+    drawLine(painter, QRect(card.left() + kProductDelegatesPadding, stockTop, bottomWidth, line),
              product.category + QStringLiteral(" · ") + product.unit + QStringLiteral(" · Stok ") +
                  productStockText(product),
              low ? kTileLowStock : kTileStock);

@@ -16,7 +16,7 @@ namespace tessaly {
 namespace {
 
 const QColor kAvatarTint{0xE3, 0xEA, 0xF7};
-constexpr int kIconSize = 24;
+constexpr int kPartyAvatarIconSize = 24;
 
 }  // namespace
 
@@ -56,7 +56,8 @@ void PartyAvatar::paintEvent(QPaintEvent*)
     circle.addEllipse(QRectF(rect()));
     if (m_photo.isNull()) {
         painter.fillPath(circle, kAvatarTint);
-        const QRect iconRect((width() - kIconSize) / 2, (height() - kIconSize) / 2, kIconSize, kIconSize);
+        const QRect iconRect((width() - kPartyAvatarIconSize) / 2, (height() - kPartyAvatarIconSize) / 2,
+                             kPartyAvatarIconSize, kPartyAvatarIconSize);
         iconNamed(m_iconName, theme::kPrimary).paint(&painter, iconRect);
         return;
     }

@@ -16,21 +16,21 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kGap = 8;
-constexpr int kPadding = 16;
+constexpr int kPurchaseCardDelegateGap = 8;
+constexpr int kPurchaseCardDelegatePadding = 16;
 constexpr int kAvatar = 40;
-constexpr int kButton = 40;
+constexpr int kPurchaseCardDelegateButton = 40;
 constexpr int kRadius = 12;
 constexpr int kWideHeight = 80;
 constexpr int kCompactHeight = 156;
-constexpr int kChipHeight = 28;
+constexpr int kPurchaseCardDelegateChipHeight = 28;
 constexpr int kTrailingWidth = 150;
 const QColor kAvatarBackground{0xE3, 0xEA, 0xF7};
 const QColor kChipBackground{0xEE, 0xF2, 0xFA};
 
 QRect cardRect(const QRect& item)
 {
-    return item.adjusted(0, 0, 0, -kGap);
+    return item.adjusted(0, 0, 0, -kPurchaseCardDelegateGap);
 }
 
 QFont withWeight(QFont font, QFont::Weight weight, int pixels = 0)
@@ -54,10 +54,11 @@ int drawChip(QPainter* painter, int right, int centreY, const QString& status, c
 {
     const QFontMetrics metrics(font);
     const int width = metrics.horizontalAdvance(status) + 2 * 12;
-    const QRect chip(right - width, centreY - kChipHeight / 2, width, kChipHeight);
+    const QRect chip(right - width, centreY - kPurchaseCardDelegateChipHeight / 2, width,
+                     kPurchaseCardDelegateChipHeight);
     painter->setPen(Qt::NoPen);
     painter->setBrush(kChipBackground);
-    painter->drawRoundedRect(chip, kChipHeight / 2, kChipHeight / 2);
+    painter->drawRoundedRect(chip, kPurchaseCardDelegateChipHeight / 2, kPurchaseCardDelegateChipHeight / 2);
     drawText(painter, chip, status, font, theme::kPrimary, Qt::AlignCenter);
     return chip.left();
 }
@@ -85,13 +86,15 @@ PurchaseCardDelegate::PurchaseCardDelegate(QObject* parent) : QStyledItemDelegat
 
 QSize PurchaseCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
 {
-    return {option.rect.width(), (m_compact ? kCompactHeight : kWideHeight) + kGap};
+    return {option.rect.width(), (m_compact ? kCompactHeight : kWideHeight) + kPurchaseCardDelegateGap};
 }
 
 QRect PurchaseCardDelegate::returnButtonRect(const QRect& item)
 {
     const QRect card = cardRect(item);
-    return QRect(card.right() - kPadding - kButton + 1, card.center().y() - kButton / 2, kButton, kButton);
+    return QRect(card.right() - kPurchaseCardDelegatePadding - kPurchaseCardDelegateButton + 1,
+                 card.center().y() - kPurchaseCardDelegateButton / 2, kPurchaseCardDelegateButton,
+                 kPurchaseCardDelegateButton);
 }
 
 void PurchaseCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -121,17 +124,19 @@ void PurchaseCardDelegate::paintWide(QPainter* painter, const QStyleOptionViewIt
     const QFont bold = withWeight(body, QFont::DemiBold);
     const QFontMetrics metrics(body);
 
-    drawAvatar(painter, QRect(card.left() + kPadding, centreY - kAvatar / 2, kAvatar, kAvatar));
+    drawAvatar(painter, QRect(card.left() + kPurchaseCardDelegatePadding, centreY - kAvatar / 2, kAvatar, kAvatar));
 
     // Trailing part, from the right: return button, chip, amounts.
     const QRect button = returnButtonRect(option.rect);
     painter->setOpacity(m_returnsAllowed ? 1.0 : 0.38);
-    painter->drawPixmap(button.adjusted(8, 8, -8, -8),
-                        iconNamed(QStringLiteral("assignment_return"), theme::kPrimary).pixmap(kButton - 16));
+    painter->drawPixmap(
+        button.adjusted(8, 8, -8, -8),
+        iconNamed(QStringLiteral("assignment_return"), theme::kPrimary).pixmap(kPurchaseCardDelegateButton - 16));
     painter->setOpacity(1.0);
-    const int chipLeft = drawChip(painter, button.left() - kGap, centreY, purchase.status, body);
-    const QRect amounts(chipLeft - kGap - kTrailingWidth, card.top() + kPadding / 2, kTrailingWidth,
-                        card.height() - kPadding);
+    const int chipLeft = drawChip(painter, button.left() - kPurchaseCardDelegateGap, centreY, purchase.status, body);
+    const QRect amounts(chipLeft - kPurchaseCardDelegateGap - kTrailingWidth,
+                        card.top() + kPurchaseCardDelegatePadding / 2, kTrailingWidth,
+                        card.height() - kPurchaseCardDelegatePadding);
     const qint64 outstanding = purchase.total - purchase.paid;
     const int lineHeight = metrics.height() + 2;
     const int amountsTop = outstanding > 0 ? centreY - lineHeight : centreY - lineHeight / 2;
@@ -142,8 +147,8 @@ void PurchaseCardDelegate::paintWide(QPainter* painter, const QStyleOptionViewIt
                  QStringLiteral("Sisa ") + formatRupiah(outstanding), body, theme::kError,
                  Qt::AlignRight | Qt::AlignVCenter);
 
-    const int textLeft = card.left() + kPadding + kAvatar + 2 * kGap;
-    const int textWidth = amounts.left() - kGap - textLeft;
+    const int textLeft = card.left() + kPurchaseCardDelegatePadding + kAvatar + 2 * kPurchaseCardDelegateGap;
+    const int textWidth = amounts.left() - kPurchaseCardDelegateGap - textLeft;
     drawText(painter, QRect(textLeft, centreY - lineHeight, textWidth, lineHeight),
              purchase.id + QStringLiteral(" · ") + model->supplierNameAt(index.row()), bold, theme::kText);
     drawText(painter, QRect(textLeft, centreY, textWidth, lineHeight), subtitleOf(purchase), body, theme::kMutedText);
@@ -154,16 +159,18 @@ void PurchaseCardDelegate::paintCompact(QPainter* painter, const QStyleOptionVie
 {
     const auto* model = static_cast<const PurchaseListModel*>(index.model());
     const Purchase& purchase = model->purchaseAt(index.row());
-    const QRect inner = cardRect(option.rect).adjusted(kPadding, kPadding / 2 + 4, -kPadding, -kPadding / 2 - 4);
+    const QRect inner = cardRect(option.rect)
+                            .adjusted(kPurchaseCardDelegatePadding, kPurchaseCardDelegatePadding / 2 + 4,
+                                      -kPurchaseCardDelegatePadding, -kPurchaseCardDelegatePadding / 2 - 4);
     const QFont body = option.font;
     const QFont title = withWeight(body, QFont::DemiBold, 16);
     const int lineHeight = QFontMetrics(body).height() + 4;
 
-    const int headHeight = std::max(kAvatar - 8, kChipHeight);
+    const int headHeight = std::max(kAvatar - 8, kPurchaseCardDelegateChipHeight);
     drawAvatar(painter, QRect(inner.left(), inner.top(), headHeight, headHeight));
     const int chipLeft = drawChip(painter, inner.right() + 1, inner.top() + headHeight / 2, purchase.status, body);
-    const int nameLeft = inner.left() + headHeight + kGap;
-    drawText(painter, QRect(nameLeft, inner.top(), chipLeft - kGap - nameLeft, headHeight),
+    const int nameLeft = inner.left() + headHeight + kPurchaseCardDelegateGap;
+    drawText(painter, QRect(nameLeft, inner.top(), chipLeft - kPurchaseCardDelegateGap - nameLeft, headHeight),
              model->supplierNameAt(index.row()), title, theme::kText);
     int y = inner.top() + headHeight + 2;
     drawText(painter, QRect(inner.left(), y, inner.width(), lineHeight), QStringLiteral("No. ") + purchase.id, body,

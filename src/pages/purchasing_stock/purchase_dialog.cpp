@@ -46,8 +46,8 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kSuppliersPage = 5;
-constexpr int kContentWidth = 720;
+constexpr int kSuppliersPageNumber = 5;
+constexpr int kPurchaseDialogContentWidth = 720;
 constexpr int kNarrowWidth = 600;
 constexpr int kLinesHeight = 240;
 constexpr int kThumbnail = 58;
@@ -634,7 +634,7 @@ std::optional<QString> openingRefusal(Workspace& workspace, ShellActions& action
                      : QStringLiteral("Peran ini tidak memiliki akses untuk mencatat pembelian.");
     }
     if (workspace.data().supplierList.isEmpty()) {
-        actions.openPage(kSuppliersPage);
+        actions.openPage(kSuppliersPageNumber);
         return QStringLiteral("Tambahkan pemasok terlebih dahulu");
     }
     if (workspace.data().productList.isEmpty())
@@ -669,7 +669,7 @@ QCoro::Task<> runPurchaseDialog(Workspace& workspace, ShellActions& actions, QWi
     const bool order = use == PurchaseDialogUse::PurchaseOrder;
     const purchase_buttons::DialogHolder dialog(
         new SellingDialog(window, order ? QStringLiteral("Purchase Order Baru") : QStringLiteral("Pembelian Baru"),
-                          QStringLiteral("purchaseDialog"), kContentWidth));
+                          QStringLiteral("purchaseDialog"), kPurchaseDialogContentWidth));
     auto* form =
         new PurchaseForm(workspace, actions, *dialog, use, withDefaults(std::move(hooks), workspace, actions, anchor),
                          window->width() < kNarrowWidth);

@@ -22,7 +22,7 @@ namespace tessaly {
 namespace {
 
 const int kQuantityDialogWidth = 420;
-const int kDialogChrome = 2 * 3 * theme::kGrid;
+const int kCartDialogChrome = 2 * 3 * theme::kGrid;
 
 class QuantityDialog final : public BackdropDialog {
 public:
@@ -31,7 +31,7 @@ public:
     {
         setObjectName(QStringLiteral("quantityDialog"));
         auto* body = new QWidget;
-        body->setFixedWidth(std::min(kQuantityDialogWidth, window->width() - 80) - kDialogChrome);
+        body->setFixedWidth(std::min(kQuantityDialogWidth, window->width() - 80) - kCartDialogChrome);
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         const QString unit = line.product.unit;

@@ -14,7 +14,7 @@ namespace tessaly {
 
 namespace {
 
-const QColor kErrorContainer{0xFD, 0xE7, 0xE4};
+const QColor kCheckoutWidgetsErrorContainer{0xFD, 0xE7, 0xE4};
 const QColor kOnErrorContainer{0x41, 0x0E, 0x0B};
 
 }  // namespace
@@ -62,7 +62,7 @@ QFrame* warningCard(const QString& objectName, QLabel* title, QLabel* text)
     auto* card = new QFrame;
     card->setObjectName(objectName);
     card->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; } QLabel { color: %3; }")
-                            .arg(objectName, kErrorContainer.name(), kOnErrorContainer.name()));
+                            .arg(objectName, kCheckoutWidgetsErrorContainer.name(), kOnErrorContainer.name()));
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);

@@ -20,9 +20,9 @@ namespace tessaly {
 namespace {
 
 constexpr int kPopupWidth = 500;
-constexpr int kPopupHeight = 320;
+constexpr int kCustomerPickerPopupHeight = 320;
 constexpr int kRowHeight = 80;
-constexpr int kPadding = 12;
+constexpr int kCustomerPickerPadding = 12;
 
 // Name, up to two lines of phone and address cut with an ellipsis, and the open balance.
 class SuggestionDelegate final : public QStyledItemDelegate {
@@ -39,7 +39,7 @@ public:
         painter->save();
         if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
             painter->fillRect(option.rect, QColor(0xEE, 0xF2, 0xFA));
-        const QRect area = option.rect.adjusted(kPadding, 6, -kPadding, -6);
+        const QRect area = option.rect.adjusted(kCustomerPickerPadding, 6, -kCustomerPickerPadding, -6);
         QFont bold = option.font;
         bold.setWeight(QFont::DemiBold);
         const QFontMetrics boldMetrics(bold);
@@ -101,13 +101,13 @@ CustomerPicker::CustomerPicker(QList<Customer> customers, QWidget* parent)
     m_list->setUniformItemSizes(true);
     // The rows cut their texts to the popup's width: nothing to scroll sideways to.
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setMaximumSize(kPopupWidth, kPopupHeight);
+    m_list->setMaximumSize(kPopupWidth, kCustomerPickerPopupHeight);
     m_completer = new QCompleter(m_suggestions, this);
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setPopup(m_list);
     // After setPopup, which gives the list a delegate of its own that draws the name only.
     m_list->setItemDelegate(new SuggestionDelegate(m_list));
-    m_completer->setMaxVisibleItems(kPopupHeight / kRowHeight);
+    m_completer->setMaxVisibleItems(kCustomerPickerPopupHeight / kRowHeight);
     m_completer->setWidget(m_field);
 
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {

@@ -21,8 +21,8 @@ namespace tessaly {
 namespace {
 
 constexpr int kApprovalBodyWidth = 420;
-constexpr int kMinimumPinLength = 6;
-constexpr int kMinimumReasonLength = 5;
+constexpr int kApprovalMinimumPinLength = 6;
+constexpr int kApprovalMinimumReasonLength = 5;
 constexpr int kMaximumReasonLength = 500;
 
 const QString kIncomplete = QStringLiteral("Lengkapi PIN dan alasan diskon.");
@@ -113,7 +113,7 @@ void DiscountApprovalDialog::confirm()
         return;
     const QString pin = m_pin->text();
     const QString reason = m_reason->text().trimmed();
-    if (reason.size() < kMinimumReasonLength || pin.size() < kMinimumPinLength) {
+    if (reason.size() < kApprovalMinimumReasonLength || pin.size() < kApprovalMinimumPinLength) {
         showMessage(kIncomplete);
         return;
     }

@@ -39,8 +39,8 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kContentWidth = 500;
-constexpr double kHeightShare = 0.58;
+constexpr int kPaymentDialogContentWidth = 500;
+constexpr double kPaymentDialogHeightShare = 0.58;
 // What the card holds besides the scrolling column (title, buttons, paddings), and the least column height.
 constexpr int kCardChrome = 200;
 constexpr int kLeastScrollHeight = 160;
@@ -101,10 +101,10 @@ PaymentDialog::PaymentDialog(QWidget* window, CheckoutValues& values, PaymentDia
 void PaymentDialog::fitWindow()
 {
     const int scrollBar = m_scroll->verticalScrollBar()->sizeHint().width();
-    const int scrollWidth = fitCardToBody(kContentWidth + scrollBar);
+    const int scrollWidth = fitCardToBody(kPaymentDialogContentWidth + scrollBar);
     m_content->setFixedWidth(scrollWidth - scrollBar);
     const QScreen* screen = parentWidget() ? parentWidget()->screen() : nullptr;
-    const int screenShare = int((screen ? screen->geometry().height() : 768) * kHeightShare);
+    const int screenShare = int((screen ? screen->geometry().height() : 768) * kPaymentDialogHeightShare);
     m_scroll->setFixedSize(scrollWidth, std::clamp(height() - kCardChrome, kLeastScrollHeight, screenShare));
 }
 

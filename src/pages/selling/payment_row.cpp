@@ -10,7 +10,7 @@ namespace tessaly {
 namespace {
 
 constexpr int kVerticalSpace = 4;
-constexpr int kGap = 12;
+constexpr int kPaymentRowGap = 12;
 constexpr int kBodyMediumPixels = 14;
 constexpr int kTitleMediumPixels = 16;
 
@@ -32,7 +32,7 @@ QWidget* paymentRow(const QString& label, const QString& amount, bool strong, QW
     row->setObjectName(QStringLiteral("paymentRow"));
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, kVerticalSpace, 0, kVerticalSpace);
-    layout->setSpacing(kGap);
+    layout->setSpacing(kPaymentRowGap);
 
     auto* labelText = new QLabel(label);
     labelText->setObjectName(QStringLiteral("paymentRowLabel"));

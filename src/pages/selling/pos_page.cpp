@@ -29,7 +29,7 @@ namespace tessaly {
 namespace {
 
 const int kCartBarHeight = 76;
-const int kProductsPage = 1;
+const int kProductsPageNumber = 1;
 
 int cartPaneWidth(int pageWidth)
 {
@@ -185,7 +185,7 @@ QCoro::Task<> PosPage::cancelCart()
 
 QCoro::Task<> PosPage::addFirstProduct()
 {
-    m_actions.openPage(kProductsPage);
+    m_actions.openPage(kProductsPageNumber);
     auto adding = runProductDialog(m_workspace, m_actions, std::nullopt);
     co_await std::move(adding);
 }

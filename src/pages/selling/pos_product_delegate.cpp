@@ -14,7 +14,7 @@ namespace tessaly {
 
 namespace {
 
-const int kPadding = 12;
+const int kPosProductDelegatePadding = 12;
 const int kListPadding = 16;
 
 QFont withWeight(QFont font, QFont::Weight weight, double scale = 1.0)
@@ -39,8 +39,9 @@ int PosProductDelegate::tileContentHeight(const QFont& font)
     const QFontMetrics metrics(font);
     const QFontMetrics boldMetrics(withWeight(font, QFont::DemiBold));
     // Picture, two lines of name, category · unit, price and stock, as paintTile lays them out.
-    return kPadding + kGridImage + theme::kGrid + 2 * boldMetrics.lineSpacing() + 2 + metrics.lineSpacing() + 2 +
-           boldMetrics.lineSpacing() + 2 + metrics.lineSpacing() + kPadding;
+    return kPosProductDelegatePadding + kGridImage + theme::kGrid + 2 * boldMetrics.lineSpacing() + 2 +
+           metrics.lineSpacing() + 2 + boldMetrics.lineSpacing() + 2 + metrics.lineSpacing() +
+           kPosProductDelegatePadding;
 }
 
 QSize PosProductDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
@@ -55,7 +56,7 @@ QRect PosProductDelegate::imageRect(const QRect& item) const
     if (m_listMode)
         return {item.left() + kListPadding, item.top() + (kListRowHeight - kListImage) / 2, kListImage, kListImage};
     const QRect card = item.adjusted(kTileGap / 2, kTileGap / 2, -kTileGap / 2, -kTileGap / 2);
-    return {card.left() + kPadding, card.top() + kPadding, kGridImage, kGridImage};
+    return {card.left() + kPosProductDelegatePadding, card.top() + kPosProductDelegatePadding, kGridImage, kGridImage};
 }
 
 QPixmap PosProductDelegate::thumbnail(const Product& product, int size) const
@@ -102,7 +103,7 @@ void PosProductDelegate::paintTile(QPainter* painter, const QRect& card, const P
     const QRect image = imageRect(card.adjusted(-kTileGap / 2, -kTileGap / 2, kTileGap / 2, kTileGap / 2));
     painter->drawPixmap(image.topLeft(), thumbnail(product, kGridImage));
 
-    const int width = card.width() - 2 * kPadding;
+    const int width = card.width() - 2 * kPosProductDelegatePadding;
     int y = image.bottom() + 1 + theme::kGrid;
     const QFont base = painter->font();
     const QFont bold = withWeight(base, QFont::DemiBold);
@@ -111,7 +112,7 @@ void PosProductDelegate::paintTile(QPainter* painter, const QRect& card, const P
     const QFontMetrics boldMetrics(bold);
     // Two lines at most, the second cut with an ellipsis.
     QString name = product.name;
-    const QRect nameArea(card.left() + kPadding, y, width, 2 * boldMetrics.lineSpacing());
+    const QRect nameArea(card.left() + kPosProductDelegatePadding, y, width, 2 * boldMetrics.lineSpacing());
     QTextOption wrap;
     wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QRect oneLine = boldMetrics.boundingRect(QRect(0, 0, width, 1000), Qt::TextWordWrap, name);
@@ -130,21 +131,22 @@ void PosProductDelegate::paintTile(QPainter* painter, const QRect& card, const P
     const QFontMetrics metrics(base);
     painter->setPen(theme::kMutedText);
     painter->drawText(
-        QRect(card.left() + kPadding, y, width, metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
+        QRect(card.left() + kPosProductDelegatePadding, y, width, metrics.lineSpacing()),
+        Qt::AlignLeft | Qt::AlignVCenter,
         metrics.elidedText(product.category + QStringLiteral(" · ") + product.unit, Qt::ElideRight, width));
     y += metrics.lineSpacing() + 2;
 
     painter->setFont(bold);
     painter->setPen(theme::kText);
-    painter->drawText(QRect(card.left() + kPadding, y, width, boldMetrics.lineSpacing()),
+    painter->drawText(QRect(card.left() + kPosProductDelegatePadding, y, width, boldMetrics.lineSpacing()),
                       Qt::AlignLeft | Qt::AlignVCenter, ReceiptService::money(product.price));
     y += boldMetrics.lineSpacing() + 2;
 
     const bool low = product.stock <= product.minStock;
     painter->setFont(low ? bold : base);
     painter->setPen(low ? theme::kError : theme::kMutedText);
-    painter->drawText(QRect(card.left() + kPadding, y, width, metrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
-                      stockText(product.stock));
+    painter->drawText(QRect(card.left() + kPosProductDelegatePadding, y, width, metrics.lineSpacing()),
+                      Qt::AlignLeft | Qt::AlignVCenter, stockText(product.stock));
     painter->setFont(base);
 }
 
@@ -168,8 +170,8 @@ void PosProductDelegate::paintRow(QPainter* painter, const QRect& row, const Pro
     painter->drawText(QRect(right - priceWidth, row.top(), priceWidth, row.height()), Qt::AlignRight | Qt::AlignVCenter,
                       price);
 
-    const int left = image.right() + 1 + kPadding;
-    const int width = right - priceWidth - kPadding - left;
+    const int left = image.right() + 1 + kPosProductDelegatePadding;
+    const int width = right - priceWidth - kPosProductDelegatePadding - left;
     const int top = row.top() + (row.height() - boldMetrics.lineSpacing() - metrics.lineSpacing()) / 2;
     painter->drawText(QRect(left, top, width, boldMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignVCenter,
                       boldMetrics.elidedText(product.name, Qt::ElideRight, width));

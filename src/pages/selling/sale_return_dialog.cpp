@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kQuantityWidth = 90;
 constexpr int kFieldHeight = 40;
-constexpr int kMinimumReasonLength = 5;
+constexpr int kReturnMinimumReasonLength = 5;
 
 double availableOf(const Json& item)
 {
@@ -215,7 +215,7 @@ bool SaleReturnDialog::check()
             error = tx(QStringLiteral("Jumlah retur tidak boleh melebihi "),
                        QStringLiteral("The return quantity may not exceed ")) +
                     availableText(item) + QLatin1Char('.');
-        else if (reason().size() < kMinimumReasonLength)
+        else if (reason().size() < kReturnMinimumReasonLength)
             error = tx(QStringLiteral("Alasan retur minimal 5 karakter."),
                        QStringLiteral("The return reason needs at least 5 characters."));
     }

@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kSidePadding = 8;
 constexpr int kVerticalPadding = 12;
-constexpr int kIconSize = 24;
-constexpr int kTextIndent = kSidePadding + kIconSize + 16;
+constexpr int kSyncQueueDelegateIconSize = 24;
+constexpr int kTextIndent = kSidePadding + kSyncQueueDelegateIconSize + 16;
 constexpr int kMenuSize = 40;
 constexpr int kButtonHeight = 36;
 constexpr int kButtonPadding = 12;
@@ -136,7 +136,8 @@ void SyncQueueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
 
     const bool failed = index.data(SyncQueueModel::FailedRole).toBool();
-    const QRect icon(item.left() + kSidePadding, item.center().y() - kIconSize / 2, kIconSize, kIconSize);
+    const QRect icon(item.left() + kSidePadding, item.center().y() - kSyncQueueDelegateIconSize / 2,
+                     kSyncQueueDelegateIconSize, kSyncQueueDelegateIconSize);
     iconNamed(failed ? QStringLiteral("error") : QStringLiteral("schedule"), failed ? theme::kError : theme::kMutedText)
         .paint(painter, icon);
 

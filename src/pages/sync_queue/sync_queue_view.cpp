@@ -29,8 +29,8 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kWidth = 620;
-constexpr int kListHeight = 360;
+constexpr int kSyncQueueViewWidth = 620;
+constexpr int kSyncQueueViewListHeight = 360;
 constexpr int kFinancePage = 13;
 // The finance page's tab "Kontrol", where the owner verifies closings.
 constexpr int kControlTab = 9;
@@ -55,7 +55,7 @@ public:
     {
         setObjectName(QStringLiteral("syncQueueView"));
         auto* body = new QWidget;
-        body->setFixedWidth(kWidth);
+        body->setFixedWidth(kSyncQueueViewWidth);
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         if (m_model->rowCount() == 0) {
@@ -92,7 +92,7 @@ private:
     {
         m_list = new QListView;
         m_list->setObjectName(QStringLiteral("syncQueueList"));
-        m_list->setFixedHeight(kListHeight);
+        m_list->setFixedHeight(kSyncQueueViewListHeight);
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->setMouseTracking(true);
         m_list->setSelectionMode(QAbstractItemView::SingleSelection);

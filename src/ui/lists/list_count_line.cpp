@@ -20,7 +20,7 @@ namespace tessaly {
 
 namespace {
 
-constexpr int kBreakpoint = 760;
+constexpr int kCountBesideWidth = 760;
 
 // A button whose face is a layout of its own: as wide as that layout wants.
 class LaidOutButton final : public QPushButton {
@@ -154,7 +154,7 @@ void ListCountLine::changeEvent(QEvent* event)
 
 void ListCountLine::arrangeFor(int width)
 {
-    const bool beside = width >= kBreakpoint;
+    const bool beside = width >= kCountBesideWidth;
     if (beside == m_beside)
         return;
     m_beside = beside;
