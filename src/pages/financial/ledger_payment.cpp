@@ -227,7 +227,8 @@ QCoro::Task<> addAccountFromPayment(QPointer<FinancialManagementPage> page, QPoi
 {
     auto adding = addBusinessBankAccount(page);
     const bool added = co_await std::move(adding);
-    if (!added || !page || !account || !account->isVisible())
+    // The payment dialog may have been closed meanwhile.
+    if (!added || !page || !account || !account->window()->isVisible())
         co_return;
     std::optional<QList<Json>> accounts;
     try {
