@@ -10,6 +10,7 @@
 #include "pages/financial/financial_values.h"
 #include "pages/financial/ledger_payment_rules.h"
 #include "pages/financial/ledger_rules.h"
+#include "pages/financial/pending_payment_flow.h"
 #include "ui/form_field.h"
 #include "ui/form_widgets.h"
 #include "ui/theme/theme.h"
@@ -38,10 +39,6 @@ const QString kLedgerCashMethod = QStringLiteral("TUNAI");
 // Our text for a settings store that fails while a pending payment is read or saved; nothing was sent.
 const QString kPaymentStoreFailure =
     QStringLiteral("Pembayaran belum dikirim: catatan pembayaran tidak dapat disimpan di perangkat.");
-const QString kPaymentRecordInvalid =
-    QStringLiteral("Catatan pembayaran tertunda tidak valid. Periksa data perangkat sebelum mencatat pembayaran baru.");
-const QString kPaymentOtherRequest = QStringLiteral(
-    "Selesaikan permintaan pembayaran sebelumnya dengan jumlah dan referensi yang sama terlebih dahulu.");
 
 }  // namespace
 
@@ -198,18 +195,6 @@ PaymentMethodSection paymentMethodSection(bool receivable, const std::optional<Q
     return section;
 }
 
-// Saves the text under the key; false when the settings store failed.
-QCoro::Task<bool> storePaymentRecord(QPointer<FinancialManagementPage> page, QString key, QString text)
-{
-    try {
-        auto saving = SettingsStore(page->workspace().database()).saveSetting(key, text);
-        co_await std::move(saving);
-    } catch (const std::exception&) {
-        co_return false;
-    }
-    co_return true;
-}
-
 // Clears the record and reloads the page; a failure of either is raised.
 QCoro::Task<> clearPaymentRecord(QPointer<FinancialManagementPage> page, QString key)
 {
@@ -219,6 +204,23 @@ QCoro::Task<> clearPaymentRecord(QPointer<FinancialManagementPage> page, QString
         co_return;
     auto reloading = page->load();
     co_await std::move(reloading);
+}
+
+// When the server has booked the request: clears the record, reloads the page and says so; true then.
+QCoro::Task<bool> endIfBooked(QPointer<FinancialManagementPage> page, bool receivable, QString billId,
+                              QString requestId, QString key, QString bookedNotice)
+{
+    auto checking =
+        paymentBooked(page, ledgerBillPath(receivable ? receivablesLedger() : payablesLedger(), billId,
+                                           QStringLiteral("/payment-requests/") + financePathSegment(requestId)));
+    const bool booked = co_await std::move(checking);
+    if (!booked || !page)
+        co_return booked;
+    auto clearing = clearPaymentRecord(page, key);
+    co_await std::move(clearing);
+    if (page)
+        page->notice(bookedNotice);
+    co_return true;
 }
 
 // Reloads the bank accounts after one was added while the dialog is open.
@@ -257,39 +259,21 @@ QCoro::Task<> runLedgerPayment(QPointer<FinancialManagementPage> page, bool rece
     const LedgerKind& kind = receivable ? receivablesLedger() : payablesLedger();
     const QString billId = jsonMemberText(row, "id");
 
-    std::optional<QString> stored;
-    bool storeFailed = false;
-    try {
-        auto reading = SettingsStore(page->workspace().database()).setting(key);
-        stored = co_await std::move(reading);
-    } catch (const std::exception&) {
-        storeFailed = true;
-    }
-    if (!page)
+    auto reading = readPendingPayment(page, key, kPaymentStoreFailure);
+    const std::optional<QString> storedText = co_await std::move(reading);
+    if (!storedText || !page)
         co_return;
-    if (storeFailed) {
-        page->notice(kPaymentStoreFailure);
-        co_return;
-    }
-    const QString storedText = stored.value_or(QString());
-    const std::optional<PaymentRetry> record = PaymentRetry::decode(storedText);
-    if (!storedText.isEmpty() && !record) {
-        page->notice(kPaymentRecordInvalid);
+    const std::optional<PaymentRetry> record = PaymentRetry::decode(*storedText);
+    if (!storedText->isEmpty() && !record) {
+        page->notice(unreadablePendingPaymentText());
         co_return;
     }
     if (record) {
-        auto checking = paymentBooked(
-            page, ledgerBillPath(kind, billId, QStringLiteral("/payment-requests/") + financePathSegment(record->id)));
-        const bool booked = co_await std::move(checking);
-        if (!page)
+        auto ending = endIfBooked(page, receivable, billId, record->id, key,
+                                  QStringLiteral("Pembayaran sebelumnya sudah tercatat di server."));
+        const bool ended = co_await std::move(ending);
+        if (ended || !page)
             co_return;
-        if (booked) {
-            auto clearing = clearPaymentRecord(page, key);
-            co_await std::move(clearing);
-            if (page)
-                page->notice(QStringLiteral("Pembayaran sebelumnya sudah tercatat di server."));
-            co_return;
-        }
     }
 
     const qint64 remaining = ledgerRemaining(row);
@@ -389,7 +373,7 @@ QCoro::Task<> runLedgerPayment(QPointer<FinancialManagementPage> page, bool rece
     PaymentRetry request;
     if (record) {
         if (!record->matches(amountValue, referenceText, page->actorId())) {
-            page->notice(kPaymentOtherRequest);
+            page->notice(otherPendingPaymentText());
             co_return;
         }
         request = *record;
@@ -404,14 +388,10 @@ QCoro::Task<> runLedgerPayment(QPointer<FinancialManagementPage> page, bool rece
         else if (section.account->currentIndex() >= 0)
             request.bankAccountId = section.account->currentData().toString();
     }
-    auto storing = storePaymentRecord(page, key, request.encode());
+    auto storing = savePendingPayment(page, key, request.encode(), kPaymentStoreFailure);
     const bool recordSaved = co_await std::move(storing);
-    if (!page)
+    if (!recordSaved || !page)
         co_return;
-    if (!recordSaved) {
-        page->notice(kPaymentStoreFailure);
-        co_return;
-    }
 
     std::optional<QString> failure;
     try {
@@ -431,20 +411,13 @@ QCoro::Task<> runLedgerPayment(QPointer<FinancialManagementPage> page, bool rece
         page->notice(QStringLiteral("Pembayaran tercatat."));
         co_return;
     }
-    auto checking = paymentBooked(
-        page, ledgerBillPath(kind, billId, QStringLiteral("/payment-requests/") + financePathSegment(request.id)));
-    const bool booked = co_await std::move(checking);
-    if (!page)
+    auto ending =
+        endIfBooked(page, receivable, billId, request.id, key, QStringLiteral("Pembayaran sudah tercatat di server."));
+    const bool ended = co_await std::move(ending);
+    if (ended || !page)
         co_return;
-    if (booked) {
-        auto clearing = clearPaymentRecord(page, key);
-        co_await std::move(clearing);
-        if (page)
-            page->notice(QStringLiteral("Pembayaran sudah tercatat di server."));
-        co_return;
-    }
     if (isFinalPaymentRefusal(*failure)) {
-        auto clearing = storePaymentRecord(page, key, QString());
+        auto clearing = savePendingPayment(page, key, QString(), kPaymentStoreFailure);
         co_await std::move(clearing);
         if (!page)
             co_return;
@@ -459,19 +432,9 @@ QCoro::Task<> recordLedgerPayment(QPointer<FinancialManagementPage> page, bool r
     if (!page)
         co_return;
     const QString key = paymentRetryKey(receivable ? receivablesLedger() : payablesLedger(), jsonMemberText(row, "id"));
-    if (!page->beginLedgerPayment(key))
-        co_return;
-    std::exception_ptr failure;
-    try {
-        auto flow = runLedgerPayment(page, receivable, std::move(row), key);
-        co_await std::move(flow);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (page)
-        page->endLedgerPayment(key);
-    if (failure)
-        std::rethrow_exception(failure);
+    auto running = runPaymentFlowOnce(
+        page, key, [page, receivable, row, key] { return runLedgerPayment(page, receivable, row, key); });
+    co_await std::move(running);
 }
 
 }  // namespace tessaly

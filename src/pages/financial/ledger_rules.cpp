@@ -16,52 +16,6 @@ bool englishLedger(const QString& languageCode)
     return languageCode == QLatin1String("en");
 }
 
-LedgerKind makeReceivablesLedger()
-{
-    LedgerKind kind;
-    kind.receivable = true;
-    kind.ledgerKey = QStringLiteral("receivables-by-customer");
-    kind.partyKey = QStringLiteral("customerId");
-    kind.partySnakeKey = QStringLiteral("customer_id");
-    kind.partyNameKey = QStringLiteral("customerName");
-    kind.title = QStringLiteral("Piutang Pelanggan");
-    kind.subtitle = QStringLiteral("Rekap saldo per pelanggan dan rincian setiap tagihan.");
-    kind.icon = QStringLiteral("request_quote");
-    kind.partyCountLabel = QStringLiteral("Pelanggan");
-    kind.partyCountLabelEnglish = QStringLiteral("Customers");
-    kind.searchHint = QStringLiteral("Cari pelanggan atau nomor faktur");
-    kind.searchHintEnglish = QStringLiteral("Find a customer or invoice number");
-    kind.emptyText = QStringLiteral("Belum ada tagihan pelanggan.");
-    kind.emptyTextEnglish = QStringLiteral("No customer invoices yet.");
-    kind.detailReport = QStringLiteral("receivables");
-    kind.summaryReport = QStringLiteral("receivables-by-customer");
-    kind.collection = QStringLiteral("/customer-invoices");
-    return kind;
-}
-
-LedgerKind makePayablesLedger()
-{
-    LedgerKind kind;
-    kind.receivable = false;
-    kind.ledgerKey = QStringLiteral("payables-by-supplier");
-    kind.partyKey = QStringLiteral("supplierId");
-    kind.partySnakeKey = QStringLiteral("supplier_id");
-    kind.partyNameKey = QStringLiteral("supplierName");
-    kind.title = QStringLiteral("Utang Pemasok");
-    kind.subtitle = QStringLiteral("Rekap saldo per pemasok dan rincian setiap tagihan.");
-    kind.icon = QStringLiteral("payments");
-    kind.partyCountLabel = QStringLiteral("Pemasok");
-    kind.partyCountLabelEnglish = QStringLiteral("Suppliers");
-    kind.searchHint = QStringLiteral("Cari pemasok atau nomor tagihan");
-    kind.searchHintEnglish = QStringLiteral("Find a supplier or bill number");
-    kind.emptyText = QStringLiteral("Belum ada tagihan pemasok.");
-    kind.emptyTextEnglish = QStringLiteral("No supplier bills yet.");
-    kind.detailReport = QStringLiteral("payables");
-    kind.summaryReport = QStringLiteral("payables-by-supplier");
-    kind.collection = QStringLiteral("/supplier-bills");
-    return kind;
-}
-
 // The due date of a row: the day at the start of its text, alone or followed by a time.
 QDate ledgerDueDay(const Json& row)
 {
@@ -78,13 +32,45 @@ QDate ledgerDueDay(const Json& row)
 
 const LedgerKind& receivablesLedger()
 {
-    static const LedgerKind kind = makeReceivablesLedger();
+    static const LedgerKind kind{.receivable = true,
+                                 .ledgerKey = QStringLiteral("receivables-by-customer"),
+                                 .partyKey = QStringLiteral("customerId"),
+                                 .partySnakeKey = QStringLiteral("customer_id"),
+                                 .partyNameKey = QStringLiteral("customerName"),
+                                 .title = QStringLiteral("Piutang Pelanggan"),
+                                 .subtitle = QStringLiteral("Rekap saldo per pelanggan dan rincian setiap tagihan."),
+                                 .icon = QStringLiteral("request_quote"),
+                                 .partyCountLabel = QStringLiteral("Pelanggan"),
+                                 .partyCountLabelEnglish = QStringLiteral("Customers"),
+                                 .searchHint = QStringLiteral("Cari pelanggan atau nomor faktur"),
+                                 .searchHintEnglish = QStringLiteral("Find a customer or invoice number"),
+                                 .emptyText = QStringLiteral("Belum ada tagihan pelanggan."),
+                                 .emptyTextEnglish = QStringLiteral("No customer invoices yet."),
+                                 .detailReport = QStringLiteral("receivables"),
+                                 .summaryReport = QStringLiteral("receivables-by-customer"),
+                                 .collection = QStringLiteral("/customer-invoices")};
     return kind;
 }
 
 const LedgerKind& payablesLedger()
 {
-    static const LedgerKind kind = makePayablesLedger();
+    static const LedgerKind kind{.receivable = false,
+                                 .ledgerKey = QStringLiteral("payables-by-supplier"),
+                                 .partyKey = QStringLiteral("supplierId"),
+                                 .partySnakeKey = QStringLiteral("supplier_id"),
+                                 .partyNameKey = QStringLiteral("supplierName"),
+                                 .title = QStringLiteral("Utang Pemasok"),
+                                 .subtitle = QStringLiteral("Rekap saldo per pemasok dan rincian setiap tagihan."),
+                                 .icon = QStringLiteral("payments"),
+                                 .partyCountLabel = QStringLiteral("Pemasok"),
+                                 .partyCountLabelEnglish = QStringLiteral("Suppliers"),
+                                 .searchHint = QStringLiteral("Cari pemasok atau nomor tagihan"),
+                                 .searchHintEnglish = QStringLiteral("Find a supplier or bill number"),
+                                 .emptyText = QStringLiteral("Belum ada tagihan pemasok."),
+                                 .emptyTextEnglish = QStringLiteral("No supplier bills yet."),
+                                 .detailReport = QStringLiteral("payables"),
+                                 .summaryReport = QStringLiteral("payables-by-supplier"),
+                                 .collection = QStringLiteral("/supplier-bills")};
     return kind;
 }
 

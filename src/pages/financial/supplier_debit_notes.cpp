@@ -1,6 +1,5 @@
 #include "pages/financial/supplier_debit_notes.h"
 
-#include "data/database/settings_store.h"
 #include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
 #include "pages/financial/cash_register_rules.h"
@@ -9,6 +8,7 @@
 #include "pages/financial/financial_values.h"
 #include "pages/financial/ledger_payment_rules.h"
 #include "pages/financial/ledger_rules.h"
+#include "pages/financial/pending_payment_flow.h"
 #include "ui/form_field.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
@@ -23,7 +23,6 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -34,10 +33,6 @@ namespace {
 
 const QString kSettlementStoreFailure =
     QStringLiteral("Penyelesaian nota debit belum dikirim: catatan penyelesaian tidak dapat disimpan di perangkat.");
-const QString kSettlementRecordInvalid =
-    QStringLiteral("Catatan pembayaran tertunda tidak valid. Periksa data perangkat sebelum mencatat pembayaran baru.");
-const QString kSettlementOtherRequest = QStringLiteral(
-    "Selesaikan permintaan pembayaran sebelumnya dengan jumlah dan referensi yang sama terlebih dahulu.");
 const QString kSettlementInvalid = QStringLiteral("Jumlah atau tagihan kompensasi tidak valid");
 
 struct DebitNoteChoice {
@@ -101,38 +96,16 @@ void chooseRecorded(QComboBox* choice, const std::optional<QString>& id)
     choice->setCurrentIndex(at);
 }
 
-QCoro::Task<bool> storeSettlementRecord(QPointer<FinancialManagementPage> page, QString key, QString text)
-{
-    try {
-        auto saving = SettingsStore(page->workspace().database()).saveSetting(key, text);
-        co_await std::move(saving);
-    } catch (const std::exception&) {
-        co_return false;
-    }
-    co_return true;
-}
-
 QCoro::Task<> runSettlement(QPointer<FinancialManagementPage> page, Json note, QString key)
 {
     const QString noteId = jsonMemberText(note, "id");
-    std::optional<QString> stored;
-    bool storeFailed = false;
-    try {
-        auto reading = SettingsStore(page->workspace().database()).setting(key);
-        stored = co_await std::move(reading);
-    } catch (const std::exception&) {
-        storeFailed = true;
-    }
-    if (!page)
+    auto reading = readPendingPayment(page, key, kSettlementStoreFailure);
+    const std::optional<QString> storedText = co_await std::move(reading);
+    if (!storedText || !page)
         co_return;
-    if (storeFailed) {
-        page->notice(kSettlementStoreFailure);
-        co_return;
-    }
-    const QString storedText = stored.value_or(QString());
-    const std::optional<DebitNoteSettlementRetry> record = DebitNoteSettlementRetry::decode(storedText);
-    if (!storedText.isEmpty() && !record) {
-        page->notice(kSettlementRecordInvalid);
+    const std::optional<DebitNoteSettlementRetry> record = DebitNoteSettlementRetry::decode(*storedText);
+    if (!storedText->isEmpty() && !record) {
+        page->notice(unreadablePendingPaymentText());
         co_return;
     }
 
@@ -203,7 +176,7 @@ QCoro::Task<> runSettlement(QPointer<FinancialManagementPage> page, Json note, Q
     DebitNoteSettlementRetry request;
     if (record) {
         if (record->actorId != page->actorId()) {
-            page->notice(kSettlementOtherRequest);
+            page->notice(otherPendingPaymentText());
             co_return;
         }
         request = *record;
@@ -238,14 +211,10 @@ QCoro::Task<> runSettlement(QPointer<FinancialManagementPage> page, Json note, Q
     const std::optional<QString> token = co_await std::move(authorizing);
     if (!token || !page)
         co_return;
-    auto storing = storeSettlementRecord(page, key, request.encode());
+    auto storing = savePendingPayment(page, key, request.encode(), kSettlementStoreFailure);
     const bool recordSaved = co_await std::move(storing);
-    if (!page)
+    if (!recordSaved || !page)
         co_return;
-    if (!recordSaved) {
-        page->notice(kSettlementStoreFailure);
-        co_return;
-    }
 
     std::optional<QString> failure;
     try {
@@ -260,7 +229,7 @@ QCoro::Task<> runSettlement(QPointer<FinancialManagementPage> page, Json note, Q
         co_return;
     if (failure) {
         if (isFinalPaymentRefusal(*failure)) {
-            auto clearing = storeSettlementRecord(page, key, QString());
+            auto clearing = savePendingPayment(page, key, QString(), kSettlementStoreFailure);
             co_await std::move(clearing);
             if (!page)
                 co_return;
@@ -268,7 +237,7 @@ QCoro::Task<> runSettlement(QPointer<FinancialManagementPage> page, Json note, Q
         page->notice(QStringLiteral("Penyelesaian nota debit gagal: ") + *failure);
         co_return;
     }
-    auto clearing = storeSettlementRecord(page, key, QString());
+    auto clearing = savePendingPayment(page, key, QString(), kSettlementStoreFailure);
     co_await std::move(clearing);
     if (!page)
         co_return;
@@ -281,22 +250,9 @@ QCoro::Task<> runSettlement(QPointer<FinancialManagementPage> page, Json note, Q
 
 QCoro::Task<> settleSupplierDebitNote(QPointer<FinancialManagementPage> page, Json note)
 {
-    if (!page)
-        co_return;
     const QString key = debitNoteRetryKey(jsonMemberText(note, "id"));
-    if (!page->beginLedgerPayment(key))
-        co_return;
-    std::exception_ptr failure;
-    try {
-        auto flow = runSettlement(page, std::move(note), key);
-        co_await std::move(flow);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (page)
-        page->endLedgerPayment(key);
-    if (failure)
-        std::rethrow_exception(failure);
+    auto running = runPaymentFlowOnce(page, key, [page, note, key] { return runSettlement(page, note, key); });
+    co_await std::move(running);
 }
 
 SupplierDebitNoteSection::SupplierDebitNoteSection(FinancialManagementPage& page, QWidget* parent)
