@@ -214,6 +214,14 @@ LedgerTab::LedgerTab(FinancialManagementPage& page, const LedgerKind& kind, QWid
     refresh();
 }
 
+LedgerTab::~LedgerTab()
+{
+    // The model and the view go before this tab's own connections do; none of them may reach a half-gone list.
+    QObject::disconnect(m_view->selectionModel(), nullptr, this, nullptr);
+    QObject::disconnect(m_model, nullptr, this, nullptr);
+    m_view->removeEventFilter(this);
+}
+
 bool LedgerTab::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_view && event->type() == QEvent::KeyPress) {

@@ -37,6 +37,7 @@ public:
     // extra goes after the groups (the payables' debit notes).
     LedgerTab(FinancialManagementPage& page, const LedgerKind& kind, QWidget* extra = nullptr,
               QWidget* parent = nullptr);
+    ~LedgerTab() override;
 
     ListSearchField* searchField() const { return m_search; }
     QListView* view() const { return m_view; }
