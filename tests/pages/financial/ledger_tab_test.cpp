@@ -6,6 +6,7 @@
 #include "pages/financial/financial_management_page.h"
 #include "pages/financial/financial_pieces.h"
 #include "pages/financial/ledger_list.h"
+#include "pages/financial/ledger_payment_rules.h"
 #include "pages/financial/ledger_tab.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
@@ -615,6 +616,17 @@ private Q_SLOTS:
         QCOMPARE(second.body, first.body);
         QCOMPARE(second.header("X-Sensitive-Action-Token"), QByteArray("token-2"));
         EVENTUALLY_COMPARE(storedSetting(f, QStringLiteral("pending_payment_dn_DN-1")), QString());
+
+        // Another user's kept settlement is refused before the token is asked for.
+        const DebitNoteSettlementRetry other{QStringLiteral("S-9"), 100,       QStringLiteral("BANK"),   std::nullopt,
+                                             std::nullopt,          QString(), QStringLiteral("USR-777")};
+        storeSetting(f, QStringLiteral("pending_payment_dn_DN-1"), other.encode());
+        settle();
+        pressSave(shownForm(f));
+        EVENTUALLY_COMPARE(lastNotice(f), QStringLiteral("Selesaikan permintaan pembayaran sebelumnya dengan jumlah "
+                                                         "dan referensi yang sama terlebih dahulu."));
+        QCOMPARE(f.actions.authorizations.size(), 3);
+        QCOMPARE(f.server.requestsTo(settlements).size(), 2);
     }
 };
 
