@@ -153,26 +153,6 @@ private Q_SLOTS:
                 ledger->model()->toggle(heading);
             }
         }
-        f.window.resize(1366, 768);
-        f.page->setCurrentTab(3);
-        LedgerTab* receivables = ledgerTabForShots(f, true);
-        receivables->model()->toggle(receivables->model()->headingOf(QStringLiteral("C-1")));
-        receivables->view()->setCurrentIndex(
-            receivables->model()->index(receivables->model()->headingOf(QStringLiteral("C-1")) + 2));
-        receivables->findChild<QToolButton*>(QStringLiteral("ledgerPay"))->click();
-        QDialog* payment = shownForm(f);
-        typeInto(payment, QStringLiteral("ledgerPaymentAmount"), QStringLiteral("2500000"));
-        shootLedger(f, QStringLiteral("payment"));
-        payment->findChild<QPushButton*>(QStringLiteral("ledgerPaymentAddAccount"))->click();
-        QDialog* account = nullptr;
-        EVENTUALLY_VERIFY((account = f.window.findChildren<QDialog*>(QStringLiteral("formDialog")).constLast()) !=
-                              payment &&
-                          account->isVisible());
-        shootLedger(f, QStringLiteral("bank-account"));
-        account->reject();
-        payment->reject();
-        EVENTUALLY_VERIFY(f.page->state().paymentsInFlight.isEmpty());
-
         const PaymentRetry pending{QStringLiteral("7d0f3c52-9a4b-4e1f-8c6d-2b5a1e9f0c33"),
                                    1000000,
                                    QStringLiteral("TRF-0912"),
@@ -180,21 +160,48 @@ private Q_SLOTS:
                                    QStringLiteral("TUNAI"),
                                    QStringLiteral("D-1"),
                                    std::nullopt};
-        awaitTask(SettingsStore(f.database).saveSetting(QStringLiteral("pending_payment_ar_I-1"), pending.encode()));
-        receivables->findChild<QToolButton*>(QStringLiteral("ledgerPay"))->click();
-        payment = shownForm(f);
-        shootLedger(f, QStringLiteral("payment-pending"));
-        payment->reject();
-        EVENTUALLY_VERIFY(f.page->state().paymentsInFlight.isEmpty());
+        for (const int width : {1366, 640}) {
+            f.window.resize(width, 768);
+            const QString suffix = QLatin1Char('-') + QString::number(width);
+            f.page->setCurrentTab(3);
+            LedgerTab* receivables = ledgerTabForShots(f, true);
+            const int heading = receivables->model()->headingOf(QStringLiteral("C-1"));
+            if (!receivables->model()->isOpen(QStringLiteral("C-1")))
+                receivables->model()->toggle(heading);
+            receivables->view()->setCurrentIndex(receivables->model()->index(heading + 2));
+            receivables->findChild<QToolButton*>(QStringLiteral("ledgerPay"))->click();
+            QDialog* payment = shownForm(f);
+            typeInto(payment, QStringLiteral("ledgerPaymentAmount"), QStringLiteral("2500000"));
+            shootLedger(f, QStringLiteral("payment") + suffix);
+            payment->findChild<QPushButton*>(QStringLiteral("ledgerPaymentAddAccount"))->click();
+            QDialog* account = nullptr;
+            EVENTUALLY_VERIFY((account = f.window.findChildren<QDialog*>(QStringLiteral("formDialog")).constLast()) !=
+                                  payment &&
+                              account->isVisible());
+            shootLedger(f, QStringLiteral("bank-account") + suffix);
+            account->reject();
+            payment->reject();
+            EVENTUALLY_VERIFY(f.page->state().paymentsInFlight.isEmpty());
 
-        f.page->setCurrentTab(4);
-        ledgerTabForShots(f, false)->findChild<QPushButton*>(QStringLiteral("debitNoteSettle"))->click();
-        QDialog* note = shownForm(f);
-        typeInto(note, QStringLiteral("debitNoteAmount"), QStringLiteral("1.500.000"));
-        note->findChild<QComboBox*>(QStringLiteral("debitNoteMethod"))->setCurrentIndex(2);
-        note->findChild<QComboBox*>(QStringLiteral("debitNoteBill"))->setCurrentIndex(0);
-        shootLedger(f, QStringLiteral("debit-note"));
-        note->reject();
+            awaitTask(
+                SettingsStore(f.database).saveSetting(QStringLiteral("pending_payment_ar_I-1"), pending.encode()));
+            receivables->findChild<QToolButton*>(QStringLiteral("ledgerPay"))->click();
+            payment = shownForm(f);
+            shootLedger(f, QStringLiteral("payment-pending") + suffix);
+            payment->reject();
+            EVENTUALLY_VERIFY(f.page->state().paymentsInFlight.isEmpty());
+            awaitTask(SettingsStore(f.database).saveSetting(QStringLiteral("pending_payment_ar_I-1"), QString()));
+
+            f.page->setCurrentTab(4);
+            ledgerTabForShots(f, false)->findChild<QPushButton*>(QStringLiteral("debitNoteSettle"))->click();
+            QDialog* note = shownForm(f);
+            typeInto(note, QStringLiteral("debitNoteAmount"), QStringLiteral("1.500.000"));
+            note->findChild<QComboBox*>(QStringLiteral("debitNoteMethod"))->setCurrentIndex(2);
+            note->findChild<QComboBox*>(QStringLiteral("debitNoteBill"))->setCurrentIndex(0);
+            shootLedger(f, QStringLiteral("debit-note") + suffix);
+            note->reject();
+            EVENTUALLY_VERIFY(f.page->state().paymentsInFlight.isEmpty());
+        }
     }
 };
 
