@@ -18,7 +18,8 @@ namespace {
 
 const QDate kLedgerToday(2023, 11, 15);
 
-Json bill(const char* id, const char* customer, const Json& amount, const Json& paid, const char* due = "2023-12-01")
+Json ruleBill(const char* id, const char* customer, const Json& amount, const Json& paid,
+              const char* due = "2023-12-01")
 {
     return Json{{"id", id},
                 {"invoiceNumber", std::string("INV-") + id},
@@ -78,8 +79,8 @@ private Q_SLOTS:
 
     void groupsAreSortedByBalanceAndFoundByNameIdOrNumber()
     {
-        const QList<Json> rows{bill("1", "C-1", 100, 0), bill("2", "C-2", 5000, 1000, "2023-11-01"),
-                               bill("3", "C-1", 200, 200),
+        const QList<Json> rows{ruleBill("1", "C-1", 100, 0), ruleBill("2", "C-2", 5000, 1000, "2023-11-01"),
+                               ruleBill("3", "C-1", 200, 200),
                                Json{{"id", "4"}, {"amount", 50}, {"paidAmount", 0}, {"customerName", "Tunai Umum"}},
                                Json{{"id", "5"}, {"billNumber", "B-77"}, {"customer_id", "C-3"}, {"amount", 9000}}};
         const QHash<QString, QString> names{{QStringLiteral("C-1"), QStringLiteral("Toko Maju")},
@@ -113,7 +114,8 @@ private Q_SLOTS:
 
     void theListOpensAndClosesGroupsAsAModel()
     {
-        const QList<Json> rows{bill("1", "C-1", 100, 0), bill("2", "C-2", 500, 0), bill("3", "C-1", 200, 0)};
+        const QList<Json> rows{ruleBill("1", "C-1", 100, 0), ruleBill("2", "C-2", 500, 0),
+                               ruleBill("3", "C-1", 200, 0)};
         LedgerListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const QList<LedgerGroup> groups = groupLedger(rows, receivablesLedger(), {}, kLedgerToday);

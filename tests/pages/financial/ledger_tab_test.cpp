@@ -145,7 +145,7 @@ QDialog* newestForm(FinancialFixture& f)
     return newest;
 }
 
-QString lastNotice(FinancialFixture& f)
+QString latestNotice(FinancialFixture& f)
 {
     return f.actions.notices.isEmpty() ? QString() : f.actions.notices.constLast();
 }
@@ -235,7 +235,7 @@ private Q_SLOTS:
         f.server.clearRequests();
         pressSave(form);
         EVENTUALLY_COMPARE(f.actions.notices.size(), 1);
-        QVERIFY(lastNotice(f).startsWith(QStringLiteral("Tagihan belum tersimpan: ")));
+        QVERIFY(latestNotice(f).startsWith(QStringLiteral("Tagihan belum tersimpan: ")));
         const QList<FakeRequest> sent = postsTo(f, kBills);
         QCOMPARE(sent.size(), 1);
         QCOMPARE(QString::fromUtf8(sent.first().body),
@@ -259,7 +259,7 @@ private Q_SLOTS:
         LedgerTab* ledger = openLedger(f, 3, {invoiceRow("I-1", "C-1", 100000, 0)});
         ledger->findChild<QPushButton*>(QStringLiteral("ledgerExport"))->click();
         EVENTUALLY_COMPARE(f.actions.notices.size(), 1);
-        const QString notAvailable = lastNotice(f);
+        const QString notAvailable = latestNotice(f);
         ledger->model()->toggle(0);
         ledger->view()->setCurrentIndex(ledger->model()->index(1));
         auto* detail = ledger->findChild<QPushButton*>(QStringLiteral("ledgerPartyDetail"));
@@ -269,7 +269,7 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY((format = f.window.findChild<QDialog*>(QStringLiteral("ledgerFormat"))));
         format->findChild<QPushButton*>(QStringLiteral("ledgerFormatExcel"))->click();
         EVENTUALLY_COMPARE(f.actions.notices.size(), 2);
-        QCOMPARE(lastNotice(f), notAvailable);
+        QCOMPARE(latestNotice(f), notAvailable);
     }
 };
 
@@ -304,7 +304,7 @@ private Q_SLOTS:
         typeInto(form, QStringLiteral("ledgerPaymentAmount"), QStringLiteral("60000"));
         typeInto(form, QStringLiteral("ledgerPaymentReference"), QStringLiteral(" A&B "));
         pressSave(form);
-        EVENTUALLY_COMPARE(lastNotice(f), QStringLiteral("Pembayaran tercatat."));
+        EVENTUALLY_COMPARE(latestNotice(f), QStringLiteral("Pembayaran tercatat."));
         const FakeRequest sent = f.server.requestsTo(kInvoicePayment).constFirst();
         QVERIFY(sent.body.isEmpty());
         const QString requestId = sent.target.section(QStringLiteral("requestId="), 1);
@@ -340,7 +340,7 @@ private Q_SLOTS:
         form->findChild<QComboBox*>(QStringLiteral("ledgerPaymentDrawer"))->setCurrentIndex(0);
         typeInto(form, QStringLiteral("ledgerPaymentAmount"), QStringLiteral("2500"));
         pressSave(form);
-        EVENTUALLY_VERIFY(lastNotice(f).startsWith(QStringLiteral("Pembayaran belum dipastikan: ")));
+        EVENTUALLY_VERIFY(latestNotice(f).startsWith(QStringLiteral("Pembayaran belum dipastikan: ")));
         const QString target = f.server.requestsTo(kInvoicePayment).constFirst().target;
         QVERIFY(target.contains(QStringLiteral("paymentMethod=TUNAI&drawerId=D-1&reference=&requestId=")));
         const std::optional<PaymentRetry> record = PaymentRetry::decode(storedSetting(f, kInvoiceKey));
@@ -366,14 +366,14 @@ private Q_SLOTS:
         const std::optional<PaymentRetry> record = PaymentRetry::decode(storedSetting(f, kInvoiceKey));
         QVERIFY(record);
         f.clock.advance(std::chrono::seconds(16));
-        EVENTUALLY_VERIFY(lastNotice(f).startsWith(QStringLiteral("Pembayaran belum dipastikan: ")));
+        EVENTUALLY_VERIFY(latestNotice(f).startsWith(QStringLiteral("Pembayaran belum dipastikan: ")));
         QCOMPARE(storedSetting(f, kInvoiceKey), record->encode());
 
         const QString check = QStringLiteral("/api/v1/financial/customer-invoices/I-1/payment-requests/") + record->id;
         f.scriptObject(check, Json{{"recorded", true}});
         const qsizetype formsBefore = f.window.findChildren<QDialog*>(QStringLiteral("formDialog")).size();
         payFirstBill(ledger, QStringLiteral("C-1"));
-        EVENTUALLY_COMPARE(lastNotice(f), QStringLiteral("Pembayaran sebelumnya sudah tercatat di server."));
+        EVENTUALLY_COMPARE(latestNotice(f), QStringLiteral("Pembayaran sebelumnya sudah tercatat di server."));
         QCOMPARE(storedSetting(f, kInvoiceKey), QString());
         QCOMPARE(f.server.requestsTo(check).size(), 2);
         QCOMPARE(f.window.findChildren<QDialog*>(QStringLiteral("formDialog")).size(), formsBefore);
@@ -400,8 +400,8 @@ private Q_SLOTS:
             !form->findChild<QWidget*>(QStringLiteral("ledgerPaymentAmount"))->findChild<QLineEdit*>()->isEnabled());
         QVERIFY(!form->findChild<QWidget*>(QStringLiteral("ledgerPaymentMethodSection")));
         pressSave(form);
-        EVENTUALLY_COMPARE(lastNotice(f), QStringLiteral("Selesaikan permintaan pembayaran sebelumnya dengan jumlah "
-                                                         "dan referensi yang sama terlebih dahulu."));
+        EVENTUALLY_COMPARE(latestNotice(f), QStringLiteral("Selesaikan permintaan pembayaran sebelumnya dengan jumlah "
+                                                           "dan referensi yang sama terlebih dahulu."));
         QCOMPARE(f.server.requestsTo(kInvoicePayment).size(), 0);
         QCOMPARE(storedSetting(f, kInvoiceKey), other.encode());
     }
@@ -428,7 +428,7 @@ private Q_SLOTS:
         QCOMPARE(drawer->currentIndex(), -1);
         drawer->setCurrentIndex(1);
         pressSave(form);
-        EVENTUALLY_COMPARE(lastNotice(f), QStringLiteral("Pembayaran tercatat."));
+        EVENTUALLY_COMPARE(latestNotice(f), QStringLiteral("Pembayaran tercatat."));
         QVERIFY(f.server.requestsTo(kBillPayment).constFirst().target.contains(QStringLiteral("drawerId=D-2")));
     }
 
@@ -440,8 +440,8 @@ private Q_SLOTS:
         chooseFirstBill(ledger, QStringLiteral("C-1"));
         ledger->view()->setCurrentIndex(ledger->model()->index(ledger->model()->headingOf(QStringLiteral("C-1")) + 3));
         ledger->findChild<QToolButton*>(QStringLiteral("ledgerPay"))->click();
-        EVENTUALLY_COMPARE(lastNotice(f), QStringLiteral("Catatan pembayaran tertunda tidak valid. Periksa data "
-                                                         "perangkat sebelum mencatat pembayaran baru."));
+        EVENTUALLY_COMPARE(latestNotice(f), QStringLiteral("Catatan pembayaran tertunda tidak valid. Periksa data "
+                                                           "perangkat sebelum mencatat pembayaran baru."));
         QCOMPARE(storedSetting(f, QStringLiteral("pending_payment_ar_I-2")), QStringLiteral("{broken"));
 
         f.execute(
@@ -463,15 +463,15 @@ private Q_SLOTS:
         form->findChild<QComboBox*>(QStringLiteral("ledgerPaymentAccount"))->addItem(QStringLiteral("x"), "BA-1");
         form->findChild<QComboBox*>(QStringLiteral("ledgerPaymentAccount"))->setCurrentIndex(0);
         pressSave(form);
-        EVENTUALLY_COMPARE(lastNotice(f), QStringLiteral("Pembayaran belum dikirim: catatan pembayaran tidak dapat "
-                                                         "disimpan di perangkat."));
+        EVENTUALLY_COMPARE(latestNotice(f), QStringLiteral("Pembayaran belum dikirim: catatan pembayaran tidak dapat "
+                                                           "disimpan di perangkat."));
         QCOMPARE(f.server.requestsTo(kInvoicePayment).size(), 0);
         QVERIFY(!f.page->state().paymentsInFlight.contains(kInvoiceKey));
 
         f.execute(QStringLiteral("ALTER TABLE settings RENAME TO settings_elsewhere"));
         payFirstBill(ledger, QStringLiteral("C-1"));
-        EVENTUALLY_COMPARE(lastNotice(f), QStringLiteral("Pembayaran belum dikirim: catatan pembayaran tidak dapat "
-                                                         "disimpan di perangkat."));
+        EVENTUALLY_COMPARE(latestNotice(f), QStringLiteral("Pembayaran belum dikirim: catatan pembayaran tidak dapat "
+                                                           "disimpan di perangkat."));
         QVERIFY(!visibleForm(f));
     }
 
@@ -502,7 +502,7 @@ private Q_SLOTS:
         QCOMPARE(payment->findChild<QLabel*>(QStringLiteral("ledgerPaymentAccountHelp"))->text(),
                  QStringLiteral("Tambahkan rekening usaha terlebih dahulu."));
         payment->findChild<QPushButton*>(QStringLiteral("ledgerPaymentAddAccount"))->click();
-        EVENTUALLY_COMPARE(lastNotice(f),
+        EVENTUALLY_COMPARE(latestNotice(f),
                            QStringLiteral("Siapkan akun aset bank yang aktif di Buku Besar terlebih dahulu."));
         payment->reject();
         EVENTUALLY_VERIFY(f.page->state().paymentsInFlight.isEmpty());
@@ -574,7 +574,7 @@ private Q_SLOTS:
         for (const auto& attempt : refused) {
             settle();
             fillAndSave(QString::fromLatin1(attempt.amount), attempt.method, attempt.bill);
-            EVENTUALLY_COMPARE(lastNotice(f), invalid);
+            EVENTUALLY_COMPARE(latestNotice(f), invalid);
             f.actions.notices.clear();
         }
         QVERIFY(f.actions.authorizations.isEmpty());
@@ -593,7 +593,7 @@ private Q_SLOTS:
         f.actions.sensitiveToken = QStringLiteral("token-1");
         settle();
         fillAndSave(QStringLiteral("1.000.000"), 2, 0);
-        EVENTUALLY_VERIFY(lastNotice(f).startsWith(QStringLiteral("Penyelesaian nota debit gagal: ")));
+        EVENTUALLY_VERIFY(latestNotice(f).startsWith(QStringLiteral("Penyelesaian nota debit gagal: ")));
         const FakeRequest first = f.server.requestsTo(settlements).constFirst();
         QCOMPARE(first.header("X-Sensitive-Action-Token"), QByteArray("token-1"));
         const Json body = first.bodyJson();
@@ -623,8 +623,8 @@ private Q_SLOTS:
         storeSetting(f, QStringLiteral("pending_payment_dn_DN-1"), other.encode());
         settle();
         pressSave(shownForm(f));
-        EVENTUALLY_COMPARE(lastNotice(f), QStringLiteral("Selesaikan permintaan pembayaran sebelumnya dengan jumlah "
-                                                         "dan referensi yang sama terlebih dahulu."));
+        EVENTUALLY_COMPARE(latestNotice(f), QStringLiteral("Selesaikan permintaan pembayaran sebelumnya dengan jumlah "
+                                                           "dan referensi yang sama terlebih dahulu."));
         QCOMPARE(f.actions.authorizations.size(), 3);
         QCOMPARE(f.server.requestsTo(settlements).size(), 2);
     }
