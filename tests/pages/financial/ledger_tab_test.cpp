@@ -180,7 +180,7 @@ private Q_SLOTS:
         QCOMPARE(f.page->state().ledgerSearch.value(QStringLiteral("receivables-by-customer")), QStringLiteral("zzz"));
 
         ledger->searchField()->clear();
-        QTest::keyClicks(ledger->searchField(), QStringLiteral(" INV-3 "));
+        QTest::keyClicks(ledger->searchField(), QStringLiteral(" inv-I-3 "));
         QCOMPARE(ledger->model()->rowCount(), 1);
         QCOMPARE(ledger->model()->groupOf(0).partyId, QStringLiteral("C-1"));
         QCOMPARE(ledger->model()->data(ledger->model()->index(0), Qt::DisplayRole).toString(),
