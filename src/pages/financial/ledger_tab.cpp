@@ -134,12 +134,10 @@ LedgerTab::LedgerTab(FinancialManagementPage& page, const LedgerKind& kind, QWid
 
     m_pay->setParent(m_view->viewport());
     m_pay->setObjectName(QStringLiteral("ledgerPay"));
-    m_pay->setIcon(iconNamed(QStringLiteral("payments"), theme::kPrimary));
-    m_pay->setIconSize(QSize(22, 22));
-    // It lies over the painted button of the current bill, so it hides that one.
+    // It lies over the painted button of the current bill and shows only its focus ring over it.
     m_pay->setStyleSheet(
-        QStringLiteral("#ledgerPay { background: white; border: none; border-radius: 20px; }"
-                       "#ledgerPay:focus { border: 2px solid #35589A; }"));
+        QStringLiteral("#ledgerPay { background: transparent; border: none; }"
+                       "#ledgerPay:focus { border: 2px solid #35589A; border-radius: 20px; }"));
     m_pay->setFocusPolicy(Qt::StrongFocus);
     for (QPushButton* button : {m_detail, m_partySummary}) {
         button->setParent(m_view->viewport());
