@@ -48,6 +48,7 @@ public:
     const FinancialPageState& state() const { return m_state; }
     bool cashierMode() const { return m_cashierMode; }
     Workspace& workspace() const { return m_workspace; }
+    ShellActions& actions() const { return m_actions; }
     // The active branch every read and write of the page is for.
     const QString& branchId() const { return m_branchId; }
     // The signed-in user, written as actor or creator of finance records.
@@ -100,6 +101,12 @@ public:
     QCoro::Task<> chooseReportExport(QString initialReport = {});
     // Exports one report, "<report>:<format>", to a file the user chooses.
     QCoro::Task<> exportReport(QString reportAndFormat, ReportExportScope scope = {});
+
+    // The ledgers' own state, which no other tab reads: a ledger's search text, and the payments in flight.
+    void setLedgerSearch(const QString& ledgerKey, const QString& text);
+    // Marks a payment key as in flight: false when it already is (a flow of that key runs).
+    bool beginLedgerPayment(const QString& key);
+    void endLedgerPayment(const QString& key);
 
 Q_SIGNALS:
     // A field of the state changed.

@@ -7,6 +7,8 @@
 #include "pages/financial/finance_card_tab.h"
 #include "pages/financial/finance_tab_support.h"
 #include "pages/financial/financial_management_page.h"
+#include "pages/financial/ledger_tab.h"
+#include "pages/financial/supplier_debit_notes.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
@@ -102,6 +104,10 @@ QWidget* financialRecordTab(FinancialManagementPage& page, int tab)
             return new CashRegisterTab(page);
         case 2:
             return expensesTab(page);
+        case 3:
+            return new LedgerTab(page, receivablesLedger());
+        case 4:
+            return new LedgerTab(page, payablesLedger(), new SupplierDebitNoteSection(page));
         case 8:
             return budgetsTab(page);
         default:

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 namespace tessaly {
 
