@@ -262,6 +262,9 @@ private Q_SLOTS:
         PageFixture fixture(QStringLiteral("kasir"));
         fixture.setRows(3);
         fixture.show();
+        // Esc reaches the page's shortcut only in the active window.
+        fixture.page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(fixture.page.get()));
         QTemporaryDir folder;
         fixture.folder.platform().fileSelector.answers = {folder.filePath(QStringLiteral("laporan.csv"))};
         auto* cancel = fixture.find<QPushButton>("exportCancel");
