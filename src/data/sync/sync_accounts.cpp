@@ -33,13 +33,8 @@ void requireSession(const CloudSession& session, const QString& refusal)
 
 QCoro::Task<> SyncService::saveCashierAccount(Cashier account, QString pin, QString sensitiveActionToken)
 {
-    const QPointer<SyncService> self(this);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
     requireSession(m_session, QStringLiteral("Masuk saat online untuk mengelola akun cloud"));
 
     const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -68,13 +63,8 @@ QCoro::Task<> SyncService::saveCashierAccount(Cashier account, QString pin, QStr
 
 QCoro::Task<> SyncService::deactivateCashierAccount(QString accountId)
 {
-    const QPointer<SyncService> self(this);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
     requireSession(m_session, QStringLiteral("Masuk saat online untuk menonaktifkan akun cloud"));
 
     CentralRequest request;
@@ -91,13 +81,8 @@ QCoro::Task<> SyncService::deactivateCashierAccount(QString accountId)
 
 QCoro::Task<Json> SyncService::cashierDeletionEligibility(QString accountId)
 {
-    const QPointer<SyncService> self(this);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
     requireSession(m_session, QStringLiteral("Masuk saat online untuk memeriksa riwayat akun di server"));
 
     CentralRequest request;

@@ -38,13 +38,8 @@ SyncService::Sender SyncService::cappedSenderFor(CentralRequest request, qint64 
 QCoro::Task<HttpAnswer> SyncService::downloadBytes(QString path, std::chrono::milliseconds timeout, qint64 maxBytes,
                                                    SessionRepair repair)
 {
-    const QPointer<SyncService> self(this);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
 
     CentralRequest request;
     request.method = "GET";

@@ -31,15 +31,11 @@ Json heartbeatBody(const QString& shownVersion, qint64 buildNumber, const QStrin
 QCoro::Task<Json> SyncService::reportDeviceHeartbeat(QString shownVersion, qint64 buildNumber, QString deviceName)
 {
     try {
-        const QPointer<SyncService> self(this);
-        auto deviceReading = deviceId();
-        const QString device = co_await std::move(deviceReading);
-        requireAlive(self);
-        if (device.isEmpty() || m_session.accessToken().isEmpty())
+        auto linking = linkedServer();
+        const std::optional<LinkedServer> server = co_await std::move(linking);
+        if (!server)
             co_return Json::object();
-        auto addressReading = apiBaseUrl();
-        const QString base = co_await std::move(addressReading);
-        requireAlive(self);
+        const auto& [device, base] = *server;
 
         const CentralRequest request{"POST",
                                      base + QStringLiteral("/api/v1/devices/heartbeat"),

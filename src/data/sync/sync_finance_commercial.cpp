@@ -140,12 +140,8 @@ QCoro::Task<bool> SyncService::financialAction(QString path, QueryParameters que
     const QPointer<SyncService> self(this);
     bool queue = false;
     try {
-        auto deviceReading = deviceId();
-        const QString device = co_await std::move(deviceReading);
-        requireAlive(self);
-        auto addressReading = apiBaseUrl();
-        const QString base = co_await std::move(addressReading);
-        requireAlive(self);
+        auto targeting = requestTarget();
+        const auto [device, base] = co_await std::move(targeting);
         CentralRequest request;
         request.method = "POST";
         request.url = base + withQuery(fullPath, query);

@@ -213,16 +213,11 @@ QCoro::Task<std::optional<QString>> SyncService::linkedDeviceId()
 
 QCoro::Task<std::optional<SyncService::LinkedServer>> SyncService::linkedServer()
 {
-    const QPointer<SyncService> self(this);
-    auto linking = linkedDeviceId();
-    const std::optional<QString> device = co_await std::move(linking);
-    requireAlive(self);
-    if (!device)
+    auto targeting = requestTarget();
+    LinkedServer target = co_await std::move(targeting);
+    if (target.deviceId.isEmpty() || m_session.accessToken().isEmpty())
         co_return std::nullopt;
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
-    co_return LinkedServer{*device, base};
+    co_return target;
 }
 
 QString SyncService::productImageCacheFileName(const QString& productId, const QString& imageUrl)
@@ -248,12 +243,8 @@ QCoro::Task<Json> SyncService::uploadMultipart(FormFields fields, QString filePa
                                                HttpHeaders additionalHeaders)
 {
     const QPointer<SyncService> self(this);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
     if (device.isEmpty())
         throw StateError(
             QStringLiteral("Perangkat ini belum terhubung ke server pusat. Hubungkan perangkat ke "
@@ -498,12 +489,8 @@ QCoro::Task<std::optional<QString>> SyncService::remotePartyPhotoUrl(QString kin
         throw ArgumentError(QStringLiteral("Jenis foto tidak valid: %1").arg(kind));
 
     const QPointer<SyncService> self(this);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
     const CentralRequest request{"GET", base + path, device, std::nullopt, false, {}, {}, kPartyLookupTimeout};
     const QString sentToken = m_session.accessToken();
     auto sending = sendCentral(*m_network, request);

@@ -99,12 +99,10 @@ QCoro::Task<int> SyncService::syncPending(std::optional<QString> saleId)
     checkRateLimit();
     const QPointer<SyncService> self(this);
     PushRun run;
-    auto addressReading = apiBaseUrl();
-    run.base = co_await std::move(addressReading);
-    requireAlive(self);
-    auto deviceReading = deviceId();
-    run.deviceId = co_await std::move(deviceReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    LinkedServer target = co_await std::move(targeting);
+    run.base = std::move(target.base);
+    run.deviceId = std::move(target.deviceId);
     if (run.deviceId.isEmpty())
         throw StateError(
             QStringLiteral("Perangkat ini belum terhubung ke server pusat. Hubungkan perangkat ke "

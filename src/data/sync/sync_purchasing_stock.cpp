@@ -244,13 +244,8 @@ QCoro::Task<> SyncService::savePurchaseApprovalRule(Json rule, QString sensitive
 QCoro::Task<HttpAnswer> SyncService::sendStockRequest(QByteArray method, QString path, std::optional<Json> body,
                                                       std::optional<QString> idempotencyKey)
 {
-    const QPointer<SyncService> self(this);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
     CentralRequest request;
     request.method = std::move(method);
     request.url = base + path;

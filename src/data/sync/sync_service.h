@@ -337,7 +337,6 @@ private:
     Clock& m_clock;
     std::unique_ptr<QNetworkAccessManager> m_network;
     std::optional<Timestamp> m_rateLimitUntil;
-    // Where pictures live; the operating system's folders when null.
 
     // After an await: the service may have been destroyed meanwhile (the window closed).
     static void requireAlive(const QPointer<SyncService>& self);
@@ -430,11 +429,14 @@ private:
                                       HttpHeaders additionalHeaders = {});
     // A device identifier is present and the session is signed in; the identifier, or nothing.
     QCoro::Task<std::optional<QString>> linkedDeviceId();
-    // The linked device and the server's address, or nothing when the device is not linked (see linkedDeviceId).
+    // This device's identifier and the server's address.
     struct LinkedServer {
         QString deviceId;
         QString base;
     };
+    // Both read for one request; fails when the service is destroyed meanwhile.
+    QCoro::Task<LinkedServer> requestTarget();
+    // The same, or nothing when the device is not linked (see linkedDeviceId).
     QCoro::Task<std::optional<LinkedServer>> linkedServer();
     // The folder below the application-support folder (not created here).
     QString pictureFolder(const QString& name) const;

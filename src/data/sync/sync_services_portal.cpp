@@ -58,12 +58,8 @@ QCoro::Task<Json> SyncService::portalCall(QByteArray method, QString path, std::
 {
     requirePortalSession(m_session, portalSignInText());
     const QPointer<SyncService> self(this);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
 
     std::optional<QString> key;
     if (body)
@@ -92,12 +88,8 @@ QCoro::Task<QList<Json>> SyncService::portalList(QString path)
 {
     requirePortalSession(m_session, portalSignInText());
     const QPointer<SyncService> self(this);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
 
     const CentralRequest request{"GET", base + path, device, std::nullopt, false, {}, {}, kPortalTimeout};
     auto sending = sendWithSession(base, device, senderFor(*m_network, request));
@@ -130,13 +122,8 @@ QCoro::Task<Json> SyncService::createSupportTicket(QString category, QString sub
 QCoro::Task<> SyncService::uploadSupportTicketImage(QString ticketId, QString path)
 {
     requirePortalSession(m_session, QStringLiteral("Masuk saat online untuk mengirim gambar tiket"));
-    const QPointer<SyncService> self(this);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
 
     const QUrl target(base + kSupportTicketsPath + QLatin1Char('/') + encodedComponent(ticketId) +
                       QStringLiteral("/images"));

@@ -73,6 +73,18 @@ QCoro::Task<QString> SyncService::deviceId()
     co_return co_await std::move(reading);
 }
 
+QCoro::Task<SyncService::LinkedServer> SyncService::requestTarget()
+{
+    const QPointer<SyncService> self(this);
+    auto deviceReading = deviceId();
+    QString device = co_await std::move(deviceReading);
+    requireAlive(self);
+    auto addressReading = apiBaseUrl();
+    QString base = co_await std::move(addressReading);
+    requireAlive(self);
+    co_return LinkedServer{std::move(device), std::move(base)};
+}
+
 HttpHeaders SyncService::cloudHeaders(const QString& deviceId, const std::optional<QString>& idempotencyKey, bool json,
                                       const QString& sensitiveActionToken) const
 {
@@ -170,12 +182,8 @@ QCoro::Task<Json> SyncService::mapCall(QByteArray method, QString path, std::opt
     if (m_session.accessToken().isEmpty())
         throw StateError(QStringLiteral("Masuk saat online untuk membuka data pusat"));
     const QPointer<SyncService> self(this);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
 
     method = method.toUpper();
     std::optional<QString> key;
@@ -254,12 +262,8 @@ QCoro::Task<QList<Json>> SyncService::authenticatedList(QString path)
     if (m_session.accessToken().isEmpty())
         throw StateError(QStringLiteral("Masuk saat online untuk membuka data pusat"));
     const QPointer<SyncService> self(this);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
 
     const CentralRequest request{"GET", base + path, device, std::nullopt, false, {}, {}, kMapAndListTimeout};
     auto sending = sendWithSession(base, device, senderFor(*m_network, request));

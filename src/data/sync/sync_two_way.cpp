@@ -97,12 +97,8 @@ QCoro::Task<int> SyncService::syncTwoWay(QString branchId, bool includeAudit)
     co_await std::move(picturesUp);
     requireAlive(self);
 
-    auto addressReading = apiBaseUrl();
-    const QString base = co_await std::move(addressReading);
-    requireAlive(self);
-    auto deviceReading = deviceId();
-    const QString device = co_await std::move(deviceReading);
-    requireAlive(self);
+    auto targeting = requestTarget();
+    const auto [device, base] = co_await std::move(targeting);
 
     auto fetching = fetchMasterDataLists(base, device, branchId);
     const ServerMasterDataLists lists = co_await std::move(fetching);
