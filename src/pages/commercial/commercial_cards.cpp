@@ -187,7 +187,7 @@ void CommercialCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const QFontMetrics subtitleMetrics(option.font);
     const int lineHeight = subtitleMetrics.height() + 2;
     const QStringList lines = wrappedSubtitle(card.subtitle, subtitleMetrics, textWidth,
-                                              (area.height() - titleMetrics.height() - kPadding) / lineHeight);
+                                              (area.height() - titleMetrics.height() - kGap) / lineHeight);
     const int textTop = area.center().y() - (titleMetrics.height() + int(lines.size()) * lineHeight) / 2;
     painter->setFont(titleFont);
     painter->setPen(theme::kText);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace tessaly;
@@ -125,6 +126,8 @@ private Q_SLOTS:
             f.shownList(QStringLiteral("stockTransferDialog"), QStringLiteral("stockTransferList"));
         QVERIFY(list);
         QCOMPARE(list->rowCount(), 4);
+        // Rows fit the dialog at any width: nothing scrolls sideways.
+        EVENTUALLY_COMPARE(list->horizontalScrollBar()->maximum(), 0);
         f.shoot(QStringLiteral("list"));
 
         QVERIFY(list->pressButton(0, QStringLiteral("reject")));
