@@ -133,6 +133,11 @@ QCoro::Task<bool> PosShell::formDialog(QString title, QList<QWidget*> fields, Fo
     return runFormDialog(this, std::move(title), std::move(fields), std::move(validate));
 }
 
+QCoro::Task<bool> PosShell::translatedFormDialog(QString title, QList<QWidget*> fields, FormCheck validate)
+{
+    return runFormDialog(this, std::move(title), std::move(fields), std::move(validate), FormSaveText::Translated);
+}
+
 QCoro::Task<std::optional<QString>> PosShell::reasonDialog(QString title)
 {
     return runReasonDialog(this, std::move(title));

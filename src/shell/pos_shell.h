@@ -37,6 +37,7 @@ public:
     void openPage(int page) override;
     QCoro::Task<> reload() override;
     QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate = {}) override;
+    QCoro::Task<bool> translatedFormDialog(QString title, QList<QWidget*> fields, FormCheck validate = {}) override;
     QCoro::Task<std::optional<QString>> reasonDialog(QString title) override;
     QCoro::Task<> showNotificationCenter() override;
     QCoro::Task<> showSyncDetails() override;

@@ -44,8 +44,9 @@ QString checkFailureText(QString text)
 
 class FormDialog final : public BackdropDialog {
 public:
-    FormDialog(QWidget* window, const QString& title, const QList<QWidget*>& fields, FormCheck validate)
-        : BackdropDialog(window, title), m_validate(std::move(validate))
+    FormDialog(QWidget* window, const QString& title, const QList<QWidget*>& fields, FormCheck validate,
+               FormSaveText saveText)
+        : BackdropDialog(window, title), m_validate(std::move(validate)), m_saveText(saveText)
     {
         setObjectName(QStringLiteral("formDialog"));
         auto* content = new QWidget;
@@ -123,6 +124,7 @@ protected:
 private:
     QList<QPointer<QWidget>> m_fields;
     FormCheck m_validate;
+    FormSaveText m_saveText;
     bool m_checking = false;
     bool m_closed = false;
     QLabel* m_messageLabel;
@@ -132,7 +134,12 @@ private:
     void retranslate()
     {
         m_cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
-        m_save->setText(m_checking ? QStringLiteral("Memeriksa…") : QStringLiteral("Simpan"));
+        if (m_checking)
+            m_save->setText(QStringLiteral("Memeriksa…"));
+        else if (m_saveText == FormSaveText::Translated)
+            m_save->setText(tx(QStringLiteral("Simpan"), QStringLiteral("Save")));
+        else
+            m_save->setText(QStringLiteral("Simpan"));
     }
 
     void setChecking(bool checking)
@@ -183,9 +190,10 @@ private:
 
 }  // namespace
 
-QCoro::Task<bool> runFormDialog(QWidget* window, QString title, QList<QWidget*> fields, FormCheck validate)
+QCoro::Task<bool> runFormDialog(QWidget* window, QString title, QList<QWidget*> fields, FormCheck validate,
+                                FormSaveText saveText)
 {
-    auto* dialog = new FormDialog(window, title, fields, std::move(validate));
+    auto* dialog = new FormDialog(window, title, fields, std::move(validate), saveText);
     dialog->open();
     auto finished = qCoro(dialog, &QDialog::finished);
     const int result = co_await std::move(finished);

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -27,6 +28,12 @@ public:
     virtual QCoro::Task<> reload() = 0;
     // The modal form: true when the user saved and the check accepted. The fields stay the caller's.
     virtual QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate = {}) = 0;
+    // The same form with its save button in the interface's language ("Save" in English), as the financial page's
+    // forms have it. Stand-ins in tests may leave it to formDialog.
+    virtual QCoro::Task<bool> translatedFormDialog(QString title, QList<QWidget*> fields, FormCheck validate = {})
+    {
+        return formDialog(std::move(title), std::move(fields), std::move(validate));
+    }
     // The trimmed reason of a correction (at least 5 characters), or nothing when the user cancelled.
     virtual QCoro::Task<std::optional<QString>> reasonDialog(QString title) = 0;
 

@@ -6,6 +6,10 @@
 #include "data/documents/pdf_flow.h"
 #include "data/documents/receipt_service.h"
 
+#include <QFontMetricsF>
+
+#include <cmath>
+
 namespace tessaly {
 
 namespace {
@@ -18,6 +22,9 @@ constexpr double kSheetRollMargin = 4;
 constexpr double kSheetA4Margin = 32;
 // The size of the A4 sheet's lines that name none: the documents' default text size.
 constexpr double kSheetDefaultSize = 12;
+// The A4 table's body text and the width of its "No." column, in points.
+constexpr double kSheetBodySize = 8;
+constexpr double kSheetNumberColumn = 24;
 // Products laid out between two calls of the progress callback.
 constexpr qsizetype kSheetProgressStep = 256;
 const QColor kSheetHeadingGround(238, 238, 238);
@@ -42,10 +49,14 @@ void reportSheetProgress(const ReceiptService::SheetProgress& progress, qsizetyp
 // The table's columns: "No." and the fixed quantity columns at their widths, the texts sharing the rest.
 QList<PdfCell> sheetTableCells(const QList<PdfBlockPtr>& cells)
 {
-    return {PdfCell::fixed(cells.at(0), pt(24)), PdfCell::flex(cells.at(1)),
-            PdfCell::flex(cells.at(2)),          PdfCell::fixed(cells.at(3), pt(33)),
-            PdfCell::fixed(cells.at(4), pt(42)), PdfCell::fixed(cells.at(5), pt(42)),
-            PdfCell::fixed(cells.at(6), pt(42)), PdfCell::flex(cells.at(7))};
+    return {PdfCell::fixed(cells.at(0), pt(kSheetNumberColumn)),
+            PdfCell::flex(cells.at(1)),
+            PdfCell::flex(cells.at(2)),
+            PdfCell::fixed(cells.at(3), pt(33)),
+            PdfCell::fixed(cells.at(4), pt(42)),
+            PdfCell::fixed(cells.at(5), pt(42)),
+            PdfCell::fixed(cells.at(6), pt(42)),
+            PdfCell::flex(cells.at(7))};
 }
 
 class CountSheetBuilder {
@@ -86,18 +97,20 @@ public:
         flow.setRepeatedHeader(
             pdfBox(pdfRuledRow(sheetTableCells(headings), pt(0.5), Qt::black), {QMarginsF(), kSheetHeadingGround}));
 
-        const QFont body = m_fonts.font(8);
+        const QFont body = m_fonts.font(kSheetBodySize);
         const QMarginsF bodyPadding(pt(6), pt(12), pt(6), pt(12));
         const PdfBlockPtr empty = pdfBox(pdfText(QString(), {body}), {bodyPadding});
         const auto cell = [&](const QString& content) {
             return content.isEmpty() ? empty : pdfBox(pdfText(content, {body}), {bodyPadding});
         };
+        const QMarginsF numberPadding(headingPadding.left(), pt(12), headingPadding.right(), pt(12));
+        const double numberRoom = pt(kSheetNumberColumn) - numberPadding.left() - numberPadding.right();
         for (qsizetype i = 0; i < m_products.size(); ++i) {
             const Product& product = m_products.at(i);
             flow.add(pdfRuledRow(
-                sheetTableCells({cell(QString::number(i + 1)), cell(product.name), cell(sheetProductCode(product)),
-                                 cell(product.unit), cell(m_blind ? QString() : shortestDecimal(product.stock)), empty,
-                                 empty, empty}),
+                sheetTableCells({pdfBox(numberText(i + 1, numberRoom), {numberPadding}), cell(product.name),
+                                 cell(sheetProductCode(product)), cell(product.unit),
+                                 cell(m_blind ? QString() : shortestDecimal(product.stock)), empty, empty, empty}),
                 pt(0.5), Qt::black));
             reportSheetProgress(m_progress, i + 1, m_products.size());
         }
@@ -167,6 +180,20 @@ private:
     PdfBlockPtr row(const QString& label, const QString& value) const
     {
         return ReceiptService::row(m_fonts, label, value);
+    }
+
+    // The running number on one line within the room of its column: at the body's 8 points while it fits, else
+    // as much smaller as it needs (from 10,000 on).
+    PdfBlockPtr numberText(qsizetype number, double room) const
+    {
+        const QString digits = QString::number(number);
+        double size = kSheetBodySize;
+        const double advance = QFontMetricsF(m_fonts.font(size)).horizontalAdvance(digits);
+        // A little short of the room, so that rounding in the layout never breaks the line.
+        const double fits = room * 0.97;
+        if (advance > fits)
+            size = std::floor(size * fits / advance * 10) / 10;
+        return pdfText(digits, {m_fonts.font(size)});
     }
 };
 

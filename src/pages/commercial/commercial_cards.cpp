@@ -36,6 +36,33 @@ QRect cardRect(const QRect& row)
     return row.adjusted(0, 0, 0, -kGap);
 }
 
+// The subtitle's lines as drawn: a line wider than the text's room breaks at its " · " separators, as many parts to a
+// line as fit, when the card has room for the lines that makes; otherwise the lines stay as given (and are elided).
+QStringList wrappedSubtitle(const QString& subtitle, const QFontMetrics& metrics, int width, int roomForLines)
+{
+    const QString separator = QStringLiteral(" · ");
+    const QStringList given = subtitle.split(QLatin1Char('\n'));
+    QStringList wrapped;
+    for (const QString& line : given) {
+        if (metrics.horizontalAdvance(line) <= width) {
+            wrapped.append(line);
+            continue;
+        }
+        QString current;
+        for (const QString& part : line.split(separator)) {
+            const QString joined = current.isEmpty() ? part : current + separator + part;
+            if (!current.isEmpty() && metrics.horizontalAdvance(joined) > width) {
+                wrapped.append(current);
+                current = part;
+            } else {
+                current = joined;
+            }
+        }
+        wrapped.append(current);
+    }
+    return wrapped.size() <= roomForLines ? wrapped : given;
+}
+
 }  // namespace
 
 CommercialCardModel::CommercialCardModel(CommercialCardSource cardOf, QObject* parent)
@@ -158,8 +185,9 @@ void CommercialCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     titleFont.setBold(true);
     const QFontMetrics titleMetrics(titleFont);
     const QFontMetrics subtitleMetrics(option.font);
-    const QStringList lines = card.subtitle.split(QLatin1Char('\n'));
     const int lineHeight = subtitleMetrics.height() + 2;
+    const QStringList lines = wrappedSubtitle(card.subtitle, subtitleMetrics, textWidth,
+                                              (area.height() - titleMetrics.height() - kGap) / lineHeight);
     const int textTop = area.center().y() - (titleMetrics.height() + int(lines.size()) * lineHeight) / 2;
     painter->setFont(titleFont);
     painter->setPen(theme::kText);
@@ -229,6 +257,9 @@ CommercialCardList::CommercialCardList(const QString& listName, CommercialCardSo
     m_view->setModel(m_model);
     m_view->setItemDelegate(m_delegate);
     m_view->setUniformItemSizes(true);
+    // Cards are as wide as the view: laid out again whenever it is resized, never scrolled sideways.
+    m_view->setResizeMode(QListView::Adjust);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->viewport()->setAutoFillBackground(false);

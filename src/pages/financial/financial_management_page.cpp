@@ -208,7 +208,7 @@ void FinancialManagementPage::notice(const QString& message)
 
 QCoro::Task<bool> FinancialManagementPage::form(QString title, QList<QWidget*> fields, FormCheck validate)
 {
-    return m_actions.formDialog(std::move(title), std::move(fields), std::move(validate));
+    return m_actions.translatedFormDialog(std::move(title), std::move(fields), std::move(validate));
 }
 
 QCoro::Task<> FinancialManagementPage::choosePeriod()

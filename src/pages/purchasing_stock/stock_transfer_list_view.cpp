@@ -243,6 +243,9 @@ StockActionListView::StockActionListView(const QString& objectName, int subtitle
     setModel(m_model);
     setItemDelegate(new ActionRowDelegate(*m_model, m_subtitleLines, m_narrow, this));
     setUniformItemSizes(true);
+    // Rows are as wide as the view: laid out again whenever it is resized, never scrolled sideways.
+    setResizeMode(QListView::Adjust);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -198,11 +198,13 @@ private Q_SLOTS:
         // Every page starts its table with the headings.
         for (int page = 2; page <= pdf.pageCount(); ++page)
             QVERIFY(pdf.text(page, page).trimmed().startsWith(QStringLiteral("No. Nama barang")));
-        QVERIFY(appearInOrder(pdf.text(), {"Barang 119 P119", "Barang 120 P120 pcs 120.0", "Dihitung oleh"}));
+        // Running numbers of three digits stay on one line in their column.
+        QVERIFY(appearInOrder(pdf.text(), {"99 Barang 99 P99", "100 Barang 100 P100", "119 Barang 119 P119",
+                                           "120 Barang 120 P120 pcs 120.0", "Dihitung oleh"}));
     }
 
-    // The sheet (A4 and 58 mm, blind and not) and the transfer document (58 and 80 mm), for a person to look at
-    // (pdftoppm -png).
+    // The sheet (A4 with running numbers past 100, and 58 mm, blind and not) and the transfer document (58 and
+    // 80 mm), for a person to look at (pdftoppm -png).
     void savesSamplesToLookAt()
     {
         QDir folder(QCoreApplication::applicationDirPath());
@@ -212,7 +214,7 @@ private Q_SLOTS:
             return file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size();
         };
         QList<Product> products = sheetProducts();
-        for (int i = 3; i <= 40; ++i)
+        for (int i = 3; i <= 120; ++i)
             products.append(sheetProduct(QStringLiteral("P%1").arg(i), QStringLiteral("Barang contoh nomor %1").arg(i),
                                          QStringLiteral("8990000%1").arg(i), i * 1.5));
         for (const bool blind : {true, false}) {

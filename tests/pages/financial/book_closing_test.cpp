@@ -11,6 +11,7 @@
 // QCOMPARE of two JSON values weighs a conversion to qfloat16, which must then be a complete type.
 #include <QFloat16>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -60,6 +61,15 @@ void insertClosing(FinancialFixture& f, const QString& id, const QString& type, 
     f.execute(QStringLiteral("INSERT INTO closings (id, branch_id, period_type, period_start, period_end, actor_id, "
                              "created_at) VALUES (?, 'BRANCH-001', ?, ?, ?, 'USR-001', '2023-11-15T01:00:00.000')"),
               {id, type, start, start});
+}
+
+// One audit row that the server has not received yet.
+void insertWaitingAudit(FinancialFixture& f)
+{
+    f.execute(
+        QStringLiteral("INSERT INTO audit_log (occurred_at, action, actor_id, branch_id, entity_type, entity_id, "
+                       "description) VALUES ('2023-11-15T01:00:00.000', 'SALE', 'USR-001', 'BRANCH-001', "
+                       "'sale', 'S-1', 'Penjualan')"));
 }
 
 }  // namespace
@@ -155,6 +165,69 @@ private Q_SLOTS:
         QCOMPARE(f.page->state().closingType, QStringLiteral("MONTHLY"));
         QVERIFY(closingPosts(f).isEmpty());
         QCOMPARE(f.page->state().closings.size(), 1);
+    }
+
+    // The server is down, so a stored closing ends its run at the second health check instead of syncing. The run
+    // that stores comes last: its record would refuse any later run of the same day.
+    void theDialogsAnswerTheKeyboard()
+    {
+        FinancialFixture f;
+        f.serverDown();
+        f.server.script("GET", kHealth, FakeAnswer::reply(503));
+        f.open();
+        const auto proceedTo = [&f]() -> QDialog* {
+            QDialog* confirm = nullptr;
+            [&] { EVENTUALLY_VERIFY((confirm = visibleDialog(f, QStringLiteral("closingConfirm")))); }();
+            return confirm;
+        };
+
+        // Enter on the confirmation answers "Batal", which has the focus; "Proses Tutup Buku" is never the default.
+        auto ended = startClosingTask(f.page->closeBooks(QStringLiteral("DAILY")));
+        QDialog* confirm = proceedTo();
+        auto* cancel = confirm->findChild<QPushButton*>(QStringLiteral("closingConfirmCancel"));
+        auto* proceed = confirm->findChild<QPushButton*>(QStringLiteral("closingConfirmConfirm"));
+        QCOMPARE(cancel->text(), QStringLiteral("Batal"));
+        QCOMPARE(proceed->text(), QStringLiteral("Proses Tutup Buku"));
+        QVERIFY(cancel->isDefault());
+        QVERIFY(!proceed->isDefault());
+        EVENTUALLY_VERIFY(cancel->hasFocus());
+        QTest::keyClick(cancel, Qt::Key_Return);
+        EVENTUALLY_VERIFY(*ended);
+
+        // Escape in the count field cancels.
+        ended = startClosingTask(f.page->closeBooks(QStringLiteral("DAILY")));
+        QTest::mouseClick(proceedTo()->findChild<QPushButton*>(QStringLiteral("closingConfirmConfirm")),
+                          Qt::LeftButton);
+        QDialog* count = nullptr;
+        EVENTUALLY_VERIFY((count = visibleDialog(f, QStringLiteral("cashCountDialog"))));
+        auto* field = count->findChild<QLineEdit*>(QStringLiteral("cashCountField"));
+        EVENTUALLY_VERIFY(field->hasFocus());
+        QTest::keyClick(field, Qt::Key_Escape);
+        EVENTUALLY_VERIFY(*ended);
+        QVERIFY(f.actions.notices.isEmpty());
+        QVERIFY(storedClosings(f).isEmpty());
+
+        // Enter in the count field saves once the text holds a digit.
+        ended = startClosingTask(f.page->closeBooks(QStringLiteral("DAILY")));
+        QTest::mouseClick(proceedTo()->findChild<QPushButton*>(QStringLiteral("closingConfirmConfirm")),
+                          Qt::LeftButton);
+        EVENTUALLY_VERIFY((count = visibleDialog(f, QStringLiteral("cashCountDialog"))));
+        QCOMPARE(count->windowTitle(), QStringLiteral("Hitung kas fisik"));
+        field = count->findChild<QLineEdit*>(QStringLiteral("cashCountField"));
+        EVENTUALLY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("Rp ."));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(count->isVisible());
+        field->clear();
+        QTest::keyClicks(field, QStringLiteral("Rp 1.250.000"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EVENTUALLY_VERIFY(*ended);
+        QCOMPARE(f.actions.notices,
+                 (QStringList{QStringLiteral("Tutup harian tersimpan di perangkat ini."),
+                              QStringLiteral("Tersimpan lokal · menunggu koneksi untuk sinkronisasi.")}));
+        const QList<Row> closings = storedClosings(f);
+        QCOMPARE(closings.size(), 1);
+        QCOMPARE(closings.first().integer(QStringLiteral("counted_cash")), 1250000);
     }
 
     void refusalsEndTheRunBeforeAnyDialog_data()
@@ -256,40 +329,42 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("token");
-        QTest::addColumn<bool>("auditWaiting");
+        // The answer to the upload of one audit row waiting on the device; 0: none waits.
+        QTest::addColumn<int>("auditStatus");
         QTest::addColumn<int>("postStatus");
         QTest::addColumn<QString>("lastNotice");
         QTest::addColumn<QString>("syncError");
-        QTest::newRow("no token") << "pemilik" << false << false << 201
+        QTest::newRow("no token") << "pemilik" << false << 0 << 201
                                   << "Dokumen tetap tersimpan lokal dan menunggu verifikasi pemilik." << QString();
-        QTest::newRow("cashier") << "kasir" << true << false << 201
+        QTest::newRow("cashier") << "kasir" << true << 0 << 201
                                  << "Laporan tersimpan dan siap dicetak. Minta pemilik melakukan verifikasi untuk "
                                     "sinkronisasi ke pusat."
                                  << QString();
-        QTest::newRow("sync refused") << "pemilik" << true << true << 201
+        QTest::newRow("sync refused") << "pemilik" << true << 500 << 201
                                       << "Laporan tetap tersimpan lokal; sinkronisasi gagal: Server menolak permintaan "
                                          "(HTTP 500)"
                                       << "Server menolak permintaan (HTTP 500)";
+        // The server refuses the row for good: the sync ends well, and the row stays unsent.
+        const QString audit =
+            QStringLiteral("1 catatan audit belum diterima server. Kirim ulang antrean sebelum verifikasi tutup buku.");
+        QTest::newRow("audit not received")
+            << "pemilik" << true << 400 << 201
+            << QStringLiteral("Laporan tetap tersimpan lokal; sinkronisasi gagal: ") + audit << audit;
     }
 
     void theUploadStepsEndWithTheirNotices()
     {
         QFETCH(QString, role);
         QFETCH(bool, token);
-        QFETCH(bool, auditWaiting);
+        QFETCH(int, auditStatus);
         QFETCH(int, postStatus);
         QFETCH(QString, lastNotice);
         QFETCH(QString, syncError);
         FinancialFixture f(role);
         scriptQuietTwoWaySync(f);
-        if (auditWaiting) {
-            // The server refuses the audit upload, so the sync before sending fails.
-            f.server.script("POST", QStringLiteral("/api/v1/audit/bulk"), FakeAnswer::json(200, R"({"accepted":0})"));
-            f.server.script("POST", QStringLiteral("/api/v1/audit"), FakeAnswer::reply(500));
-            f.execute(
-                QStringLiteral("INSERT INTO audit_log (occurred_at, action, actor_id, branch_id, entity_type, "
-                               "entity_id, description) VALUES ('2023-11-15T01:00:00.000', 'SALE', 'USR-001', "
-                               "'BRANCH-001', 'sale', 'S-1', 'Penjualan')"));
+        if (auditStatus != 0) {
+            f.server.script("POST", QStringLiteral("/api/v1/audit"), FakeAnswer::reply(auditStatus));
+            insertWaitingAudit(f);
         }
         f.server.script("POST", kClosingsPath, FakeAnswer::json(postStatus, serverClosingAnswer()));
         if (token)
@@ -452,20 +527,40 @@ private Q_SLOTS:
         QCOMPARE(closing.text(QStringLiteral("sync_error")), QString());
     }
 
+    void aResendBehindTheSyncStoresWhyAndAsksForARetry_data()
+    {
+        QTest::addColumn<bool>("auditWaiting");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("pull refused") << false << QString();
+        QTest::newRow("audit not received")
+            << true
+            << QStringLiteral(
+                   "1 catatan audit belum diterima server. Kirim ulang antrean sebelum verifikasi tutup "
+                   "buku.");
+    }
+
     void aResendBehindTheSyncStoresWhyAndAsksForARetry()
     {
+        QFETCH(bool, auditWaiting);
+        QFETCH(QString, why);
         FinancialFixture f;
         scriptQuietTwoWaySync(f);
-        f.server.script("GET", QStringLiteral("/api/v1/products"), FakeAnswer::reply(500, "rusak"));
+        if (auditWaiting) {
+            f.server.script("POST", QStringLiteral("/api/v1/audit"), FakeAnswer::reply(400));
+            insertWaitingAudit(f);
+        } else {
+            f.server.script("GET", QStringLiteral("/api/v1/products"), FakeAnswer::reply(500, "rusak"));
+        }
         f.actions.sensitiveToken = QStringLiteral("token-1");
         f.open();
         const QDate day(2023, 11, 14);
         const QString id = *awaitTask(f.page->saveLocalClosing(QStringLiteral("DAILY"), day, day, 0, false));
         awaitTask(f.page->syncLocalClosing(id));
         QVERIFY(f.actions.notices.last().startsWith(
-            QLatin1String("Tutup buku belum dikirim karena transaksi masih menunggu sinkronisasi: ")));
+            QStringLiteral("Tutup buku belum dikirim karena transaksi masih menunggu sinkronisasi: ") + why));
         const Row closing = storedClosings(f).first();
-        QVERIFY(closing.text(QStringLiteral("sync_error")).startsWith(QLatin1String("Transaksi belum tersinkron: ")));
+        QVERIFY(closing.text(QStringLiteral("sync_error"))
+                    .startsWith(QStringLiteral("Transaksi belum tersinkron: ") + why));
         QCOMPARE(FinancialManagementPage::closingStatus(rowToJson(closing)), QStringLiteral("Perlu dicoba ulang"));
         QVERIFY(f.actions.authorizations.isEmpty());
         QVERIFY(closingPosts(f).isEmpty());

@@ -265,6 +265,9 @@ private Q_SLOTS:
                  QStringLiteral("Kategori tambahan belum dapat dimuat. Kategori bawaan tetap tersedia."));
         auto* reason = form->findChild<QComboBox*>(QStringLiteral("cashReason"));
         QCOMPARE(choiceTexts(reason), (QStringList{"Owner capital deposit", "Withdraw from bank", "Other income"}));
+        // The financial page's forms save with "Save" in English (the window's own forms keep "Simpan").
+        QCOMPARE(form->findChild<QPushButton*>(QStringLiteral("formSave"))->text(), QStringLiteral("Save"));
+        QCOMPARE(form->findChild<QPushButton*>(QStringLiteral("formCancel"))->text(), QStringLiteral("Cancel"));
         reason->setCurrentIndex(0);
         typeInto(form, QStringLiteral("cashAmount"), QStringLiteral("5000"));
         typeInto(form, QStringLiteral("cashDescription"), QStringLiteral("Modal awal"));

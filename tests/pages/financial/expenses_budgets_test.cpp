@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -449,6 +450,33 @@ private Q_SLOTS:
         QCOMPARE(toJsonText(f.server.requestsTo(decision).last().bodyJson()),
                  toJsonText(Json{{"status", "REJECTED"}, {"reason", "Ditolak oleh pemilik"}}));
         QCOMPARE(int(f.server.requestsTo(QStringLiteral("/api/v1/financial/budgets")).size()), 2);
+    }
+
+    // Cards laid out in a wide window stay as wide as the list once the window narrows: nothing scrolls sideways.
+    void theListsFitAWindowThatNarrows()
+    {
+        FinancialFixture f;
+        f.scriptList(QStringLiteral("/api/v1/financial/expenses"), {Json{{"id", "E-1"},
+                                                                         {"description", "Sewa ruko"},
+                                                                         {"status", "APPROVED"},
+                                                                         {"amount", 12500000},
+                                                                         {"branchId", "BRANCH-001"}}});
+        f.scriptList(QStringLiteral("/api/v1/financial/budgets"), {Json{{"id", "B-1"},
+                                                                        {"category_name", "Transportasi"},
+                                                                        {"status", "APPROVED"},
+                                                                        {"amount", 1000000},
+                                                                        {"control_status", "OVER_BUDGET"}}});
+        f.open();
+        for (const auto& [index, name] : {std::pair{2, "expensesTab"}, std::pair{8, "budgetsTab"}}) {
+            f.window.resize(1366, 768);
+            f.page->setCurrentTab(index);
+            QListView* view = tabNamed(f, name)->list()->view();
+            EVENTUALLY_COMPARE(view->model()->rowCount(), 1);
+            EVENTUALLY_VERIFY(view->visualRect(view->model()->index(0, 0)).width() > 1000);
+            f.window.resize(640, 768);
+            EVENTUALLY_VERIFY(view->visualRect(view->model()->index(0, 0)).width() <= view->viewport()->width());
+            QCOMPARE(view->horizontalScrollBar()->maximum(), 0);
+        }
     }
 };
 

@@ -58,9 +58,20 @@ Branch branchNamed(const char* id, const char* name)
 
 QCoro::Task<bool> FinancialActions::formDialog(QString title, QList<QWidget*> fields, FormCheck check)
 {
+    return showForm(std::move(title), std::move(fields), std::move(check), FormSaveText::Simpan);
+}
+
+QCoro::Task<bool> FinancialActions::translatedFormDialog(QString title, QList<QWidget*> fields, FormCheck check)
+{
+    return showForm(std::move(title), std::move(fields), std::move(check), FormSaveText::Translated);
+}
+
+QCoro::Task<bool> FinancialActions::showForm(QString title, QList<QWidget*> fields, FormCheck check,
+                                             FormSaveText saveText)
+{
     if (!formWindow)
         co_return false;
-    auto asking = runFormDialog(formWindow, std::move(title), std::move(fields), std::move(check));
+    auto asking = runFormDialog(formWindow, std::move(title), std::move(fields), std::move(check), saveText);
     co_return co_await std::move(asking);
 }
 

@@ -6,6 +6,7 @@
 #include "data/sync/cloud_session.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
+#include "ui/form_dialog.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
@@ -36,6 +37,7 @@ public:
     void openPage(int) override {}
     QCoro::Task<> reload() override { co_return; }
     QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck check) override;
+    QCoro::Task<bool> translatedFormDialog(QString title, QList<QWidget*> fields, FormCheck check) override;
     QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
 
     // The token the authoriser answers (none: the action is abandoned), and the descriptions it was asked with.
@@ -47,6 +49,9 @@ public:
         authorizations << action + QLatin1Char(' ') + description;
         co_return sensitiveToken;
     }
+
+private:
+    QCoro::Task<bool> showForm(QString title, QList<QWidget*> fields, FormCheck check, FormSaveText saveText);
 };
 
 // A linked installation on the fake server, signed in there as "USR-001" with the role, the branches "BRANCH-001"

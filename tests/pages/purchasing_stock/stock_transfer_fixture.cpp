@@ -24,6 +24,9 @@ TransferFixture::TransferFixture(bool reachable) : StockFixture(QStringLiteral("
                            branch("BRANCH-001", "Pusat", true)};
     });
     setReachable(reachable);
+    // The window's reloads check the connection again; the health check keeps a reachable server so.
+    if (reachable)
+        server.script("GET", QStringLiteral("/actuator/health"), FakeAnswer::json(200, R"({"status":"UP"})"));
 }
 
 void TransferFixture::setReachable(bool reachable)

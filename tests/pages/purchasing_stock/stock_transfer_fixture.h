@@ -19,7 +19,8 @@ inline const QString kBranchVariances =
     QStringLiteral("/api/v1/admin/inventory-variances?status=OPEN&branchId=BRANCH-001");
 
 // The stock shop of StockFixture signed in on the server and reachable, with the branches Pusat (BRANCH-001, the
-// active one), Cabang Dua (BRANCH-002) and Cabang Tutup (BRANCH-003, inactive) in the window's branch list.
+// active one), Cabang Dua (BRANCH-002) and Cabang Tutup (BRANCH-003, inactive) in the window's branch list (in
+// memory only: a reload of the window reads the stored branches again).
 struct TransferFixture : StockFixture {
     explicit TransferFixture(bool reachable = true);
 
