@@ -86,6 +86,7 @@ QLabel* insightAvatar(int diameter)
     avatar->setFixedSize(diameter, diameter);
     avatar->setAlignment(Qt::AlignCenter);
     theme::setRole(avatar, "avatar");
+    avatar->setStyleSheet(QStringLiteral("border-radius: %1px; font-size: 18px;").arg(diameter / 2));
     return avatar;
 }
 
