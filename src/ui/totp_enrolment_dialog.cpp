@@ -22,7 +22,7 @@ namespace tessaly {
 
 namespace {
 
-const int kDialogWidth = 620;
+const int kTotpDialogWidth = 620;
 const int kCodeLength = 6;
 // Room for the secret, the codes and the field on a 768 px high screen; more scrolls.
 const int kMostBodyHeight = 420;
@@ -53,7 +53,7 @@ public:
     {
         setObjectName(QStringLiteral("totpEnrolmentDialog"));
         setClosesOnOutsidePress(false);
-        const int bodyWidth = setCardWidth(kDialogWidth);
+        const int bodyWidth = setCardWidth(kTotpDialogWidth);
 
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);

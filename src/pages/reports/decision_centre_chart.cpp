@@ -4,6 +4,7 @@
 #include "core/text_format.h"
 #include "domain/json_reading.h"
 #include "pages/reports/decision_centre_values.h"
+#include "ui/elided_label.h"
 #include "ui/theme/theme.h"
 
 #include <QBarCategoryAxis>
@@ -11,10 +12,11 @@
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QGraphicsLayout>
-#include <QHorizontalBarSeries>
+#include <QGridLayout>
+#include <QHorizontalStackedBarSeries>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
@@ -27,39 +29,64 @@ namespace tessaly {
 namespace {
 
 constexpr int kChartLabelWidth = 90;
+constexpr int kChartAmountWidth = 104;
+// A bar of 10 px with 10 px between rows.
 constexpr int kChartRowHeight = 20;
+constexpr qreal kChartBarShare = 0.5;
+const QColor kChartTrack{0xE3, 0xEA, 0xF7};
 
-QFont chartFont()
-{
-    QFont font(QStringLiteral("Roboto"));
-    font.setPixelSize(12);
-    return font;
-}
+// The bars only: the plot fills the whole view, so row n's bar sits level with the n-th label and amount beside it.
+class DecisionBarsView final : public QChartView {
+public:
+    using QChartView::QChartView;
 
-// A category axis refuses two equal names: equal texts are told apart by trailing zero-width spaces.
-QStringList distinctCategoryTexts(const QStringList& texts)
-{
-    QStringList distinct;
-    for (const QString& text : texts) {
-        QString candidate = text;
-        while (distinct.contains(candidate))
-            candidate += QChar(0x200B);
-        distinct.append(candidate);
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QChartView::resizeEvent(event);
+        chart()->setPlotArea(QRectF(QPointF(0, 0), QSizeF(event->size())));
     }
-    return distinct;
-}
+};
 
-QBarCategoryAxis* chartCategoryAxis(const QStringList& texts, const QColor& colour)
+QChart* decisionBarsChart(const QList<double>& shares)
 {
-    auto* axis = new QBarCategoryAxis;
-    axis->append(distinctCategoryTexts(texts));
-    axis->setLabelsFont(chartFont());
-    axis->setLabelsColor(colour);
-    axis->setGridLineVisible(false);
-    axis->setLineVisible(false);
+    auto* filled = new QBarSet(QString());
+    auto* rest = new QBarSet(QString());
+    for (const double share : shares) {
+        filled->append(share);
+        rest->append(1.0 - share);
+    }
+    filled->setColor(theme::kPrimary);
+    filled->setBorderColor(theme::kPrimary);
+    rest->setColor(kChartTrack);
+    rest->setBorderColor(kChartTrack);
+    auto* series = new QHorizontalStackedBarSeries;
+    series->append(filled);
+    series->append(rest);
+    series->setBarWidth(kChartBarShare);
+
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->legend()->hide();
+    chart->setBackgroundVisible(false);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(0, 0, 0, 0));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->addSeries(series);
+    auto* rowAxis = new QBarCategoryAxis;
+    for (qsizetype row = 0; row < shares.size(); ++row)
+        rowAxis->append(QString::number(row));
     // Bars grow from the bottom; the first row belongs on top.
-    axis->setReverse(true);
-    return axis;
+    rowAxis->setReverse(true);
+    rowAxis->setVisible(false);
+    auto* shareAxis = new QValueAxis;
+    shareAxis->setRange(0, 1);
+    shareAxis->setVisible(false);
+    chart->addAxis(rowAxis, Qt::AlignLeft);
+    chart->addAxis(shareAxis, Qt::AlignBottom);
+    series->attachAxis(rowAxis);
+    series->attachAxis(shareAxis);
+    return chart;
 }
 
 }  // namespace
@@ -76,6 +103,7 @@ DecisionChartCard::DecisionChartCard(const QString& title, const QString& subtit
     theme::setRole(titleLabel, "title");
     auto* subtitleLabel = new QLabel(subtitle);
     theme::setRole(subtitleLabel, "muted");
+    subtitleLabel->setWordWrap(true);
     layout->addWidget(titleLabel);
     layout->addWidget(subtitleLabel);
     setAccessibleName(title);
@@ -98,51 +126,48 @@ DecisionChartCard::DecisionChartCard(const QString& title, const QString& subtit
         theme::setRole(m_empty, "muted");
         m_empty->setContentsMargins(0, 12, 0, 12);
         layout->addWidget(m_empty);
+        layout->addStretch(1);
         retranslate();
         return;
     }
 
-    auto* bars = new QBarSet(QString());
-    for (const double share : std::as_const(m_shares))
-        bars->append(share);
-    bars->setColor(theme::kPrimary);
-    bars->setBorderColor(theme::kPrimary);
-    auto* series = new QHorizontalBarSeries;
-    series->append(bars);
-    series->setBarWidth(0.5);
-
-    auto* chart = new QChart;
-    chart->setAnimationOptions(QChart::NoAnimation);
-    chart->legend()->hide();
-    chart->setBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 0, 0, 0));
-    chart->layout()->setContentsMargins(0, 0, 0, 0);
-    chart->addSeries(series);
-
-    const QFontMetrics metrics(chartFont());
-    QStringList elided;
-    for (const QString& label : std::as_const(m_labels))
-        elided.append(metrics.elidedText(label, Qt::ElideRight, kChartLabelWidth));
-    QBarCategoryAxis* labelAxis = chartCategoryAxis(elided, theme::kText);
-    QBarCategoryAxis* amountAxis = chartCategoryAxis(m_amounts, theme::kText);
-    auto* shareAxis = new QValueAxis;
-    shareAxis->setRange(0, 1);
-    shareAxis->setVisible(false);
-    chart->addAxis(labelAxis, Qt::AlignLeft);
-    chart->addAxis(amountAxis, Qt::AlignRight);
-    chart->addAxis(shareAxis, Qt::AlignBottom);
-    series->attachAxis(labelAxis);
-    series->attachAxis(shareAxis);
-
-    auto* view = new QChartView(chart);
+    // Labels and amounts are widgets beside the chart, so neither is ever cut by the chart's axis layout: a label
+    // is cut only past its 90 px, an amount always shows whole.
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(0, 8, 0, 0);
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(0);
+    const QStringList accessibleNames = rowAccessibleNames();
+    for (int row = 0; row < m_labels.size(); ++row) {
+        auto* label = new ElidedLabel;
+        label->setObjectName(QStringLiteral("decisionChartLabel"));
+        label->setFixedSize(kChartLabelWidth, kChartRowHeight);
+        label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        label->setFullText(m_labels.at(row));
+        label->setToolTip(m_labels.at(row));
+        label->setAccessibleName(accessibleNames.at(row));
+        grid->addWidget(label, row, 0);
+        auto* amount = new QLabel(m_amounts.at(row));
+        amount->setObjectName(QStringLiteral("decisionChartAmount"));
+        amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        amount->setMinimumWidth(kChartAmountWidth);
+        amount->setFixedHeight(kChartRowHeight);
+        grid->addWidget(amount, row, 2);
+    }
+    auto* view = new DecisionBarsView(decisionBarsChart(m_shares));
     view->setObjectName(QStringLiteral("decisionChartView"));
     view->setRenderHint(QPainter::Antialiasing);
     view->setFrameShape(QFrame::NoFrame);
     view->setStyleSheet(QStringLiteral("background: transparent"));
-    view->setFixedHeight(int(m_labels.size()) * kChartRowHeight + 16);
+    view->setFixedHeight(int(m_labels.size()) * kChartRowHeight);
+    view->setMinimumWidth(kChartRowHeight);
     view->setAccessibleName(title);
-    view->setAccessibleDescription(rowAccessibleNames().join(QLatin1Char('\n')));
-    layout->addWidget(view);
+    view->setAccessibleDescription(accessibleNames.join(QLatin1Char('\n')));
+    grid->addWidget(view, 0, 1, int(m_labels.size()), 1);
+    grid->setColumnStretch(1, 1);
+    layout->addLayout(grid);
+    // Beside a taller card the rows stay under their title.
+    layout->addStretch(1);
 }
 
 QStringList DecisionChartCard::rowAccessibleNames() const

@@ -86,6 +86,7 @@ QLabel* insightAvatar(int diameter)
     avatar->setFixedSize(diameter, diameter);
     avatar->setAlignment(Qt::AlignCenter);
     theme::setRole(avatar, "avatar");
+    avatar->setStyleSheet(QStringLiteral("border-radius: %1px; font-size: 18px;").arg(diameter / 2));
     return avatar;
 }
 
@@ -182,7 +183,9 @@ QWidget* decisionWelcomeCard(Workspace& workspace, ShellActions& actions, const 
     greeting->setObjectName(QStringLiteral("decisionGreeting"));
     greeting->setStyleSheet(QStringLiteral("font-size: 20pt; font-weight: bold;"));
     greeting->setWordWrap(true);
-    auto* branchLine = new QLabel(QStringLiteral("Cabang %1 · Pilih pekerjaan untuk memulai.").arg(branchLabel));
+    auto* branchLine =
+        new QLabel(decisionBranchText(branchLabel) + QStringLiteral(" · Pilih pekerjaan untuk memulai."));
+    branchLine->setObjectName(QStringLiteral("decisionBranchLine"));
     branchLine->setWordWrap(true);
     const bool online = workspace.data().serverReachable;
     auto* signalRow = new QHBoxLayout;
@@ -255,6 +258,8 @@ QWidget* decisionGettingStartedCard(Workspace& workspace, ShellActions& actions)
         auto* sales = new QPushButton(tx(QStringLiteral("Buka Penjualan"), QStringLiteral("Open Sales")));
         sales->setObjectName(QStringLiteral("decisionOpenSales"));
         theme::setRole(sales, "outlined");
+        sales->setMinimumHeight(theme::kButtonHeight);
+        sales->setStyleSheet(QStringLiteral("padding: 0 16px;"));
         QObject::connect(sales, &QPushButton::clicked, sales, [&actions] { actions.openPage(kInsightSalesPage); });
         buttons->addWidget(sales);
     }
@@ -319,7 +324,7 @@ QWidget* decisionRiskRow(const Json& risk, const Workspace& workspace)
     };
     return decisionListRow(
         iconLabel(QStringLiteral("inventory"), theme::kWaiting, 24),
-        insightTextOr(jsonMember(risk, "product_name"), QStringLiteral("-")), QStringLiteral("Cabang ") + branch,
+        insightTextOr(jsonMember(risk, "product_name"), QStringLiteral("-")), decisionBranchText(branch),
         QStringLiteral("Stok %1 · tambah %2").arg(figure("quantity"), figure("suggested_minimum_replenishment")),
         "decisionRisk");
 }

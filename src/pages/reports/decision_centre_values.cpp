@@ -144,6 +144,14 @@ QColor decisionSeverityColour(const QString& severity)
     return QColor(0x15, 0x65, 0xC0);
 }
 
+QString decisionBranchText(const QString& name)
+{
+    static const QString word = QStringLiteral("Cabang");
+    const bool named =
+        name.startsWith(word, Qt::CaseInsensitive) && (name.size() == word.size() || name.at(word.size()).isSpace());
+    return named ? name : word + QLatin1Char(' ') + name;
+}
+
 double decisionChartValue(const Json& row, const char* key)
 {
     if (!row.is_object() || !row.contains(key))

@@ -35,6 +35,9 @@ QString decisionSeverityLabel(const QString& severity);
 // The flag's colour: red for CRITICAL, orange for HIGH, blue for every other severity.
 QColor decisionSeverityColour(const QString& severity);
 
+// "Cabang <name>", or the name alone when it already begins with the word "Cabang" ("Cabang Utama").
+QString decisionBranchText(const QString& name);
+
 // A chart row's value: the number under the key, else its text read as a decimal, else 0.
 double decisionChartValue(const Json& row, const char* key);
 

@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kAboutCardWidth = 620;
 constexpr int kAboutNarrowWidth = 600;
+// Every row, plain or a link, is this tall, so the card keeps one rhythm.
+constexpr int kAboutRowHeight = 56;
 
 QLabel* aboutLabel(const char* objectName, const char* role = nullptr)
 {
@@ -48,7 +50,7 @@ QWidget* aboutRow(const char* objectName, const QString& icon, QLabel* title, QL
 {
     auto* row = new QWidget;
     row->setObjectName(QLatin1String(objectName));
-    row->setMinimumHeight(48);
+    row->setMinimumHeight(kAboutRowHeight);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, theme::kGrid / 2, 0, theme::kGrid / 2);
     line->setSpacing(2 * theme::kGrid);
@@ -59,8 +61,11 @@ QWidget* aboutRow(const char* objectName, const QString& icon, QLabel* title, QL
     } else {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
+        // A taller row keeps its title and value together, centred.
+        texts->addStretch(1);
         texts->addWidget(title);
         texts->addWidget(value);
+        texts->addStretch(1);
         line->addLayout(texts, 1);
     }
     return row;
@@ -73,9 +78,9 @@ QPushButton* aboutLinkRow(const char* objectName, const QString& icon, QLabel* t
     button->setObjectName(QLatin1String(objectName));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; border: none; padding: 0; min-height: 56px; }"
-                       "QPushButton:hover { background: #EEF2FA; border-radius: 8px; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 0; min-height: %1px; }"
+                                         "QPushButton:hover { background: #EEF2FA; border-radius: 8px; }")
+                              .arg(kAboutRowHeight));
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* valueLabel = aboutLabel("aboutLinkValue", "muted");

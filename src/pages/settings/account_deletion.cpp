@@ -9,6 +9,7 @@
 #include "pages/settings/service_request_form_parts.h"
 #include "pages/settings/service_requests.h"
 #include "platform/url_launcher.h"
+#include "ui/dialog_scroll.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"
 #include "ui/public_information.h"
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopedPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -73,13 +73,7 @@ QCoro::Task<std::optional<DeletionForm>> askDeletionForm(SellingContext context)
     auto* reason = new CountedTextArea("deletionReason", kMaxDeletionReason, 3, 5);
     reason->setHint(QStringLiteral("Jelaskan alasan penghapusan akun"));
     layout->addWidget(captionedField(QStringLiteral("Alasan (opsional)"), reason));
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(form);
-    scroll->setMinimumHeight(300);
-    dialog->content()->addWidget(scroll);
+    dialog->content()->addWidget(dialogScrollArea(form, QStringLiteral("accountDeletionScroll"), 300));
 
     QPushButton* cancel = dialog->addAction(QStringLiteral("accountDeletionCancel"),
                                             tx(QStringLiteral("Batal"), QStringLiteral("Cancel")), 0, false);

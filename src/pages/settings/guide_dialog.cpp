@@ -5,16 +5,17 @@
 #include "pages/selling/selling_context.h"
 #include "pages/selling/selling_dialog.h"
 #include "platform/url_launcher.h"
+#include "ui/dialog_scroll.h"
 #include "ui/icons/icon.h"
 #include "ui/public_information.h"
 #include "ui/theme/theme.h"
 #include "workspace/workspace.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace tessaly {
@@ -30,7 +31,11 @@ QLabel* guideText(const QString& text, bool heading = false)
     label->setWordWrap(true);
     if (heading) {
         label->setObjectName(QStringLiteral("guideHeading"));
-        label->setStyleSheet(QStringLiteral("font-weight: 700; margin-top: 8px;"));
+        // Bold through the font, not a style sheet: a styled label would stand a few pixels right of the text.
+        QFont bold = label->font();
+        bold.setBold(true);
+        label->setFont(bold);
+        label->setContentsMargins(0, theme::kGrid, 0, 0);
     }
     return label;
 }
@@ -87,15 +92,7 @@ QCoro::Task<> showGuideAndLegal(SellingContext context)
                        "pembaruan.")));
     layout->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("guideScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(body);
-    scroll->setMinimumHeight(kGuideHeight / 2);
-    scroll->setMaximumHeight(kGuideHeight);
-    dialog->content()->addWidget(scroll);
+    dialog->content()->addWidget(dialogScrollArea(body, QStringLiteral("guideScroll"), kGuideHeight / 2, kGuideHeight));
     dialog
         ->addAction(QStringLiteral("guideClose"), tx(QStringLiteral("Mengerti"), QStringLiteral("Understood")), 0, true)
         ->setFocus();

@@ -85,6 +85,11 @@ CountedTextArea::CountedTextArea(const char* objectName, int maxCharacters, int 
 {
     m_edit->setObjectName(QLatin1String(objectName));
     m_edit->setTabChangesFocus(true);
+    // Drawn like the one-line fields above it, its text starting at the same left edge.
+    m_edit->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: 1px solid %2; border-radius: 8px; "
+                                         "padding: 4px 8px; } QPlainTextEdit:focus { border: 2px solid %3; "
+                                         "padding: 3px 7px; }")
+                              .arg(theme::kSurface.name(), theme::kBorder.name(), theme::kPrimary.name()));
     const int line = QFontMetrics(m_edit->font()).lineSpacing();
     const int frame = 2 * (m_edit->frameWidth() + int(m_edit->document()->documentMargin())) + 8;
     m_edit->setMinimumHeight(minLines * line + frame);

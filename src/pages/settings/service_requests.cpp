@@ -11,6 +11,7 @@
 #include "pages/selling/selling_context.h"
 #include "pages/selling/selling_dialog.h"
 #include "pages/settings/service_request_form_parts.h"
+#include "ui/dialog_scroll.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
@@ -22,7 +23,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedPointer>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +37,8 @@ namespace {
 
 constexpr int kServiceRequestsWidth = 620;
 constexpr int kServiceRequestsHeight = 420;
+// The send button and the sent mark at the end of a row share one square, so the rows line up.
+constexpr int kServiceRequestMarkSize = 40;
 
 // The member as text: `fallback` when it is absent or null.
 QString payloadText(const Json& payload, std::string_view key, const QString& fallback = {})
@@ -149,7 +151,7 @@ private:
             send->setObjectName(QStringLiteral("serviceRequestSend"));
             send->setIcon(iconNamed(QStringLiteral("send"), theme::kPrimary));
             send->setIconSize(QSize(24, 24));
-            send->setMinimumSize(40, 40);
+            send->setFixedSize(kServiceRequestMarkSize, kServiceRequestMarkSize);
             send->setAutoRaise(true);
             send->setToolTip(QStringLiteral("Kirim saat online"));
             connect(send, &QToolButton::clicked, this, [this, send, request] {
@@ -161,7 +163,10 @@ private:
             });
             line->addWidget(send, 0, Qt::AlignVCenter);
         } else {
-            line->addWidget(iconLabel(QStringLiteral("cloud_done"), theme::kHealthy, 24), 0, Qt::AlignVCenter);
+            QLabel* sent = iconLabel(QStringLiteral("cloud_done"), theme::kHealthy, 24);
+            sent->setFixedSize(kServiceRequestMarkSize, kServiceRequestMarkSize);
+            sent->setAlignment(Qt::AlignCenter);
+            line->addWidget(sent, 0, Qt::AlignVCenter);
         }
         return row;
     }
@@ -249,15 +254,8 @@ QCoro::Task<> showLocalServiceRequests(SellingContext context)
     const QScopedPointer<SellingDialog, QScopedPointerDeleteLater> dialog(new SellingDialog(
         context.window(), tx(QStringLiteral("Permintaan layanan lokal"), QStringLiteral("Local service requests")),
         QStringLiteral("serviceRequestsDialog"), kServiceRequestsWidth));
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("serviceRequestsScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(rows.release());
-    scroll->setMinimumHeight(kServiceRequestsHeight / 2);
-    scroll->setMaximumHeight(kServiceRequestsHeight);
-    dialog->content()->addWidget(scroll);
+    dialog->content()->addWidget(dialogScrollArea(rows.release(), QStringLiteral("serviceRequestsScroll"),
+                                                  kServiceRequestsHeight / 2, kServiceRequestsHeight));
     dialog
         ->addAction(QStringLiteral("serviceRequestsClose"), tx(QStringLiteral("Tutup"), QStringLiteral("Close")), 0,
                     true)

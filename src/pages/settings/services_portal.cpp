@@ -12,6 +12,7 @@
 #include "pages/settings/support_ticket.h"
 #include "platform/url_launcher.h"
 #include "ui/confirm_dialog.h"
+#include "ui/dialog_scroll.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
@@ -24,7 +25,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedPointer>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -205,6 +205,7 @@ private:
             remove->setObjectName(QStringLiteral("portalRevokeSession"));
             theme::setRole(remove, "outlined");
             remove->setMinimumHeight(40);
+            remove->setStyleSheet(QStringLiteral("padding: 0 12px;"));
             remove->setIcon(iconNamed(QStringLiteral("logout"), theme::kError));
             connect(remove, &QPushButton::clicked, this, [this, deviceId] {
                 runAction(QStringLiteral("sign a device out"),
@@ -393,15 +394,9 @@ QCoro::Task<> showCustomerPortal(SellingContext context)
     const QScopedPointer<SellingDialog, QScopedPointerDeleteLater> dialog(
         new SellingDialog(context.window(), tx(QStringLiteral("Layanan"), QStringLiteral("Services")),
                           QStringLiteral("servicesPortal"), kPortalWidth));
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("servicesPortalScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(new ServicesPortalView(context, std::move(*state)));
-    scroll->setMinimumHeight(kPortalHeight / 2);
-    scroll->setMaximumHeight(kPortalHeight);
-    dialog->content()->addWidget(scroll);
+    dialog->content()->addWidget(dialogScrollArea(new ServicesPortalView(context, std::move(*state)),
+                                                  QStringLiteral("servicesPortalScroll"), kPortalHeight / 2,
+                                                  kPortalHeight));
     dialog
         ->addAction(QStringLiteral("servicesPortalClose"), tx(QStringLiteral("Tutup"), QStringLiteral("Close")), 0,
                     true)

@@ -11,6 +11,7 @@
 #include "pages/settings/diagnostics_report.h"
 #include "pages/settings/service_requests.h"
 #include "platform/file_selector.h"
+#include "ui/dialog_scroll.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
 
@@ -19,7 +20,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopedPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <nlohmann/json.hpp>
@@ -124,15 +124,8 @@ QCoro::Task<> createSupportTicket(SellingContext context)
         context.window(), tx(QStringLiteral("Buat Tiket Dukungan"), QStringLiteral("Create Support Ticket")),
         QStringLiteral("supportTicketDialog"), kTicketDialogWidth));
     auto* form = new SupportTicketForm;
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("supportTicketScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(form);
-    scroll->setMinimumHeight(kTicketDialogHeight / 2);
-    scroll->setMaximumHeight(kTicketDialogHeight);
-    dialog->content()->addWidget(scroll);
+    dialog->content()->addWidget(
+        dialogScrollArea(form, QStringLiteral("supportTicketScroll"), kTicketDialogHeight / 2, kTicketDialogHeight));
     FileSelector* files = context.workspace->plugins().fileSelector;
     QObject::connect(form->attachButton(), &QPushButton::clicked, form, [form, files, context] {
         runAction(QStringLiteral("attach ticket images"), pickTicketImages(QPointer<SupportTicketForm>(form), files),

@@ -79,6 +79,7 @@ SupportTicketForm::SupportTicketForm(QWidget* parent)
     m_attach->setObjectName(QStringLiteral("ticketAttach"));
     theme::setRole(m_attach, "outlined");
     m_attach->setMinimumHeight(40);
+    m_attach->setStyleSheet(QStringLiteral("padding: 0 16px;"));
     m_attach->setIcon(iconNamed(QStringLiteral("attach_file"), theme::kText));
     m_imageLayout->setContentsMargins(0, 0, 0, 0);
     m_imageLayout->setSpacing(theme::kGrid / 2);

@@ -51,7 +51,7 @@ QLabel[role="muted"] { color: @muted; }
 QLabel[role="note"] { color: @muted; font-size: 12px; }
 QLabel[role="error"] { color: @error; }
 QLabel[role="chip"], QFrame[role="card"] QLabel[role="chip"] { background: #E3EAF7; color: @primary; border-radius: 12px; padding: 2px 10px; font-weight: 600; }
-QLabel[role="avatar"] { background: #E3EAF7; color: @primary; border-radius: 36px; font-size: 32px; }
+QLabel[role="avatar"], QFrame[role="card"] QLabel[role="avatar"] { background: #E3EAF7; color: @primary; border-radius: 36px; font-size: 32px; }
 QLineEdit, QComboBox {
     background: @surface; border: 1px solid @border; border-radius: 8px; padding: 0 12px; min-height: 42px;
     color: @text; selection-background-color: @primary;

@@ -84,7 +84,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("language");
         QTest::addColumn<int>("width");
         for (const char* language : {"id", "en"}) {
-            for (int width : {1366, 700})
+            for (int width : {1366, 700, 480})
                 QTest::addRow("%s-%d", language, width) << QString::fromLatin1(language) << width;
         }
     }

@@ -6,6 +6,8 @@
 #include "support/test_registry.h"
 #include "ui/icons/icon.h"
 
+#include <QChart>
+#include <QChartView>
 #include <QKeyEvent>
 
 namespace tessaly::testing {
@@ -111,6 +113,31 @@ private Q_SLOTS:
         QCOMPARE(decisionSeverityColour(QStringLiteral("critical")), decisionSeverityColour(QStringLiteral("LOW")));
         QVERIFY(decisionSeverityColour(QStringLiteral("CRITICAL")) != decisionSeverityColour(QStringLiteral("HIGH")));
     }
+
+    void branchTexts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain name") << "Utama"
+                                    << "Cabang Utama";
+        QTest::newRow("named cabang") << "Cabang Utama"
+                                      << "Cabang Utama";
+        QTest::newRow("lower case") << "cabang timur"
+                                    << "cabang timur";
+        QTest::newRow("word only") << "Cabang"
+                                   << "Cabang";
+        QTest::newRow("longer word") << "Cabangsari"
+                                     << "Cabang Cabangsari";
+        QTest::newRow("id") << "BR-1"
+                            << "Cabang BR-1";
+    }
+
+    void branchTexts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(decisionBranchText(name), shown);
+    }
 };
 
 class DecisionCentrePageTest : public QObject {
@@ -190,6 +217,60 @@ private Q_SLOTS:
                  QStringLiteral("Belum ada data pada periode ini."));
     }
 
+    void theWelcomeNamesTheBranchOnce()
+    {
+        DecisionFixture fixture;
+        QCOMPARE(fixture.one<QLabel>(QStringLiteral("decisionBranchLine"))->text(),
+                 QStringLiteral("Cabang Utama · Pilih pekerjaan untuk memulai."));
+    }
+
+    void chartRowsShowLabelsAndAmountsWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide") << 1366;
+        QTest::newRow("stacked") << 700;
+        QTest::newRow("narrow") << 420;
+    }
+
+    void chartRowsShowLabelsAndAmountsWhole()
+    {
+        QFETCH(int, width);
+        DecisionFixture fixture(QStringLiteral("Pemilik"), width);
+        const QStringList labels{"Tunai", "QRIS", "Transfer bank dengan nama yang panjang"};
+        const QStringList amounts{"Rp1.234.567.890", "Rp75.000", "Rp0"};
+        fixture.show(Json{{"paymentMethods",
+                           {{{"payment_method", "Tunai"}, {"total_amount", 1234567890}},
+                            {{"payment_method", "QRIS"}, {"total_amount", 75000}},
+                            {{"payment_method", toStdString(labels.last())}, {"total_amount", 0}}}}});
+        auto* payments = fixture.one<DecisionChartCard>(QStringLiteral("decisionPaymentChart"));
+        const QList<QLabel*> shownLabels = payments->findChildren<QLabel*>(QStringLiteral("decisionChartLabel"));
+        const QList<QLabel*> shownAmounts = payments->findChildren<QLabel*>(QStringLiteral("decisionChartAmount"));
+        auto* bars = payments->findChild<QChartView*>(QStringLiteral("decisionChartView"));
+        QCOMPARE(shownLabels.size(), 3);
+        QCOMPARE(shownAmounts.size(), 3);
+        QVERIFY(bars);
+        EVENTUALLY_COMPARE(bars->chart()->plotArea(), QRectF(bars->rect()));
+        for (int row = 0; row < 3; ++row) {
+            const QLabel* label = shownLabels.at(row);
+            const QLabel* amount = shownAmounts.at(row);
+            // Short labels whole, a long one cut at its 90 px with the whole text at hand.
+            if (row < 2)
+                QCOMPARE(label->text(), labels.at(row));
+            else
+                QVERIFY(label->text().endsWith(QChar(0x2026)) && label->text().size() > 10);
+            QCOMPARE(label->toolTip(), labels.at(row));
+            QCOMPARE(label->accessibleName(), labels.at(row) + QLatin1Char(' ') + amounts.at(row));
+            // Amounts whole, inside the card, level with their label and their bar.
+            QCOMPARE(amount->text(), amounts.at(row));
+            QVERIFY(amount->width() >= amount->fontMetrics().horizontalAdvance(amounts.at(row)));
+            QVERIFY(payments->rect().contains(amount->mapTo(payments, amount->rect().bottomRight())));
+            QCOMPARE(amount->geometry().center().y(), label->geometry().center().y());
+            QCOMPARE(label->geometry().top(), bars->geometry().top() + row * bars->height() / 3);
+            QVERIFY(label->geometry().right() < bars->geometry().left());
+            QVERIFY(bars->geometry().right() < amount->geometry().left());
+        }
+    }
+
     void barsFollowTheLargestValue()
     {
         DecisionFixture fixture;
@@ -262,7 +343,7 @@ private Q_SLOTS:
         QCOMPARE(fixture.all(QStringLiteral("decisionProduct")).size(), 10);
         QCOMPARE(fixture.all(QStringLiteral("decisionBranch")).size(), 30);
         QStringList riskTexts = textsOf(fixture.one(QStringLiteral("decisionRisk"))->findChildren<QLabel*>());
-        QVERIFY(riskTexts.contains(QStringLiteral("Cabang Cabang Utama")));
+        QVERIFY(riskTexts.contains(QStringLiteral("Cabang Utama")));
         QVERIFY(riskTexts.contains(QStringLiteral("Stok 2 · tambah 0")));
         QVERIFY(fixture.one(QStringLiteral("decisionNoActions")));
     }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -49,6 +50,9 @@ void shootDialog(SupportRun& run, QCoro::Task<> flow, const QString& dialog, con
     if (prepare)
         prepare(shown);
     saveShot(run.f.page.get(), name);
+    // What the dialog's scroll view holds, whole, so that what lies below its fold is seen too.
+    if (const auto* scroll = shown->findChild<QScrollArea*>())
+        scroll->widget()->grab().save(QStringLiteral("/tmp/shots-settings/%1-content.png").arg(name));
     QTest::keyClick(shown, Qt::Key_Escape);
     EVENTUALLY_VERIFY(run.f.done);
 }
@@ -65,7 +69,8 @@ void scriptFullPortal(FakeCentralServer& server, const QString& deviceId, bool t
                                               R"("attachment_count":"3"}])"));
     server.script("GET", QStringLiteral("/api/v1/portal/releases/latest?platform=WINDOWS&channel=STABLE"),
                   FakeAnswer::json(200, R"({"release":{"version_name":"2.5.0","build_number":52,"mandatory":true,)"
-                                        "\"download_url\":\"https:/" "/dl.tessaly.id/tessaly-2.5.0.exe\"}}"));
+                                        "\"download_url\":\"https:/"
+                                        "/dl.tessaly.id/tessaly-2.5.0.exe\"}}"));
     server.script(
         "GET", QStringLiteral("/api/v1/auth/sessions"),
         FakeAnswer::json(200, toJsonBytes(Json::array(
