@@ -10,8 +10,11 @@
 #include "support/fake_platform.h"
 #include "support/pdf_reading.h"
 #include "support/test_registry.h"
+#include "support/window_picture.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -45,6 +48,18 @@ void addSaleAt(FinancialFixture& f, const QString& id, const QString& occurredAt
     f.execute(QStringLiteral("UPDATE sales_history SET branch_id = ?, status = ? WHERE id = ?"), {branch, status, id});
 }
 
+// <build>/screenshots/report-export-progress-<language>-<width>.png
+void saveExportShot(FinancialFixture& f)
+{
+    for (int pass = 0; pass < 6; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    windowPicture(&f.window).save(folder + QStringLiteral("/report-export-progress-%1-%2.png")
+                                               .arg(AppLocale::instance().languageCode())
+                                               .arg(f.window.width()));
+}
+
 }  // namespace
 
 // The sales report receipt of the page's period.
@@ -52,6 +67,8 @@ class SalesReportReceiptTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
+
     void theServersReceiptIsPrintedUnchanged()
     {
         FinancialFixture f;
@@ -119,7 +136,6 @@ private Q_SLOTS:
         f.open();
         f.actions.notices.clear();
         awaitTask(f.page->printSalesReportReceipt());
-        AppLocale::instance().setLanguageCode(QStringLiteral("id"));
         FakePrinting& printing = f.folder.platform().printing;
         QCOMPARE(printing.jobs.size(), 1);
         const QString text = PdfReading(printing.jobs.first().pdf).text();
@@ -242,6 +258,8 @@ class ReportExportTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
+
     void aReportIsDownloadedForThePeriodAndOfferedForSaving()
     {
         FinancialFixture f;
@@ -301,7 +319,6 @@ private Q_SLOTS:
         f.open();
         f.actions.notices.clear();
         awaitTask(f.page->exportReport(QStringLiteral("sales-summary:") + format));
-        AppLocale::instance().setLanguageCode(QStringLiteral("id"));
         QVERIFY(f.folder.platform().fileSelector.calls.isEmpty());
         QCOMPARE(f.actions.notices, QStringList{notice});
     }
@@ -327,20 +344,33 @@ private Q_SLOTS:
         QVERIFY(f.actions.notices.isEmpty());
     }
 
+    void batalEndsTheDownloadWithNothingWritten_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("width");
+        for (const char* language : {"id", "en"}) {
+            for (const int width : {1366, 640})
+                QTest::addRow("%s-%d", language, width) << QString::fromLatin1(language) << width;
+        }
+    }
     void batalEndsTheDownloadWithNothingWritten()
     {
+        QFETCH(QString, language);
+        QFETCH(int, width);
         FinancialFixture f;
+        f.window.resize(width, 768);
         f.server.script(
             "GET", reportPath(QStringLiteral("sales-summary")),
             FakeAnswer::reply(200, pdfBytes(4 * 1024 * 1024), "application/pdf").withBodyStalledAfter(1024 * 1024));
+        AppLocale::instance().setLanguageCode(language);
         f.open();
         f.actions.notices.clear();
         const auto ended = startClosingTask(f.page->exportReport(QStringLiteral("sales-summary:pdf")));
         QDialog* dialog = nullptr;
-        EVENTUALLY_VERIFY((dialog = f.window.findChild<QDialog*>(QStringLiteral("reportDownloadDialog"))) &&
-                          dialog->isVisible());
+        EVENTUALLY_VERIFY((dialog = visibleDialog(f, QStringLiteral("reportDownloadDialog"))));
         auto* text = dialog->findChild<QLabel*>(QStringLiteral("reportDownloadText"));
-        EVENTUALLY_VERIFY(text->text().contains(QStringLiteral("25%")));
+        EVENTUALLY_COMPARE(text->text(), QStringLiteral("Mengunduh 25% (1.0 MB)..."));
+        saveExportShot(f);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("reportDownloadCancel")), Qt::LeftButton);
         EVENTUALLY_VERIFY(*ended);
         QVERIFY(f.folder.platform().fileSelector.calls.isEmpty());
