@@ -25,6 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include <exception>
+#include <functional>
+#include <optional>
 
 namespace tessaly {
 
@@ -49,6 +51,53 @@ QString printedNotice(const PrintResult& printed, const QString& sentTo, const Q
     if (printed.printer == kPrintDialog)
         return QStringLiteral("Pilih printer kasir pada dialog cetak");
     return sentTo + printed.printer;
+}
+
+// What a receipt's printing is called and says.
+struct ReceiptJob {
+    QString name;
+    QString sentTo;
+    QString failurePrefix;
+};
+
+// Prints the server's receipt, or on any failure of its download (none asked: at once) the terminal's own, and
+// tells how it went while the page is still on its showing. Only the local build's failure and the printing's are
+// told; nothing is printed once the page was left.
+QCoro::Task<> printReceipt(FinancialManagementPage& page, std::function<bool()> stillShown,
+                           std::optional<QCoro::Task<QByteArray>> fromServer,
+                           std::function<QCoro::Task<QByteArray>()> buildLocal, ReceiptJob job)
+{
+    Workspace& workspace = page.workspace();
+    std::optional<QByteArray> pdf;
+    if (fromServer) {
+        try {
+            pdf = serverPdf(co_await std::move(*fromServer));
+        } catch (const std::exception&) {
+            // The terminal's own receipt serves instead.
+        }
+        if (!stillShown())
+            co_return;
+    }
+    QString failure;
+    try {
+        if (!pdf) {
+            auto building = buildLocal();
+            pdf = co_await std::move(building);
+        }
+    } catch (const std::exception& error) {
+        failure = financeFailureText(error);
+    }
+    if (!stillShown())
+        co_return;
+    if (!failure.isEmpty()) {
+        page.notice(job.failurePrefix + failure);
+        co_return;
+    }
+    auto printing = ReceiptService::printPdfBytes(*workspace.plugins().printing, std::move(*pdf), job.name,
+                                                  workspace.data().printerSetup);
+    const PrintResult printed = co_await std::move(printing);
+    if (stillShown())
+        page.notice(printedNotice(printed, job.sentTo, job.failurePrefix));
 }
 
 }  // namespace
@@ -84,38 +133,15 @@ QCoro::Task<> FinancialManagementPage::printClosingReceipt(QString id)
     const QPointer<FinancialManagementPage> self(this);
     const quint64 visit = m_visit;
     const QString language = languageCode();
-    const QString failurePrefix = QStringLiteral("Cetak struk tutup buku gagal: ");
-    std::optional<QByteArray> pdf;
-    if (!id.startsWith(QLatin1String("LOCAL-"))) {
-        try {
-            auto downloading = m_workspace.sync().downloadClosingReceipt(id, language);
-            pdf = serverPdf(co_await std::move(downloading));
-        } catch (const std::exception&) {
-            // The terminal's own receipt serves instead.
-        }
-        if (!onSameVisit(self, visit))
-            co_return;
-    }
-    QString failure;
-    try {
-        if (!pdf) {
-            auto building = localClosingReceipt(m_workspace.database(), id, language);
-            pdf = co_await std::move(building);
-        }
-    } catch (const std::exception& error) {
-        failure = financeFailureText(error);
-    }
-    if (!onSameVisit(self, visit))
-        co_return;
-    if (!failure.isEmpty()) {
-        notice(failurePrefix + failure);
-        co_return;
-    }
-    auto printing = ReceiptService::printPdfBytes(*m_workspace.plugins().printing, std::move(*pdf), kClosingReceiptJob,
-                                                  m_workspace.data().printerSetup);
-    const PrintResult printed = co_await std::move(printing);
-    if (onSameVisit(self, visit))
-        notice(printedNotice(printed, QStringLiteral("Struk tutup buku dikirim ke "), failurePrefix));
+    std::optional<QCoro::Task<QByteArray>> fromServer;
+    if (!id.startsWith(QLatin1String("LOCAL-")))
+        fromServer = m_workspace.sync().downloadClosingReceipt(id, language);
+    auto printing = printReceipt(
+        *this, [self, visit] { return onSameVisit(self, visit); }, std::move(fromServer),
+        [&database = m_workspace.database(), id, language] { return localClosingReceipt(database, id, language); },
+        {kClosingReceiptJob, QStringLiteral("Struk tutup buku dikirim ke "),
+         QStringLiteral("Cetak struk tutup buku gagal: ")});
+    co_await std::move(printing);
 }
 
 QCoro::Task<> FinancialManagementPage::printSalesReportReceipt()
@@ -125,36 +151,14 @@ QCoro::Task<> FinancialManagementPage::printSalesReportReceipt()
     const QString language = languageCode();
     const QDate start = m_state.periodStart.date();
     const QDate end = m_state.periodEnd.date();
-    const QString failurePrefix = QStringLiteral("Cetak struk gagal: ");
-    std::optional<QByteArray> pdf;
-    try {
-        auto downloading = m_workspace.sync().downloadSalesReportReceipt(start, end, language);
-        pdf = serverPdf(co_await std::move(downloading));
-    } catch (const std::exception&) {
-        // Not told: the terminal's own report serves instead.
-    }
-    if (!onSameVisit(self, visit))
-        co_return;
-    QString failure;
-    try {
-        if (!pdf) {
-            auto building = localSalesReportReceipt(m_workspace.database(), start, end, language);
-            pdf = co_await std::move(building);
-        }
-    } catch (const std::exception& error) {
-        failure = financeFailureText(error);
-    }
-    if (!onSameVisit(self, visit))
-        co_return;
-    if (!failure.isEmpty()) {
-        notice(failurePrefix + failure);
-        co_return;
-    }
-    auto printing = ReceiptService::printPdfBytes(*m_workspace.plugins().printing, std::move(*pdf), kSalesReportJob,
-                                                  m_workspace.data().printerSetup);
-    const PrintResult printed = co_await std::move(printing);
-    if (onSameVisit(self, visit))
-        notice(printedNotice(printed, QStringLiteral("Struk laporan dikirim ke "), failurePrefix));
+    auto printing = printReceipt(
+        *this, [self, visit] { return onSameVisit(self, visit); },
+        m_workspace.sync().downloadSalesReportReceipt(start, end, language),
+        [&database = m_workspace.database(), start, end, language] {
+            return localSalesReportReceipt(database, start, end, language);
+        },
+        {kSalesReportJob, QStringLiteral("Struk laporan dikirim ke "), QStringLiteral("Cetak struk gagal: ")});
+    co_await std::move(printing);
 }
 
 QCoro::Task<> FinancialManagementPage::chooseReportExport(QString initialReport)
