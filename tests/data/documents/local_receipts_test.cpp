@@ -5,6 +5,9 @@
 #include "support/pdf_reading.h"
 #include "support/test_registry.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace tessaly;
@@ -59,6 +62,16 @@ SalesReportContent salesOfADay(int count, bool english = false)
     return content;
 }
 
+// Keeps the document as <build>/screenshots/<name>.pdf for a person to look at.
+void keepForLooking(const QByteArray& pdf, const QString& name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QFile file(folder + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(pdf);
+}
+
 }  // namespace
 
 class LocalReceiptsTest : public QObject {
@@ -67,7 +80,9 @@ class LocalReceiptsTest : public QObject {
 private Q_SLOTS:
     void theClosingReceiptHasItsLinesInOrderOnOnePageAsTallAsThem()
     {
-        const PdfReading pdf(awaitTask(buildClosingReceipt(monthlyClosing())));
+        const QByteArray bytes = awaitTask(buildClosingReceipt(monthlyClosing()));
+        keepForLooking(bytes, QStringLiteral("closing-receipt"));
+        const PdfReading pdf(bytes);
         QVERIFY(appearInOrder(pdf.text(), {"TUTUP BULANAN",
                                            "Dokumen: LOCAL-7f3a",
                                            "Periode: 2023-11-01 s.d. 2023-11-30",
@@ -102,7 +117,9 @@ private Q_SLOTS:
 
     void aReceiptTallerThanReadersOpenContinuesOnPagesOfTheSameWidth()
     {
-        const PdfReading pdf(awaitTask(buildSalesReportReceipt(salesOfADay(2500))));
+        const QByteArray bytes = awaitTask(buildSalesReportReceipt(salesOfADay(2500)));
+        keepForLooking(bytes, QStringLiteral("sales-report-long"));
+        const PdfReading pdf(bytes);
         QVERIFY(pdf.pageCount() >= 2);
         for (int page = 1; page <= pdf.pageCount(); ++page) {
             QCOMPARE(pdf.pageSize(page).width(), kRollPoints);

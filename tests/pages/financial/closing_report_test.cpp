@@ -233,6 +233,7 @@ private Q_SLOTS:
     void tabReachesThePeriodButtonTheThreeButtonsAndTheList()
     {
         FinancialFixture f(QStringLiteral("kasir"));
+        storeMonthlyClosing(f, QStringLiteral("LOCAL-M1"), QStringLiteral("2023-10-01"), QStringLiteral("2023-10-31"));
         f.open();
         auto* tab = f.page->findChild<CashierClosingTab*>();
         QStringList order;

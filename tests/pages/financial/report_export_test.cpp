@@ -274,7 +274,7 @@ private Q_SLOTS:
         awaitTask(f.page->exportReport(QStringLiteral("closing-yearly:pdf"), scope));
         QCOMPARE(f.server.requestsTo(reportPath(QStringLiteral("closing-yearly"))).first().target,
                  reportPath(QStringLiteral("closing-yearly")) +
-                     QStringLiteral("?productIds=P-1,P-2&format=pdf&startDate=2023-01-01&endDate=2023-12-31"
+                     QStringLiteral("?productIds=P-1%2CP-2&format=pdf&startDate=2023-01-01&endDate=2023-12-31"
                                     "&language=id&branchId=BRANCH-001"));
         QCOMPARE(files.calls.size(), 1);
         QCOMPARE(files.calls.first().title, QStringLiteral("Pilih lokasi penyimpanan laporan"));
