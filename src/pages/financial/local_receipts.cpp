@@ -55,7 +55,7 @@ qint64 wholeUnits(const Json& value)
     return numValue(value);
 }
 
-const Json& firstPresent(const Json& object, std::initializer_list<const char*> keys)
+const Json& firstPresentMember(const Json& object, std::initializer_list<const char*> keys)
 {
     for (const char* key : keys) {
         const Json& value = jsonMember(object, key);
@@ -131,9 +131,9 @@ void addClosingItems(ClosingReceiptContent& content, const LocalClosingSources& 
         for (const Json& item : *items) {
             if (!item.is_object())
                 continue;
-            const Json& name = firstPresent(item, {"name", "product_name"});
-            add(name.is_null() ? QStringLiteral("-") : jsonText(name), firstPresent(item, {"qty", "quantity"}),
-                firstPresent(item, {"subtotal", "revenue"}));
+            const Json& name = firstPresentMember(item, {"name", "product_name"});
+            add(name.is_null() ? QStringLiteral("-") : jsonText(name), firstPresentMember(item, {"qty", "quantity"}),
+                firstPresentMember(item, {"subtotal", "revenue"}));
         }
         return;
     }
@@ -177,7 +177,7 @@ NeededLedger neededLedger(const Json& snapshot)
     needed.sales =
         (!jsonMember(snapshot, "payments").is_object() && !jsonMember(snapshot, "payment_summary").is_array()) ||
         jsonMember(snapshot, "discount").is_null() ||
-        firstPresent(snapshot, {"transaction_count", "transactions"}).is_null();
+        firstPresentMember(snapshot, {"transaction_count", "transactions"}).is_null();
     needed.items = listMember(snapshot, {"items", "product_summary"}) == nullptr;
     needed.refunds = jsonMember(snapshot, "returns").is_null();
     return needed;
@@ -219,7 +219,7 @@ ClosingReceiptContent closingReceiptContent(const LocalClosingSources& sources, 
     content.discount = discount.is_null() ? salesSum(sources, "discount") : wholeUnits(discount);
     const Json& returns = jsonMember(snapshot, "returns");
     content.returns = returns.is_null() ? sources.refunds.value_or(0) : wholeUnits(returns);
-    const Json& transactions = firstPresent(snapshot, {"transaction_count", "transactions"});
+    const Json& transactions = firstPresentMember(snapshot, {"transaction_count", "transactions"});
     content.transactions =
         transactions.is_null() ? sources.sales.value_or(QList<Json>{}).size() : wholeUnits(transactions);
 

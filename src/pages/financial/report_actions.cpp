@@ -34,7 +34,7 @@ namespace {
 
 const QString kClosingReceiptJob = QStringLiteral("Struk tutup buku");
 const QString kSalesReportJob = QStringLiteral("Struk laporan penjualan");
-const QString kPrintDialog = QStringLiteral("Dialog cetak");
+const QString kDialogPrinterName = QStringLiteral("Dialog cetak");
 
 // A receipt from the server, when what came is a PDF at all.
 std::optional<QByteArray> serverPdf(QByteArray bytes)
@@ -48,7 +48,7 @@ QString printedNotice(const PrintResult& printed, const QString& sentTo, const Q
 {
     if (!printed.ok)
         return failurePrefix + printed.error;
-    if (printed.printer == kPrintDialog)
+    if (printed.printer == kDialogPrinterName)
         return QStringLiteral("Pilih printer kasir pada dialog cetak");
     return sentTo + printed.printer;
 }
@@ -63,9 +63,9 @@ struct ReceiptJob {
 // Prints the server's receipt, or on any failure of its download (none asked: at once) the terminal's own, and
 // tells how it went while the page is still on its showing. Only the local build's failure and the printing's are
 // told; nothing is printed once the page was left.
-QCoro::Task<> printReceipt(FinancialManagementPage& page, std::function<bool()> stillShown,
-                           std::optional<QCoro::Task<QByteArray>> fromServer,
-                           std::function<QCoro::Task<QByteArray>()> buildLocal, ReceiptJob job)
+QCoro::Task<> printServerOrLocalReceipt(FinancialManagementPage& page, std::function<bool()> stillShown,
+                                        std::optional<QCoro::Task<QByteArray>> fromServer,
+                                        std::function<QCoro::Task<QByteArray>()> buildLocal, ReceiptJob job)
 {
     Workspace& workspace = page.workspace();
     std::optional<QByteArray> pdf;
@@ -136,7 +136,7 @@ QCoro::Task<> FinancialManagementPage::printClosingReceipt(QString id)
     std::optional<QCoro::Task<QByteArray>> fromServer;
     if (!id.startsWith(QLatin1String("LOCAL-")))
         fromServer = m_workspace.sync().downloadClosingReceipt(id, language);
-    auto printing = printReceipt(
+    auto printing = printServerOrLocalReceipt(
         *this, [self, visit] { return onSameVisit(self, visit); }, std::move(fromServer),
         [&database = m_workspace.database(), id, language] { return localClosingReceipt(database, id, language); },
         {kClosingReceiptJob, QStringLiteral("Struk tutup buku dikirim ke "),
@@ -151,7 +151,7 @@ QCoro::Task<> FinancialManagementPage::printSalesReportReceipt()
     const QString language = languageCode();
     const QDate start = m_state.periodStart.date();
     const QDate end = m_state.periodEnd.date();
-    auto printing = printReceipt(
+    auto printing = printServerOrLocalReceipt(
         *this, [self, visit] { return onSameVisit(self, visit); },
         m_workspace.sync().downloadSalesReportReceipt(start, end, language),
         [&database = m_workspace.database(), start, end, language] {

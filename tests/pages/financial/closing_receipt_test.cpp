@@ -35,7 +35,10 @@ void storeClosing(FinancialFixture& f, const QString& id, const QString& type, c
 
 QString receiptText(FinancialFixture& f, const QString& id, const QString& language = QStringLiteral("id"))
 {
-    return PdfReading(awaitTask(localClosingReceipt(f.database, id, language))).text();
+    // Roboto's "fi" ligature reads back as one character.
+    return PdfReading(awaitTask(localClosingReceipt(f.database, id, language)))
+        .text()
+        .replace(QChar(0xFB01), QStringLiteral("fi"));
 }
 
 void usePrinter(FinancialFixture& f, const QString& url, int copies)

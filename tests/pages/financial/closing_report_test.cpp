@@ -112,9 +112,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("row");
         QTest::addColumn<QByteArray>("snapshot");
         QTest::newRow("object") << QByteArray(R"({"snapshot":{"revenue":5}})") << QByteArray(R"({"revenue":5})");
-        QTest::newRow("text") << QByteArray(R"({"snapshot_json":"{\"revenue\":5}"})") << QByteArray(R"({"revenue":5})");
+        QTest::newRow("text") << QByteArray("{\"snapshot_json\":\"{\\\"revenue\\\":5}\"}")
+                              << QByteArray(R"({"revenue":5})");
         QTest::newRow("text of a list") << QByteArray(R"({"snapshot":"[1]"})") << QByteArray("{}");
-        QTest::newRow("broken text") << QByteArray(R"({"snapshot":"{"})") << QByteArray("{}");
+        QTest::newRow("broken text") << QByteArray("{\"snapshot\":\"{\"}") << QByteArray("{}");
         QTest::newRow("a number") << QByteArray(R"({"snapshot":5})") << QByteArray("{}");
     }
     void theSnapshotIsTextOrAnObject()
