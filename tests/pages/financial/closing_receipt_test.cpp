@@ -135,7 +135,7 @@ private Q_SLOTS:
         FinancialFixture f;
         f.addSale(QStringLiteral("S-1"), QStringLiteral("2023-11-15T09:00:00.000"), 40000, 0, 1000);
         f.addSale(QStringLiteral("S-2"), QStringLiteral("2023-11-15T23:59:59.500"), 10000, 0, 1000);
-        f.addSale(QStringLiteral("S-3"), QStringLiteral("2023-11-16T00:00:00.000"), 99000, 0, 1000);
+        f.addSale(QStringLiteral("S-3"), QStringLiteral("2023-11-16T00:00:00.000"), 88888, 0, 1000);
         f.addSale(QStringLiteral("S-4"), QStringLiteral("2023-11-15T10:00:00.000"), 77000, 0, 1000);
         f.execute(QStringLiteral("UPDATE sales_history SET status = 'VOIDED' WHERE id = 'S-4'"));
         f.execute(QStringLiteral("UPDATE sales_history SET discount = 500, payment_method = 'QRIS' WHERE id = 'S-2'"));
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QVERIFY2(appearInOrder(text, {"TUTUP HARIAN", "Dokumen: CL-2023-15", "Transaksi: 2", "Diskon: Rp500",
                                       "Retur: Rp0", "REKAP PEMBAYARAN", "QRIS: Rp10.000", "DETAIL BARANG"}),
                  qPrintable(text));
-        QVERIFY(!text.contains(QStringLiteral("Rp99.000")));
+        QVERIFY(!text.contains(QStringLiteral("Rp88.888")));
         QVERIFY(!text.contains(QStringLiteral("Rp77.000")));
     }
 
