@@ -30,6 +30,7 @@ public:
         : BackdropDialog(window, languageCode == QLatin1String("en") ? QStringLiteral("Downloading report")
                                                                      : QStringLiteral("Mengunduh laporan")),
           m_watch(&watch),
+          m_english(languageCode == QLatin1String("en")),
           m_bar(new QProgressBar),
           m_text(new QLabel)
     {
@@ -43,7 +44,7 @@ public:
         m_bar->setTextVisible(false);
         m_bar->setRange(0, 0);
         m_text->setObjectName(QStringLiteral("reportDownloadText"));
-        m_text->setText(downloadProgressText(0, std::nullopt));
+        m_text->setText(progressText(0, std::nullopt));
         column->addWidget(m_bar);
         column->addWidget(m_text);
         body->setFixedWidth(fitCardToBody(kReportDownloadBodyWidth));
@@ -70,8 +71,18 @@ public:
 
 private:
     QPointer<DownloadWatch> m_watch;
+    bool m_english;
     QProgressBar* m_bar;
     QLabel* m_text;
+
+    // The program update's progress line, its first word in the page's language.
+    QString progressText(qint64 received, std::optional<qint64> total) const
+    {
+        QString text = downloadProgressText(received, total);
+        if (m_english)
+            text.replace(QStringLiteral("Mengunduh"), QStringLiteral("Downloading"));
+        return text;
+    }
 
     void showProgress()
     {
@@ -82,7 +93,7 @@ private:
             m_bar->setRange(0, 1000);
             m_bar->setValue(int(std::min<qint64>(1000, m_watch->received() * 1000 / *total)));
         }
-        m_text->setText(downloadProgressText(m_watch->received(), total));
+        m_text->setText(progressText(m_watch->received(), total));
     }
 };
 

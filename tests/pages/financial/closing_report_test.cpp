@@ -10,6 +10,7 @@
 #include "support/fake_platform.h"
 #include "support/test_registry.h"
 #include "support/window_picture.h"
+#include "ui/theme/theme.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -253,6 +254,7 @@ class ClosingReportScreenshotsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { theme::applyTheme(); }
     void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
 
     void theCashierTabAndTheReport_data()

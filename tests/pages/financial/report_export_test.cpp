@@ -11,6 +11,7 @@
 #include "support/pdf_reading.h"
 #include "support/test_registry.h"
 #include "support/window_picture.h"
+#include "ui/theme/theme.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -258,6 +259,7 @@ class ReportExportTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { theme::applyTheme(); }
     void cleanup() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
 
     void aReportIsDownloadedForThePeriodAndOfferedForSaving()
@@ -369,7 +371,9 @@ private Q_SLOTS:
         QDialog* dialog = nullptr;
         EVENTUALLY_VERIFY((dialog = visibleDialog(f, QStringLiteral("reportDownloadDialog"))));
         auto* text = dialog->findChild<QLabel*>(QStringLiteral("reportDownloadText"));
-        EVENTUALLY_COMPARE(text->text(), QStringLiteral("Mengunduh 25% (1.0 MB)..."));
+        EVENTUALLY_COMPARE(text->text(), (language == QLatin1String("en") ? QStringLiteral("Downloading")
+                                                                          : QStringLiteral("Mengunduh")) +
+                                             QStringLiteral(" 25% (1.0 MB)..."));
         saveExportShot(f);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("reportDownloadCancel")), Qt::LeftButton);
         EVENTUALLY_VERIFY(*ended);
