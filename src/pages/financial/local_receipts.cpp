@@ -9,6 +9,7 @@
 #include "data/documents/closing_receipt.h"
 #include "data/documents/sales_report_receipt.h"
 #include "domain/json_reading.h"
+#include "pages/financial/closing_report_dialog.h"
 #include "pages/financial/financial_management_page.h"
 #include "pages/financial/financial_values.h"
 
@@ -245,12 +246,7 @@ QCoro::Task<QByteArray> localClosingReceipt(LocalDatabase& database, QString clo
         LocalClosingSources sources;
         sources.record = rowToJson(found.first());
         const Json& stored = jsonMember(sources.record, "snapshot");
-        try {
-            Json snapshot = parseJson(stored.is_null() ? QStringLiteral("{}") : jsonText(stored));
-            if (snapshot.is_object())
-                sources.snapshot = std::move(snapshot);
-        } catch (const FormatError&) {
-        }
+        sources.snapshot = closingSnapshotFromText(stored.is_null() ? QStringLiteral("{}") : jsonText(stored));
         return sources;
     });
     LocalClosingSources sources = co_await std::move(reading);
