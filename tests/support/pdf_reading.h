@@ -15,6 +15,8 @@ public:
     // The text of the pages (all when 0) line by line as laid out, every run of blanks and line breaks one blank.
     QString text(int firstPage = 0, int lastPage = 0) const;
     int pageCount() const;
+    // The size of a page in points, as the reader reads it.
+    QSizeF pageSize(int page) const;
     // Whether the page has the size in millimetres, as QPdfWriter writes it: in whole points.
     bool hasPageSize(QSizeF millimetres, int page = 1) const;
     // The fonts, each "<name> <embedded yes|no>", as pdffonts lists them.
@@ -24,7 +26,6 @@ public:
     QStringList qrCodes(int page = 1) const;
 
 private:
-    QSizeF pageSize(int page) const;  // in points
     QString run(const QString& program, QStringList arguments) const;
 
     QByteArray m_pdf;

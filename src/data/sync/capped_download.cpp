@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/clock.h"
+#include "data/sync/download_watch.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -21,18 +22,30 @@ bool announcesMoreThan(const QNetworkReply& reply, qint64 maxBytes)
 }  // namespace
 
 QCoro::Task<std::optional<HttpAnswer>> readCappedAnswer(QNetworkReply* reply, Clock& clock,
-                                                        std::chrono::milliseconds timeout, qint64 maxBytes)
+                                                        std::chrono::milliseconds timeout, qint64 maxBytes,
+                                                        DownloadWatch* watch)
 {
     const QPointer<QNetworkReply> watched(reply);
+    const QPointer<DownloadWatch> progress(watch);
     ReplyTimeout limit(clock, reply, timeout);
+    if (progress) {
+        QObject::connect(progress.data(), &DownloadWatch::cancelRequested, reply, &QNetworkReply::abort);
+        if (progress->isCancelled())
+            reply->abort();
+    }
 
     auto headers = waitForReply(reply, ReplyFinished | ReplyHeaders);
     co_await std::move(headers);
     QByteArray body;
     bool tooLarge = watched && announcesMoreThan(*reply, maxBytes);
+    std::optional<qint64> announced;
+    if (watched && reply->header(QNetworkRequest::ContentLengthHeader).isValid())
+        announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
     while (watched && !tooLarge) {
         body += reply->readAll();
         tooLarge = body.size() > maxBytes;
+        if (progress && !progress->isCancelled())
+            progress->report(body.size(), announced);
         if (tooLarge || reply->isFinished())
             break;
         auto more = waitForReply(reply, ReplyFinished | ReplyData);
@@ -41,7 +54,7 @@ QCoro::Task<std::optional<HttpAnswer>> readCappedAnswer(QNetworkReply* reply, Cl
     limit.disarm();
     if (limit.expired())
         throwTimeout(timeout);
-    if (!watched)
+    if (!watched || (progress && progress->isCancelled()))
         throwCancelled();
     // The owner of the reply aborts it.
     if (tooLarge)
@@ -61,10 +74,10 @@ QCoro::Task<std::optional<HttpAnswer>> readCappedAnswer(QNetworkReply* reply, Cl
 }
 
 QCoro::Task<HttpAnswer> sendHttpCapped(QNetworkAccessManager& network, Clock& clock, HttpRequest request,
-                                       std::chrono::milliseconds timeout, qint64 maxBytes)
+                                       std::chrono::milliseconds timeout, qint64 maxBytes, DownloadWatch* watch)
 {
     const ReplyHandle reply(startHttp(network, request));
-    auto reading = readCappedAnswer(reply.get(), clock, timeout, maxBytes);
+    auto reading = readCappedAnswer(reply.get(), clock, timeout, maxBytes, watch);
     std::optional<HttpAnswer> answer = co_await std::move(reading);
     if (!answer)
         throw StateError(QStringLiteral("Unduhan dari server melebihi batas ukuran"));

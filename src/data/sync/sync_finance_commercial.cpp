@@ -270,7 +270,8 @@ QCoro::Task<> SyncService::releasePromotionReservation(QString reservationId, QS
 
 QCoro::Task<QByteArray> SyncService::downloadOperationsReport(QString report, QString format, QString branchId,
                                                               ReportFilters filters, QDate startDate, QDate endDate,
-                                                              QString language, QString partyId)
+                                                              QString language, QString partyId,
+                                                              DownloadWatch* watch)
 {
     if (m_session.accessToken().isEmpty())
         throw StateError(QStringLiteral("Masuk saat online untuk mengunduh laporan"));
@@ -290,7 +291,7 @@ QCoro::Task<QByteArray> SyncService::downloadOperationsReport(QString report, QS
 
     auto downloading =
         downloadBytes(withQuery(kOperations + QStringLiteral("/reports/") + encodedComponent(report), query),
-                      kDownloadTimeout, kMaxReportDownloadBytes, SessionRepair::Transport);
+                      kDownloadTimeout, kMaxReportDownloadBytes, SessionRepair::Transport, watch);
     const HttpAnswer answer = co_await std::move(downloading);
     if (answer.status == 200)
         co_return answer.body;

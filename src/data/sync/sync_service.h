@@ -31,6 +31,7 @@ namespace tessaly {
 
 class Clock;
 class CloudSession;
+class DownloadWatch;
 class LocalDatabase;
 struct OfflineSale;
 struct ServerMasterDataLists;
@@ -207,10 +208,12 @@ public:
 
     // Report filters by name, each with its values, in the order they are sent.
     using ReportFilters = QList<std::pair<QString, QStringList>>;
-    // The bytes of a central report (at most 50 MiB). language is the interface's language code.
+    // The bytes of a central report (at most 50 MiB). language is the interface's language code. A watch, when
+    // given, is told of the bytes as they arrive and can end the download.
     QCoro::Task<QByteArray> downloadOperationsReport(QString report, QString format, QString branchId,
                                                      ReportFilters filters, QDate startDate, QDate endDate,
-                                                     QString language, QString partyId = {});
+                                                     QString language, QString partyId = {},
+                                                     DownloadWatch* watch = nullptr);
     QCoro::Task<QByteArray> downloadClosingReceipt(QString closingId, QString language);
     QCoro::Task<QByteArray> downloadSalesReportReceipt(QDate startDate, QDate endDate, QString language);
     // The stored receipt's path on the server.
@@ -384,7 +387,7 @@ private:
     // Sends; after a 401 renews the session and sends once more, taking the second answer as it is.
     QCoro::Task<HttpAnswer> sendRepairingOnce(QString base, QString deviceId, Sender send);
     // Sends the request with its headers built at that moment, reading at most maxBytes of the answer.
-    Sender cappedSenderFor(CentralRequest request, qint64 maxBytes);
+    Sender cappedSenderFor(CentralRequest request, qint64 maxBytes, DownloadWatch* watch = nullptr);
     // The server holds an order with the same id, supplier and branch; false when its list cannot be read.
     QCoro::Task<bool> serverHoldsPurchaseOrder(Json order);
     // The sale reservation body: the sale's upload form and cashierId.
@@ -407,7 +410,7 @@ private:
     enum class SessionRepair { None, Once, Transport };
     // A GET of the server address + path (with query) for a file, reading at most maxBytes of the answer.
     QCoro::Task<HttpAnswer> downloadBytes(QString path, std::chrono::milliseconds timeout, qint64 maxBytes,
-                                          SessionRepair repair);
+                                          SessionRepair repair, DownloadWatch* watch = nullptr);
 
     // ---- support services ----
 

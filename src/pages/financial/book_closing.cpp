@@ -10,6 +10,7 @@
 #include "domain/json_reading.h"
 #include "domain/user_notice.h"
 #include "pages/financial/book_closing_dialogs.h"
+#include "pages/financial/closing_report_dialog.h"
 #include "pages/financial/closing_snapshot.h"
 #include "pages/financial/financial_management_page.h"
 #include "ui/confirm_dialog.h"
@@ -50,18 +51,6 @@ bool endsCloudSession(const QString& failure)
 QDateTime localNow(const Clock& clock)
 {
     return QDateTime::fromMSecsSinceEpoch(epochMillis(clock.now()));
-}
-
-// The snapshot as the server takes it: the stored text decoded, or an empty object when it is not one.
-Json storedSnapshot(const QString& text)
-{
-    try {
-        Json snapshot = parseJson(text);
-        if (snapshot.is_object())
-            return snapshot;
-    } catch (const FormatError&) {
-    }
-    return Json::object();
 }
 
 }  // namespace
@@ -303,14 +292,15 @@ QCoro::Task<> FinancialManagementPage::sendLocalClosing(QString localId, QString
     const auto text = [&closing](const char* column) {
         return toStdString(closing.optionalText(QString::fromLatin1(column)).value_or(QString()));
     };
-    Json body{{"branchId", text("branch_id")},
-              {"periodType", text("period_type")},
-              {"periodStart", text("period_start")},
-              {"periodEnd", text("period_end")},
-              {"clientClosingId", toStdString(localId)},
-              {"terminalSnapshot",
-               storedSnapshot(closing.optionalText(QStringLiteral("snapshot")).value_or(QStringLiteral("{}")))},
-              {"offlineSnapshot", false}};
+    Json body{
+        {"branchId", text("branch_id")},
+        {"periodType", text("period_type")},
+        {"periodStart", text("period_start")},
+        {"periodEnd", text("period_end")},
+        {"clientClosingId", toStdString(localId)},
+        {"terminalSnapshot",
+         closingSnapshotFromText(closing.optionalText(QStringLiteral("snapshot")).value_or(QStringLiteral("{}")))},
+        {"offlineSnapshot", false}};
     auto posting =
         sync.operationsWrite(QStringLiteral("/closings"), std::move(body), QStringLiteral("closing-") + localId, token);
     const Json answer = co_await std::move(posting);

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/timestamp.h"
 #include "domain/report_period.h"
+#include "pages/financial/cashier_closing_tab.h"
 #include "pages/financial/financial_pieces.h"
 #include "pages/financial/financial_record_tabs.h"
 #include "pages/financial/financial_values.h"
@@ -334,7 +335,7 @@ void FinancialManagementPage::buildTabs()
     const QList<FinanceTab> tabs = m_cashierMode ? QList<FinanceTab>{kCashierTab}
                                                  : QList<FinanceTab>(std::begin(kFinanceTabs), std::end(kFinanceTabs));
     for (qsizetype i = 0; i < tabs.size(); ++i) {
-        if (QWidget* built = m_cashierMode ? nullptr : financialRecordTab(*this, int(i))) {
+        if (QWidget* built = m_cashierMode ? new CashierClosingTab(*this) : financialRecordTab(*this, int(i))) {
             m_headings.append(nullptr);
             m_views->addWidget(built);
             m_tabs->addTab(QString());

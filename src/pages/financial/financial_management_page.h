@@ -101,6 +101,9 @@ public:
     QCoro::Task<> chooseReportExport(QString initialReport = {});
     // Exports one report, "<report>:<format>", to a file the user chooses.
     QCoro::Task<> exportReport(QString reportAndFormat, ReportExportScope scope = {});
+    // The cashier's "Tutup Bulanan": the period end moves to the last day of its month, without a reload, and the
+    // monthly closing runs.
+    QCoro::Task<> closeMonthFromCashierTab();
 
     // The ledgers' own state, which no other tab reads: a ledger's search text, and the payments in flight.
     void setLedgerSearch(const QString& ledgerKey, const QString& text);

@@ -9,6 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
+// The portal's state holds JSON values by value, which need the complete type.
+#include <nlohmann/json.hpp>
+
 #include <optional>
 
 namespace tessaly {
