@@ -50,7 +50,7 @@ constexpr std::array<SignatoryKeys, 4> kSignatories{{
 }};
 
 // The limit the server gave, as the whole number the field takes; other text as it stands, for the user to mend.
-QString limitFieldText(const Json& limit)
+QString signatoryLimitText(const Json& limit)
 {
     std::optional<double> number = limit.is_number() ? std::optional(limit.get<double>()) : std::nullopt;
     if (limit.is_string()) {
@@ -82,7 +82,7 @@ SignatoryEntries signatoryEntriesOf(const Json& order)
         entries.names[i] = jsonMemberText(order, kSignatories.at(i).orderName);
         entries.titles[i] = jsonMemberText(order, kSignatories.at(i).orderTitle);
     }
-    entries.limit = limitFieldText(jsonMember(order, "approval_limit"));
+    entries.limit = signatoryLimitText(jsonMember(order, "approval_limit"));
     entries.showNames = jsonMember(order, "show_signatory_names") != Json(false);
     return entries;
 }
@@ -170,9 +170,10 @@ QCoro::Task<bool> editPurchaseOrderSignatories(SellingContext context, Json orde
     auto running = runSellingDialog(dialog.data());
     signers.first().first->setFocus();
     const int answer = co_await std::move(running);
-    if (answer != purchase_buttons::kConfirmed || !context.windowOpen())
+    if (!context.windowOpen())
         co_return false;
-    context.actions->notify(QStringLiteral("Penanda tangan PO diperbarui"));
+    if (answer == purchase_buttons::kConfirmed)
+        context.actions->notify(QStringLiteral("Penanda tangan PO diperbarui"));
     co_return true;
 }
 

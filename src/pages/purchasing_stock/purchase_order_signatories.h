@@ -29,8 +29,9 @@ SignatoryEntries signatoryEntriesOf(const Json& order);
 // limit that is no such amount.
 std::optional<Json> signatoryUpdate(const SignatoryEntries& entries);
 
-// "Penanda Tangan PO": edits the order's signatories on the server. True when they were saved ("Penanda tangan PO
-// diperbarui"); a refused limit or a failed update is a notice and the dialog stays with what was typed.
+// "Penanda Tangan PO": edits the order's signatories on the server ("Penanda tangan PO diperbarui"); a refused limit
+// or a failed update is a notice and the dialog stays with what was typed. True once the dialog has closed (the
+// desk then reads its list again).
 QCoro::Task<bool> editPurchaseOrderSignatories(SellingContext context, Json order);
 
 }  // namespace tessaly

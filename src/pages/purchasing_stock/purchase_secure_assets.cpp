@@ -235,9 +235,10 @@ QCoro::Task<bool> managePurchaseSecureAssets(SellingContext context, Json order)
                   });
     auto running = runSellingDialog(dialog.data());
     const int answer = co_await std::move(running);
-    if (answer != purchase_buttons::kConfirmed || !context.windowOpen())
+    if (!context.windowOpen())
         co_return false;
-    context.actions->notify(QStringLiteral("Tanda tangan dan stempel aman diterapkan ke PO"));
+    if (answer == purchase_buttons::kConfirmed)
+        context.actions->notify(QStringLiteral("Tanda tangan dan stempel aman diterapkan ke PO"));
     co_return true;
 }
 

@@ -22,8 +22,9 @@ std::optional<QString> secureAssetIdOf(const Json& value);
 std::optional<QString> secureAssetFileRefusal(const QString& path);
 
 // "Tanda Tangan & Stempel Aman": picks the order's approver signature and company stamp among the server's secure
-// assets, uploads new ones (each selected at once in its own list) and assigns the two to the order. True when
-// the assignment was saved; a failed list, upload or assignment is a notice with the advice, the choices kept.
+// assets, uploads new ones (each selected at once in its own list) and assigns the two to the order. A failed list
+// is a notice and no dialog; a failed upload or assignment a notice with the advice, the choices kept. True once the
+// dialog has closed (the desk then reads its list again).
 QCoro::Task<bool> managePurchaseSecureAssets(SellingContext context, Json order);
 
 }  // namespace tessaly

@@ -29,17 +29,18 @@ const QString kTwoRules =
                    R"("maximum_amount":null,"approver_role":"ADMIN","approver_title":"Pemilik","active":true}])");
 
 struct MatrixFixture : DeskFixture {
-    explicit MatrixFixture(const std::optional<QString>& cache = std::nullopt)
+    // A null cache text stores none.
+    explicit MatrixFixture(const QString& cache = QString())
     {
-        if (cache)
-            awaitTask(SettingsStore(database).saveSetting(kCacheKey, *cache));
+        if (!cache.isNull())
+            awaitTask(SettingsStore(database).saveSetting(kCacheKey, cache));
     }
     void openMatrix()
     {
         runAction(QStringLiteral("open the matrix"), showPurchaseApprovalRules(context()));
         EVENTUALLY_VERIFY(dialog(kMatrix));
     }
-    // "<badge>|<title>|<range>" of each rule shown.
+    // "<badge>|<title>|<range>" of each rule shown (rows drawn anew show once the event loop has run).
     QStringList shownRules() const
     {
         QStringList shown;
@@ -85,16 +86,17 @@ private Q_SLOTS:
 
     void theCacheDecidesWhatOpens_data()
     {
-        QTest::addColumn<std::optional<QString>>("cache");
+        QTest::addColumn<QString>("cache");
         QTest::addColumn<QStringList>("rules");
         QTest::addColumn<QString>("status");
-        QTest::newRow("no cache") << std::optional<QString>() << QStringList() << QString();
-        QTest::newRow("object") << std::optional<QString>(QStringLiteral(R"({"sequence_no":1})")) << QStringList()
+        QTest::newRow("no cache") << QString() << QStringList() << QString();
+        QTest::newRow("empty cache") << QStringLiteral("") << QStringList() << QString();
+        QTest::newRow("object") << QStringLiteral(R"({"sequence_no":1})") << QStringList()
                                 << "Cache aturan lokal rusak; menampilkan daftar kosong.";
-        QTest::newRow("not json") << std::optional<QString>(QStringLiteral("[{")) << QStringList()
+        QTest::newRow("not json") << QStringLiteral("[{") << QStringList()
                                   << "Cache aturan lokal rusak; menampilkan daftar kosong.";
         QTest::newRow("number among objects")
-            << std::optional<QString>(QStringLiteral(
+            << (QStringLiteral(
                    R"([7,{"sequence_no":1,"minimum_amount":5000000,"maximum_amount":null,"approver_role":"ADMIN",)"
                    R"("approver_title":"Pemilik"},{"sequence_no":2,"minimum_amount":"x","maximum_amount":10000000.4}])"))
             << QStringList{"1|Pemilik · ADMIN|Rp5.000.000 s.d. tanpa batas", "2| · |Rp0 s.d. Rp10.000.000"}
@@ -103,7 +105,7 @@ private Q_SLOTS:
 
     void theCacheDecidesWhatOpens()
     {
-        QFETCH(std::optional<QString>, cache);
+        QFETCH(QString, cache);
         QFETCH(QStringList, rules);
         QFETCH(QString, status);
         MatrixFixture f(cache);
@@ -144,6 +146,7 @@ private Q_SLOTS:
         QCOMPARE(saved.first().header("x-sensitive-action-token"), QByteArray("otp-7"));
         QCOMPARE(f.shell->authorizations,
                  QStringList{QStringLiteral("PURCHASE_APPROVAL_RULE: Ubah matriks persetujuan PO")});
+        EVENTUALLY_COMPARE(f.shownRules().size(), 3);
         QCOMPARE(f.shownRules().last(), QStringLiteral("3|Penyetuju · SUPERVISOR|Rp5.000.000 s.d. Rp10.000.000"));
         QCOMPARE(parseJson(f.cache()).size(), std::size_t(3));
         QCOMPARE(toJsonText(parseJson(f.cache()).back()),
@@ -235,7 +238,7 @@ private Q_SLOTS:
         f.openMatrix();
         f.addRule({});
         EVENTUALLY_VERIFY(f.status().startsWith(QLatin1String("Aturan belum disimpan di server: ")));
-        QCOMPARE(f.shownRules().size(), 2);
+        EVENTUALLY_COMPARE(f.shownRules().size(), 2);
         QCOMPARE(f.cache(), kTwoRules);
     }
 
@@ -250,7 +253,7 @@ private Q_SLOTS:
         f.pressIn(kMatrix, QStringLiteral("approvalRulesReload"));
         EVENTUALLY_VERIFY(
             f.status().startsWith(QLatin1String("Server tidak tersedia; aturan lokal tetap digunakan. ")));
-        QCOMPARE(f.shownRules().size(), 2);
+        EVENTUALLY_COMPARE(f.shownRules().size(), 2);
 
         EVENTUALLY_VERIFY(
             f.dialog(kMatrix)->findChild<QPushButton*>(QStringLiteral("approvalRulesReload"))->isEnabled());

@@ -14,6 +14,7 @@
 
 #include <QDialog>
 #include <QTest>
+#include <QToolButton>
 
 using namespace tessaly;
 using namespace tessaly::testing;

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolButton>
 
 #include <chrono>
 
@@ -61,6 +62,19 @@ QString pictureFile(DeskFixture& f, const QString& name, const char* format)
     picture.fill(Qt::darkBlue);
     picture.save(path, format);
     return path;
+}
+
+// Waits until the order's row is free again: the action and the list read after it have ended.
+void settle(DeskFixture& f)
+{
+    EVENTUALLY_VERIFY(f.documentsButton(kOrder) && f.documentsButton(kOrder)->isEnabled());
+}
+
+// Closes the dialog and waits for the desk to read its list again.
+void closeAndSettle(DeskFixture& f, const QString& dialogName)
+{
+    f.dialog(dialogName)->reject();
+    settle(f);
 }
 
 }  // namespace
@@ -145,6 +159,7 @@ private Q_SLOTS:
         for (const FakeRequest& request : sent)
             QCOMPARE(bodyOf(request), stored);
         QCOMPARE(waitingRevision(f), QString());
+        settle(f);
     }
 
     void aRevisionRefusedForGoodIsDroppedAndANewReasonCanBeGiven()
@@ -261,7 +276,8 @@ private Q_SLOTS:
         QTest::addColumn<FakeAnswer>("answer");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QStringList>("copied");
-        QTest::newRow("link") << FakeAnswer::json(200, R"({"url":"https://x.test/s/1","expiresAt":"2026-12-19T10:00"})")
+        QTest::newRow("link") << FakeAnswer::json(200,
+                                                  "{\"url\":\"https://x.test/s/1\",\"expiresAt\":\"2026-12-19T10:00\"}")
                               << "Tautan sekali pakai disalin. Berlaku sampai 2026-12-19T10:00."
                               << QStringList{"https://x.test/s/1"};
         QTest::newRow("no url") << FakeAnswer::json(200, R"({"expiresAt":"2026-12-19T10:00"})")
@@ -291,16 +307,17 @@ private Q_SLOTS:
 
     void theSignatoryEditorStartsFromTheOrder()
     {
-        const SignatoryEntries entries = signatoryEntriesOf(
-            parseJson(R"({"prepared_name":"Ayu","approved_title":null,"approval_limit":5000000.0,"reviewed_name":7})"));
+        const SignatoryEntries entries = signatoryEntriesOf(parseJson(QByteArray(
+            R"({"prepared_name":"Ayu","approved_title":null,"approval_limit":5000000.0,"reviewed_name":7})")));
         QCOMPARE(entries.names, (QStringList{"Ayu", "7", "", ""}));
         QCOMPARE(entries.titles, (QStringList{"", "", "", ""}));
         QCOMPARE(entries.limit, QStringLiteral("5000000"));
         QVERIFY(entries.showNames);
-        QVERIFY(!signatoryEntriesOf(parseJson(R"({"show_signatory_names":false})")).showNames);
-        QVERIFY(signatoryEntriesOf(parseJson(R"({"show_signatory_names":"false"})")).showNames);
-        QCOMPARE(signatoryEntriesOf(parseJson(R"({"approval_limit":null})")).limit, QString());
-        QCOMPARE(signatoryEntriesOf(parseJson(R"({"approval_limit":"250000"})")).limit, QStringLiteral("250000"));
+        QVERIFY(!signatoryEntriesOf(parseJson(QByteArray(R"({"show_signatory_names":false})"))).showNames);
+        QVERIFY(signatoryEntriesOf(parseJson(QByteArray(R"({"show_signatory_names":"false"})"))).showNames);
+        QCOMPARE(signatoryEntriesOf(parseJson(QByteArray(R"({"approval_limit":null})"))).limit, QString());
+        QCOMPARE(signatoryEntriesOf(parseJson(QByteArray(R"({"approval_limit":"250000"})"))).limit,
+                 QStringLiteral("250000"));
     }
 
     void theSignatoryLimitIsReadAsARupiahAmount_data()
@@ -388,6 +405,7 @@ private Q_SLOTS:
                                 R"("supplierSignerTitle":"","approvalLimit":5000000,"showSignatoryNames":false})"));
         EVENTUALLY_COMPARE(f.listReads(), 2);
         QVERIFY(!f.dialog(QStringLiteral("purchaseOrderSignatories")));
+        settle(f);
     }
 
     // ---- secure assets ----
@@ -464,6 +482,7 @@ private Q_SLOTS:
         EVENTUALLY_COMPARE(f.shell->notices.size(), 2);
         QCOMPARE(bodyOf(f.server.requestsTo(path).last()),
                  QStringLiteral(R"({"approvedSignatureAssetId":"A1","companyStampAssetId":"S2"})"));
+        settle(f);
     }
 
     void aPictureThatCannotBeUsedIsRefusedBeforeUpload_data()
@@ -501,6 +520,7 @@ private Q_SLOTS:
         QCOMPARE(f.shell->notices.first(), QStringLiteral("Gambar tidak dapat dipakai. Pilih file JPEG atau PNG yang "
                                                           "terbaca, paling besar 5 MB."));
         QVERIFY(f.server.requestsTo(kAssetsPath + QStringLiteral("/SIGNATURE")).isEmpty());
+        closeAndSettle(f, QStringLiteral("purchaseSecureAssets"));
     }
 
     void failuresOfTheAssetListAndUploadAreNotices()
@@ -523,6 +543,8 @@ private Q_SLOTS:
         QVERIFY(f.shell->notices.last().startsWith(QLatin1String("Unggah gagal: ")));
         QVERIFY(f.dialog(QStringLiteral("purchaseSecureAssets")));
         QCOMPARE(f.listReads(), 1);
+        closeAndSettle(f, QStringLiteral("purchaseSecureAssets"));
+        QCOMPARE(f.listReads(), 2);
     }
 };
 

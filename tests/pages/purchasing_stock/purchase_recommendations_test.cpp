@@ -242,8 +242,8 @@ private Q_SLOTS:
         const std::string firstId = first.at("id").get<std::string>();
         QVERIFY(firstId.starts_with("PO-AUTO-") && firstId.ends_with("-0"));
         QVERIFY(orders.at(1).bodyJson().at("id").get<std::string>().ends_with("-1"));
-        QCOMPARE(first.at("supplierId"), Json("SUP-A"));
-        QCOMPARE(orders.at(1).bodyJson().at("supplierId"), Json("SUP-B"));
+        QCOMPARE(toJsonText(first.at("supplierId")), QStringLiteral(R"("SUP-A")"));
+        QCOMPARE(toJsonText(orders.at(1).bodyJson().at("supplierId")), QStringLiteral(R"("SUP-B")"));
         Json expected = first;
         expected.erase("id");
         expected.erase("expectedAt");
@@ -261,9 +261,9 @@ private Q_SLOTS:
         // 2026-12-15 17:30 UTC is 2026-12-16 00:30 in Jakarta.
         const Timestamp now = timestampFromEpochMicros(1797355800000000LL);
         const Json order = recommendationDraftOrder({QStringLiteral("S"), QString(), {}}, QStringLiteral("B"), now, 3);
-        QCOMPARE(order.at("expectedAt"), Json("2026-12-23"));
-        QCOMPARE(order.at("id"), Json("PO-AUTO-1797355800000000-3"));
-        QCOMPARE(order.at("items"), Json::array());
+        QCOMPARE(toJsonText(order.at("expectedAt")), QStringLiteral(R"("2026-12-23")"));
+        QCOMPARE(toJsonText(order.at("id")), QStringLiteral(R"("PO-AUTO-1797355800000000-3")"));
+        QCOMPARE(toJsonText(order.at("items")), QStringLiteral("[]"));
     }
 
     void aSecondPressGoesOnWhereAFailedRunStopped()
@@ -290,8 +290,8 @@ private Q_SLOTS:
         QCOMPARE(f.shell->notices.last(), QStringLiteral("2 draft PO dibuat; periksa sebelum diajukan"));
         const QList<FakeRequest> orders = createdOrders(f.server);
         QCOMPARE(orders.size(), 3);
-        QCOMPARE(orders.at(2).bodyJson().at("supplierId"), Json("SUP-B"));
-        QCOMPARE(orders.at(2).bodyJson().at("id"), orders.at(1).bodyJson().at("id"));
+        QCOMPARE(toJsonText(orders.at(2).bodyJson().at("supplierId")), QStringLiteral(R"("SUP-B")"));
+        QCOMPARE(toJsonText(orders.at(2).bodyJson().at("id")), toJsonText(orders.at(1).bodyJson().at("id")));
     }
 };
 
