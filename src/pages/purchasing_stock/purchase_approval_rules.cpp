@@ -106,6 +106,8 @@ public:
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(list);
+        // The scroll area paints its widget in the page colour; the rules sit on the card.
+        list->setAutoFillBackground(false);
         layout->addWidget(scroll, 1);
         setMinimumHeight(kMatrixHeight);
         redraw();

@@ -18,6 +18,7 @@
 
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLayout>
 #include <QTableWidget>
 
 #include <exception>
@@ -142,6 +143,10 @@ QCoro::Task<> showPurchaseOrderMatching(SellingContext context, Json order)
         card->setProperty("icon", shown.icon);
         card->setMinimumWidth(0);
         card->setMaximumWidth(QWIDGETSIZE_MAX);
+        // Four cards share the dialog's width: a smaller value and tighter margins keep a million-rupiah amount whole.
+        card->layout()->setContentsMargins(12, 12, 12, 12);
+        if (auto* value = card->findChild<QWidget*>(QStringLiteral("metricValue")))
+            value->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; background: transparent;"));
         cards->addWidget(card, position / perRow, position % perRow);
         cards->setColumnStretch(position % perRow, 1);
     }

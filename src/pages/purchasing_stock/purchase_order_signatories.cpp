@@ -147,6 +147,8 @@ QCoro::Task<bool> editPurchaseOrderSignatories(SellingContext context, Json orde
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(fields);
+    // The scroll area paints its widget in the page colour; the fields sit on the card.
+    fields->setAutoFillBackground(false);
     scroll->setMinimumHeight(std::min(kSignatoriesHeight, context.window()->height() / 2));
     dialog->content()->addWidget(scroll);
 
