@@ -169,6 +169,9 @@ QWidget* recommendationRows(bool online, qint64 pending, QList<Json> rows, QObje
     view->setFrameShape(QFrame::NoFrame);
     view->setSelectionMode(QAbstractItemView::NoSelection);
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Cards take the view's width, whatever the window's.
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setResizeMode(QListView::Adjust);
     view->viewport()->setAutoFillBackground(false);
     view->setMinimumHeight(kRecommendationsListHeight);
     layout->addWidget(view, 1);
