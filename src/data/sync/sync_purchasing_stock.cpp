@@ -184,12 +184,13 @@ QCoro::Task<> SyncService::updatePurchaseOrderSignatories(QString orderId, Json 
     co_await std::move(updating);
 }
 
-QCoro::Task<> SyncService::assignPurchaseSecureAssets(QString orderId, QString approvedSignatureAssetId,
-                                                      QString companyStampAssetId)
+QCoro::Task<> SyncService::assignPurchaseSecureAssets(QString orderId, std::optional<QString> approvedSignatureAssetId,
+                                                      std::optional<QString> companyStampAssetId)
 {
+    const auto assetOrNull = [](const std::optional<QString>& id) { return id ? Json(toStdString(*id)) : Json(); };
     auto assigning = authenticatedMap("PUT", orderPath(orderId, QStringLiteral("secure-assets")),
-                                      Json{{"approvedSignatureAssetId", toStdString(approvedSignatureAssetId)},
-                                           {"companyStampAssetId", toStdString(companyStampAssetId)}});
+                                      Json{{"approvedSignatureAssetId", assetOrNull(approvedSignatureAssetId)},
+                                           {"companyStampAssetId", assetOrNull(companyStampAssetId)}});
     co_await std::move(assigning);
 }
 

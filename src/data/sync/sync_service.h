@@ -235,8 +235,9 @@ public:
     QCoro::Task<Json> purchaseOrderMatching(QString orderId);
     QCoro::Task<Json> createSupplierApprovalLink(QString orderId);
     QCoro::Task<> updatePurchaseOrderSignatories(QString orderId, Json signatories);
-    QCoro::Task<> assignPurchaseSecureAssets(QString orderId, QString approvedSignatureAssetId,
-                                             QString companyStampAssetId);
+    // An asset left out is sent as null.
+    QCoro::Task<> assignPurchaseSecureAssets(QString orderId, std::optional<QString> approvedSignatureAssetId,
+                                             std::optional<QString> companyStampAssetId);
     QCoro::Task<QList<Json>> purchaseSecureAssets();
     // kind: SIGNATURE or STAMP (any case). The answer object, empty for an empty answer.
     QCoro::Task<Json> uploadPurchaseSecureAsset(QString kind, QString filePath);

@@ -13,8 +13,13 @@
 #include "pages/purchasing_stock/purchase_order_desk_rows.h"
 #include "pages/purchasing_stock/purchase_order_desk_view.h"
 #include "pages/purchasing_stock/purchase_order_documents.h"
+#include "pages/purchasing_stock/purchase_order_matching.h"
 #include "pages/purchasing_stock/purchase_order_receiving.h"
+#include "pages/purchasing_stock/purchase_order_revision.h"
+#include "pages/purchasing_stock/purchase_order_signatories.h"
+#include "pages/purchasing_stock/purchase_secure_assets.h"
 #include "pages/purchasing_stock/purchasing_labels.h"
+#include "pages/purchasing_stock/supplier_approval_link.h"
 #include "pages/selling/selling_dialog.h"
 #include "ui/confirm_dialog.h"
 #include "workspace/shell_actions.h"
@@ -38,28 +43,6 @@ constexpr int kDeskWidth = 780;
 constexpr int kDeskHeight = 500;
 // What the dialog's title and buttons take of the window's height.
 constexpr int kDeskChrome = 170;
-
-const QString kRevisionPrefix = QStringLiteral("pending_po_revision_");
-
-// Resends the waiting revision of one order; true when the server took it and its setting was emptied.
-QCoro::Task<bool> resendRevision(SyncService& sync, SettingsStore settings, QString orderId, QString stored)
-{
-    try {
-        const Json revision = parseJson(stored);
-        if (!revision.is_object())
-            throw FormatError(QStringLiteral("Revisi PO tersimpan tidak terbaca"));
-        auto revising = sync.revisePurchaseOrder(orderId, jsonMemberText(revision, "reason"),
-                                                 jsonMemberText(revision, "requestId"));
-        co_await std::move(revising);
-        auto emptying = settings.saveSetting(kRevisionPrefix + orderId, QString());
-        co_await std::move(emptying);
-        co_return true;
-    } catch (const std::exception& error) {
-        // Kept for the next load.
-        qDebug().noquote() << "Failed to resend the revision of purchase order" << orderId << errorText(error);
-    }
-    co_return false;
-}
 
 // The desk's list, or nothing: the window closed meanwhile, or the read failed, which is a notice with the advice.
 QCoro::Task<std::optional<PurchaseOrderDeskList>> loadOrNotify(SellingContext context)
@@ -133,48 +116,27 @@ private:
         const PurchaseOrderDeskRow row = purchaseOrderDeskRow(order, m_view->receiptWaiting(deskOrderId(order)));
         if (row.step == DeskStep::None)
             return;
-        runAction(QStringLiteral("run a purchase-order step"), runStep(QPointer<DeskPanel>(this), order, row));
+        runAction(QStringLiteral("run a purchase-order step"),
+                  runOnRow(QPointer<DeskPanel>(this), row.id, performStep(m_context, order, row)));
     }
 
     void chooseFromMenu(int position, const QString& value)
     {
         const Json order = m_view->orders().at(position);
-        if (value != QLatin1String("portrait") && value != QLatin1String("landscape")) {
-            m_context.actions->notifyNotAvailableYet();
-            return;
-        }
-        runAction(QStringLiteral("share a purchase order"),
-                  runBusy(QPointer<DeskPanel>(this), deskOrderId(order),
-                          sharePurchaseOrder(m_context, order, value == QLatin1String("landscape"))));
+        runAction(QStringLiteral("run a purchase-order document action"),
+                  runOnRow(QPointer<DeskPanel>(this), deskOrderId(order), performMenuEntry(m_context, order, value)));
     }
 
-    // Runs the order's action with its row disabled.
-    static QCoro::Task<> runBusy(QPointer<DeskPanel> panel, QString orderId, QCoro::Task<> action)
+    // Runs the order's action with its row disabled; a failure is a notice with the advice, a change reads the
+    // list again.
+    static QCoro::Task<> runOnRow(QPointer<DeskPanel> panel, QString orderId, QCoro::Task<bool> action)
     {
-        panel->m_view->setBusy(orderId, true);
-        QString failure;
-        try {
-            co_await std::move(action);
-        } catch (const std::exception& error) {
-            failure = errorText(error);
-        }
-        if (!panel)
-            co_return;
-        if (!failure.isEmpty())
-            panel->m_context.actions->notify(friendlySyncError(failure));
-        panel->m_view->setBusy(orderId, false);
-    }
-
-    static QCoro::Task<> runStep(QPointer<DeskPanel> panel, Json order, PurchaseOrderDeskRow row)
-    {
-        const QString orderId = row.id;
         panel->m_view->setBusy(orderId, true);
         const SellingContext context = panel->m_context;
         QString failure;
         bool changed = false;
         try {
-            auto stepping = performStep(context, order, row);
-            changed = co_await std::move(stepping);
+            changed = co_await std::move(action);
         } catch (const std::exception& error) {
             failure = errorText(error);
         }
@@ -189,6 +151,37 @@ private:
                 co_return;
         }
         panel->m_view->setBusy(orderId, false);
+    }
+
+    // The documents-menu entry; true when the list is to be read again.
+    static QCoro::Task<bool> performMenuEntry(SellingContext context, Json order, QString value)
+    {
+        if (value == QLatin1String("signatories")) {
+            auto editing = editPurchaseOrderSignatories(context, std::move(order));
+            co_return co_await std::move(editing);
+        }
+        if (value == QLatin1String("secure_assets")) {
+            auto managing = managePurchaseSecureAssets(context, std::move(order));
+            co_return co_await std::move(managing);
+        }
+        if (value == QLatin1String("supplier_link")) {
+            auto copying = copySupplierApprovalLink(context, std::move(order));
+            co_await std::move(copying);
+            co_return false;
+        }
+        if (value == QLatin1String("matching")) {
+            auto showing = showPurchaseOrderMatching(context, std::move(order));
+            co_await std::move(showing);
+            co_return false;
+        }
+        if (value == QLatin1String("revision")) {
+            auto revising = revisePurchaseOrder(context, std::move(order));
+            co_await std::move(revising);
+            co_return context.windowOpen();
+        }
+        auto sharing = sharePurchaseOrder(context, std::move(order), value == QLatin1String("landscape"));
+        co_await std::move(sharing);
+        co_return false;
     }
 
     // The step itself; true when the list is to be read again.
@@ -253,20 +246,26 @@ QCoro::Task<std::optional<PurchaseOrderDeskList>> loadPurchaseOrderDesk(SellingC
     list.orders = co_await std::move(listing);
     if (!context.windowOpen())
         co_return std::nullopt;
-    auto readingRevisions = settings.settingsWithPrefix(kRevisionPrefix);
+    const QString revisionPrefix = QLatin1String(kWaitingRevisionPrefix);
+    auto readingRevisions = settings.settingsWithPrefix(revisionPrefix);
     const QHash<QString, QString> revisions = co_await std::move(readingRevisions);
     if (!context.windowOpen())
         co_return std::nullopt;
     bool resent = false;
     for (qsizetype position = 0; !revisions.isEmpty() && position < list.orders.size(); ++position) {
         const QString orderId = deskOrderId(list.orders.at(position));
-        const QString stored = revisions.value(kRevisionPrefix + orderId);
+        const QString stored = revisions.value(revisionPrefix + orderId);
         if (stored.isEmpty())
             continue;
-        auto resending = resendRevision(sync, settings, orderId, stored);
-        resent = co_await std::move(resending) || resent;
+        auto resending = sendWaitingRevision(sync, settings, orderId, stored);
+        const RevisionSending sent = co_await std::move(resending);
         if (!context.windowOpen())
             co_return std::nullopt;
+        resent = resent || sent.outcome == RevisionSending::Outcome::Accepted;
+        if (sent.outcome == RevisionSending::Outcome::Refused)
+            context.actions->notify(revisionSendingNotice(sent));
+        else if (sent.outcome == RevisionSending::Outcome::Waiting)
+            qDebug().noquote() << "Failed to resend the revision of purchase order" << orderId << sent.text;
     }
     if (resent) {
         auto listingAgain = sync.purchaseOrders();

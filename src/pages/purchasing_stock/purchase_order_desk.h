@@ -21,9 +21,9 @@ struct PurchaseOrderDeskList {
 };
 
 // Reads the server's orders, then resends every waiting revision of a listed order (`pending_po_revision_<id>`),
-// emptying its setting when the server took it; when one was resent the list is read again. A revision that cannot
-// be read or sent stays for the next load. The waiting revisions and receipts are read in one query each. Nothing
-// when the window closed meanwhile; a failed read of the list fails.
+// emptying its setting when the server took it; when one was resent the list is read again. A revision refused for
+// good is dropped with a notice; one that cannot be read or sent stays for the next load. The waiting revisions and
+// receipts are read in one query each. Nothing when the window closed meanwhile; a failed read of the list fails.
 QCoro::Task<std::optional<PurchaseOrderDeskList>> loadPurchaseOrderDesk(SellingContext context);
 
 // The purchase-order desk over the window: without operations rights a notice, without the server the local drafts.

@@ -155,7 +155,7 @@ Json receiptRequest(const QList<ReceiptOrderLine>& lines, const ReceiptEntries& 
     return request;
 }
 
-bool isFinalReceiptRefusal(const std::exception& error)
+bool isFinalPurchaseOrderRefusal(const std::exception& error)
 {
     static const QRegularExpression finalStatus(QStringLiteral("HTTP (400|403|409|422)\\b"));
     const auto* refusal = dynamic_cast<const StateError*>(&error);

@@ -69,7 +69,8 @@ ReceiptTotals receiptTotals(const QList<ReceiptOrderLine>& lines, const ReceiptE
 Json receiptRequest(const QList<ReceiptOrderLine>& lines, const ReceiptEntries& entries, bool approveVariance,
                     const QString& requestId);
 
-// Whether a failed sending is the server's final refusal (HTTP 400, 403, 409 or 422): the waiting receipt goes then.
-bool isFinalReceiptRefusal(const std::exception& error);
+// Whether a failed sending is the server's final refusal (HTTP 400, 403, 409 or 422): a waiting receipt or
+// revision goes then, since sending it again can only be refused again.
+bool isFinalPurchaseOrderRefusal(const std::exception& error);
 
 }  // namespace tessaly

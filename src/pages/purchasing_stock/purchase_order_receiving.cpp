@@ -355,7 +355,7 @@ QCoro::Task<> sendPendingPurchaseReceipt(SellingContext context, QString orderId
         accepted = true;
     } catch (const std::exception& error) {
         failure = receiptFailureText(error);
-        refused = isFinalReceiptRefusal(error);
+        refused = isFinalPurchaseOrderRefusal(error);
     }
     if (accepted || refused) {
         try {

@@ -4,10 +4,12 @@
 #include "core/async.h"
 #include "core/text_format.h"
 #include "pages/purchasing_stock/local_purchase_order_drafts.h"
+#include "pages/purchasing_stock/purchase_approval_rules.h"
 #include "pages/purchasing_stock/purchase_card_delegate.h"
 #include "pages/purchasing_stock/purchase_dialog.h"
 #include "pages/purchasing_stock/purchase_list_model.h"
 #include "pages/purchasing_stock/purchase_order_desk.h"
+#include "pages/purchasing_stock/purchase_recommendations.h"
 #include "pages/purchasing_stock/purchase_return_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/icons/icon.h"
@@ -88,7 +90,10 @@ PurchasesPage::PurchasesPage(Workspace& workspace, ShellActions& actions, QWidge
         runAction(QStringLiteral("create a purchase order"),
                   runPurchaseDialog(m_workspace, m_actions, this, PurchaseDialogUse::PurchaseOrder));
     });
-    connect(m_recommendations, &QPushButton::clicked, this, [this] { m_actions.notifyNotAvailableYet(); });
+    connect(m_recommendations, &QPushButton::clicked, this, [this] {
+        runAction(QStringLiteral("show the purchase recommendations"),
+                  showPurchaseRecommendations(SellingContext{&m_workspace, &m_actions, this}));
+    });
     connect(m_orderDesk, &QPushButton::clicked, this, [this] {
         runAction(QStringLiteral("show the purchase-order desk"),
                   showPurchaseOrderDesk(SellingContext{&m_workspace, &m_actions, this}));
@@ -97,7 +102,10 @@ PurchasesPage::PurchasesPage(Workspace& workspace, ShellActions& actions, QWidge
         runAction(QStringLiteral("show the local purchase-order drafts"),
                   showLocalPurchaseOrderDrafts(SellingContext{&m_workspace, &m_actions, this}));
     });
-    connect(approvalRules, &QAction::triggered, this, [this] { m_actions.notifyNotAvailableYet(); });
+    connect(approvalRules, &QAction::triggered, this, [this] {
+        runAction(QStringLiteral("show the purchase approval rules"),
+                  showPurchaseApprovalRules(SellingContext{&m_workspace, &m_actions, this}));
+    });
 
     m_model = new PurchaseListModel(this);
     m_delegate = new PurchaseCardDelegate(this);

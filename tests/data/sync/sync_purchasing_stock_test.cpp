@@ -122,14 +122,17 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(f.sync->purchaseOrderItems(QStringLiteral("PO/1"))).size(), 1);
         awaitTask(
             f.sync->assignPurchaseSecureAssets(QStringLiteral("PO/1"), QStringLiteral("A1"), QStringLiteral("A2")));
+        awaitTask(f.sync->assignPurchaseSecureAssets(QStringLiteral("PO/1"), std::nullopt, QStringLiteral("A2")));
 
         const auto requests = f.server.requests();
-        QCOMPARE(requests.size(), 4);
+        QCOMPARE(requests.size(), 5);
         QVERIFY(requests.at(0).body.isEmpty());
         QVERIFY(!requests.at(0).header("idempotency-key").isEmpty());
         QCOMPARE(requests.at(1).bodyJson().dump(), std::string(R"({"validHours":72})"));
         QCOMPARE(requests.at(3).bodyJson().dump(),
                  std::string(R"({"approvedSignatureAssetId":"A1","companyStampAssetId":"A2"})"));
+        QCOMPARE(requests.at(4).bodyJson().dump(),
+                 std::string(R"({"approvedSignatureAssetId":null,"companyStampAssetId":"A2"})"));
     }
 
     void deskActionsSendTheirMethodPathAndBody()

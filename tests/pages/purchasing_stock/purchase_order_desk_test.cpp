@@ -265,15 +265,16 @@ private Q_SLOTS:
         QCOMPARE(f.listReads(), 2);
     }
 
-    void anUnreadableOrRefusedRevisionStays_data()
+    void anUnreadableOrUnansweredRevisionStays_data()
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<int>("status");
         QTest::newRow("not json") << QStringLiteral("{reason") << 200;
-        QTest::newRow("refused") << QStringLiteral(R"({"reason":"Harga naik","requestId":"req-1"})") << 409;
+        QTest::newRow("server error") << QStringLiteral(R"({"reason":"Harga naik","requestId":"req-1"})") << 503;
+        QTest::newRow("not found") << QStringLiteral(R"({"reason":"Harga naik","requestId":"req-1"})") << 404;
     }
 
-    void anUnreadableOrRefusedRevisionStays()
+    void anUnreadableOrUnansweredRevisionStays()
     {
         QFETCH(QString, stored);
         QFETCH(int, status);
@@ -312,17 +313,39 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY(!f.stepButton(QStringLiteral("PO-C")));
     }
 
-    void theMenuSharesThePdfsAndNamesWhatIsNotHereYet()
+    void aRevisionRefusedForGoodIsDroppedAtOpening_data()
+    {
+        QTest::addColumn<int>("status");
+        for (const int status : {400, 403, 409, 422})
+            QTest::newRow(QByteArray::number(status).constData()) << status;
+    }
+
+    void aRevisionRefusedForGoodIsDroppedAtOpening()
+    {
+        QFETCH(int, status);
+        DeskFixture f;
+        f.listOrders(R"([{"id":"PO-P","status":"PENDING_APPROVAL"}])");
+        f.server.script("POST", deskOrderPath(QStringLiteral("PO-P"), QStringLiteral("revision")),
+                        FakeAnswer::json(status, R"({"error":"status PO sudah berubah"})"));
+        SettingsStore settings(f.database);
+        awaitTask(settings.saveSetting(QStringLiteral("pending_po_revision_PO-P"),
+                                       QStringLiteral(R"({"reason":"Harga naik","requestId":"req-1"})")));
+        f.open();
+        QCOMPARE(awaitTask(settings.setting(QStringLiteral("pending_po_revision_PO-P"))), QString());
+        QCOMPARE(f.listReads(), 1);
+        QCOMPARE(f.shell->notices.size(), 1);
+        QVERIFY(f.shell->notices.first().startsWith(QLatin1String("Revisi PO ditolak server: ")));
+    }
+
+    void theMenuSharesThePdfs()
     {
         DeskFixture f;
         f.listOrders(R"([{"id":"PO-A","status":"APPROVED"}])");
         f.server.script("GET", deskOrderPath(QStringLiteral("PO-A"), QStringLiteral("items")),
                         FakeAnswer::reply(500, "rusak"));
         f.open();
-        f.chooseFromMenu(QStringLiteral("PO-A"), QStringLiteral("revision"));
-        QCOMPARE(f.shell->notices, QStringList{notAvailableYetText()});
         f.chooseFromMenu(QStringLiteral("PO-A"), QStringLiteral("landscape"));
-        EVENTUALLY_COMPARE(f.shell->notices.size(), 2);
+        EVENTUALLY_COMPARE(f.shell->notices.size(), 1);
         QVERIFY(f.shell->notices.last().startsWith(QLatin1String("Dokumen PO gagal dibuat")));
         QCOMPARE(f.server.requestsTo(deskOrderPath(QStringLiteral("PO-A"), QStringLiteral("items"))).size(), 1);
     }

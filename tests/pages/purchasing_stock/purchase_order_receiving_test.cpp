@@ -347,12 +347,12 @@ private Q_SLOTS:
 
     void onlyHttp400403409And422AreFinal()
     {
-        const auto refused = [](const QString& text) { return isFinalReceiptRefusal(StateError(text)); };
+        const auto refused = [](const QString& text) { return isFinalPurchaseOrderRefusal(StateError(text)); };
         QVERIFY(refused(QStringLiteral("Server menolak permintaan (HTTP 409): {}")));
         QVERIFY(refused(QStringLiteral("Server menolak permintaan (HTTP 422): {}")));
         QVERIFY(!refused(QStringLiteral("Server menolak permintaan (HTTP 4090): {}")));
         QVERIFY(!refused(QStringLiteral("Server menolak permintaan (HTTP 401): {}")));
-        QVERIFY(!isFinalReceiptRefusal(NetworkError(QStringLiteral("HTTP 409 timeout"))));
+        QVERIFY(!isFinalPurchaseOrderRefusal(NetworkError(QStringLiteral("HTTP 409 timeout"))));
     }
 };
 

@@ -9,6 +9,7 @@
 #include "ui/lists/page_header.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,7 +136,7 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY(orderTools == bool(f.dialog(QStringLiteral("purchaseReturn"))));
     }
 
-    void theDeskOpensTheLocalDraftsOfflineAndRecommendationsAreNotAvailableYet()
+    void theDeskOpensTheLocalDraftsOfflineAndRecommendationsTheLocalList()
     {
         PageFixture f;
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
@@ -143,9 +144,22 @@ private Q_SLOTS:
         QCOMPARE(f.page->findChild<QPushButton*>(QStringLiteral("purchaseOrderDesk"))->text(),
                  "PO Approval && Receiving");
         QTest::mouseClick(f.page->findChild<QPushButton*>(QStringLiteral("purchaseRecommendations")), Qt::LeftButton);
-        QCOMPARE(f.shell->notices, QStringList{QStringLiteral("This feature is not available in this version yet.")});
+        EVENTUALLY_VERIFY(f.dialog(QStringLiteral("purchaseRecommendationsDialog")));
+        QCOMPARE(f.dialog(QStringLiteral("purchaseRecommendationsDialog"))->windowTitle(),
+                 QStringLiteral("Purchase recommendations"));
+        f.dialog(QStringLiteral("purchaseRecommendationsDialog"))->reject();
+        EVENTUALLY_VERIFY(!f.dialog(QStringLiteral("purchaseRecommendationsDialog")));
+        QVERIFY(f.shell->notices.isEmpty());
         QTest::mouseClick(f.page->findChild<QPushButton*>(QStringLiteral("purchaseOrderDesk")), Qt::LeftButton);
         EVENTUALLY_VERIFY(f.dialog(QStringLiteral("localDraftsDialog")));
+    }
+
+    void theSettingsMenuOpensTheApprovalMatrix()
+    {
+        PageFixture f;
+        f.page->findChild<QAction*>(QStringLiteral("approval-rules"))->trigger();
+        EVENTUALLY_VERIFY(f.dialog(QStringLiteral("purchaseApprovalMatrix")));
+        QVERIFY(f.shell->notices.isEmpty());
     }
 
     void theDetailShowsTheLinesAndLeadsToTheReturn()

@@ -10,6 +10,7 @@
 #include "data/sync/cloud_session.h"
 #include "support/await_task.h"
 #include "support/window_picture.h"
+#include "ui/form_dialog.h"
 #include "ui/theme/theme.h"
 
 #include <QCoreApplication>
@@ -26,6 +27,11 @@ QCoro::Task<> PurchasingShell::reload()
 {
     ++reloads;
     co_await m_workspace.load();
+}
+
+QCoro::Task<bool> PurchasingShell::formDialog(QString title, QList<QWidget*> fields, FormCheck validate)
+{
+    return runFormDialog(&m_window, std::move(title), std::move(fields), std::move(validate));
 }
 
 PurchasingFixture::PurchasingFixture(const QString& role, bool onServer)
@@ -45,7 +51,7 @@ PurchasingFixture::PurchasingFixture(const QString& role, bool onServer)
     workspace = std::make_unique<Workspace>(WorkspaceInputs{
         database, CompanyProfile{}, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session}, clock,
         folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
-    shell = std::make_unique<PurchasingShell>(*workspace);
+    shell = std::make_unique<PurchasingShell>(*workspace, window);
     reload();
 
     theme::applyTheme();

@@ -20,12 +20,13 @@ namespace tessaly::testing {
 // The window's side: notices and opened pages recorded, reloads reading the workspace again.
 class PurchasingShell final : public ShellActions {
 public:
-    explicit PurchasingShell(Workspace& workspace) : m_workspace(workspace) {}
+    PurchasingShell(Workspace& workspace, QWidget& window) : m_workspace(workspace), m_window(window) {}
 
     void notify(const QString& text) override { notices.append(text); }
     void openPage(int page) override { openedPages.append(page); }
     QCoro::Task<> reload() override;
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
+    // The real form over the fixture's window.
+    QCoro::Task<bool> formDialog(QString title, QList<QWidget*> fields, FormCheck validate) override;
     QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
     // Records the action and its description; answers with sensitiveToken.
     QCoro::Task<std::optional<QString>> authorizeSensitiveAction(QString action, QString description,
@@ -43,6 +44,7 @@ public:
 
 private:
     Workspace& m_workspace;
+    QWidget& m_window;
 };
 
 // A signed-in workspace of one user on a fresh database, its shell, and a shown, themed window of 1280 × 800 for
