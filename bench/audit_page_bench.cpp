@@ -6,7 +6,7 @@
 // - auditPageStep: "next page" pressed, from the first page on; auditPageStepDeep: the same 9,000 pages in;
 // - auditPageRedrawUnchanged: a change of the workspace that leaves the trail as it was (only its mark is read);
 // - auditPageAfterOneSale: the read after a sale wrote its entry (the write itself untimed), as the reload after
-//   the sale brings it; pending_count_ms: the reload's count of entries waiting for upload, read as well;
+//   the sale brings it; auditPendingCountAfterOneSale: the reload's own count of entries waiting for upload;
 // - auditRefresh: the page's refresh pressed (offline: the whole log counted), until the page shows it again,
 //   while a 5 ms timer watches the window's thread (late_ms, busy_ms).
 
@@ -29,7 +29,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QToolButton>
 
 #include <benchmark/benchmark.h>
@@ -167,27 +166,35 @@ void auditPageRedrawUnchanged(benchmark::State& state)
         untilShown(*page, [&shop] { shop.workspace->update([](WorkspaceData&) {}); });
 }
 
+void recordOneSaleEntry(AuditShop& shop)
+{
+    awaitTask(shop.database->audit().recordAudit(QStringLiteral("SALE"), QStringLiteral("USR-001"), bench::kShopBranch,
+                                                 QStringLiteral("Penjualan"), QStringLiteral("S"),
+                                                 QStringLiteral("SALE")));
+}
+
 void auditPageAfterOneSale(benchmark::State& state)
 {
     AuditShop& shop = auditShop();
     resetAuditView(shop);
     std::unique_ptr<AuditPage> page = shownAuditPage(shop);
-    double pendingMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        awaitTask(shop.database->audit().recordAudit(QStringLiteral("SALE"), QStringLiteral("USR-001"),
-                                                     bench::kShopBranch, QStringLiteral("Penjualan"),
-                                                     QStringLiteral("S"), QStringLiteral("SALE")));
+        recordOneSaleEntry(shop);
         state.ResumeTiming();
         untilShown(*page, [&shop] { shop.workspace->update([](WorkspaceData&) {}); });
-        state.PauseTiming();
-        QElapsedTimer counting;
-        counting.start();
-        benchmark::DoNotOptimize(awaitTask(shop.database->outbox().pendingAuditCount()));
-        pendingMs = std::max(pendingMs, double(counting.nsecsElapsed()) / 1e6);
-        state.ResumeTiming();
     }
-    state.counters["pending_count_ms"] = pendingMs;
+}
+
+void auditPendingCountAfterOneSale(benchmark::State& state)
+{
+    AuditShop& shop = auditShop();
+    for (auto _ : state) {
+        state.PauseTiming();
+        recordOneSaleEntry(shop);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(awaitTask(shop.database->outbox().pendingAuditCount()));
+    }
 }
 
 void auditRefresh(benchmark::State& state)
@@ -220,4 +227,5 @@ BENCHMARK(auditPageStep)->Unit(benchmark::kMillisecond)->Iterations(10)->UseReal
 BENCHMARK(auditPageStepDeep)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(auditPageRedrawUnchanged)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
 BENCHMARK(auditPageAfterOneSale)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(auditPendingCountAfterOneSale)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(auditRefresh)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
