@@ -1,6 +1,7 @@
 #include "data/sync/sync_service.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
 #include "data/database/account_store.h"
 #include "data/database/branch_store.h"
 #include "data/database/local_database.h"
@@ -259,7 +260,12 @@ QCoro::Task<Json> SyncService::uploadMultipart(FormFields fields, QString filePa
             QStringLiteral("Perangkat ini belum terhubung ke server pusat. Hubungkan perangkat ke "
                            "server terlebih dahulu untuk sinkronisasi."));
 
-    const MultipartBody body = buildMultipartBody(fields, QFileInfo(filePath).fileName(), readUploadFile(filePath));
+    // Reading the file and copying it into the body take long enough for a large file to stall the window.
+    auto building = runOffThread([fields, filePath] {
+        return buildMultipartBody(fields, QFileInfo(filePath).fileName(), readUploadFile(filePath));
+    });
+    const MultipartBody body = co_await std::move(building);
+    requireAlive(self);
     const auto send = [&]() {
         HttpHeaders headers = cloudHeaders(device, newUuid());
         headers.prepend({"Content-Type", body.contentType});
