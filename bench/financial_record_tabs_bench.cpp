@@ -2,7 +2,7 @@
 // - drawing the expenses tab with 10,000 expenses, and the budgets tab with 1,000 budgets, right after a reload
 //   (the reload itself is not timed);
 // - uploading a 5 MiB receipt to the fake central server (over TLS on loopback), with the window's 5 ms timer's worst
-//   lateness meanwhile.
+//   lateness meanwhile; the server answers on a thread of its own.
 
 #include "core/async.h"
 #include "core/fake_clock.h"
@@ -13,6 +13,7 @@
 #include "data/database/settings_store.h"
 #include "data/sync/cloud_session.h"
 #include "data/sync/sync_service.h"
+#include "fake_server_thread.h"
 #include "pages/financial/finance_card_tab.h"
 #include "pages/financial/financial_management_page.h"
 #include "support/await_task.h"
@@ -190,10 +191,14 @@ QCoro::Task<> uploadReceipt(SyncService& sync, QString path)
 void BM_ExpenseReceiptUpload(benchmark::State& state)
 {
     RecordTabsShop shop;
-    shop.server.script(
-        "POST", QStringLiteral("/api/v1/financial/expense-receipts"),
-        FakeAnswer::json(201,
-                         R"({"url":"/api/v1/financial/expense-receipts/3f2b8c1e-0d4a-4f6e-9a1b-2c3d4e5f6a7b.pdf"})"));
+    // The receiving server answers on a thread of its own, so that only the till's work shows on the window's.
+    const bench::FakeServerThread receiver([](FakeCentralServer& server) {
+        server.script(
+            "POST", QStringLiteral("/api/v1/financial/expense-receipts"),
+            FakeAnswer::json(
+                201, R"({"url":"/api/v1/financial/expense-receipts/3f2b8c1e-0d4a-4f6e-9a1b-2c3d4e5f6a7b.pdf"})"));
+    });
+    awaitTask(SettingsStore(shop.database).saveServerUrl(receiver.server().baseUrl().toString()));
     QTemporaryDir folder;
     const QString receipt = writeFileBytes(folder.filePath(QStringLiteral("nota.pdf")), QByteArray(kReceiptBytes, 'x'));
     qint64 worstLateMs = 0;

@@ -7,6 +7,7 @@
 
 #include "core/clock.h"
 #include "data/update/windows_update_service.h"
+#include "fake_server_thread.h"
 #include "pages/settings/program_update_dialogs.h"
 #include "process_memory.h"
 #include "support/await_task.h"
@@ -20,14 +21,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QMetaObject>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -45,40 +42,11 @@ QString generatedPackageHash()
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// The fake release host, living and answering on a thread of its own.
-class ReleaseHostThread {
-public:
-    ReleaseHostThread()
-    {
-        m_thread.start();
-        m_context.moveToThread(&m_thread);
-        QMetaObject::invokeMethod(
-            &m_context,
-            [this] {
-                m_server = std::make_unique<FakeCentralServer>();
-                m_server->trustInThisProcess();
-                m_server->script("GET", kPackagePath, FakeAnswer::generated(kPackageBytes, "application/zip"));
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ReleaseHostThread()
-    {
-        QMetaObject::invokeMethod(
-            &m_context, [this] { m_server.reset(); }, Qt::BlockingQueuedConnection);
-        m_thread.quit();
-        m_thread.wait();
-    }
-    const FakeCentralServer& server() const { return *m_server; }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-    std::unique_ptr<FakeCentralServer> m_server;
-};
-
 void largestPackage(benchmark::State& state)
 {
-    ReleaseHostThread host;
+    const bench::FakeServerThread host([](FakeCentralServer& server) {
+        server.script("GET", kPackagePath, FakeAnswer::generated(kPackageBytes, "application/zip"));
+    });
     const WindowsRelease release{QStringLiteral("9.0.0"),
                                  900,
                                  QUrl(QStringLiteral("https://127.0.0.1") + kPackagePath),

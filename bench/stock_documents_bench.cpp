@@ -3,7 +3,7 @@
 // products have names of 20 to 40 characters, a 13-digit barcode (every tenth none, so its id stands in) and stock
 // with decimals. The pages counter is the sheet's page count. transferListShown: a server answer of 5,000 transfers
 // of the active branch put into the transfer list and the list drawn once, as its arrival does; rows are made only
-// as they come into view.
+// as they come into view (rowsMade: how many the draw made).
 
 #include "data/documents/receipt_service.h"
 #include "pages/purchasing_stock/stock_transfer_list_view.h"
@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QPixmap>
 #include <QRegularExpression>
 
@@ -87,6 +88,8 @@ void transferListShown(benchmark::State& state)
     list.show();
     for (auto _ : state) {
         list.setObjects(transfersOfBranch(answer, QStringLiteral("BRANCH-001")));
+        // The view lays its rows out on the event loop's next turn; a draw before it would show none.
+        QCoreApplication::processEvents();
         benchmark::DoNotOptimize(list.grab());
     }
     state.counters["rowsMade"] = double(list.madeRows());

@@ -153,10 +153,11 @@ QCoro::Task<AuditTrailPage> AuditStore::auditTrailPage(AuditFilter filter, int p
                                  QStringLiteral(" FROM audit_log WHERE id IN (SELECT id FROM audit_log WHERE ") +
                                  condition + kTrailOrder + QStringLiteral(" LIMIT ? OFFSET ?)") + kTrailOrder,
                              pageArguments));
-        page.rejectedCount = auditCount(
-            connection,
-            QStringLiteral("SELECT COUNT(*) AS n FROM audit_sync_rejections r JOIN audit_log a ON a.id = r.audit_id"),
-            {});
+        // The few refusals are walked, each looked up in the trail: a join may walk the million entries instead.
+        page.rejectedCount = auditCount(connection,
+                                        QStringLiteral("SELECT COUNT(*) AS n FROM audit_sync_rejections r WHERE "
+                                                       "EXISTS (SELECT 1 FROM audit_log a WHERE a.id = r.audit_id)"),
+                                        {});
         return page;
     });
     co_return co_await std::move(running);
