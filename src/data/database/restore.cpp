@@ -89,7 +89,7 @@ ClearedFolders& clearedFolders()
     return cleared;
 }
 
-qint64 count(Connection& connection, const QString& sql)
+qint64 countRows(Connection& connection, const QString& sql)
 {
     const QList<Row> rows = connection.query(sql);
     if (rows.isEmpty() || rows.constFirst().isEmpty())
@@ -104,7 +104,7 @@ const QString kFilledValue = QStringLiteral("trim(COALESCE(value, ''), ' ' || ch
 
 ResetBlockers countBlockers(Connection& connection)
 {
-    const auto counted = [&connection](const QString& sql) { return count(connection, sql); };
+    const auto counted = [&connection](const QString& sql) { return countRows(connection, sql); };
     ResetBlockers blockers;
     blockers.pendingSync =
         counted(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE status IN ('pending', 'checkout_in_progress')")) +

@@ -22,14 +22,14 @@ constexpr int kMaxUploadPasses = 10;
 constexpr int kPullPageSize = 500;
 constexpr auto kBulkTimeout = 30s;
 // The range of dates the calendar code can represent, in milliseconds either side of 1970.
-constexpr double kMaxEpochMillis = 8.64e15;
+constexpr double kMaxEventEpochMillis = 8.64e15;
 
 const QString kLastReceivedAtKey = QStringLiteral("last_audit_received_at");
 const QString kLastErrorKey = QStringLiteral("last_audit_sync_error");
 
-std::optional<Timestamp> fromEpochMillis(double millis)
+std::optional<Timestamp> eventTimeFromEpochMillis(double millis)
 {
-    if (!std::isfinite(millis) || std::abs(millis) > kMaxEpochMillis)
+    if (!std::isfinite(millis) || std::abs(millis) > kMaxEventEpochMillis)
         return std::nullopt;
     return timestampFromEpochMicros(qint64(std::trunc(millis)) * 1000);
 }
@@ -245,9 +245,9 @@ QCoro::Task<> SyncService::pullAuditEvents()
 std::optional<Timestamp> SyncService::parseRemoteAuditReceivedAt(const Json& value)
 {
     if (value.is_number_integer())
-        return fromEpochMillis(double(value.get<qint64>()));
+        return eventTimeFromEpochMillis(double(value.get<qint64>()));
     if (value.is_number())
-        return fromEpochMillis(value.get<double>());
+        return eventTimeFromEpochMillis(value.get<double>());
     QString text;
     if (value.is_string())
         text = fromStdString(value.get<std::string>());
@@ -260,7 +260,7 @@ std::optional<Timestamp> SyncService::parseRemoteAuditReceivedAt(const Json& val
     if (wholeNumber.match(text).hasMatch()) {
         bool ok = false;
         const qint64 millis = text.toLongLong(&ok);
-        return ok ? fromEpochMillis(double(millis)) : std::nullopt;
+        return ok ? eventTimeFromEpochMillis(double(millis)) : std::nullopt;
     }
     static const QRegularExpression zoned(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"),
                                           QRegularExpression::CaseInsensitiveOption);

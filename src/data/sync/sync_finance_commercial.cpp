@@ -26,7 +26,7 @@ constexpr auto kDownloadTimeout = 30s;
 const QString kFinancial = QStringLiteral("/api/v1/financial");
 const QString kOperations = QStringLiteral("/api/v1/operations");
 const QString kCommercial = QStringLiteral("/api/v1/commercial");
-const QString kPricingRules = QStringLiteral("/api/v1/pricing/rules");
+const QString kPricingRulesPath = QStringLiteral("/api/v1/pricing/rules");
 const QString kExpenseReceipts = QStringLiteral("/api/v1/financial/expense-receipts");
 
 Json offlineAnswer()
@@ -238,14 +238,14 @@ QCoro::Task<Json> SyncService::assignNotification(QString notificationId, QStrin
 
 QCoro::Task<QList<Json>> SyncService::pricingRules()
 {
-    auto listing = authenticatedList(kPricingRules);
+    auto listing = authenticatedList(kPricingRulesPath);
     co_return co_await std::move(listing);
 }
 
 QCoro::Task<Json> SyncService::createPricingRule(Json rule, QString sensitiveActionToken)
 {
     const bool queueable = sensitiveActionToken.isEmpty() && hasTextId(rule);
-    auto writing = writeOrQueue(kPricingRules, std::move(rule), sensitiveActionToken,
+    auto writing = writeOrQueue(kPricingRulesPath, std::move(rule), sensitiveActionToken,
                                 queueable ? OfflineQueueing::WhenUnreachableOrSignedOut : OfflineQueueing::Never);
     co_return co_await std::move(writing);
 }
@@ -254,7 +254,7 @@ QCoro::Task<Json> SyncService::decidePricingRule(QString ruleId, QString decisio
                                                  QString sensitiveActionToken)
 {
     auto deciding = authenticatedMap(
-        "POST", kPricingRules + QLatin1Char('/') + encodedComponent(ruleId) + QStringLiteral("/decision"),
+        "POST", kPricingRulesPath + QLatin1Char('/') + encodedComponent(ruleId) + QStringLiteral("/decision"),
         Json{{"decision", toStdString(decision)}, {"note", toStdString(note)}}, {}, sensitiveActionToken);
     co_return co_await std::move(deciding);
 }
@@ -270,8 +270,7 @@ QCoro::Task<> SyncService::releasePromotionReservation(QString reservationId, QS
 
 QCoro::Task<QByteArray> SyncService::downloadOperationsReport(QString report, QString format, QString branchId,
                                                               ReportFilters filters, QDate startDate, QDate endDate,
-                                                              QString language, QString partyId,
-                                                              DownloadWatch* watch)
+                                                              QString language, QString partyId, DownloadWatch* watch)
 {
     if (m_session.accessToken().isEmpty())
         throw StateError(QStringLiteral("Masuk saat online untuk mengunduh laporan"));

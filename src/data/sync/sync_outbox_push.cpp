@@ -24,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kRowTimeout = 10s;
-constexpr auto kBulkTimeout = 30s;
+constexpr auto kPushBulkTimeout = 30s;
 
 const QString kSalesEndpoint = QStringLiteral("/api/v1/sync/sales");
 const QString kCustomersEndpoint = QStringLiteral("/api/v1/admin/customers");
@@ -166,8 +166,8 @@ QCoro::Task<std::optional<int>> SyncService::pushCustomersInBulk(PushRun& run, Q
     const QString key = stableSyncKey(QStringLiteral("BULK-CUSTOMERS\n") + ids.join(QLatin1Char('\n')) +
                                       QLatin1Char('\n') + QString::fromUtf8(body));
     const CentralRequest request{
-        "POST",      run.base + kCustomersEndpoint + QStringLiteral("/bulk"), run.deviceId, key, true, {}, body,
-        kBulkTimeout};
+        "POST",          run.base + kCustomersEndpoint + QStringLiteral("/bulk"), run.deviceId, key, true, {}, body,
+        kPushBulkTimeout};
     auto sending = sendWithSession(run.base, run.deviceId, senderFor(*run.network, request));
     const HttpAnswer answer = co_await std::move(sending);
     requireAlive(self);
