@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QPointer>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,17 @@ const QString kTaxRules = QStringLiteral("/api/v1/financial/taxes/rules");
 Json bodyOf(const FakeRequest& request)
 {
     return Json::parse(request.body.toStdString());
+}
+
+// The POSTs to the path (the page's load reads some of these paths too).
+QList<FakeRequest> postsTo(FinancialFixture& f, const QString& path)
+{
+    QList<FakeRequest> posts;
+    for (const FakeRequest& request : f.server.requestsTo(path)) {
+        if (request.method == "POST")
+            posts.append(request);
+    }
+    return posts;
 }
 
 void useTwoAccounts(FinancialFixture& f)
@@ -176,9 +188,10 @@ private Q_SLOTS:
             EVENTUALLY_COMPARE(f.actions.notices.size(), time);
             QVERIFY2(f.actions.notices.last().startsWith(notice), qPrintable(f.actions.notices.last()));
             f.waitForLoad();
+            EVENTUALLY_COMPARE(f.page->state().ledgerAccounts.size(), 9);
             QCOMPARE(localDefaultAccounts(f), 9);
         }
-        QCOMPARE(f.page->state().ledgerAccounts.size(), 9);
+        EVENTUALLY_COMPARE(f.page->state().ledgerAccounts.size(), 9);
     }
 
     void lockingTheMonthOfThePeriodEnd()
@@ -190,7 +203,13 @@ private Q_SLOTS:
         press(f, "ledgerLockMonth");
         QDialog* question = shownQuestion(f, QStringLiteral("lockPeriod"));
         QCOMPARE(questionText(question), QStringLiteral("Jurnal bulan 3/2023 tidak dapat ditambah setelah dikunci."));
-        QVERIFY(question->findChild<QPushButton*>(QStringLiteral("lockPeriodCancel"))->hasFocus());
+        // Enter answers "Batal".
+        const QPointer<QDialog> declined(question);
+        QTest::keyClick(question, Qt::Key_Return);
+        EVENTUALLY_VERIFY(!declined);
+        QCOMPARE(f.server.requestsTo(kLock).size(), 0);
+        press(f, "ledgerLockMonth");
+        question = shownQuestion(f, QStringLiteral("lockPeriod"));
         answer(question, true);
         EVENTUALLY_COMPARE(f.actions.notices, QStringList{"Periode 3/2023 telah dikunci"});
         QCOMPARE(bodyOf(f.server.requestsTo(kLock).at(0)).dump(), R"({"year":2023,"month":3})");
@@ -340,6 +359,7 @@ private Q_SLOTS:
         addFee(QStringLiteral("F-LATE"), QStringLiteral("2023-11-15T23:59:00"));
         addFee(QStringLiteral("F-NEXT"), QStringLiteral("2023-11-16T00:00:00"));
         f.open();
+        f.page->setCurrentTab(6);
         QCOMPARE(f.page->state().cardFees.size(), 1);
         QCOMPARE(QString::fromStdString(f.page->state().cardFees.first().value("id", std::string())),
                  QStringLiteral("F-LATE"));
@@ -384,8 +404,8 @@ private Q_SLOTS:
         f.open();
         press(f, "taxAddRule");
         pressSave(shownForm(f));
-        EVENTUALLY_COMPARE(f.server.requestsTo(kTaxRules).size(), 1);
-        QCOMPARE(bodyOf(f.server.requestsTo(kTaxRules).at(0)).dump(),
+        EVENTUALLY_COMPARE(postsTo(f, kTaxRules).size(), 1);
+        QCOMPARE(bodyOf(postsTo(f, kTaxRules).at(0)).dump(),
                  R"({"branchId":null,"productId":null,"name":"PPN","ratePercent":11,"priceInclusive":false,)"
                  R"("active":true,"effectiveFrom":"2023-11-15"})");
         EVENTUALLY_COMPARE(f.actions.notices, QStringList{"Aturan pajak berhasil dibuat"});
@@ -408,7 +428,7 @@ private Q_SLOTS:
         pressSave(form);
         EVENTUALLY_COMPARE(f.actions.notices.size(), 1);
         QVERIFY(f.actions.notices.first().startsWith(QStringLiteral("Aturan pajak belum dibuat: ")));
-        QCOMPARE(bodyOf(f.server.requestsTo(kTaxRules).at(0)).dump(),
+        QCOMPARE(bodyOf(postsTo(f, kTaxRules).at(0)).dump(),
                  R"({"branchId":"BRANCH-002","productId":"P-1","name":"PPN","ratePercent":2.5,"priceInclusive":true,)"
                  R"("active":true,"effectiveFrom":"2023-11-15"})");
     }
@@ -444,7 +464,7 @@ private Q_SLOTS:
         pressSave(form);
         EVENTUALLY_COMPARE(formMessage(form), message);
         QVERIFY(form->isVisible());
-        QCOMPARE(f.server.requestsTo(kTaxRules).size(), 0);
+        QCOMPARE(postsTo(f, kTaxRules).size(), 0);
     }
 
     void rulesAndReport()
@@ -458,6 +478,7 @@ private Q_SLOTS:
                      {Json::parse(R"({"date":"2023-11-01","transactions":4,"taxable_base":100000,"tax":11000})"),
                       Json::parse(R"({"date":"2023-11-02","transactions":1,"taxable_base":"5000","tax":550})")});
         f.open();
+        f.page->setCurrentTab(7);
         FinanceRowList* report = rowList(f, "taxReport");
         QCOMPARE(cardTitles(report), (QStringList{"2023-11-01 · 4 transaksi", "2023-11-02 · 1 transaksi"}));
         QCOMPARE(report->cards()->cardAt(0).subtitle, QStringLiteral("Dasar pengenaan Rp100.000"));

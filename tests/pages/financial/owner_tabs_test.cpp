@@ -285,6 +285,7 @@ private Q_SLOTS:
         dashboard["slow_products"] = arrayOf(numberedRows(8, "S"));
         f.scriptObject(QStringLiteral("/api/v1/operations/owner-dashboard"), dashboard);
         f.open();
+        f.page->setCurrentTab(9);
         const QStringList cards = metricTexts(f, "controlMetrics");
         QCOMPARE(cards.size(), 9);
         QCOMPARE(cards.at(0), QStringLiteral("Omzet tersinkron = Rp1.250.000"));
@@ -381,10 +382,10 @@ private Q_SLOTS:
         f.open();
         auto* control = f.page->findChild<ControlTab*>();
         FinanceRowList* best = rowList(f, "controlBestSellers");
-        EVENTUALLY_VERIFY(!best->cards()->cardAt(0).picture.isNull());
+        // Asking for a card starts its picture's decoding; the missing file ends as no picture.
+        EVENTUALLY_VERIFY(!best->cards()->cardAt(0).picture.isNull() && best->cards()->cardAt(1).picture.isNull() &&
+                          control->photos()->decodedCount() == 2);
         QCOMPARE(best->cards()->cardAt(0).picture.size(), QSize(44, 44));
-        EVENTUALLY_COMPARE(control->photos()->decodedCount(), 2);
-        QVERIFY(best->cards()->cardAt(1).picture.isNull());
         awaitTask(f.page->load());
         for (int row = 0; row < 2; ++row)
             best->cards()->cardAt(row);
