@@ -17,6 +17,8 @@ FinanceRowList::FinanceRowList(const QString& objectName, CommercialCardSource c
     setModel(m_model);
     setItemDelegate(m_delegate);
     setUniformItemSizes(true);
+    // The cards follow the view's width.
+    setResizeMode(QListView::Adjust);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -63,6 +63,9 @@ GeneralLedgerTab::GeneralLedgerTab(FinancialManagementPage& page, QWidget* paren
       m_rows(new CommercialCardList(QStringLiteral("ledgerTrialBalance"), trialBalanceCard))
 {
     setObjectName(QStringLiteral("generalLedgerTab"));
+    // The cards follow the view's width.
+    m_rows->view()->setResizeMode(QListView::Adjust);
+    m_rows->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_heading = new FinanceHeading(QString(), QString(), QStringLiteral("account_balance"));
     auto* actions = new QWidget;
     actions->setObjectName(QStringLiteral("ledgerActions"));

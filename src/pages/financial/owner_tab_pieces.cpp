@@ -88,7 +88,10 @@ void showMetricCards(QWidget* holder, const QList<QWidget*>& cards)
         delete item->widget();
         delete item;
     }
-    column->addWidget(new FinanceMetricGrid(cards));
+    auto* grid = new FinanceMetricGrid(cards);
+    column->addWidget(grid);
+    // A widget added to a shown holder stays hidden until told otherwise.
+    grid->show();
 }
 
 }  // namespace tessaly

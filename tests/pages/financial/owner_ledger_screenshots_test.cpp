@@ -130,6 +130,15 @@ private Q_SLOTS:
                 }
                 f.window.resize(1366, 768);
             }
+            // The whole of the two long tabs, for a look at what lies below the fold.
+            for (const int tab : {0, 9}) {
+                f.page->setCurrentTab(tab);
+                f.window.resize(1366, 2200);
+                shootWindow(f, QStringLiteral("%1-whole%2")
+                                   .arg(QLatin1String(kTabNames[tab]))
+                                   .arg(offline ? QStringLiteral("-offline") : QString()));
+            }
+            f.window.resize(1366, 768);
             if (offline)
                 continue;
             f.page->setCurrentTab(9);
