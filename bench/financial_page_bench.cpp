@@ -6,30 +6,21 @@
 //   fees, the chart, the expense decisions stored, the pending rows merged, the closings);
 // - the closing list of a year of daily closings whose snapshots list 10,000 sales each.
 
+#include "financial_page_shop.h"
+
 #include "core/async.h"
-#include "core/fake_clock.h"
 #include "core/json.h"
-#include "data/database/account_store.h"
-#include "data/database/device_record.h"
 #include "data/database/local_database.h"
-#include "data/database/settings_store.h"
 #include "data/database/sqlite/statement.h"
 #include "data/database/sqlite/transaction.h"
-#include "data/sync/cloud_session.h"
 #include "pages/financial/financial_management_page.h"
 #include "support/await_task.h"
-#include "support/fake_central_server.h"
-#include "support/temp_data_folder.h"
 #include "ui_thread_watch.h"
-#include "workspace/shell_actions.h"
-#include "workspace/workspace.h"
 
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -37,7 +28,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -53,15 +43,6 @@ constexpr int kClosingDays = 365;
 constexpr int kSalesPerSnapshot = 10'000;
 // The fake clock's day is 2023-11-15 in Jakarta: the page's period is 2023-11-01 to 2023-11-15.
 const QDate kPeriodStart(2023, 11, 1);
-
-class QuietActions final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
 
 void step(Statement& statement, const QList<SqlValue>& values)
 {
@@ -140,68 +121,27 @@ QByteArray serverExpenses()
     return toJsonBytes(list);
 }
 
-struct Shop {
-    FakeCentralServer server;
-    TempDataFolder folder;
-    FakeClock clock;
-    LocalDatabase database{folder.platform().services, clock};
-    std::unique_ptr<Workspace> workspace;
-    QuietActions actions;
-    QWidget window;
-    FinancialManagementPage* page = nullptr;
-
+struct Shop : bench::FinancialPageShop {
     explicit Shop(void (*fill)(Connection&))
     {
-        server.trustInThisProcess();
-        awaitTask(SettingsStore(database).saveServerUrl(server.baseUrl().toString()));
-        awaitTask(saveDeviceLink(database));
-        auto session = std::make_shared<CloudSession>(clock, QStringLiteral("access-1"), QStringLiteral("refresh-1"),
-                                                      clock.now() + 1h, clock.now() + 48h);
-        const Cashier user{QStringLiteral("USR-001"), QStringLiteral("Andi"), QStringLiteral("123456"),
-                           QStringLiteral("Pemilik"), true};
-        awaitTask(AccountStore(database).saveCashier(user));
         awaitTask(database.run([fill](Connection& connection) {
             Transaction transaction(connection);
             fill(connection);
             transaction.commit();
             connection.execute(QStringLiteral("ANALYZE"));
         }));
-        workspace = std::make_unique<Workspace>(WorkspaceInputs{
-            database, CompanyProfile{}, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session}, clock,
-            folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
-        for (const char* path :
-             {"/api/v1/financial/cash-drawers", "/api/v1/financial/expense-categories",
-              "/api/v1/financial/customer-invoices", "/api/v1/financial/supplier-bills", "/api/v1/operations/alerts",
-              "/api/v1/operations/closings", "/api/v1/financial/ledger/trial-balance", "/api/v1/financial/taxes/rules",
-              "/api/v1/financial/taxes/report", "/api/v1/financial/budgets",
-              "/api/v1/financial/reconciliation/card-fees", "/api/v1/financial/supplier-debit-notes"})
-            server.script("GET", QString::fromUtf8(path), FakeAnswer::json(200, "[]"));
-        for (const char* path : {"/api/v1/financial/reports/cash-flow", "/api/v1/financial/reports/profit-loss",
-                                 "/api/v1/financial/reports/position", "/api/v1/operations/owner-dashboard"})
-            server.script("GET", QString::fromUtf8(path), FakeAnswer::json(200, "{}"));
-        server.script("GET", QStringLiteral("/api/v1/financial/ledger/accounts"),
-                      FakeAnswer::json(200, R"([{"id":"ACC-1","code":"1101","name":"Kas"}])"));
         server.script("GET", QStringLiteral("/api/v1/financial/expenses"), FakeAnswer::json(200, serverExpenses()));
-        window.resize(1366, 768);
-        new QVBoxLayout(&window);
-        window.show();
         // Not shown yet: the page loads only when the benchmark asks.
         page = new FinancialManagementPage(*workspace, actions);
     }
 };
-
-QCoro::Task<> awaitThenFlag(QCoro::Task<> task, bool* done)
-{
-    co_await std::move(task);
-    *done = true;
-}
 
 // Runs the page's operation to its end while the window's timer is watched.
 void runToEnd(QCoro::Task<> task, qint64* worstLateMs)
 {
     bench::UiThreadWatch watch;
     bool done = false;
-    runAction(QStringLiteral("financial benchmark"), awaitThenFlag(std::move(task), &done));
+    runAction(QStringLiteral("financial benchmark"), bench::flagWhenDone(std::move(task), &done));
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     watch.stop();
@@ -229,7 +169,7 @@ void BM_FinancialFullLoadMerge(benchmark::State& state)
         const qsizetype answered = shop.server.requests().size() + 18;
         bool done = false;
         QElapsedTimer afterReads;
-        runAction(QStringLiteral("financial benchmark"), awaitThenFlag(shop.page->load(), &done));
+        runAction(QStringLiteral("financial benchmark"), bench::flagWhenDone(shop.page->load(), &done));
         while (!done) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             if (!afterReads.isValid() && shop.server.requests().size() >= answered)

@@ -4,31 +4,19 @@
 // - uploading a 5 MiB receipt to the fake central server (over TLS on loopback), with the window's 5 ms timer's worst
 //   lateness meanwhile; the server answers on a thread of its own.
 
+#include "financial_page_shop.h"
+
 #include "core/async.h"
-#include "core/fake_clock.h"
 #include "core/json.h"
-#include "data/database/account_store.h"
-#include "data/database/device_record.h"
-#include "data/database/local_database.h"
-#include "data/database/settings_store.h"
-#include "data/sync/cloud_session.h"
 #include "data/sync/sync_service.h"
 #include "fake_server_thread.h"
 #include "pages/financial/finance_card_tab.h"
-#include "pages/financial/financial_management_page.h"
 #include "support/await_task.h"
-#include "support/fake_central_server.h"
 #include "support/file_bytes.h"
-#include "support/temp_data_folder.h"
 #include "ui_thread_watch.h"
-#include "workspace/shell_actions.h"
-#include "workspace/workspace.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -36,10 +24,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 
 using namespace tessaly;
 using namespace tessaly::testing;
+using namespace tessaly::bench;
 using namespace std::chrono_literals;
 
 namespace {
@@ -47,15 +35,6 @@ namespace {
 constexpr int kTabExpenses = 10'000;
 constexpr int kTabBudgets = 1'000;
 constexpr qint64 kReceiptBytes = 5 * 1024 * 1024;
-
-class SilentActions final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
 
 QByteArray listOf(int count, Json (*row)(int))
 {
@@ -88,67 +67,16 @@ Json budgetRow(int i)
                 {"control_status", i % 5 == 0 ? "WARNING" : "SAFE"}};
 }
 
-struct RecordTabsShop {
-    FakeCentralServer server;
-    TempDataFolder folder;
-    FakeClock clock;
-    LocalDatabase database{folder.platform().services, clock};
-    std::unique_ptr<Workspace> workspace;
-    SilentActions actions;
-    QWidget window;
-    FinancialManagementPage* page = nullptr;
-
+struct RecordTabsShop : FinancialPageShop {
     RecordTabsShop()
     {
-        server.trustInThisProcess();
-        awaitTask(SettingsStore(database).saveServerUrl(server.baseUrl().toString()));
-        awaitTask(saveDeviceLink(database));
-        auto session = std::make_shared<CloudSession>(clock, QStringLiteral("access-1"), QStringLiteral("refresh-1"),
-                                                      clock.now() + 1h, clock.now() + 48h);
-        const Cashier user{QStringLiteral("USR-001"), QStringLiteral("Andi"), QStringLiteral("123456"),
-                           QStringLiteral("Pemilik"), true};
-        awaitTask(AccountStore(database).saveCashier(user));
-        workspace = std::make_unique<Workspace>(WorkspaceInputs{
-            database, CompanyProfile{}, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session}, clock,
-            folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
-        workspace->update([](WorkspaceData& data) { data.activeBranchId = QStringLiteral("BRANCH-001"); });
-        for (const char* path :
-             {"/api/v1/financial/cash-drawers", "/api/v1/financial/expense-categories",
-              "/api/v1/financial/customer-invoices", "/api/v1/financial/supplier-bills", "/api/v1/operations/alerts",
-              "/api/v1/operations/closings", "/api/v1/financial/ledger/trial-balance", "/api/v1/financial/taxes/rules",
-              "/api/v1/financial/taxes/report", "/api/v1/financial/reconciliation/card-fees",
-              "/api/v1/financial/supplier-debit-notes"})
-            server.script("GET", QString::fromUtf8(path), FakeAnswer::json(200, "[]"));
-        for (const char* path : {"/api/v1/financial/reports/cash-flow", "/api/v1/financial/reports/profit-loss",
-                                 "/api/v1/financial/reports/position", "/api/v1/operations/owner-dashboard"})
-            server.script("GET", QString::fromUtf8(path), FakeAnswer::json(200, "{}"));
-        server.script("GET", QStringLiteral("/api/v1/financial/ledger/accounts"),
-                      FakeAnswer::json(200, R"([{"id":"ACC-1","code":"1101","name":"Kas"}])"));
         server.script("GET", QStringLiteral("/api/v1/financial/expenses"),
                       FakeAnswer::json(200, listOf(kTabExpenses, expenseRow)));
         server.script("GET", QStringLiteral("/api/v1/financial/budgets"),
                       FakeAnswer::json(200, listOf(kTabBudgets, budgetRow)));
-        window.resize(1366, 768);
-        new QVBoxLayout(&window);
-        window.show();
-        page = new FinancialManagementPage(*workspace, actions);
-        window.layout()->addWidget(page);
+        showPage();
     }
 };
-
-QCoro::Task<> flagWhenDone(QCoro::Task<> task, bool* done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
-void runUntilDone(QCoro::Task<> task)
-{
-    bool done = false;
-    runAction(QStringLiteral("record tabs benchmark"), flagWhenDone(std::move(task), &done));
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-}
 
 // Reloads (untimed), then draws the tab as the window would.
 void drawTabAfterReload(benchmark::State& state, int tab, const char* tabName)

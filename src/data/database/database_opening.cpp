@@ -70,6 +70,10 @@ const QList<SpeedIndex> kSpeedIndexes = {
                                                  "ON audit_log(action, occurred_instant)")},
     {QStringLiteral("audit_log"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_actor_action_instant "
                                                  "ON audit_log(actor_id, action, occurred_instant)")},
+    // The local trial balance sums a branch's journals of a period by their two accounts from this alone.
+    {QStringLiteral("ledger_journals"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ledger_journals_branch_time ON ledger_journals(branch_id, "
+                    "occurred_at, debit_account, credit_account, amount)")},
     {QStringLiteral("sale_items"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_items_sale_costs ON "
                                                   "sale_items(sale_id, id, quantity, returned_quantity, "
                                                   "unit_cost_at_sale, unit_price, product_id)")},

@@ -8,6 +8,8 @@
 #include "data/database/sqlite/transaction.h"
 #include "domain/json_reading.h"
 
+#include <QHash>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -201,19 +203,25 @@ QCoro::Task<QList<Row>> FinanceStore::ensureDefaultLedgerAccounts()
 QCoro::Task<QList<Row>> FinanceStore::localTrialBalance(QString branchId, QString end, QString start)
 {
     auto reading = m_database.run([branchId, end, start](Connection& connection) {
+        // One grouped pass over the period's journals (idx_ledger_journals_branch_time holds every column it reads),
+        // then each account takes its sums from the pairs.
+        QHash<QString, double> debits;
+        QHash<QString, double> credits;
+        const QList<Row> pairs = connection.query(
+            QStringLiteral("SELECT debit_account, credit_account, SUM(amount) AS amount FROM ledger_journals "
+                           "WHERE branch_id = ? AND occurred_at >= ? AND occurred_at < ? "
+                           "GROUP BY debit_account, credit_account"),
+            {branchId, start, inclusiveEndBound(end)});
+        for (const Row& pair : pairs) {
+            const double amount = pair.optionalReal(QStringLiteral("amount")).value_or(0.0);
+            debits[pair.text(QStringLiteral("debit_account"))] += amount;
+            credits[pair.text(QStringLiteral("credit_account"))] += amount;
+        }
         QList<Row> balance;
         for (const Row& account : activeAccounts(connection)) {
             const QString id = account.text(QStringLiteral("id"));
-            const Row sums =
-                connection
-                    .query(QStringLiteral("SELECT COALESCE(SUM(CASE WHEN debit_account = ?1 THEN amount END), 0) "
-                                          "AS debit, COALESCE(SUM(CASE WHEN credit_account = ?1 THEN amount END), 0) "
-                                          "AS credit FROM ledger_journals WHERE branch_id = ?2 AND occurred_at >= ?3 "
-                                          "AND occurred_at < ?4"),
-                           {id, branchId, start, inclusiveEndBound(end)})
-                    .first();
-            const double debit = sums.optionalReal(QStringLiteral("debit")).value_or(0.0);
-            const double credit = sums.optionalReal(QStringLiteral("credit")).value_or(0.0);
+            const double debit = debits.value(id);
+            const double credit = credits.value(id);
             balance.append(Row{{QStringLiteral("id"), id},
                                {QStringLiteral("code"), account.value(QStringLiteral("code"))},
                                {QStringLiteral("name"), account.value(QStringLiteral("name"))},

@@ -132,16 +132,20 @@ void CommercialCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     const QRect mark(area.left() + kPadding, area.center().y() - kMarkSize / 2 + 1, kMarkSize, kMarkSize);
     painter->setPen(Qt::NoPen);
     painter->setBrush(card.highlighted ? QColor(Qt::white) : kMarkTint);
-    painter->drawEllipse(mark);
-    if (!card.letter.isEmpty()) {
-        QFont font = option.font;
-        font.setBold(true);
-        font.setPixelSize(18);
-        painter->setFont(font);
-        painter->setPen(markColour);
-        painter->drawText(mark, Qt::AlignCenter, card.letter);
+    if (!card.picture.isNull()) {
+        painter->drawImage(mark, card.picture);
     } else {
-        iconNamed(card.icon, markColour).paint(painter, mark.adjusted(10, 10, -10, -10));
+        painter->drawEllipse(mark);
+        if (!card.letter.isEmpty()) {
+            QFont font = option.font;
+            font.setBold(true);
+            font.setPixelSize(18);
+            painter->setFont(font);
+            painter->setPen(markColour);
+            painter->drawText(mark, Qt::AlignCenter, card.letter);
+        } else {
+            iconNamed(card.icon, markColour).paint(painter, mark.adjusted(10, 10, -10, -10));
+        }
     }
 
     const QList<QRect> buttons = buttonRects(option.rect, int(card.buttons.size()));

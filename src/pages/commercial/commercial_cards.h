@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -28,6 +29,8 @@ struct CommercialCardButton {
 struct CommercialCard {
     QString letter;
     QString icon;
+    // A picture in the mark's place, 44 pixels square with rounded corners, when not null.
+    QImage picture;
     // The icon's colour; the primary colour when not set.
     QColor markColour;
     QString title;

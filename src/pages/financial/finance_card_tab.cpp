@@ -70,6 +70,7 @@ void FinanceCardTab::retranslate()
 {
     m_heading->setTexts(m_spec.title, m_spec.subtitle);
     m_action->setText(m_page.label(m_spec.actionText));
+    m_action->setVisible(!m_spec.actionText.isEmpty());
     m_list->setEmptyMessage(m_spec.emptyMessage);
 }
 

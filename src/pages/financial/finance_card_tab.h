@@ -25,7 +25,7 @@ struct FinanceCardTabSpec {
     QString title;
     QString subtitle;
     QString icon;
-    // The heading's button, with a plus icon.
+    // The heading's button, with a plus icon; none when empty.
     QString actionText;
     QString listName;
     QString emptyMessage;

@@ -212,6 +212,12 @@ QCoro::Task<bool> FinancialManagementPage::form(QString title, QList<QWidget*> f
     return m_actions.translatedFormDialog(std::move(title), std::move(fields), std::move(validate));
 }
 
+QCoro::Task<std::optional<QString>> FinancialManagementPage::authorizeSensitiveAction(QString action,
+                                                                                      QString description)
+{
+    return m_actions.authorizeSensitiveAction(std::move(action), std::move(description));
+}
+
 QCoro::Task<> FinancialManagementPage::choosePeriod()
 {
     const QPointer<FinancialManagementPage> self(this);

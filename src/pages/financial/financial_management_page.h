@@ -68,6 +68,8 @@ public:
     QCoro::Task<bool> form(QString title, QList<QWidget*> fields, FormCheck validate = {});
     // Lets the user choose the report period (1 January 2020 to one day after now) and then loads.
     QCoro::Task<> choosePeriod();
+    // The owner's one-time token for a guarded action (an upper-case code), or nothing when it is abandoned.
+    QCoro::Task<std::optional<QString>> authorizeSensitiveAction(QString action, QString description);
 
     // Loads the branch's finance data of the period: the eighteen central reads merged with what this till has
     // not sent, or the local figures when the server cannot be reached. Fails only when the local fallback fails

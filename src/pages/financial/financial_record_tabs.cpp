@@ -1,14 +1,19 @@
 #include "pages/financial/financial_record_tabs.h"
 
+#include "pages/financial/card_fee_tab.h"
 #include "pages/financial/cash_register_actions.h"
 #include "pages/financial/cash_register_tab.h"
+#include "pages/financial/control_tab.h"
 #include "pages/financial/expenses_actions.h"
 #include "pages/financial/expenses_rules.h"
 #include "pages/financial/finance_card_tab.h"
 #include "pages/financial/finance_tab_support.h"
 #include "pages/financial/financial_management_page.h"
+#include "pages/financial/general_ledger_tab.h"
 #include "pages/financial/ledger_tab.h"
+#include "pages/financial/overview_tab.h"
 #include "pages/financial/supplier_debit_notes.h"
+#include "pages/financial/tax_tab.h"
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
@@ -100,6 +105,8 @@ QWidget* budgetsTab(FinancialManagementPage& page)
 QWidget* financialRecordTab(FinancialManagementPage& page, int tab)
 {
     switch (tab) {
+        case 0:
+            return new OverviewTab(page);
         case 1:
             return new CashRegisterTab(page);
         case 2:
@@ -108,8 +115,16 @@ QWidget* financialRecordTab(FinancialManagementPage& page, int tab)
             return new LedgerTab(page, receivablesLedger());
         case 4:
             return new LedgerTab(page, payablesLedger(), new SupplierDebitNoteSection(page));
+        case 5:
+            return new GeneralLedgerTab(page);
+        case 6:
+            return cardFeeTab(page);
+        case 7:
+            return new TaxTab(page);
         case 8:
             return budgetsTab(page);
+        case 9:
+            return new ControlTab(page);
         default:
             return nullptr;
     }

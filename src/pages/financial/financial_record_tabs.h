@@ -6,7 +6,8 @@ namespace tessaly {
 
 class FinancialManagementPage;
 
-// The body of the cash (1), expenses (2), receivables (3), payables (4) or budget (8) tab of the page; null for every other tab.
+// The body of a tab of the page, 0 to 9 (overview, cash, expenses, receivables, payables, general ledger, card
+// fees, tax, budget, controls).
 QWidget* financialRecordTab(FinancialManagementPage& page, int tab);
 
 }  // namespace tessaly

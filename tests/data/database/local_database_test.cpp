@@ -148,6 +148,7 @@ private Q_SLOTS:
                                                   "idx_audit_time",
                                                   "idx_audit_unkeyed",
                                                   "idx_cash_shifts_active",
+                                                  "idx_ledger_journals_branch_time",
                                                   "idx_local_sale_splits_sale",
                                                   "idx_products_barcode",
                                                   "idx_purchase_returns_item",
