@@ -15,8 +15,8 @@ using namespace tessaly::testing;
 
 namespace {
 
-const QString kInvoices = QStringLiteral("/api/v1/financial/customer-invoices?branchId=BRANCH-001");
-const QString kBills = QStringLiteral("/api/v1/financial/supplier-bills?branchId=BRANCH-001");
+const QString kBranchInvoices = QStringLiteral("/api/v1/financial/customer-invoices?branchId=BRANCH-001");
+const QString kBranchBills = QStringLiteral("/api/v1/financial/supplier-bills?branchId=BRANCH-001");
 
 Cashier accountWithRole(const QString& id, const QString& role)
 {
@@ -102,10 +102,11 @@ private Q_SLOTS:
     {
         WorkspaceFixture f;
         f.signInOnServer();
-        f.server.script("GET", kInvoices, FakeAnswer::json(200, R"([{"customerId":"C1","amount":50000,"paidAmount":0},
+        f.server.script("GET", kBranchInvoices,
+                        FakeAnswer::json(200, R"([{"customerId":"C1","amount":50000,"paidAmount":0},
                             {"customerId":"C1","amount":25000,"paidAmount":10000,"status":"open"},
                             {"customerId":"C1","amount":9000,"paidAmount":0,"status":"VOID"}])"));
-        f.server.script("GET", kBills, FakeAnswer::json(200, R"([{"supplierId":"S1","amount":7000}])"));
+        f.server.script("GET", kBranchBills, FakeAnswer::json(200, R"([{"supplierId":"S1","amount":7000}])"));
         const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
         const PartyBalances balances = awaitTask(workspace->fetchPartyBalances());
         QCOMPARE(balances, PartyBalances({{"CUSTOMER:C1", 65000}, {"SUPPLIER:S1", 7000}, {"#server", 1}}));
@@ -128,8 +129,8 @@ private Q_SLOTS:
         QFETCH(int, status);
         WorkspaceFixture f;
         f.signInOnServer();
-        f.server.script("GET", kInvoices, FakeAnswer::json(status, invoices));
-        f.server.script("GET", kBills, FakeAnswer::json(200, "[]"));
+        f.server.script("GET", kBranchInvoices, FakeAnswer::json(status, invoices));
+        f.server.script("GET", kBranchBills, FakeAnswer::json(200, "[]"));
         const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
         addLocalBooks(f, *workspace);
         const PartyBalances balances = awaitTask(workspace->fetchPartyBalances());
@@ -151,21 +152,21 @@ private Q_SLOTS:
     {
         WorkspaceFixture f;
         f.signInOnServer();
-        f.server.script("GET", kInvoices, FakeAnswer::json(200, R"([{"customerId":"C1","amount":100}])"));
-        f.server.script("GET", kBills, FakeAnswer::json(200, "[]"));
+        f.server.script("GET", kBranchInvoices, FakeAnswer::json(200, R"([{"customerId":"C1","amount":100}])"));
+        f.server.script("GET", kBranchBills, FakeAnswer::json(200, "[]"));
         const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
         auto first = workspace->partyBalances();
         auto second = workspace->partyBalances();
         QCOMPARE(awaitTask(std::move(first)).value("CUSTOMER:C1"), 100);
         QCOMPARE(awaitTask(std::move(second)).value("CUSTOMER:C1"), 100);
         QCOMPARE(awaitTask(workspace->partyBalances()).value("CUSTOMER:C1"), 100);
-        QCOMPARE(f.server.requestsTo(kInvoices).size(), 1);
-        QCOMPARE(f.server.requestsTo(kBills).size(), 1);
+        QCOMPARE(f.server.requestsTo(kBranchInvoices).size(), 1);
+        QCOMPARE(f.server.requestsTo(kBranchBills).size(), 1);
 
         awaitTask(workspace->load());
-        f.server.script("GET", kInvoices, FakeAnswer::json(200, R"([{"customerId":"C1","amount":300}])"));
+        f.server.script("GET", kBranchInvoices, FakeAnswer::json(200, R"([{"customerId":"C1","amount":300}])"));
         QCOMPARE(awaitTask(workspace->partyBalances()).value("CUSTOMER:C1"), 300);
-        QCOMPARE(f.server.requestsTo(kInvoices).size(), 2);
+        QCOMPARE(f.server.requestsTo(kBranchInvoices).size(), 2);
     }
 
     void savingAPhotoWritesTheFileThenTheSettings()

@@ -21,7 +21,7 @@ void addMovement(WorkspaceFixture& f, const QString& id, const QString& productI
         {id, occurredAt, productId, QStringLiteral("REF-") + id});
 }
 
-QStringList idsOf(const QList<Json>& rows)
+QStringList stockIdsOf(const QList<Json>& rows)
 {
     QStringList ids;
     for (const Json& row : rows)
@@ -51,7 +51,7 @@ private Q_SLOTS:
                                   R"({"id":"C-9","occurred_at":"2026-01-05T10:00:00","quantity":4}])"));
         // M-1 reached the server as S-1: it is listed once, in the server's form.
         const QList<Json> rows = awaitTask(workspace->loadStockCard(QStringLiteral("SKU-001")));
-        QCOMPARE(idsOf(rows), (QStringList{"C-9", "M-2", "S-1"}));
+        QCOMPARE(stockIdsOf(rows), (QStringList{"C-9", "M-2", "S-1"}));
     }
 
     void withoutTheServerTheLocalRowsStandAlone()
@@ -65,7 +65,7 @@ private Q_SLOTS:
                 QStringLiteral("2026-01-01T10:%1:%2").arg(i / 60, 2, 10, QChar('0')).arg(i % 60, 2, 10, QChar('0')));
         const QList<Json> rows = awaitTask(workspace->loadStockCard(std::nullopt));
         QCOMPARE(rows.size(), 200);
-        QCOMPARE(idsOf(rows).first(), QStringLiteral("M-209"));
+        QCOMPARE(stockIdsOf(rows).first(), QStringLiteral("M-209"));
     }
 
     void aFailedLocalReadFails()

@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QStackedWidget>
@@ -40,19 +39,11 @@ namespace {
 // The window width from which the tabs show as a tab bar.
 constexpr int kTabBarWidth = 1100;
 
-struct FinanceTab {
-    const char* title;
-    const char* icon;
+const char* const kFinanceTabTitles[FinancialManagementPage::kTabCount] = {
+    "Ringkasan", "Kas", "Biaya", "Piutang", "Utang", "Buku Besar", "MDR Kartu", "Pajak", "Anggaran", "Kontrol",
 };
 
-const FinanceTab kFinanceTabs[FinancialManagementPage::kTabCount] = {
-    {"Ringkasan", "insights"},    {"Kas", "point_of_sale"}, {"Biaya", "receipt_long"},
-    {"Piutang", "request_quote"}, {"Utang", "payments"},    {"Buku Besar", "account_balance"},
-    {"MDR Kartu", "credit_card"}, {"Pajak", "percent"},     {"Anggaran", "savings"},
-    {"Kontrol", "fact_check"},
-};
-
-const FinanceTab kCashierTab = {"Tutup Buku", "lock_clock"};
+const char* const kCashierTabTitle = "Tutup Buku";
 
 struct SectionGroup {
     const char* header;
@@ -337,31 +328,9 @@ void FinancialManagementPage::buildTabs()
         m_views->removeWidget(view);
         delete view;
     }
-    m_headings.clear();
-    const QList<FinanceTab> tabs = m_cashierMode ? QList<FinanceTab>{kCashierTab}
-                                                 : QList<FinanceTab>(std::begin(kFinanceTabs), std::end(kFinanceTabs));
-    for (qsizetype i = 0; i < tabs.size(); ++i) {
-        if (QWidget* built = m_cashierMode ? new CashierClosingTab(*this) : financialRecordTab(*this, int(i))) {
-            m_headings.append(nullptr);
-            m_views->addWidget(built);
-            m_tabs->addTab(QString());
-            continue;
-        }
-        // Each tab's own screens come with their parts; until then its heading and the not-available card.
-        auto* body = new QWidget;
-        auto* content = new QVBoxLayout(body);
-        content->setContentsMargins(3 * theme::kGrid, 3 * theme::kGrid, 3 * theme::kGrid, 3 * theme::kGrid);
-        auto* heading = new FinanceHeading(QString(), QString(), QString::fromLatin1(tabs.at(i).icon));
-        m_headings.append(heading);
-        content->addWidget(heading);
-        content->addWidget(new FinanceEmpty(QString()));
-        content->addStretch();
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("financialTab%1").arg(i));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(body);
-        m_views->addWidget(scroll);
+    const int count = m_cashierMode ? 1 : kTabCount;
+    for (int i = 0; i < count; ++i) {
+        m_views->addWidget(m_cashierMode ? new CashierClosingTab(*this) : financialRecordTab(*this, i));
         m_tabs->addTab(QString());
     }
     m_tabs->setCurrentIndex(selected);
@@ -388,15 +357,9 @@ void FinancialManagementPage::retranslate()
 {
     m_retry->setText(label(QStringLiteral("Coba lagi")));
     m_sectionMenu->setToolTip(label(QStringLiteral("Pilih bagian Keuangan")));
-    const QString branch = branchLabel();
     for (int i = 0; i < m_tabs->count(); ++i) {
-        const QString title = label(QString::fromUtf8(m_cashierMode ? kCashierTab.title : kFinanceTabs[i].title));
+        const QString title = label(QString::fromUtf8(m_cashierMode ? kCashierTabTitle : kFinanceTabTitles[i]));
         m_tabs->setTabText(i, shownText(title));
-        if (FinanceHeading* heading = m_headings.at(i)) {
-            heading->setTexts(title, branch);
-            for (FinanceEmpty* empty : m_views->widget(i)->findChildren<FinanceEmpty*>())
-                empty->setMessage(notAvailableYetText());
-        }
     }
     m_sectionMenu->setText(shownText(m_tabs->tabText(currentTab()).replace(QStringLiteral("&&"), QStringLiteral("&"))));
 }
@@ -410,7 +373,7 @@ void FinancialManagementPage::openSectionMenu()
         header->setEnabled(false);
         header->setObjectName(QStringLiteral("financialSectionHeader"));
         for (const int tab : group.tabs) {
-            QAction* item = menu->addAction(shownText(label(QString::fromUtf8(kFinanceTabs[tab].title))));
+            QAction* item = menu->addAction(shownText(label(QString::fromUtf8(kFinanceTabTitles[tab]))));
             item->setObjectName(QStringLiteral("financialSection%1").arg(tab));
             connect(item, &QAction::triggered, this, [this, tab] { setCurrentTab(tab); });
         }

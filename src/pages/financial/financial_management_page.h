@@ -24,7 +24,6 @@ class QToolButton;
 
 namespace tessaly {
 
-class FinanceHeading;
 class ShellActions;
 class Workspace;
 
@@ -151,7 +150,6 @@ private:
     QLabel* m_bannerText;
     QPushButton* m_retry;
     QStackedWidget* m_views;
-    QList<FinanceHeading*> m_headings;
 
     static bool isCurrent(const QPointer<FinancialManagementPage>& page, quint64 number);
     LoadScope newLoadScope();

@@ -203,4 +203,14 @@ QString FinancialFixture::bannerText() const
                                      : QString();
 }
 
+QList<FakeRequest> postsTo(FinancialFixture& f, const QString& path)
+{
+    QList<FakeRequest> posts;
+    for (const FakeRequest& request : f.server.requestsTo(path)) {
+        if (request.method == "POST")
+            posts.append(request);
+    }
+    return posts;
+}
+
 }  // namespace tessaly::testing

@@ -88,4 +88,7 @@ struct FinancialFixture {
     QString bannerText() const;
 };
 
+// The POST requests the server received on this path.
+QList<FakeRequest> postsTo(FinancialFixture& f, const QString& path);
+
 }  // namespace tessaly::testing

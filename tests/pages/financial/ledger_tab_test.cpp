@@ -124,16 +124,6 @@ void payFirstBill(LedgerTab* ledger, const QString& party)
     ledger->findChild<QToolButton*>(QStringLiteral("ledgerPay"))->click();
 }
 
-QList<FakeRequest> postsTo(FinancialFixture& f, const QString& path)
-{
-    QList<FakeRequest> posts;
-    for (const FakeRequest& request : f.server.requestsTo(path)) {
-        if (request.method == "POST")
-            posts.append(request);
-    }
-    return posts;
-}
-
 // The form opened last of those shown (a form may open over another).
 QDialog* newestForm(FinancialFixture& f)
 {

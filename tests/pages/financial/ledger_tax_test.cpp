@@ -33,16 +33,6 @@ Json bodyOf(const FakeRequest& request)
 }
 
 // The POSTs to the path (the page's load reads some of these paths too).
-QList<FakeRequest> postsTo(FinancialFixture& f, const QString& path)
-{
-    QList<FakeRequest> posts;
-    for (const FakeRequest& request : f.server.requestsTo(path)) {
-        if (request.method == "POST")
-            posts.append(request);
-    }
-    return posts;
-}
-
 void useTwoAccounts(FinancialFixture& f)
 {
     f.scriptList(kAccounts, {Json{{"id", "ACC-1101"}, {"code", "1101"}, {"name", "Kas"}},

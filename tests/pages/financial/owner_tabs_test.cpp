@@ -1,3 +1,4 @@
+#include "book_closing_support.h"
 #include "financial_fixture.h"
 #include "owner_tab_helpers.h"
 
@@ -8,6 +9,7 @@
 #include "support/await_task.h"
 #include "support/test_registry.h"
 
+#include <QDialog>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -351,9 +353,15 @@ private Q_SLOTS:
         QCOMPARE(closings->cards()->cardAt(0).subtitle,
                  QStringLiteral("DAILY · 2023-11-14 s.d. 2023-11-14 · Tersinkron"));
         clickRowButton(closings, 0, QStringLiteral("closingPrint"));
-        EVENTUALLY_COMPARE(f.actions.notices, QStringList{notAvailableYetText()});
+        // A server closing this device has no record of prints nothing when the server's receipt cannot be had.
+        EVENTUALLY_COMPARE(f.actions.notices,
+                           QStringList{QStringLiteral(
+                               "Cetak struk tutup buku gagal: Dokumen tutup lokal tidak ditemukan")});
         f.page->findChild<QPushButton*>(QStringLiteral("controlExport"))->click();
-        EVENTUALLY_COMPARE(f.actions.notices.size(), 2);
+        QDialog* exportChoice = nullptr;
+        EVENTUALLY_VERIFY((exportChoice = visibleDialog(f, QStringLiteral("reportExportDialog"))));
+        exportChoice->reject();
+        EVENTUALLY_VERIFY(!visibleDialog(f, QStringLiteral("reportExportDialog")));
         QCOMPARE(f.page->findChild<QPushButton*>(QStringLiteral("controlDailyClosing"))->property("role").toString(),
                  QStringLiteral("primary"));
     }
