@@ -1,3 +1,4 @@
+#include "book_closing_support.h"
 #include "financial_fixture.h"
 #include "record_tab_helpers.h"
 
@@ -13,11 +14,13 @@
 #include "support/test_registry.h"
 #include "ui/lists/list_search_field.h"
 
+#include <QDialog>
 #include <QListView>
 #include <QToolButton>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace tessaly;
@@ -248,8 +251,10 @@ private Q_SLOTS:
         FinancialFixture f;
         LedgerTab* ledger = openLedger(f, 3, {invoiceRow("I-1", "C-1", 100000, 0)});
         ledger->findChild<QPushButton*>(QStringLiteral("ledgerExport"))->click();
-        EVENTUALLY_COMPARE(f.actions.notices.size(), 1);
-        const QString notAvailable = latestNotice(f);
+        QDialog* choice = nullptr;
+        EVENTUALLY_VERIFY((choice = visibleDialog(f, QStringLiteral("reportExportDialog"))));
+        choice->reject();
+        EVENTUALLY_VERIFY(!visibleDialog(f, QStringLiteral("reportExportDialog")));
         ledger->model()->toggle(0);
         ledger->view()->setCurrentIndex(ledger->model()->index(1));
         auto* detail = ledger->findChild<QPushButton*>(QStringLiteral("ledgerPartyDetail"));
@@ -258,8 +263,11 @@ private Q_SLOTS:
         QDialog* format = nullptr;
         EVENTUALLY_VERIFY((format = f.window.findChild<QDialog*>(QStringLiteral("ledgerFormat"))));
         format->findChild<QPushButton*>(QStringLiteral("ledgerFormatExcel"))->click();
-        EVENTUALLY_COMPARE(f.actions.notices.size(), 2);
-        QCOMPARE(latestNotice(f), notAvailable);
+        // The party's ledger is asked of the server; this one has no report, so the export says it failed.
+        EVENTUALLY_COMPARE(f.actions.notices.size(), 1);
+        QVERIFY(std::any_of(f.server.requests().begin(), f.server.requests().end(), [](const FakeRequest& request) {
+            return request.path().contains(QLatin1String("/reports/receivables"));
+        }));
     }
 };
 
