@@ -321,6 +321,9 @@ QCoro::Task<> CommercialManagementPage::storeAndShow(ListRead loyalty, ListRead 
         auto reading = cache.localInventoryBatches();
         localBatches = co_await std::move(reading);
     }
+    // The page, and the database with it, may have gone while the batches were stored.
+    if (!self)
+        co_return;
     QList<Json> localPrices;
     if (prices) {
         auto caching = cache.cachePricingRules(*prices);
