@@ -17,7 +17,7 @@
 #include "data/sync/download_watch.h"
 #include "data/sync/sync_service.h"
 #include "pages/financial/local_receipts.h"
-#include "pages/financial/report_export_rules.h"
+#include "pages/reports/report_export_options.h"
 #include "support/await_task.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
@@ -128,7 +128,7 @@ void filterLists(benchmark::State& state)
     const QList<Supplier> suppliers;
     const QList<Json> categories;
     for (auto _ : state)
-        benchmark::DoNotOptimize(financeReportFilterOptions(products, customers, suppliers, categories));
+        benchmark::DoNotOptimize(reportFilterOptions(products, customers, suppliers, categories));
 }
 
 void reportDownload(benchmark::State& state)

@@ -16,6 +16,7 @@
 #include "pages/financial/report_download_progress.h"
 #include "pages/financial/report_export_rules.h"
 #include "pages/reports/report_export_dialog.h"
+#include "pages/reports/report_export_options.h"
 #include "platform/file_selector.h"
 #include "platform/platform_plugins.h"
 #include "workspace/workspace.h"
@@ -173,7 +174,7 @@ QCoro::Task<> FinancialManagementPage::chooseReportExport(QString initialReport)
     options.translate = [language](const QString& text) { return financeLabel(text, language); };
     auto asking = showReportExportDialog(
         window(), branchLabel(), m_state.periodStart.date(), m_state.periodEnd.date(), m_cashierMode, language,
-        financeReportFilterOptions(data.productList, data.customerList, data.supplierList, m_state.expenseCategories),
+        reportFilterOptions(data.productList, data.customerList, data.supplierList, m_state.expenseCategories),
         std::move(options));
     const std::optional<ReportExportChoice> choice = co_await std::move(asking);
     if (!choice || !onSameVisit(self, visit))

@@ -2,7 +2,6 @@
 
 #include "core/json.h"
 #include "domain/report_period.h"
-#include "pages/reports/report_export_catalogue.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -13,21 +12,7 @@
 
 namespace tessaly {
 
-struct Customer;
-struct Product;
-struct Supplier;
-
 // The rules of the financial page's report exports, apart from the page.
-
-// The export dialog's filter choices: products, customers, suppliers (id and name) and the expense categories
-// (their id and name as texts).
-ReportFilterOptions financeReportFilterOptions(const QList<Product>& products, const QList<Customer>& customers,
-                                               const QList<Supplier>& suppliers, const QList<Json>& expenseCategories);
-
-// "tessaly-pos-<report><party part>-<from>-sampai-<to>.<format>": no party part without a party, "-<n>-pihak" for
-// n ids joined by ",", else "-" and the id with every character but A–Z, a–z, 0–9, "_" and "-" made a "-".
-QString reportExportFileName(const QString& report, const QString& partyId, const QDate& from, const QDate& to,
-                             const QString& format);
 
 // What the dates of an export are worked out from.
 struct ReportExportDating {

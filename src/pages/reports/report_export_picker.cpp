@@ -4,8 +4,8 @@
 #include "core/app_locale.h"
 #include "core/clock.h"
 #include "data/sync/sync_service.h"
-#include "domain/json_reading.h"
 #include "pages/reports/report_export_dialog.h"
+#include "pages/reports/report_export_options.h"
 #include "platform/file_selector.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -20,16 +20,6 @@
 namespace tessaly {
 
 namespace {
-
-template <typename Record>
-QList<std::pair<QString, QString>> exportFilterNames(const QList<Record>& records)
-{
-    QList<std::pair<QString, QString>> names;
-    names.reserve(records.size());
-    for (const Record& record : records)
-        names.append({record.id, record.name});
-    return names;
-}
 
 QString exportFailureText(const std::exception& error)
 {
@@ -66,14 +56,8 @@ QCoro::Task<> openReportExportPicker(Workspace& workspace, ShellActions& actions
     if (!alive || !session)
         co_return;
 
-    ReportFilterOptions filterOptions;
-    filterOptions.insert(QStringLiteral("productIds"), exportFilterNames(data.productList));
-    filterOptions.insert(QStringLiteral("customerIds"), exportFilterNames(data.customerList));
-    filterOptions.insert(QStringLiteral("supplierIds"), exportFilterNames(data.supplierList));
-    QList<std::pair<QString, QString>> categoryNames;
-    for (const Json& category : categories)
-        categoryNames.append({jsonMemberText(category, "id"), jsonMemberText(category, "name")});
-    filterOptions.insert(QStringLiteral("expenseCategoryIds"), categoryNames);
+    const ReportFilterOptions filterOptions =
+        reportFilterOptions(data.productList, data.customerList, data.supplierList, categories);
 
     QString branchLabel = branchId;
     for (const Branch& branch : data.branchList) {
@@ -89,8 +73,6 @@ QCoro::Task<> openReportExportPicker(Workspace& workspace, ShellActions& actions
     if (!choice || !alive || !session)
         co_return;
 
-    const QString from = choice->range.start.toString(QStringLiteral("yyyy-MM-dd"));
-    const QString to = choice->range.end.toString(QStringLiteral("yyyy-MM-dd"));
     const bool english = language == QLatin1String("en");
     QString failure;
     try {
@@ -105,7 +87,7 @@ QCoro::Task<> openReportExportPicker(Workspace& workspace, ShellActions& actions
         if (!alive || !session)
             co_return;
         const QString name =
-            QStringLiteral("tessaly-pos-%1-%2-sampai-%3.%4").arg(choice->report, from, to, choice->format);
+            reportExportFileName(choice->report, {}, choice->range.start, choice->range.end, choice->format);
         auto saving =
             workspace.plugins().fileSelector->saveFile(english ? QStringLiteral("Choose where to save the report")
                                                                : QStringLiteral("Pilih lokasi penyimpanan laporan"),

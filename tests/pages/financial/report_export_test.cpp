@@ -5,6 +5,7 @@
 
 #include "pages/financial/financial_management_page.h"
 #include "pages/financial/report_export_rules.h"
+#include "pages/reports/report_export_options.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
 #include "support/fake_platform.h"
