@@ -21,6 +21,7 @@
 #include "pages/audit/audit_page.h"
 #include "process_memory.h"
 #include "shop_file.h"
+#include "silent_shell_actions.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
 #include "ui_thread_watch.h"
@@ -42,22 +43,13 @@ using namespace tessaly::testing;
 
 namespace {
 
-class AuditBenchActions final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
-
 struct AuditShop {
     TempDataFolder folder;
     FakeClock clock;
     std::unique_ptr<LocalDatabase> database;
     std::shared_ptr<CloudSession> session;
     std::unique_ptr<Workspace> workspace;
-    AuditBenchActions actions;
+    bench::SilentShellActions actions;
 
     AuditShop()
     {

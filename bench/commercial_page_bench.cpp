@@ -20,6 +20,7 @@
 #include "pages/commercial/commercial_management_page.h"
 #include "pages/commercial/price_rules_tab.h"
 #include "pages/commercial/promotions_tab.h"
+#include "silent_shell_actions.h"
 #include "support/await_task.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
@@ -58,15 +59,6 @@ constexpr int kBatches = 50'000;
 constexpr int kProducts = 100'000;
 constexpr int kPriceRules = 20'000;
 constexpr int kPromotions = 2'000;
-
-class QuietActions final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
 
 QByteArray accounts()
 {
@@ -150,7 +142,7 @@ struct Shop {
     FakeClock clock;
     LocalDatabase database{folder.platform().services, clock};
     std::unique_ptr<Workspace> workspace;
-    QuietActions actions;
+    bench::SilentShellActions actions;
     QWidget window;
     CommercialManagementPage* page = nullptr;
 

@@ -8,6 +8,7 @@
 // ("pelanggan 1", "pelanggan 12").
 
 #include "process_cpu.h"
+#include "silent_shell_actions.h"
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
@@ -39,21 +40,12 @@ namespace {
 constexpr int kCustomers = 20'000;
 constexpr int kReceivables = 50'000;
 
-class QuietShell final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
-
 struct Shop {
     TempDataFolder folder;
     FakeClock clock;
     LocalDatabase database{folder.platform().services, clock};
     std::unique_ptr<Workspace> workspace;
-    QuietShell shell;
+    bench::SilentShellActions shell;
 
     Shop()
     {

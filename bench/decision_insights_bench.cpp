@@ -15,6 +15,7 @@
 #include "pages/reports/decision_centre_page.h"
 #include "pages/reports/report_export_dialog.h"
 #include "shop_file.h"
+#include "silent_shell_actions.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
 #include "ui_thread_watch.h"
@@ -115,15 +116,6 @@ void localAllBranches(benchmark::State& state)
     measureLocalAnalysis(state, QString());
 }
 
-class QuietActions final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
-
 Json largestInsightMap(int variant)
 {
     Json scorecard = Json::object();
@@ -162,7 +154,7 @@ struct InsightsPage {
     std::shared_ptr<CloudSession> session =
         std::make_shared<CloudSession>(clock, QString(), QString(), clock.now(), clock.now());
     std::unique_ptr<Workspace> workspace;
-    QuietActions actions;
+    bench::SilentShellActions actions;
     std::unique_ptr<DecisionCentrePage> page;
 
     InsightsPage()

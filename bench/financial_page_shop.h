@@ -13,6 +13,7 @@
 #include "data/database/settings_store.h"
 #include "data/sync/cloud_session.h"
 #include "pages/financial/financial_management_page.h"
+#include "silent_shell_actions.h"
 #include "support/await_task.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
@@ -28,22 +29,13 @@
 
 namespace tessaly::bench {
 
-class SilentActions final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
-
 struct FinancialPageShop {
     testing::FakeCentralServer server;
     testing::TempDataFolder folder;
     FakeClock clock;
     LocalDatabase database{folder.platform().services, clock};
     std::unique_ptr<Workspace> workspace;
-    SilentActions actions;
+    bench::SilentShellActions actions;
     QWidget window;
     FinancialManagementPage* page = nullptr;
 

@@ -7,6 +7,7 @@
 // (the draft save it starts is not waited for); the cart is emptied between scans outside the timing.
 
 #include "catalogue_products.h"
+#include "silent_shell_actions.h"
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
@@ -56,15 +57,6 @@ void keystroke(benchmark::State& state)
 }
 BENCHMARK(keystroke)->Unit(benchmark::kMillisecond);
 
-class QuietShell final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
-
 void scanToCartLine(benchmark::State& state)
 {
     TempDataFolder folder;
@@ -93,7 +85,7 @@ void scanToCartLine(benchmark::State& state)
     const Cashier cashier{QStringLiteral("USR-001"), QStringLiteral("Kasir"), {}, QStringLiteral("Kasir")};
     Workspace workspace(WorkspaceInputs{database, CompanyProfile{}, DeviceRecord{}, AuthenticatedUser{cashier, session},
                                         clock, folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
-    QuietShell shell;
+    bench::SilentShellActions shell;
     CartActions cart(workspace, shell);
     int next = 0;
     for (auto _ : state) {

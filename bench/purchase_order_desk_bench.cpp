@@ -15,6 +15,7 @@
 #include "data/sync/sync_service.h"
 #include "pages/purchasing_stock/purchase_order_desk.h"
 #include "pages/purchasing_stock/purchase_order_desk_view.h"
+#include "silent_shell_actions.h"
 #include "support/await_task.h"
 #include "support/fake_central_server.h"
 #include "support/temp_data_folder.h"
@@ -42,15 +43,6 @@ constexpr int kOrders = 5'000;
 constexpr int kWaitingReceipts = 200;
 constexpr int kOtherSettings = 5'000;
 
-class DeskActions final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
-
 QByteArray serverOrders()
 {
     static const char* const states[] = {"DRAFT", "PENDING_APPROVAL", "APPROVED", "SENT", "PARTIAL", "COMPLETED"};
@@ -77,7 +69,7 @@ struct DeskShop {
     FakeClock clock;
     LocalDatabase database{folder.platform().services, clock};
     std::unique_ptr<Workspace> workspace;
-    DeskActions actions;
+    bench::SilentShellActions actions;
     QWidget window;
 
     DeskShop()

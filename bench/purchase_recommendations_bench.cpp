@@ -11,6 +11,7 @@
 #include "data/sync/cloud_session.h"
 #include "pages/purchasing_stock/purchase_recommendation_rules.h"
 #include "pages/purchasing_stock/purchase_recommendations.h"
+#include "silent_shell_actions.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
 #include "workspace/shell_actions.h"
@@ -33,15 +34,6 @@ namespace {
 
 constexpr int kProducts = 100'000;
 constexpr int kEveryLowStock = 5;
-
-class RecommendationActions final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
 
 const QList<Product>& benchProducts()
 {
@@ -69,7 +61,7 @@ struct RecommendationShop {
     FakeClock clock;
     LocalDatabase database{folder.platform().services, clock};
     std::unique_ptr<Workspace> workspace;
-    RecommendationActions actions;
+    bench::SilentShellActions actions;
     QWidget window;
 
     RecommendationShop()

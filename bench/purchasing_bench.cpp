@@ -12,6 +12,7 @@
 // ("sumber 1", "sumber 12"), then "tempo".
 
 #include "catalogue_products.h"
+#include "silent_shell_actions.h"
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
@@ -89,15 +90,6 @@ BENCHMARK_CAPTURE(productSuggestionsKeystroke, narrowing, QStringLiteral("kopi s
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(productSuggestionsKeystroke, nothing, QStringLiteral("zzz"))->Unit(benchmark::kMillisecond);
 
-class QuietShell final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
-
 QList<Supplier> makeSuppliers()
 {
     QList<Supplier> made;
@@ -140,7 +132,7 @@ struct Shop {
     FakeClock clock;
     LocalDatabase database{folder.platform().services, clock};
     std::unique_ptr<Workspace> workspace;
-    QuietShell shell;
+    bench::SilentShellActions shell;
     std::unique_ptr<PurchasesPage> page;
 
     Shop()

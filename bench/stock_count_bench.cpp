@@ -13,6 +13,7 @@
 
 #include "catalogue_products.h"
 #include "shop_file.h"
+#include "silent_shell_actions.h"
 #include "ui_thread_watch.h"
 
 #include "core/async.h"
@@ -111,15 +112,6 @@ void placeStockShop(TempDataFolder& folder)
         folder, QDir::temp().filePath(QStringLiteral("tessaly-bench-stock-v1-schema%1.sqlite").arg(kSchemaVersion)),
         kStart, fillStockShop);
 }
-
-class QuietStockShell final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
 
 struct StockShop {
     TempDataFolder folder;

@@ -12,6 +12,7 @@
 #include "data/sync/cloud_session.h"
 #include "pages/sync_queue/sync_queue_view.h"
 #include "shop_file.h"
+#include "silent_shell_actions.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
 #include "workspace/shell_actions.h"
@@ -34,21 +35,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class QuietActions final : public ShellActions {
-public:
-    void notify(const QString&) override {}
-    void openPage(int) override {}
-    QCoro::Task<> reload() override { co_return; }
-    QCoro::Task<bool> formDialog(QString, QList<QWidget*>, FormCheck) override { co_return false; }
-    QCoro::Task<std::optional<QString>> reasonDialog(QString) override { co_return std::nullopt; }
-};
-
 struct Till {
     TempDataFolder folder;
     FakeClock clock;
     std::unique_ptr<LocalDatabase> database;
     std::unique_ptr<Workspace> workspace;
-    QuietActions actions;
+    bench::SilentShellActions actions;
     QWidget window;
 
     Till()
