@@ -157,7 +157,8 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY(noticesOf(notices).contains(QStringLiteral("Hasil pemasangan terakhir")));
         QVERIFY(!QFile::exists(outcome));
         EVENTUALLY_VERIFY(f.setting(kPendingAction).has_value());
-        QCOMPARE(f.server.requestsTo(kManifestPath).size(), manifestRequests);
+        // The check runs beside the device report, so its request may come after the report's answer.
+        EVENTUALLY_COMPARE(f.server.requestsTo(kManifestPath).size(), manifestRequests);
     }
 
     void aManualCheckReportsWhatAQuietOneKeepsToItself_data()

@@ -76,6 +76,34 @@ void RealtimeSyncClient::stop()
         m_reply->abort();
     closeClient();
     notifyConnection(false);
+    endPause();
+}
+
+struct RealtimeSyncClient::Pause {
+    RealtimeSyncClient* client;
+    std::chrono::milliseconds delay;
+
+    bool await_ready() const { return false; }
+    void await_suspend(std::coroutine_handle<> loop)
+    {
+        client->m_pausedLoop = loop;
+        client->m_pauseTimer = client->m_clock.startTimer(delay, [owner = client] { owner->endPause(); });
+    }
+    void await_resume() {}
+};
+
+RealtimeSyncClient::Pause RealtimeSyncClient::pause(std::chrono::milliseconds delay)
+{
+    return Pause{this, delay};
+}
+
+void RealtimeSyncClient::endPause()
+{
+    // Cancelled, not released: it may be the one calling.
+    if (m_pauseTimer)
+        m_pauseTimer->cancel();
+    if (const std::coroutine_handle<> loop = std::exchange(m_pausedLoop, {}))
+        loop.resume();
 }
 
 void RealtimeSyncClient::notifyConnection(bool connected)
@@ -109,10 +137,7 @@ QCoro::Task<> RealtimeSyncClient::runLoop()
         closeClient();
         if (m_stopped)
             break;
-        auto pause = m_clock.sleep(reconnectDelay(attempt));
-        co_await std::move(pause);
-        if (!self)
-            co_return;
+        co_await pause(reconnectDelay(attempt));
     }
     m_loopRunning = false;
 }

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <coroutine>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,7 @@ class QNetworkReply;
 namespace tessaly {
 
 class Clock;
+class ClockTimer;
 
 // Follows the central server's change feed: keeps one event stream open and calls onChange for every change
 // event, reconnecting after 1 s when the stream ends and after 2, 4, 8, 16 and then every 30 s after failures.
@@ -33,7 +35,7 @@ public:
 
     // Runs the connection loop in the background until stop() or until the session has no access token.
     void start();
-    // Ends an open stream or a pending connection; the loop ends after its round.
+    // Ends an open stream, a pending connection or the pause between rounds, and with it the loop.
     void stop();
 
     // The pause before the next connection after a round that left the attempt count at attempt.
@@ -56,9 +58,16 @@ private:
     bool m_loopRunning = false;
     std::unique_ptr<QNetworkAccessManager> m_client;
     QPointer<QNetworkReply> m_reply;
+    // The loop while it pauses between rounds, and the timer that ends the pause.
+    std::coroutine_handle<> m_pausedLoop;
+    std::unique_ptr<ClockTimer> m_pauseTimer;
 
     QCoro::Task<> runLoop();
     QCoro::Task<RoundResult> runRound();
+    // Suspends the loop until the delay is over or stop() ends the pause.
+    struct Pause;
+    Pause pause(std::chrono::milliseconds delay);
+    void endPause();
     // Connects and reads the stream; returns whether the server accepted the connection.
     QCoro::Task<RoundEnd> connectAndRead(QNetworkAccessManager& client, bool& connected);
     QCoro::Task<> readStream(QNetworkReply* reply);

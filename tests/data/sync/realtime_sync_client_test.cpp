@@ -60,8 +60,6 @@ private Q_SLOTS:
         f.clock.advance(1ms);
         QTRY_COMPARE(f.server.requestsTo(kEvents).size(), 2);
         f.client.stop();
-        // The loop ends when its pause is over.
-        f.clock.advance(1s);
     }
 
     void eventsOnAnOpenStreamArriveAsTheyCome()
@@ -127,8 +125,6 @@ private Q_SLOTS:
         }
         QVERIFY(!f.states.contains(true));
         f.client.stop();
-        // The loop ends when its pause is over.
-        f.clock.advance(30s);
     }
 
     void aRefusedConnectionRenewsTheSessionAndReconnects()
@@ -165,9 +161,25 @@ private Q_SLOTS:
         f.client.start();
         QTRY_COMPARE(f.states.size(), 1);
         f.client.stop();
+        QCOMPARE(f.clock.pendingTimers(), 0);
         f.clock.advance(2s);
         QTest::qWait(100);
         QCOMPARE(f.attempts, 1);
+
+        // The loop has ended, so starting again connects at once.
+        f.client.start();
+        QTRY_COMPARE(f.attempts, 2);
+        f.client.stop();
+    }
+
+    // Leaves its loop to the destructor: a loop left suspended would show as a leak at exit.
+    void aClientDestroyedDuringThePauseEndsItsLoop()
+    {
+        FeedFixture f;
+        f.server.script("GET", kEvents, FakeAnswer::reply(503));
+        f.client.start();
+        QTRY_COMPARE(f.states.size(), 1);
+        QCOMPARE(f.clock.pendingTimers(), 1);
     }
 };
 
