@@ -2,8 +2,9 @@
 // - the local closing receipt of a monthly closing whose snapshot lists 500 products and 10 payment methods;
 // - the local sales report of one day of 10,000 sales (its roll continues over several pages);
 // - the export dialog's four filter lists for 100,000 products;
-// - a 50 MiB report downloaded from the fake central server (TLS on loopback) with its progress watched, and how
-//   late the window thread's 5 ms timer came at worst meanwhile (ui_late_ms; under 100 wanted).
+// - a 50 MiB report downloaded from the fake central server (TLS on loopback, on a thread of its own) with its
+//   progress watched, and how late the window thread's 5 ms timer came at worst meanwhile (ui_late_ms; under 100
+//   wanted) and the window thread's own longest stretch of work (ui_busy_ms).
 // The receipts are read and built off the window's thread; ui_late_ms says what the window noticed.
 
 #include "catalogue_products.h"
@@ -16,6 +17,7 @@
 #include "data/sync/cloud_session.h"
 #include "data/sync/download_watch.h"
 #include "data/sync/sync_service.h"
+#include "fake_server_thread.h"
 #include "pages/financial/local_receipts.h"
 #include "pages/reports/report_export_options.h"
 #include "support/await_task.h"
@@ -133,12 +135,12 @@ void filterLists(benchmark::State& state)
 
 void reportDownload(benchmark::State& state)
 {
-    FakeCentralServer server;
-    server.trustInThisProcess();
-    server.script("GET", QStringLiteral("/api/v1/operations/reports/sales-summary"),
-                  FakeAnswer::generated(kReportBytes, "application/pdf"));
+    const bench::FakeServerThread host([](FakeCentralServer& server) {
+        server.script("GET", QStringLiteral("/api/v1/operations/reports/sales-summary"),
+                      FakeAnswer::generated(kReportBytes, "application/pdf"));
+    });
     Till till;
-    awaitTask(SettingsStore(till.database).saveServerUrl(server.baseUrl().toString()));
+    awaitTask(SettingsStore(till.database).saveServerUrl(host.server().baseUrl().toString()));
     awaitTask(saveDeviceLink(till.database));
     auto session = std::make_shared<CloudSession>(till.clock, QStringLiteral("access"), QStringLiteral("refresh"),
                                                   till.clock.now() + 1h, till.clock.now() + 24h);
@@ -147,6 +149,7 @@ void reportDownload(benchmark::State& state)
                                         AuthenticatedUser{owner, session}, till.clock, till.folder.platform().services,
                                         till.folder.platform().plugins(), [] {}, [] {}});
     qint64 lateMs = 0;
+    double busyMs = 0;
     qint64 received = 0;
     for (auto _ : state) {
         DownloadWatch progress;
@@ -157,7 +160,9 @@ void reportDownload(benchmark::State& state)
                        .size();
         watch.stop();
         lateMs = std::max(lateMs, watch.lateMs());
+        busyMs = std::max(busyMs, watch.busyMs());
     }
+    state.counters["ui_busy_ms"] = busyMs;
     state.counters["ui_late_ms"] = double(lateMs);
     state.counters["received_mb"] = double(received) / 1048576.0;
 }

@@ -1,6 +1,7 @@
 #include "data/sync/capped_download.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
 #include "core/clock.h"
 #include "data/sync/download_watch.h"
 
@@ -12,6 +13,32 @@
 namespace tessaly {
 
 namespace {
+
+constexpr qint64 kDownloadPieceBytes = 1024 * 1024;
+
+// Room for a body of the announced size, its memory touched on the pool: touching fresh memory is what costs, so
+// the window's thread only copies into it.
+QCoro::Task<QByteArray> roomFor(qint64 size)
+{
+    auto preparing = runOffThread([size] {
+        QByteArray room(size, '\0');
+        room.resize(0);
+        return room;
+    });
+    co_return co_await std::move(preparing);
+}
+
+// Reads what the reply holds straight into the body, so its bytes are copied once.
+void appendAvailable(QNetworkReply& reply, QByteArray& body)
+{
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0)
+        return;
+    const qsizetype end = body.size();
+    body.resize(end + available);
+    const qint64 read = reply.read(body.data() + end, available);
+    body.resize(end + std::max<qint64>(read, 0));
+}
 
 bool announcesMoreThan(const QNetworkReply& reply, qint64 maxBytes)
 {
@@ -27,6 +54,8 @@ QCoro::Task<std::optional<HttpAnswer>> readCappedAnswer(QNetworkReply* reply, Cl
 {
     const QPointer<QNetworkReply> watched(reply);
     const QPointer<DownloadWatch> progress(watch);
+    // Qt holds no more than this unread, so each read is a piece the window's thread barely notices.
+    reply->setReadBufferSize(kDownloadPieceBytes);
     ReplyTimeout limit(clock, reply, timeout);
     if (progress) {
         QObject::connect(progress.data(), &DownloadWatch::cancelRequested, reply, &QNetworkReply::abort);
@@ -41,8 +70,12 @@ QCoro::Task<std::optional<HttpAnswer>> readCappedAnswer(QNetworkReply* reply, Cl
     std::optional<qint64> announced;
     if (watched && reply->header(QNetworkRequest::ContentLengthHeader).isValid())
         announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (announced && *announced > 0 && !tooLarge) {
+        auto preparing = roomFor(*announced);
+        body = co_await std::move(preparing);
+    }
     while (watched && !tooLarge) {
-        body += reply->readAll();
+        appendAvailable(*reply, body);
         tooLarge = body.size() > maxBytes;
         if (progress && !progress->isCancelled())
             progress->report(body.size(), announced);
