@@ -73,11 +73,13 @@ struct FinancialPageShop {
         window.show();
     }
 
-    // Makes the page in the window, which starts its first load.
+    // Makes the page in the window and shows it at once (a layout would show it on the next turn of the event loop,
+    // when it opens on the workspace's finance tab and starts its first load).
     void showPage()
     {
         page = new FinancialManagementPage(*workspace, actions);
         window.layout()->addWidget(page);
+        page->show();
     }
 };
 

@@ -172,12 +172,16 @@ void BM_ControlTabPictures(benchmark::State& state)
     shop.showPage();
     shop.page->setCurrentTab(9);
     auto* control = shop.page->findChild<ControlTab*>();
+    // Drawn by itself: in the tab the list lies below the fold, and a picture is asked for when its row is drawn.
+    QWidget* bestSellers = control->findChild<QListView*>(QStringLiteral("controlBestSellers"))->viewport();
     qint64 worstLateMs = 0;
     for (auto _ : state) {
         UiThreadWatch watch;
         for (int reload = 0; reload < 20; ++reload) {
             runUntilDone(shop.page->load());
-            benchmark::DoNotOptimize(control->grab());
+            // The list lays out its new rows on the next turn of the event loop.
+            QCoreApplication::processEvents();
+            benchmark::DoNotOptimize(bestSellers->grab());
         }
         while (control->photos()->decodedCount() < kPictures)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);

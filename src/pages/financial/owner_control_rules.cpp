@@ -1,6 +1,7 @@
 #include "pages/financial/owner_control_rules.h"
 
 #include "domain/json_reading.h"
+#include "pages/financial/closing_report_dialog.h"
 #include "pages/financial/financial_management_page.h"
 #include "pages/financial/financial_values.h"
 #include "ui/theme/theme.h"
@@ -153,7 +154,7 @@ CommercialCard closingRowCard(const Json& closing, bool closingBusy, const QStri
     card.subtitle = jsonMemberText(closing, "period_type") + QStringLiteral(" · ") +
                     jsonMemberText(closing, "period_start") + QStringLiteral(" s.d. ") +
                     jsonMemberText(closing, "period_end") + QStringLiteral(" · ") +
-                    FinancialManagementPage::closingStatus(closing);
+                    FinancialManagementPage::closingStatus(closing) + closingAdjustmentNotice(closing);
     card.buttons.append({QStringLiteral("closingOpen"), QStringLiteral("open_in_new"),
                          inLanguage(languageCode, "Buka laporan tutup buku", "Open closing report")});
     if (jsonMemberText(closing, "sync_status") == QLatin1String("pending")) {

@@ -263,6 +263,19 @@ private Q_SLOTS:
         QCOMPARE(names, buttons);
     }
 
+    void aClosingRowSaysWhatChangedAfterTheClosing()
+    {
+        const Json late = Json::parse(R"({"period_type":"DAILY","period_start":"2024-05-01","period_end":"2024-05-01",
+            "late_return_count":2,"late_refund_amount":150000,"late_void_count":"1"})");
+        const QString subtitle = closingRowCard(late, false, QStringLiteral("id")).subtitle;
+        QVERIFY2(subtitle.startsWith(QStringLiteral("DAILY · 2024-05-01 s.d. 2024-05-01 · ")), qPrintable(subtitle));
+        QVERIFY2(subtitle.endsWith(QStringLiteral(
+                     "\nPerubahan setelah tutup: 2 retur (Rp150.000), 1 pembatalan. Angka dokumen ini tetap seperti saat "
+                     "disahkan; lihat laporan terkini untuk nilai terbaru.")),
+                 qPrintable(subtitle));
+        QVERIFY(!closingRowCard(Json{{"late_return_count", 0}}, false, QStringLiteral("id")).subtitle.contains('\n'));
+    }
+
     void listsKeepOnlyObjects()
     {
         QCOMPARE(financeObjectRows(parsed(R"([{"a":1},2,"x",null,{"b":2},{"c":3}])"), 2).size(), 2);
