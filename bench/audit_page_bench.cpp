@@ -80,7 +80,7 @@ void untilShown(AuditPage& page, const std::function<void()>& action)
         QObject::connect(&page, &AuditPage::trailShown, &page, [&shown] { shown = true; });
     action();
     while (!shown)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QObject::disconnect(watching);
     benchmark::DoNotOptimize(page.grab());
 }
@@ -201,7 +201,7 @@ void auditRefresh(benchmark::State& state)
         bench::UiThreadWatch watch;
         refresh->click();
         while (shop.workspace->data().busy)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         untilShown(*page, [&shop] { shop.workspace->update([](WorkspaceData&) {}); });
         watch.stop();
         late = std::max(late, watch.lateMs());

@@ -143,7 +143,7 @@ struct FlowShop {
             auto* dialog = window.findChild<QDialog*>(name);
             if (dialog && dialog->isVisible())
                 return dialog;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
     void answerPassword(const QString& password, bool twice)
@@ -186,7 +186,7 @@ void runFlow(benchmark::State& state, const std::function<QCoro::Task<>(SellingC
         runAction(QStringLiteral("run the flow"), markEnded(flow(shop.context()), &ended));
         answer(shop);
         while (!ended)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         watch.stop();
         late = std::max(late, watch.lateMs());
         still = std::max(still, progress.longestStillMs());

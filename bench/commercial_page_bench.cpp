@@ -181,7 +181,7 @@ struct Shop {
     void waitForLoad()
     {
         while (page->state().loading || page->state().promotionsLoading)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     QDialog* shown(const QString& name)
     {
@@ -221,7 +221,7 @@ void BM_CommercialPageLoad(benchmark::State& state)
         QElapsedTimer afterReads;
         runAction(QStringLiteral("load"), shop.page->load());
         while (shop.page->state().loading) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (!afterReads.isValid() && shop.server.requests().size() >= answered)
                 afterReads.start();
         }

@@ -143,7 +143,7 @@ void runToEnd(QCoro::Task<> task, qint64* worstLateMs)
     bool done = false;
     runAction(QStringLiteral("financial benchmark"), bench::flagWhenDone(std::move(task), &done));
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     watch.stop();
     *worstLateMs = std::max(*worstLateMs, watch.lateMs());
 }
@@ -171,7 +171,7 @@ void BM_FinancialFullLoadMerge(benchmark::State& state)
         QElapsedTimer afterReads;
         runAction(QStringLiteral("financial benchmark"), bench::flagWhenDone(shop.page->load(), &done));
         while (!done) {
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (!afterReads.isValid() && shop.server.requests().size() >= answered)
                 afterReads.start();
         }

@@ -95,7 +95,7 @@ inline void runUntilDone(QCoro::Task<> task)
     bool done = false;
     runAction(QStringLiteral("financial page benchmark"), flagWhenDone(std::move(task), &done));
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 }  // namespace tessaly::bench

@@ -184,7 +184,7 @@ void BM_ControlTabPictures(benchmark::State& state)
             benchmark::DoNotOptimize(bestSellers->grab());
         }
         while (control->photos()->decodedCount() < kPictures)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         watch.stop();
         worstLateMs = std::max(worstLateMs, watch.lateMs());
     }

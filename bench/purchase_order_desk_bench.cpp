@@ -131,7 +131,7 @@ void BM_PurchaseOrderDeskOpens(benchmark::State& state)
                   showPurchaseOrderDesk(SellingContext{shop.workspace.get(), &shop.actions, &shop.window}));
         QDialog* desk = nullptr;
         while (!(desk = shop.shownDesk()))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         auto* view = desk->findChild<PurchaseOrderDeskView*>();
         desk->grab();
         cards = view->builtRowCount();

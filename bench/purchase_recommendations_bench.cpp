@@ -109,7 +109,7 @@ void BM_OfflineRecommendationsOpen(benchmark::State& state)
                   showPurchaseRecommendations(SellingContext{shop.workspace.get(), &shop.actions, &shop.window}));
         QDialog* dialog = nullptr;
         while (!(dialog = shop.shownDialog()))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         dialog->grab();
         state.PauseTiming();
         dialog->reject();

@@ -147,7 +147,7 @@ struct Till {
     void waitFor(const std::function<bool()>& holds)
     {
         while (!holds())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
     std::optional<HistoryEntry> shown(const QString& id) const

@@ -69,7 +69,7 @@ struct Shop {
 void waitFor(const std::function<bool()>& holds)
 {
     while (!holds())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 double msSince(const QElapsedTimer& timer)

@@ -185,7 +185,7 @@ void reloadAfterCount(benchmark::State& state)
         awaitTask(ProductStore(*shop.database).productByBarcode(code, kBranch));
         barcode = std::max(barcode, double(lookup.nsecsElapsed()) / 1e6);
         while (!reloaded)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         watch.stop();
         late = std::max(late, watch.lateMs());
         busy = std::max(busy, watch.busyMs());

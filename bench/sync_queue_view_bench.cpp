@@ -83,7 +83,7 @@ void BM_SyncQueueViewOpens(benchmark::State& state)
         runAction(QStringLiteral("open the sync queue"), showSyncQueue(*till.workspace, till.actions, &till.window));
         QDialog* view = nullptr;
         while (!(view = till.shownView()))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         auto* list = view->findChild<QListView*>(QStringLiteral("syncQueueList"));
         lines = list->model()->rowCount();
         list->doItemsLayout();
