@@ -173,7 +173,9 @@ QCoro::Task<> WindowsUpdateService::stageAndStart(WindowsRelease release, Progre
             received += piece.size();
             if (received > kPackageMaxBytes)
                 throw StateError(QStringLiteral("Paket pembaruan terlalu besar."));
-            package.write(piece);
+            // Written on the pool: when the system holds back a fast writer, the window must not be the one waiting.
+            auto writing = runOffThread([&package, piece] { package.write(piece); });
+            co_await std::move(writing);
             if (progress)
                 progress(received, announced >= 0 ? std::optional<qint64>(announced) : std::nullopt);
         }
