@@ -70,6 +70,10 @@ const QList<SpeedIndex> kSpeedIndexes = {
                                                  "ON audit_log(action, occurred_instant)")},
     {QStringLiteral("audit_log"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_actor_action_instant "
                                                  "ON audit_log(actor_id, action, occurred_instant)")},
+    // The window counts the entries still to upload at every reload (OutboxStore::pendingAuditCount); the index
+    // holds only those, and its key is the condition's column, so the count reads nothing else.
+    {QStringLiteral("audit_log"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_pending "
+                                                 "ON audit_log(synced_at) WHERE synced_at IS NULL")},
     // The local trial balance sums a branch's journals of a period by their two accounts from this alone.
     {QStringLiteral("ledger_journals"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ledger_journals_branch_time ON ledger_journals(branch_id, "

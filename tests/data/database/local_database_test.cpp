@@ -144,6 +144,7 @@ private Q_SLOTS:
                                                   "idx_audit_actor_action_instant",
                                                   "idx_audit_actor_instant",
                                                   "idx_audit_instant",
+                                                  "idx_audit_pending",
                                                   "idx_audit_remote_id",
                                                   "idx_audit_time",
                                                   "idx_audit_unkeyed",
