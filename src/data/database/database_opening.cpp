@@ -1,5 +1,6 @@
 #include "data/database/database_opening.h"
 
+#include "data/database/audit_counts.h"
 #include "data/database/audit_order.h"
 #include "data/database/migrations.h"
 #include "data/database/sale_net_quantities.h"
@@ -70,10 +71,6 @@ const QList<SpeedIndex> kSpeedIndexes = {
                                                  "ON audit_log(action, occurred_instant)")},
     {QStringLiteral("audit_log"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_actor_action_instant "
                                                  "ON audit_log(actor_id, action, occurred_instant)")},
-    // The window counts the entries still to upload at every reload (OutboxStore::pendingAuditCount); the index
-    // holds only those, and its key is the condition's column, so the count reads nothing else.
-    {QStringLiteral("audit_log"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_pending "
-                                                 "ON audit_log(synced_at) WHERE synced_at IS NULL")},
     // The local trial balance sums a branch's journals of a period by their two accounts from this alone.
     {QStringLiteral("ledger_journals"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_ledger_journals_branch_time ON ledger_journals(branch_id, "
@@ -143,8 +140,10 @@ void runOpenStep(Connection& connection, const std::function<void(double)>& upda
     // Each one-off filling of an older file tells its own progress, from 0 to 1.
     if (connection.tableExists(QStringLiteral("sales_history")) && connection.tableExists(QStringLiteral("sale_items")))
         keepSaleNetQuantities(connection, updating);
-    if (connection.tableExists(QStringLiteral("audit_log")))
+    if (connection.tableExists(QStringLiteral("audit_log"))) {
         keepAuditOrder(connection, updating);
+        keepAuditCounts(connection);
+    }
     for (const QString& index : kRetiredIndexes)
         connection.executeScript(QStringLiteral("DROP INDEX IF EXISTS %1;").arg(index));
     // The indexes first: the repairs below find their rows through them.
