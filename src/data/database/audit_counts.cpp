@@ -15,7 +15,7 @@ const QStringList kAuditCountTriggers = {QStringLiteral("audit_log_counts_insert
 
 bool auditCountsKept(Connection& connection)
 {
-    if (!connection.tableExists(QLatin1String(kAuditCountsTable)))
+    if (!connection.tableExists(QStringLiteral("audit_log_counts")))
         return false;
     const QList<Row> triggers = connection.query(
         QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'audit_log' "
@@ -44,12 +44,13 @@ void keepAuditCounts(Connection& connection)
     Transaction transaction(connection);
     for (const QString& trigger : kAuditCountTriggers)
         connection.executeScript(QStringLiteral("DROP TRIGGER IF EXISTS %1;").arg(trigger));
-    connection.executeScript(
-        QStringLiteral("DROP TABLE IF EXISTS audit_log_counts;"
-                       "CREATE TABLE audit_log_counts (actor_id TEXT, action TEXT, pending INTEGER NOT NULL, "
-                       "entries INTEGER NOT NULL, UNIQUE (actor_id, action, pending));"
-                       "INSERT INTO audit_log_counts (actor_id, action, pending, entries) "
-                       "SELECT actor_id, action, synced_at IS NULL, COUNT(*) FROM audit_log GROUP BY 1, 2, 3;"));
+    // Counted in one pass over the table in its order: through an index, every entry would be looked up apart.
+    connection.executeScript(QStringLiteral(
+        "DROP TABLE IF EXISTS audit_log_counts;"
+        "CREATE TABLE audit_log_counts (actor_id TEXT, action TEXT, pending INTEGER NOT NULL, "
+        "entries INTEGER NOT NULL, UNIQUE (actor_id, action, pending));"
+        "INSERT INTO audit_log_counts (actor_id, action, pending, entries) "
+        "SELECT actor_id, action, synced_at IS NULL, COUNT(*) FROM audit_log NOT INDEXED GROUP BY 1, 2, 3;"));
     connection.executeScript(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON audit_log BEGIN %2 END;")
                                  .arg(kAuditCountTriggers.at(0), kCountNewEntry));
     connection.executeScript(QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON audit_log BEGIN %2 END;")
