@@ -95,8 +95,8 @@ qint64 auditCount(Connection& connection, const QString& sql, const QList<SqlVal
 }
 
 // The filtered count. Ids only grow, so when no entry up to the earlier read's largest id was written since, the
-// count is the earlier one plus the newer entries that pass the filters; a million entries are then not counted
-// again after every sale.
+// count is the earlier one plus the newer entries that pass the filters; otherwise it adds up the trail's kept
+// counts (audit_counts.h) of the groups that pass.
 qint64 auditTrailCount(Connection& connection, const QString& condition, const QList<SqlValue>& filterArguments,
                        const std::optional<AuditTrailPage>& earlier, const ChangeMark& mark)
 {
@@ -115,7 +115,8 @@ qint64 auditTrailCount(Connection& connection, const QString& condition, const Q
                               arguments);
         }
     }
-    return auditCount(connection, QStringLiteral("SELECT COUNT(*) AS n FROM audit_log WHERE ") + condition,
+    return auditCount(connection,
+                      QStringLiteral("SELECT COALESCE(SUM(entries), 0) AS n FROM audit_log_counts WHERE ") + condition,
                       filterArguments);
 }
 

@@ -1,5 +1,6 @@
 #include "data/database/database_opening.h"
 
+#include "data/database/audit_counts.h"
 #include "data/database/audit_order.h"
 #include "data/database/migrations.h"
 #include "data/database/sale_net_quantities.h"
@@ -139,8 +140,10 @@ void runOpenStep(Connection& connection, const std::function<void(double)>& upda
     // Each one-off filling of an older file tells its own progress, from 0 to 1.
     if (connection.tableExists(QStringLiteral("sales_history")) && connection.tableExists(QStringLiteral("sale_items")))
         keepSaleNetQuantities(connection, updating);
-    if (connection.tableExists(QStringLiteral("audit_log")))
+    if (connection.tableExists(QStringLiteral("audit_log"))) {
         keepAuditOrder(connection, updating);
+        keepAuditCounts(connection);
+    }
     for (const QString& index : kRetiredIndexes)
         connection.executeScript(QStringLiteral("DROP INDEX IF EXISTS %1;").arg(index));
     // The indexes first: the repairs below find their rows through them.

@@ -324,7 +324,8 @@ QCoro::Task<QStringList> OutboxStore::pendingShiftTransactionIds()
 QCoro::Task<qint64> OutboxStore::pendingAuditCount()
 {
     auto running = m_database.run([](Connection& connection) {
-        return count(connection, QStringLiteral("SELECT COUNT(*) AS n FROM audit_log WHERE synced_at IS NULL"));
+        return count(connection,
+                     QStringLiteral("SELECT COALESCE(SUM(entries), 0) AS n FROM audit_log_counts WHERE pending = 1"));
     });
     co_return co_await std::move(running);
 }

@@ -1,9 +1,11 @@
 #include "data/database/audit_store.h"
 #include "core/app_error.h"
 #include "core/fake_clock.h"
+#include "data/database/audit_counts.h"
 #include "data/database/audit_order.h"
 #include "data/database/audit_writer.h"
 #include "data/database/local_database.h"
+#include "data/database/outbox_store.h"
 #include "data/database/remote_audit_time.h"
 #include "data/database/sqlite/transaction.h"
 #include "support/await_task.h"
@@ -466,6 +468,53 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(f.audit.auditTrailPage({}, 0, 100, later)).filteredCount, qint64(4));
         f.exec(QStringLiteral("UPDATE audit_log SET actor_id = 'USR-009' WHERE id = ?"), {first});
         QCOMPARE(awaitTask(f.audit.auditTrailPage(mine, 0, 100, later)).filteredCount, qint64(1));
+    }
+
+    // The kept counts agree with the trail after every kind of write, and a file without them (or with a trigger
+    // missing) is counted afresh at the next open.
+    void theKeptCountsFollowEveryWrite()
+    {
+        AuditFixture f;
+        const auto agree = [&f](const char* step) {
+            const QList<AuditFilter> filters = {
+                {}, {"USR-001", {}}, {"USR-002", {}}, {{}, "SALE"}, {"USR-002", "VOID"}};
+            for (const AuditFilter& filter : filters) {
+                const qint64 counted = f.sql([filter](Connection& c) {
+                    return c
+                        .query(QStringLiteral("SELECT COUNT(*) AS n FROM audit_log WHERE (?1 = '' OR actor_id = "
+                                              "?1) AND (?2 = '' OR action = ?2)"),
+                               {filter.actorId, filter.action})
+                        .first()
+                        .integer("n");
+                });
+                if (awaitTask(f.audit.auditTrailPage(filter, 0, 100)).filteredCount != counted)
+                    return QStringLiteral("%1: %2/%3").arg(QLatin1String(step), filter.actorId, filter.action);
+            }
+            const qint64 pending = f.sql([](Connection& c) {
+                return c.query(QStringLiteral("SELECT COUNT(*) AS n FROM audit_log WHERE synced_at IS NULL"))
+                    .first()
+                    .integer("n");
+            });
+            if (awaitTask(OutboxStore(f.database).pendingAuditCount()) != pending)
+                return QStringLiteral("%1: pending").arg(QLatin1String(step));
+            return QString();
+        };
+        const qint64 first = f.write(QStringLiteral("2024-05-01T14:00:00.000"), "USR-001", "SALE");
+        const qint64 second = f.write(QStringLiteral("2024-05-01T14:01:00.000"), "USR-002", "SALE");
+        f.write(QStringLiteral("2024-05-01T14:02:00.000"), "USR-002", "VOID");
+        QCOMPARE(agree("written"), QString());
+        awaitTask(f.audit.markAuditEventSynced(first, QStringLiteral("R-1")));
+        QCOMPARE(agree("synced"), QString());
+        f.exec(QStringLiteral("UPDATE audit_log SET actor_id = 'USR-001', action = 'VOID' WHERE id = ?"), {second});
+        QCOMPARE(agree("changed"), QString());
+        f.exec(QStringLiteral("DELETE FROM audit_log WHERE id = ?"), {first});
+        QCOMPARE(agree("deleted"), QString());
+        f.exec(QStringLiteral("DROP TRIGGER audit_log_counts_insert"));
+        f.write(QStringLiteral("2024-05-01T14:03:00.000"), "USR-002", "SALE");
+        f.sql([](Connection& connection) { keepAuditCounts(connection); });
+        QCOMPARE(agree("counted afresh"), QString());
+        f.write(QStringLiteral("2024-05-01T14:04:00.000"), "USR-002", "SALE");
+        QCOMPARE(agree("written after"), QString());
     }
 
     // Rows of a file written before the trail kept its instants get them at the next open.

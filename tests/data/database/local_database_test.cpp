@@ -137,7 +137,7 @@ private Q_SLOTS:
         runOn(database, [&clock](Connection& c) {
             QCOMPARE(c.userVersion(), 37);
             const SchemaLayout layout = readLayout(c);
-            QCOMPARE(layout.tables.size(), 40);
+            QCOMPARE(layout.tables.size(), 41);
             // The nine of the schema, then those the open step adds for speed.
             QCOMPARE(layout.indexes, (QStringList{"idx_audit_action_instant",
                                                   "idx_audit_actor",
