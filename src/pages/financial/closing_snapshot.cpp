@@ -17,6 +17,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 namespace tessaly {
@@ -114,31 +119,112 @@ ClosingReads readClosingTables(Connection& connection, const QString& branchId, 
     return reads;
 }
 
-Json receiptDetails(const ClosingReads& reads)
+// The sale lines are most of a closing's text, tens of thousands of them: they are written straight into it, in the
+// form the JSON serializer gives (its escapes, reals with their ".0"), without a JSON value per line in between.
+void appendClosingJsonString(std::string& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    for (const char c : utf8) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    std::array<char, 8> escape{};
+                    std::snprintf(escape.data(), escape.size(), "\\u%04x", unsigned(static_cast<unsigned char>(c)));
+                    out += escape.data();
+                } else {
+                    out += c;
+                }
+        }
+    }
+    out += '"';
+}
+
+void appendClosingJsonInteger(std::string& out, qint64 value)
+{
+    std::array<char, 24> digits{};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    out.append(digits.data(), written.ptr);
+}
+
+void appendClosingJsonReal(std::string& out, double value)
+{
+    // A whole number below 10^15, the usual quantity or total, is its digits and ".0"; the serializer writes the rest.
+    if (value != 0 && std::abs(value) < 1e15 && value == std::trunc(value)) {
+        appendClosingJsonInteger(out, qint64(value));
+        out += ".0";
+        return;
+    }
+    out += Json(value).dump();
+}
+
+// The receipt_details list: one object per sale line, the sale's own fields written once per sale.
+void appendReceiptDetails(std::string& out, const QList<Row>& sales, const QList<Row>& lines)
 {
     QHash<QString, qsizetype> saleAt;
-    saleAt.reserve(reads.sales.size());
-    for (qsizetype i = 0; i < reads.sales.size(); ++i)
-        saleAt.insert(reads.sales.at(i).text(QStringLiteral("id")), i);
-    Json details = Json::array();
-    for (const Row& line : reads.lines) {
+    saleAt.reserve(sales.size());
+    for (qsizetype i = 0; i < sales.size(); ++i)
+        saleAt.insert(sales.at(i).text(QStringLiteral("id")), i);
+    std::string saleHead;
+    std::string saleTail;
+    QString currentSale;
+    out += '[';
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Row& line = lines.at(i);
         const QString saleId = line.text(QStringLiteral("sale_id"));
-        const Row& sale = reads.sales.at(saleAt.value(saleId));
+        if (i == 0 || saleId != currentSale) {
+            currentSale = saleId;
+            const Row& sale = sales.at(saleAt.value(saleId));
+            saleHead = "{\"document_number\":";
+            appendClosingJsonString(saleHead, saleId);
+            saleHead += ",\"occurred_at\":";
+            appendClosingJsonString(saleHead, sale.text(QStringLiteral("occurred_at")));
+            saleHead += ",\"cashier_name\":";
+            appendClosingJsonString(saleHead, sale.text(QStringLiteral("cashier_id")));
+            saleHead += ",\"payment_method\":";
+            appendClosingJsonString(saleHead, sale.text(QStringLiteral("payment_method")));
+            saleHead += ",\"product_name\":";
+            saleTail = ",\"receipt_total\":";
+            appendClosingJsonInteger(saleTail, closingAmount(sale, QStringLiteral("total")) -
+                                                   closingAmount(sale, QStringLiteral("refund_amount")));
+            saleTail += '}';
+        }
         const double quantity = line.optionalReal(QStringLiteral("quantity")).value_or(0);
         const qint64 unitPrice = closingAmount(line, QStringLiteral("unit_price"));
-        details.push_back(Json{
-            {"document_number", toStdString(saleId)},
-            {"occurred_at", toStdString(sale.text(QStringLiteral("occurred_at")))},
-            {"cashier_name", toStdString(sale.text(QStringLiteral("cashier_id")))},
-            {"payment_method", toStdString(sale.text(QStringLiteral("payment_method")))},
-            {"product_name", toStdString(line.optionalText(QStringLiteral("product_name")).value_or(QString()))},
-            {"quantity", quantity},
-            {"unit_price", unitPrice},
-            {"line_total", quantity * double(unitPrice)},
-            {"receipt_total",
-             closingAmount(sale, QStringLiteral("total")) - closingAmount(sale, QStringLiteral("refund_amount"))}});
+        if (i > 0)
+            out += ',';
+        out += saleHead;
+        appendClosingJsonString(out, line.optionalText(QStringLiteral("product_name")).value_or(QString()));
+        out += ",\"quantity\":";
+        appendClosingJsonReal(out, quantity);
+        out += ",\"unit_price\":";
+        appendClosingJsonInteger(out, unitPrice);
+        out += ",\"line_total\":";
+        appendClosingJsonReal(out, quantity * double(unitPrice));
+        out += saleTail;
     }
-    return details;
+    out += ']';
 }
 
 }  // namespace
@@ -237,13 +323,29 @@ Json closingSnapshot(const ClosingReads& reads, qint64 countedCash, bool offline
                 {"payments", std::move(payments)},
                 {"payment_summary", std::move(paymentSummary)},
                 {"items", std::move(items)},
-                {"receipt_details", receiptDetails(reads)},
+                {"receipt_details", Json::array()},
                 {"closing_source", offline ? "TERMINAL_LOCAL" : "ONLINE_PENDING"},
                 {"terminal_id", toStdString(terminalId)}};
 }
 
+QString closingSnapshotText(const Json& snapshot, const QList<Row>& sales, const QList<Row>& lines)
+{
+    static const std::string kEmptyDetails = "\"receipt_details\":[]";
+    const std::string figures = snapshot.dump();
+    // Keys are written with their quotes and text values escaped, so only the key itself matches.
+    const std::size_t at = figures.rfind(kEmptyDetails) + kEmptyDetails.size() - 2;
+    std::string text;
+    // A sale line takes some 300 bytes of text.
+    text.reserve(figures.size() + std::size_t(lines.size()) * 320);
+    text.append(figures, 0, at);
+    appendReceiptDetails(text, sales, lines);
+    text.append(figures, at + 2);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
 Row localClosingRow(const QString& id, const QString& branchId, const QString& periodType, const ClosingWindow& window,
-                    qint64 countedCash, const QString& actorId, const QString& createdAt, const Json& snapshot)
+                    qint64 countedCash, const QString& actorId, const QString& createdAt, const Json& snapshot,
+                    const QString& snapshotText)
 {
     const auto figure = [&snapshot](const char* key) { return snapshot.at(key).get<qint64>(); };
     const qint64 expectedCash = figure("expected_cash");
@@ -263,7 +365,7 @@ Row localClosingRow(const QString& id, const QString& branchId, const QString& p
                {QStringLiteral("actor_id"), actorId},
                {QStringLiteral("created_at"), createdAt},
                {QStringLiteral("sync_status"), QStringLiteral("pending")},
-               {QStringLiteral("snapshot"), toJsonText(snapshot)}};
+               {QStringLiteral("snapshot"), snapshotText}};
 }
 
 QCoro::Task<std::optional<QString>> storeLocalClosing(LocalDatabase& database, const Clock& clock,
@@ -281,7 +383,7 @@ QCoro::Task<std::optional<QString>> storeLocalClosing(LocalDatabase& database, c
         const ClosingReads period = std::exchange(reads, {});
         const Json snapshot = closingSnapshot(period, request.countedCash, request.offline, terminalId);
         return localClosingRow(id, request.branchId, request.periodType, window, request.countedCash, request.actorId,
-                               createdAt, snapshot);
+                               createdAt, snapshot, closingSnapshotText(snapshot, period.sales, period.lines));
     });
     Row row = co_await std::move(building);
     auto creating = database.closings().createLocalClosing(std::move(row));

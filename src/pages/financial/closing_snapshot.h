@@ -57,12 +57,18 @@ QString missingCostText();
 QCoro::Task<ClosingReads> readClosingPeriod(LocalDatabase& database, QString branchId, ClosingWindow window);
 
 // The closing's figures as the JSON object that is stored with the closing and sent to the server, its keys in
-// their fixed order. offline: the caller found the server unreachable.
+// their fixed order, except that receipt_details is left empty: closingSnapshotText writes the sale lines into the
+// text. offline: the caller found the server unreachable.
 Json closingSnapshot(const ClosingReads& reads, qint64 countedCash, bool offline, const QString& terminalId);
 
-// The local closing row for the table closings, its figures taken from the snapshot.
+// The snapshot's text as it is stored and sent: the compact JSON text of the snapshot with one object per line of
+// the sales in receipt_details (ClosingReads::sales and ClosingReads::lines).
+QString closingSnapshotText(const Json& snapshot, const QList<Row>& sales, const QList<Row>& lines);
+
+// The local closing row for the table closings, its figures taken from the snapshot, its text snapshotText.
 Row localClosingRow(const QString& id, const QString& branchId, const QString& periodType, const ClosingWindow& window,
-                    qint64 countedCash, const QString& actorId, const QString& createdAt, const Json& snapshot);
+                    qint64 countedCash, const QString& actorId, const QString& createdAt, const Json& snapshot,
+                    const QString& snapshotText);
 
 // What a local closing record is made of, besides the local database.
 struct LocalClosingRequest {

@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "data/database/device_record.h"
 #include "pages/financial/book_closing_dialogs.h"
+#include "pages/financial/closing_snapshot.h"
 #include "pages/financial/financial_management_page.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
@@ -212,6 +213,61 @@ private Q_SLOTS:
         QCOMPARE(s.at("items"), Json::array());
         QCOMPARE(s.at("receipt_details"), Json::array());
         QCOMPARE(s.at("closing_source"), Json("TERMINAL_LOCAL"));
+    }
+
+    // The sale lines are written into the text directly: it must be the text the JSON serializer gives for the
+    // same snapshot, escapes, reals and all.
+    void theSnapshotTextIsTheSerializersText()
+    {
+        const auto sale = [](const QString& id, const QString& cashier, const QString& method, qint64 total,
+                             qint64 refund) {
+            return Row{{QStringLiteral("id"), id},
+                       {QStringLiteral("occurred_at"), QStringLiteral("2023-11-15T09:00:00.000")},
+                       {QStringLiteral("cashier_id"), cashier},
+                       {QStringLiteral("payment_method"), method},
+                       {QStringLiteral("status"), QStringLiteral("COMPLETED")},
+                       {QStringLiteral("total"), total},
+                       {QStringLiteral("tax"), 0},
+                       {QStringLiteral("discount"), 0},
+                       {QStringLiteral("refund_amount"), refund}};
+        };
+        const auto line = [](const QString& saleId, const SqlValue& name, double quantity, qint64 price) {
+            return Row{{QStringLiteral("sale_id"), saleId},
+                       {QStringLiteral("product_name"), name},
+                       {QStringLiteral("quantity"), quantity},
+                       {QStringLiteral("unit_price"), price}};
+        };
+        ClosingReads reads;
+        reads.sales = {sale(QStringLiteral("S-\"1\""), QStringLiteral("Kasir\\Satu"), QStringLiteral("Tunai"), 7500, 0),
+                       sale(QStringLiteral("S-2"), QStringLiteral("Ani\tBudi"), QString(), 12000, 2000)};
+        reads.lines = {
+            line(QStringLiteral("S-\"1\""), QStringLiteral("Teh \"Manis\"\n"), 3, 2500),
+            line(QStringLiteral("S-\"1\""), QStringLiteral("Kopi \u2615 caf\u00e9 \x01\x1f\x7f\b\f\r"), 1.5, 3333),
+            line(QStringLiteral("S-2"), nullptr, 0.1 + 0.2, 7),
+            line(QStringLiteral("S-2"), QStringLiteral(R"(x"receipt_details":[])"), 0, 1000),
+            line(QStringLiteral("S-2"), QStringLiteral("Gula"), -2, 1000),
+            line(QStringLiteral("S-2"), QStringLiteral("Beras"), 1e16, 3),
+            line(QStringLiteral("S-2"), QStringLiteral("Garam"), 2e-7, 5)};
+        const Json snapshot = closingSnapshot(reads, 10000, false, QStringLiteral(R"("receipt_details":[])"));
+
+        Json expected = snapshot;
+        for (const Row& l : reads.lines) {
+            const Row& s = reads.sales.at(l.text(QStringLiteral("sale_id")) == QStringLiteral("S-2") ? 1 : 0);
+            const double quantity = l.real(QStringLiteral("quantity"));
+            const qint64 price = l.integer(QStringLiteral("unit_price"));
+            expected["receipt_details"].push_back(Json{
+                {"document_number", toStdString(s.text(QStringLiteral("id")))},
+                {"occurred_at", toStdString(s.text(QStringLiteral("occurred_at")))},
+                {"cashier_name", toStdString(s.text(QStringLiteral("cashier_id")))},
+                {"payment_method", toStdString(s.text(QStringLiteral("payment_method")))},
+                {"product_name", toStdString(l.optionalText(QStringLiteral("product_name")).value_or(QString()))},
+                {"quantity", quantity},
+                {"unit_price", price},
+                {"line_total", quantity * double(price)},
+                {"receipt_total", s.integer(QStringLiteral("total")) - s.integer(QStringLiteral("refund_amount"))}});
+        }
+        QCOMPARE(closingSnapshotText(snapshot, reads.sales, reads.lines), toJsonText(expected));
+        QCOMPARE(closingSnapshotText(snapshot, {}, {}), toJsonText(snapshot));
     }
 
     void onlyASoldLineWithoutCostRefuses_data()
