@@ -49,12 +49,17 @@ Json localDashboardOn(Connection& connection, const QString& branchId, const QSt
     const QList<Row> methods = read(
         "SELECT payment_method, COUNT(*) AS transaction_count, SUM(net) AS total_amount FROM kept "
         "GROUP BY payment_method ORDER BY total_amount DESC");
+    // The lines are read sale by sale in the order of the sales' ids, which is the order of the line index, instead
+    // of one random look-up per sale; they are summed per product before each product's name is looked up once.
+    // The products reach the ordering in the order of their ids, as the grouping by product gave them before.
     const QList<Row> products = read(
-        "SELECT p.name AS product_name, p.category AS category, "
-        "SUM(i.quantity - COALESCE(i.returned_quantity, 0)) AS total_sold, "
+        ", kept_ids AS MATERIALIZED (SELECT id FROM kept ORDER BY id), "
+        "sold AS MATERIALIZED (SELECT i.product_id, SUM(i.quantity - COALESCE(i.returned_quantity, 0)) AS total_sold, "
         "SUM((i.quantity - COALESCE(i.returned_quantity, 0)) * i.unit_price) AS total_revenue "
-        "FROM kept JOIN sale_items i ON i.sale_id = kept.id JOIN products p ON p.id = i.product_id "
-        "GROUP BY p.id, p.name, p.category ORDER BY total_sold DESC LIMIT 10");
+        "FROM kept_ids JOIN sale_items i ON i.sale_id = kept_ids.id GROUP BY i.product_id ORDER BY i.product_id) "
+        "SELECT p.name AS product_name, p.category AS category, sold.total_sold AS total_sold, "
+        "sold.total_revenue AS total_revenue "
+        "FROM sold JOIN products p ON p.id = sold.product_id ORDER BY sold.total_sold DESC LIMIT 10");
 
     Json dashboard = Json::object();
     dashboard["metrics"] = metrics.isEmpty() ? Json::object() : rowToJson(metrics.first());

@@ -134,6 +134,7 @@ void DecisionCentrePage::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         m_chartRows.reset();
+        m_bottomSource.reset();
         refresh();
     }
 }
@@ -168,8 +169,28 @@ void DecisionCentrePage::rebuild()
         }
         m_chartRows = hasMap ? std::optional<QString>(rows) : std::nullopt;
     }
-    replaceSection(m_bottom, hasMap ? buildBottom(*data.decisionInsights) : new QWidget,
-                   m_content->indexOf(m_top) + (m_charts ? 2 : 1));
+    refreshBottom(m_content->indexOf(m_top) + (m_charts ? 2 : 1));
+}
+
+void DecisionCentrePage::refreshBottom(int position)
+{
+    const WorkspaceData& data = m_workspace.data();
+    if (!data.decisionInsights) {
+        m_bottomSource.reset();
+        replaceSection(m_bottom, new QWidget, position);
+        return;
+    }
+    Json lists = Json::array();
+    for (const char* key : {"recommendedActions", "inventoryRisks", "topProducts", "branchPerformance"})
+        lists.push_back(jsonMember(*data.decisionInsights, key));
+    QString listsText = toJsonText(lists);
+    const QString role = m_workspace.activeRole();
+    if (m_bottomSource && m_bottomSource->listsText == listsText && m_bottomSource->role == role &&
+        m_bottomSource->branches.isSharedWith(data.branchList) &&
+        m_bottomSource->products.isSharedWith(data.productList))
+        return;
+    replaceSection(m_bottom, buildBottom(*data.decisionInsights), position);
+    m_bottomSource = BottomSource{std::move(listsText), role, data.branchList, data.productList};
 }
 
 void DecisionCentrePage::replaceSection(QWidget*& section, QWidget* replacement, int position)

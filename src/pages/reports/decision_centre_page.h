@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/json.h"
+#include "domain/master_data.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -54,6 +56,15 @@ private:
     QPushButton* m_refresh = nullptr;
     // The trend and payment rows the chart section was built from, as JSON text.
     std::optional<QString> m_chartRows;
+    // What the lower section was built from: its lists of the map (as JSON text), the role that picks the actions'
+    // targets, and the branches and products its rows name.
+    struct BottomSource {
+        QString listsText;
+        QString role;
+        QList<Branch> branches;
+        QList<Product> products;
+    };
+    std::optional<BottomSource> m_bottomSource;
     bool m_stale = true;
 
     void refresh();
@@ -62,6 +73,8 @@ private:
     QWidget* buildHeader(const QString& branchLabel);
     QWidget* buildCharts(const Json& insights);
     QWidget* buildBottom(const Json& insights);
+    // Rebuilds the lower section unless what it was built from is unchanged.
+    void refreshBottom(int position);
     void replaceSection(QWidget*& section, QWidget* replacement, int position);
 };
 
