@@ -45,6 +45,11 @@ const QList<SpeedIndex> kSpeedIndexes = {
     // The window lists a branch's sales newest first without sorting them, with their refunds.
     {QStringLiteral("sales_history"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_time "
                                                      "ON sales_history(branch_id, occurred_at)")},
+    // The finance page's offline figures read the status and amounts of a branch's sales of a period, and the
+    // period's cost of goods and closing figures their ids, from this alone.
+    {QStringLiteral("sales_history"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_period "
+                    "ON sales_history(branch_id, occurred_at, status, total, tax, id)")},
     // The insights page's local analysis of every branch reads the sales of the last 30 days.
     {QStringLiteral("sales_history"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_time ON sales_history(occurred_at)")},

@@ -73,6 +73,20 @@ std::optional<qint64> truncatedAmount(const Json& value)
     return qint64(std::clamp(std::trunc(value.get<double>()), -limit, limit));
 }
 
+// The branch's sales of the period that are not voided, with the given columns (of sales_history s) and
+// refund_amount, the sum of their returns. idx_sales_history_branch_period holds status, total, tax and id, so a
+// read of just those columns walks that index alone instead of a table row per sale.
+QList<Row> financeSalesOfPeriod(Connection& connection, const QString& columns, const QString& branchId,
+                                const QString& end, const QString& start)
+{
+    return connection.query(QStringLiteral("SELECT %1, (SELECT COALESCE(SUM(r.refund_amount), 0) FROM sales_returns r "
+                                           "WHERE r.sale_id = s.id) AS refund_amount FROM sales_history s "
+                                           "WHERE s.branch_id = ? AND s.occurred_at >= ? AND s.occurred_at < ? "
+                                           "AND s.status <> 'VOIDED'")
+                                .arg(columns),
+                            {branchId, start, inclusiveEndBound(end)});
+}
+
 void applyExpenseDecision(Connection& connection, const Json& expense)
 {
     const QString id = jsonTextOrEmpty(jsonMember(expense, "id"));
@@ -304,11 +318,15 @@ QCoro::Task<std::optional<qint64>> FinanceStore::localFinanceCostOfGoods(QString
 QCoro::Task<QList<Row>> FinanceStore::localFinanceSales(QString branchId, QString end, QString start)
 {
     auto reading = m_database.run([branchId, end, start](Connection& connection) {
-        return connection.query(
-            QStringLiteral("SELECT s.*, (SELECT COALESCE(SUM(r.refund_amount), 0) FROM sales_returns r "
-                           "WHERE r.sale_id = s.id) AS refund_amount FROM sales_history s WHERE s.branch_id = ? "
-                           "AND s.occurred_at >= ? AND s.occurred_at < ? AND s.status <> 'VOIDED'"),
-            {branchId, start, inclusiveEndBound(end)});
+        return financeSalesOfPeriod(connection, QStringLiteral("s.*"), branchId, end, start);
+    });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QList<Row>> FinanceStore::localFinanceSaleAmounts(QString branchId, QString end, QString start)
+{
+    auto reading = m_database.run([branchId, end, start](Connection& connection) {
+        return financeSalesOfPeriod(connection, QStringLiteral("s.status, s.total, s.tax"), branchId, end, start);
     });
     co_return co_await std::move(reading);
 }

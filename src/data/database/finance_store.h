@@ -88,6 +88,8 @@ public:
     QCoro::Task<std::optional<qint64>> localFinanceCostOfGoods(QString branchId, QString end, QString start);
     // The branch's sales of the period that are not voided, every column, plus refund_amount (their returns' sum).
     QCoro::Task<QList<Row>> localFinanceSales(QString branchId, QString end, QString start);
+    // The same sales with only what their net figures read: status, total, tax and refund_amount.
+    QCoro::Task<QList<Row>> localFinanceSaleAmounts(QString branchId, QString end, QString start);
 
 private:
     LocalDatabase& m_database;

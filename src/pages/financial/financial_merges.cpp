@@ -27,20 +27,22 @@ Json numberOrNull(const std::optional<qint64>& value)
     return value ? Json(*value) : Json();
 }
 
-// The sale with only what the net rules read, so that a long period does not copy every column.
-Json saleFigures(const Row& sale)
+// Puts into `figures` only what the net rules read of the sale (null where the sale holds no number or text), so
+// that a long period neither copies every column nor makes an object per sale.
+void readSaleFigures(const Row& sale, Json& figures)
 {
-    Json figures = Json::object();
     for (const char* column : {"status", "total", "refund_amount", "tax"}) {
         const SqlValue value = sale.value(QString::fromLatin1(column));
+        Json& figure = figures[column];
         if (const auto* text = std::get_if<QString>(&value))
-            figures[column] = toStdString(*text);
+            figure = toStdString(*text);
         else if (const auto* integer = std::get_if<qint64>(&value))
-            figures[column] = *integer;
+            figure = *integer;
         else if (const auto* real = std::get_if<double>(&value))
-            figures[column] = *real;
+            figure = *real;
+        else
+            figure = nullptr;
     }
-    return figures;
 }
 
 }  // namespace
@@ -191,10 +193,11 @@ OfflineFigures offlineFigures(const QList<Row>& sales, std::optional<qint64> cos
 {
     qint64 total = 0;
     qint64 tax = 0;
+    Json read = Json::object();
     for (const Row& sale : sales) {
-        const Json figures = saleFigures(sale);
-        total += saleNetTotal(figures);
-        tax += saleNetTax(figures);
+        readSaleFigures(sale, read);
+        total += saleNetTotal(read);
+        tax += saleNetTax(read);
     }
     qint64 fees = 0;
     for (const Json& fee : cardFees)

@@ -397,7 +397,7 @@ QCoro::Task<> FinancialManagementPage::runLocalFallback(QPointer<FinancialManage
     const QList<Json> closings = financeRowsAsJson(co_await std::move(closingsReading));
     if (!isCurrent(page, scope.number))
         co_return;
-    auto salesReading = finance.localFinanceSales(scope.branchId, scope.endStamp, scope.startDay);
+    auto salesReading = finance.localFinanceSaleAmounts(scope.branchId, scope.endStamp, scope.startDay);
     QList<Row> sales = co_await std::move(salesReading);
     if (!isCurrent(page, scope.number))
         co_return;

@@ -154,6 +154,7 @@ private Q_SLOTS:
                                                   "idx_purchase_returns_item",
                                                   "idx_sale_items_sale",
                                                   "idx_sale_items_sale_costs",
+                                                  "idx_sales_history_branch_period",
                                                   "idx_sales_history_branch_time",
                                                   "idx_sales_history_branch_totals",
                                                   "idx_sales_history_pending_voids",
