@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFuture>
 #include <QThread>
@@ -36,13 +37,13 @@ QCoro::Task<> guardAction(QString context, QCoro::Task<> task, ErrorReporter rep
         report(failure);
 }
 
-Q_GLOBAL_STATIC(QThreadPool, g_backgroundPool)
-
 }  // namespace
 
 QThreadPool* backgroundPool()
 {
-    return g_backgroundPool();
+    // A child of the application, so that its threads end with it, before the program's statics that they use.
+    static QThreadPool* const pool = new QThreadPool(QCoreApplication::instance());
+    return pool;
 }
 
 void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report)
