@@ -2,7 +2,6 @@
 
 #include "core/app_error.h"
 
-#include <QCoreApplication>
 #include <QDebug>
 #include <QFuture>
 #include <QThread>
@@ -37,13 +36,13 @@ QCoro::Task<> guardAction(QString context, QCoro::Task<> task, ErrorReporter rep
         report(failure);
 }
 
+Q_GLOBAL_STATIC(QThreadPool, g_backgroundPool)
+
 }  // namespace
 
 QThreadPool* backgroundPool()
 {
-    // A child of the application, so that its threads end with it, before the program's statics that they use.
-    static QThreadPool* const pool = new QThreadPool(QCoreApplication::instance());
-    return pool;
+    return g_backgroundPool();
 }
 
 void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report)
