@@ -192,11 +192,11 @@ void newWindowLoads(benchmark::State& state, QCoro::Task<> (Workspace::*load)())
         // Neither what the load let go, freed on the pool, nor closing the window is part of its load; the next
         // window starts once the last one is freed, as a sign-in after a sign-out does.
         state.PauseTiming();
-        backgroundPool()->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
         loadedOwnMb = std::max(loadedOwnMb, bench::processMemoryMb("RssAnon"));
         loadedHeapMb = std::max(loadedHeapMb, bench::heapInUseMb());
         workspace.reset();
-        backgroundPool()->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
     }
     state.counters["max_ui_gap_ms"] = double(pauses.longestMs);

@@ -36,14 +36,7 @@ QCoro::Task<> guardAction(QString context, QCoro::Task<> task, ErrorReporter rep
         report(failure);
 }
 
-Q_GLOBAL_STATIC(QThreadPool, g_backgroundPool)
-
 }  // namespace
-
-QThreadPool* backgroundPool()
-{
-    return g_backgroundPool();
-}
 
 void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report)
 {
@@ -63,7 +56,7 @@ QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
             *failure = std::current_exception();
         }
     };
-    QFuture<void> future = QtConcurrent::run(pool ? pool : backgroundPool(), std::move(guarded));
+    QFuture<void> future = QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), std::move(guarded));
     co_await future;
     if (*failure)
         std::rethrow_exception(*failure);
@@ -71,7 +64,7 @@ QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
 
 void releaseOn(std::shared_ptr<void> object)
 {
-    static_cast<void>(QtConcurrent::run(backgroundPool(), [object = std::move(object)]() mutable { object.reset(); }));
+    static_cast<void>(QtConcurrent::run([object = std::move(object)]() mutable { object.reset(); }));
 }
 
 }  // namespace detail

@@ -20,14 +20,10 @@ using ErrorReporter = std::function<void(const QString& errorText)>;
 // "Failed to <context>: <error>" and hands its text to the reporter. Nothing that fails is dropped silently.
 void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report = {});
 
-// The pool the program's own work off the window's thread runs on. Qt paints large areas with its global pool and
-// waits for it there, so work that takes seconds must not occupy that one.
-QThreadPool* backgroundPool();
-
 namespace detail {
-// Runs work on the pool (the background pool when null) and rethrows the exception it ended with.
+// Runs work on the pool (the global pool when null) and rethrows the exception it ended with.
 QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work);
-// Drops the last reference to the object on the background pool.
+// Drops the last reference to the object on the global pool.
 void releaseOn(std::shared_ptr<void> object);
 }  // namespace detail
 

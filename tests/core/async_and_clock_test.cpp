@@ -58,7 +58,7 @@ private Q_SLOTS:
             delete number;
         });
         releaseToSystem(std::move(value));
-        backgroundPool()->waitForDone();
+        QThreadPool::globalInstance()->waitForDone();
         QVERIFY(destroyedOn.load() != nullptr);
         QVERIFY(destroyedOn.load() != QThread::currentThread());
     }

@@ -1,7 +1,6 @@
 #include "data/database/sqlite/statement.h"
 
 #include "core/app_error.h"
-#include "core/async.h"
 #include "data/database/sqlite/connection.h"
 #include "data/database/sqlite/row_block.h"
 #include "data/database/sqlite/sqlite_error.h"
@@ -217,8 +216,8 @@ QList<std::shared_ptr<void>> Statement::remainingParts(int firstColumn, const st
             onEachRow();
         block.capture(m_statement);
         if (block.rowCount() == kBlockRows) {
-            madeBlocks.append(QtConcurrent::run(
-                backgroundPool(), [full = std::exchange(block, newBlock()), make] { return make(full.rows()); }));
+            madeBlocks.append(
+                QtConcurrent::run([full = std::exchange(block, newBlock()), make] { return make(full.rows()); }));
         }
     } while (step());
     QList<std::shared_ptr<void>> parts;
