@@ -2,7 +2,8 @@
 // - the local trial balance of a period with 100,000 local journals over 200 accounts (one grouped pass over
 //   idx_ledger_journals_branch_time), in milliseconds;
 // - scrolling a trial balance of 5,000 rows from its top to its end a screen at a time, the worst frame;
-// - switching among the overview, ledger, card fee, tax and control tabs after a load, the worst redraw;
+// - switching among the overview, ledger, card fee, tax and control tabs after a load (the loaded page drawn once, as
+//   the user saw it), the worst redraw of the whole window;
 // - the control tab's product pictures over 20 reloads: how many files were decoded (each once, off the window's
 //   thread) and the window timer's worst lateness meanwhile.
 
@@ -20,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QListView>
+#include <QPixmap>
 #include <QScrollBar>
 #include <QTemporaryDir>
 
@@ -132,13 +134,16 @@ void BM_TabSwitchRedraw(benchmark::State& state)
                        FakeAnswer::json(200, trialBalanceOf(kTrialRows)));
     shop.showPage();
     runUntilDone(shop.page->load());
+    // The window draws into a back buffer it keeps; a fresh 4 MB picture per switch would time its page faults.
+    QPixmap backBuffer(shop.window.size());
+    shop.window.render(&backBuffer);
     double worstMs = 0;
     for (auto _ : state) {
         for (const int tab : {0, 5, 6, 7, 9}) {
             QElapsedTimer switching;
             switching.start();
             shop.page->setCurrentTab(tab);
-            benchmark::DoNotOptimize(shop.window.grab());
+            shop.window.render(&backBuffer);
             worstMs = std::max(worstMs, switching.nsecsElapsed() / 1e6);
         }
     }
