@@ -38,9 +38,8 @@ struct AuditListEntry {
 struct AuditTrailPage {
     // Where the trail's record of changes stood when it was read: an equal mark later means nothing changed.
     ChangeMark mark;
-    // The filters it was read for, and the trail's largest id then.
+    // The filters it was read for.
     AuditFilter filter;
-    qint64 lastId = 0;
     // The distinct non-empty actors other than "SYSTEM", and the distinct actions, each sorted by text.
     QStringList actors;
     QStringList actions;
@@ -91,10 +90,8 @@ public:
     QCoro::Task<QList<AuditEntry>> auditEntries(QString action = {}, QString actorId = {});
     // The audit page's reads, in the trail's order (newest instant first, then larger id; audit_order.h), without
     // reading the whole trail: the filter choices, the filtered count, one page of `pageSize` entries and the
-    // count of refused entries. Given the page read before, the count is carried on from it by the entries written
-    // since, when nothing else of the trail changed.
-    QCoro::Task<AuditTrailPage> auditTrailPage(AuditFilter filter, int pageIndex, int pageSize,
-                                               std::optional<AuditTrailPage> earlier = std::nullopt);
+    // count of refused entries.
+    QCoro::Task<AuditTrailPage> auditTrailPage(AuditFilter filter, int pageIndex, int pageSize);
     // Where the record of changes to the trail and its refusals stands now, which costs next to nothing.
     QCoro::Task<ChangeMark> auditTrailMark();
     // How many of the selected ids belong to entries that pass the filters.

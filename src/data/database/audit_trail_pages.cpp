@@ -94,47 +94,14 @@ qint64 auditCount(Connection& connection, const QString& sql, const QList<SqlVal
     return connection.query(sql, arguments).first().integer(QStringLiteral("n"));
 }
 
-// The filtered count. Ids only grow, so when no entry up to the earlier read's largest id was written since, the
-// count is the earlier one plus the newer entries that pass the filters; otherwise it adds up the trail's kept
-// counts (audit_counts.h) of the groups that pass.
-qint64 auditTrailCount(Connection& connection, const QString& condition, const QList<SqlValue>& filterArguments,
-                       const std::optional<AuditTrailPage>& earlier, const ChangeMark& mark)
-{
-    if (earlier && earlier->mark.epoch == mark.epoch) {
-        const qint64 touched = auditCount(connection,
-                                          QStringLiteral("SELECT COUNT(*) AS n FROM %1 WHERE revision > ? AND "
-                                                         "row_key <= ?")
-                                              .arg(QLatin1String(kAuditTrailChanges.name)),
-                                          {earlier->mark.revision, earlier->lastId});
-        if (touched == 0) {
-            QList<SqlValue> arguments{earlier->lastId};
-            arguments.append(filterArguments);
-            return earlier->filteredCount +
-                   auditCount(connection,
-                              QStringLiteral("SELECT COUNT(*) AS n FROM audit_log WHERE id > ? AND ") + condition,
-                              arguments);
-        }
-    }
-    return auditCount(connection,
-                      QStringLiteral("SELECT COALESCE(SUM(entries), 0) AS n FROM audit_log_counts WHERE ") + condition,
-                      filterArguments);
-}
-
 }  // namespace
 
-QCoro::Task<AuditTrailPage> AuditStore::auditTrailPage(AuditFilter filter, int pageIndex, int pageSize,
-                                                       std::optional<AuditTrailPage> earlier)
+QCoro::Task<AuditTrailPage> AuditStore::auditTrailPage(AuditFilter filter, int pageIndex, int pageSize)
 {
-    std::optional<AuditTrailPage> counted;
-    if (earlier && earlier->filter == filter) {
-        earlier->entries.clear();
-        counted = std::move(earlier);
-    }
-    auto running = m_database.run([filter, pageIndex, pageSize, counted](Connection& connection) {
+    auto running = m_database.run([filter, pageIndex, pageSize](Connection& connection) {
         AuditTrailPage page;
         page.mark = trackChanges(connection, kAuditTrailChanges);
         page.filter = filter;
-        page.lastId = auditCount(connection, QStringLiteral("SELECT COALESCE(MAX(id), 0) AS n FROM audit_log"), {});
         for (const QString& actor : distinctAuditValues(connection, QStringLiteral("actor_id"))) {
             if (!actor.isEmpty() && actor != QLatin1String("SYSTEM"))
                 page.actors.append(actor);
@@ -143,7 +110,10 @@ QCoro::Task<AuditTrailPage> AuditStore::auditTrailPage(AuditFilter filter, int p
 
         QList<SqlValue> filterArguments;
         const QString condition = auditFilterCondition(filter, filterArguments);
-        page.filteredCount = auditTrailCount(connection, condition, filterArguments, counted, page.mark);
+        // The trail's kept counts (audit_counts.h) of the groups that pass, instead of a walk over the entries.
+        page.filteredCount = auditCount(
+            connection, QStringLiteral("SELECT COALESCE(SUM(entries), 0) AS n FROM audit_log_counts WHERE ") + condition,
+            filterArguments);
         const qint64 pages = std::max<qint64>(1, (page.filteredCount + pageSize - 1) / pageSize);
         page.pageIndex = int(std::clamp<qint64>(pageIndex, 0, pages - 1));
         // The page's ids come from the index alone; only its own rows are read.

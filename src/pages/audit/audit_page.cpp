@@ -364,7 +364,7 @@ QCoro::Task<> AuditPage::readOnce()
         pageCurrent = mark == m_page->mark;
     }
     if (!pageCurrent) {
-        auto reading = store.auditTrailPage(filter, state.pageIndex, kEntriesPerPage, m_page);
+        auto reading = store.auditTrailPage(filter, state.pageIndex, kEntriesPerPage);
         AuditTrailPage page = co_await std::move(reading);
         if (!self)
             co_return;

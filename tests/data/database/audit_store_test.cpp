@@ -451,8 +451,8 @@ private Q_SLOTS:
         QVERIFY(awaitTask(f.audit.auditTrailMark()) != rejected);
     }
 
-    // A read after new entries carries the earlier count on; a change to an older entry counts anew.
-    void theCountFollowsTheTrailFromTheEarlierRead()
+    // The count follows new entries and a change to an older entry.
+    void theCountFollowsTheTrail()
     {
         AuditFixture f;
         const qint64 first = f.write(QStringLiteral("2024-05-01T14:00:00.000"), "USR-001", "SALE");
@@ -462,12 +462,12 @@ private Q_SLOTS:
         QCOMPARE(earlier.filteredCount, qint64(1));
         f.write(QStringLiteral("2024-05-01T14:02:00.000"), "USR-001", "SALE");
         f.write(QStringLiteral("2024-05-01T14:03:00.000"), "USR-002", "SALE");
-        const AuditTrailPage later = awaitTask(f.audit.auditTrailPage(mine, 0, 100, earlier));
+        const AuditTrailPage later = awaitTask(f.audit.auditTrailPage(mine, 0, 100));
         QCOMPARE(later.filteredCount, qint64(2));
         QCOMPARE(later.entries.size(), 2);
-        QCOMPARE(awaitTask(f.audit.auditTrailPage({}, 0, 100, later)).filteredCount, qint64(4));
+        QCOMPARE(awaitTask(f.audit.auditTrailPage({}, 0, 100)).filteredCount, qint64(4));
         f.exec(QStringLiteral("UPDATE audit_log SET actor_id = 'USR-009' WHERE id = ?"), {first});
-        QCOMPARE(awaitTask(f.audit.auditTrailPage(mine, 0, 100, later)).filteredCount, qint64(1));
+        QCOMPARE(awaitTask(f.audit.auditTrailPage(mine, 0, 100)).filteredCount, qint64(1));
     }
 
     // The kept counts agree with the trail after every kind of write, and a file without them (or with a trigger
