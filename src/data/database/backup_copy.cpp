@@ -188,8 +188,7 @@ QCoro::Task<PendingBackup> writeEncryptedBackup(BackupSource source, QString fol
                                                 ProgressRelay& progress)
 {
     requireBackupPassword(password);
-    const std::unique_ptr<QTemporaryDir> temporary =
-        makeTemporaryFolder(source.platform, QStringLiteral("tsly-backup-"));
+    std::unique_ptr<QTemporaryDir> temporary = makeTemporaryFolder(source.platform, QStringLiteral("tsly-backup-"));
     auto copying = writePlainBackup(source, temporary->path(), progress);
     const QString copy = (co_await std::move(copying)).partial;
     passStep(source.steps, QStringLiteral("plain-copy-written"));
@@ -216,6 +215,8 @@ QCoro::Task<PendingBackup> writeEncryptedBackup(BackupSource source, QString fol
         file.commit();
     });
     co_await std::move(sealing);
+    auto removing = removeTemporaryFolder(std::move(temporary));
+    co_await std::move(removing);
     co_return backup;
 }
 
@@ -241,8 +242,7 @@ QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, bool e
                           std::optional<QString> password, ProgressRelay& progress)
 {
     requireBackupFile(path);
-    const std::unique_ptr<QTemporaryDir> temporary =
-        makeTemporaryFolder(platform, QStringLiteral("tsly-backup-check-"));
+    std::unique_ptr<QTemporaryDir> temporary = makeTemporaryFolder(platform, QStringLiteral("tsly-backup-check-"));
     const QString verified = QDir(temporary->path()).filePath(QStringLiteral("verified.db"));
     if (encrypted) {
         requireBackupPassword(password.value_or(QString()));
@@ -255,8 +255,13 @@ QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, bool e
     progress.phase(BackupPhase::Checking);
     auto validating = validateBackupFile(verified);
     co_await std::move(validating);
-    // The folder goes with the frame; its large file goes here, off the window's thread.
-    auto removing = runOffThread([verified] { QFile::remove(verified); });
+    auto removing = removeTemporaryFolder(std::move(temporary));
+    co_await std::move(removing);
+}
+
+QCoro::Task<> removeTemporaryFolder(std::unique_ptr<QTemporaryDir> folder)
+{
+    auto removing = runOffThread([&folder] { folder.reset(); });
     co_await std::move(removing);
 }
 

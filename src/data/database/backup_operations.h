@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QTemporaryDir;
+
 namespace tessaly {
 
 class Clock;
@@ -52,6 +54,10 @@ QCoro::Task<std::optional<QString>> backUpAutomatically(QCoro::Task<BackupSource
 // Validates a backup file; an encrypted one (by the format given, not by the name) needs the password.
 QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, bool encrypted,
                           std::optional<QString> password, ProgressRelay& progress);
+// Removes a working folder (makeTemporaryFolder) with what it holds, on the pool: freeing a large file's blocks, or
+// even a folder's, waits for a busy disk, which the window's thread must not.
+QCoro::Task<> removeTemporaryFolder(std::unique_ptr<QTemporaryDir> folder);
+
 // Reads, parses and decrypts an envelope and writes the plain copy to target.
 QCoro::Task<> decryptBackupInto(QString path, QString password, QString target, ProgressRelay& progress);
 

@@ -266,7 +266,7 @@ QCoro::Task<QString> restoreEncrypted(LocalDatabase& database, QString path, QSt
     ProgressRelay progress(std::move(reporter));
     requireBackupPassword(password);
     requireBackupFile(path);
-    const std::unique_ptr<QTemporaryDir> temporary =
+    std::unique_ptr<QTemporaryDir> temporary =
         makeTemporaryFolder(database.platform(), QStringLiteral("tsly-restore-"));
     const QString decrypted = QDir(temporary->path()).filePath(QStringLiteral("tessaly_pos.db"));
     auto decrypting = decryptBackupInto(path, password, decrypted, progress);
@@ -274,8 +274,7 @@ QCoro::Task<QString> restoreEncrypted(LocalDatabase& database, QString path, QSt
     passStep(database.steps(), QStringLiteral("backup-decrypted"));
     auto restoring = restoreDatabase(database, decrypted, path, actorId, branchId, progress);
     const QString kept = co_await std::move(restoring);
-    // The folder goes with the frame; its large file goes here, off the window's thread.
-    auto removing = runOffThread([decrypted] { removeFileIfExists(decrypted); });
+    auto removing = removeTemporaryFolder(std::move(temporary));
     co_await std::move(removing);
     co_return kept;
 }
