@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/master_data.h"
+#include "ui/lists/list_sort.h"
 
 #include <QList>
 #include <QPointer>
@@ -39,8 +40,7 @@ class ProductPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // Lists up to this size are indexed at once, larger ones on the thread pool.
-    static constexpr qsizetype kIndexInPlaceLimit = 5000;
+    static constexpr qsizetype kIndexInPlaceLimit = tessaly::kIndexInPlaceLimit;
     static constexpr int kTableFrom = 720;
 
     ProductPage(Workspace& workspace, ShellActions& actions, QWidget* parent = nullptr);

@@ -18,6 +18,9 @@ bool isSortCode(const QString& text);
 // "Nama A–Z", "Nama Z–A", "ID A–Z", "ID Z–A" (in both languages).
 QString sortLabel(const QString& code);
 
+// Lists up to this size are indexed at once on a reload, larger ones on the thread pool.
+inline constexpr qsizetype kIndexInPlaceLimit = 5000;
+
 // One item of a list as its search and its order see it, made once when the list is (re)loaded.
 struct ListEntry {
     QString id;
