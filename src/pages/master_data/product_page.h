@@ -10,6 +10,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
+
 class QComboBox;
 class QListView;
 class QMenu;
@@ -100,6 +102,13 @@ private:
     int m_indexGeneration = 0;
     QString m_categoryFilter;
     QString m_stockFilter;
+    // How the cards were last laid out; a reset of the model lays them out anew.
+    struct CardsArrangement {
+        bool tiles = false;
+        int width = 0;
+        bool operator==(const CardsArrangement&) const = default;
+    };
+    std::optional<CardsArrangement> m_cardsLaidOut;
 
     void refresh();
     void reindex();
