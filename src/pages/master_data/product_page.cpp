@@ -351,7 +351,9 @@ void ProductPage::arrangeArea()
     } else {
         m_cards->setGridSize(QSize());
     }
-    m_cards->doItemsLayout();
+    // A hidden view lays itself out when it is shown.
+    if (m_cards->isVisible())
+        m_cards->doItemsLayout();
 }
 
 void ProductPage::layoutTable()
