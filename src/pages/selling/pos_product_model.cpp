@@ -2,7 +2,6 @@
 
 #include "core/async.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace tessaly {
@@ -22,11 +21,8 @@ PosProductIndex buildPosProductIndex(QList<Product> products, const QString& sor
             index.barcodes.insert(product.barcode);
     }
     index.products = std::move(products);
-    index.search = ListIndex(std::move(entries));
-    index.categories = QStringList(categories.cbegin(), categories.cend());
-    std::sort(index.categories.begin(), index.categories.end());
-    // The first order asked for is sorted here, not when the list is first shown.
-    index.search.visible(QString(), sortCode);
+    index.search = presortedListIndex(std::move(entries), sortCode);
+    index.categories = sortedTexts(categories);
     return index;
 }
 

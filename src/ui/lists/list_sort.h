@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,12 @@ private:
 
     const QList<qsizetype>& order(bool byId);
 };
+
+// An index of the entries with the order of the sort code sorted ahead, as a reload makes it (on the thread pool for
+// a long list), so that the list's first screen sorts nothing.
+ListIndex presortedListIndex(QList<ListEntry> entries, const QString& sortCode);
+// The texts in ascending order of their character codes.
+QStringList sortedTexts(const QSet<QString>& texts);
 
 // The positions 0..keys.size()-1 ordered by their lower-cased keys compared by character code, reversed for a
 // code ending in "desc". Positions with equal keys keep no defined order.
