@@ -8,15 +8,12 @@
 // memory (RssAnon) with the window loaded, what its load let go freed; peak_own_mb: the peak meanwhile.
 
 #include "core/fake_clock.h"
-#include "core/timestamp.h"
 #include "data/database/account_store.h"
-#include "data/database/device_record.h"
 #include "data/database/local_database.h"
-#include "data/database/settings_store.h"
-#include "data/sync/cloud_session.h"
 #include "process_memory.h"
 #include "shell/pos_shell.h"
 #include "shop_file.h"
+#include "shown_shell.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
 #include "ui/lists/list_search_field.h"
@@ -32,7 +29,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <thread>
 
@@ -52,25 +48,12 @@ struct Shop {
     {
         bench::placeShopFile(folder, clock.now());
         database = std::make_unique<LocalDatabase>(folder.platform().services, clock);
-        awaitTask(SettingsStore(*database).saveSetting(QStringLiteral("last_automatic_backup_date"),
-                                                       toIsoLocal(clock.now()).left(10)));
+        bench::countTodaysBackupAsMade(*database, clock);
         awaitTask(AccountStore(*database).saveCashier(user));
     }
 
-    std::unique_ptr<PosShell> signIn()
-    {
-        auto session = std::make_shared<CloudSession>(clock, QString(), QString(), clock.now(), clock.now());
-        return std::make_unique<PosShell>(WorkspaceInputs{
-            *database, CompanyProfile{}, awaitTask(readDeviceRecord(*database)), AuthenticatedUser{user, session},
-            clock, folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
-    }
+    std::unique_ptr<PosShell> signIn() { return bench::showSignedInShell(*database, clock, folder, user); }
 };
-
-void waitFor(const std::function<bool()>& holds)
-{
-    while (!holds())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 double msSince(const QElapsedTimer& timer)
 {
@@ -94,10 +77,8 @@ void BM_SignInOnTheShopFile(benchmark::State& state)
         auto shell = shop.signIn();
         bool loaded = false;
         QObject::connect(&shell->workspace(), &Workspace::loaded, [&loaded] { loaded = true; });
-        shell->resize(1366, 768);
-        shell->show();
         auto* products = shell->findChild<QListView*>(QStringLiteral("posProducts"));
-        waitFor([&] { return products->isVisible() && products->model()->rowCount() > 0; });
+        bench::processEventsUntil([&] { return products->isVisible() && products->model()->rowCount() > 0; });
         productsMs = msSince(since);
         std::fprintf(stderr, "Products listed after %.0f ms\n", productsMs);
 
@@ -113,11 +94,11 @@ void BM_SignInOnTheShopFile(benchmark::State& state)
         auto* search = shell->findChild<ListSearchField*>(QStringLiteral("posSearch"));
         QTest::keyClicks(search, QStringLiteral("89905"));
         QTest::keyClick(search, Qt::Key_Return);
-        waitFor([&] { return units() > unitsBefore; });
+        bench::processEventsUntil([&] { return units() > unitsBefore; });
         scanMs = msSince(since);
         std::fprintf(stderr, "Scanned into the cart after %.0f ms\n", scanMs);
 
-        waitFor([&] { return loaded; });
+        bench::processEventsUntil([&] { return loaded; });
         loadedMs = msSince(since);
         watch.stop();
         lateMs = watch.lateMs();

@@ -1,13 +1,14 @@
 // The main window's full workspace load on a well-used till: 100,000 products with branch stock, 20,000 customers
 // and 200,000 sales of the branch with two lines each (one in a hundred voided, one in a thousand with a return).
-// signIn: what a sign-in waits for, from the signed-in user handed to a new window to its last state change (the
-// core load, then the full load). fullLoad: a new window's full load alone. reloadAfterOneSale: the reload after one
-// more sale, as the checkout asks for it. max_ui_gap_ms: the longest pause of a 5 ms UI-thread timer while the load
-// ran; max_ui_busy_ms: the most CPU time the UI thread spent between two of the timer's ticks, which is the part of
-// a pause the window's own work makes (a loaded machine adds waits for a core to the first). peak_own_mb: the peak of
-// the program's own memory (resident, not file-backed) while the windows were loaded; idle_own_mb: its own memory
-// before the first window; loaded_own_mb, loaded_heap_mb: its own memory and its heap in use (without what the
-// allocator holds free) with a window loaded and what its load let go freed (the most of the iterations).
+// signIn: a sign-in through the window the program shows (shown_shell.h: a PosShell made and shown at 1366×768, its
+// 14 pages refreshing on every state change), from the window's making to the end of its first full load (the core
+// load, then the full load). fullLoad: a new bare Workspace's full load alone. reloadAfterOneSale: the shown
+// window's reload after one more sale, as the checkout asks for it. timer_late_ms and max_ui_busy_ms: how late a
+// 5 ms timer on the window's thread came at most, and the most CPU time the thread spent between two of its ticks
+// (ui_thread_watch.h). peak_own_mb: the peak of the program's own memory (resident, not file-backed) while the
+// windows were loaded; idle_own_mb: its own memory before the first window; loaded_own_mb, loaded_heap_mb: its own
+// memory and its heap in use (without what the allocator holds free) with a window loaded and what its load let go
+// freed (the most of the iterations).
 
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
@@ -15,20 +16,21 @@
 #include "data/database/sqlite/transaction.h"
 #include "data/sync/cloud_session.h"
 #include "process_memory.h"
+#include "shell/pos_shell.h"
+#include "shown_shell.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
+#include "ui_thread_watch.h"
 #include "workspace/workspace.h"
 
-#include <QElapsedTimer>
 #include <QThreadPool>
-#include <QTimer>
 #include <QUuid>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-
-#include <time.h>
+#include <functional>
+#include <memory>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -94,6 +96,7 @@ struct Till {
     LocalDatabase database{folder.platform().services, clock};
     std::shared_ptr<CloudSession> session =
         std::make_shared<CloudSession>(clock, QString(), QString(), clock.now(), clock.now());
+    const Cashier admin{QStringLiteral("USR-001"), QStringLiteral("Administrator"), {}, QStringLiteral("Admin")};
     int nextSale = 0;
 
     Till()
@@ -103,14 +106,24 @@ struct Till {
             fill(connection, start);
             connection.execute(QStringLiteral("ANALYZE"));
         }));
+        bench::countTodaysBackupAsMade(database, clock);
     }
 
     std::unique_ptr<Workspace> window()
     {
-        const Cashier admin{QStringLiteral("USR-001"), QStringLiteral("Administrator"), {}, QStringLiteral("Admin")};
         return std::make_unique<Workspace>(
             WorkspaceInputs{database, CompanyProfile{}, DeviceRecord{}, AuthenticatedUser{admin, session}, clock,
                             folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
+    }
+
+    // A shown window, signed in, with its first full load done.
+    std::unique_ptr<PosShell> signedIn()
+    {
+        auto shell = bench::showSignedInShell(database, clock, folder, admin);
+        bool loaded = false;
+        QObject::connect(&shell->workspace(), &Workspace::loaded, [&loaded] { loaded = true; });
+        bench::processEventsUntil([&loaded] { return loaded; });
+        return shell;
     }
 
     void recordOneSale()
@@ -135,48 +148,33 @@ Till& till()
     return filled;
 }
 
-double threadCpuMs()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) * 1000.0 + double(time.tv_nsec) / 1e6;
-}
-
-// The longest pause between two ticks of the UI thread's timer, and the most CPU time the thread spent in one.
+// The latest tick and the busiest stretch of the window's thread over several runs.
 struct UiPauses {
-    qint64 longestMs = 0;
-    double busiestMs = 0;
+    qint64 lateMs = 0;
+    double busyMs = 0;
 
-    void add(const UiPauses& other)
+    void add(bench::UiThreadWatch& watch)
     {
-        longestMs = std::max(longestMs, other.longestMs);
-        busiestMs = std::max(busiestMs, other.busiestMs);
+        watch.stop();
+        lateMs = std::max(lateMs, watch.lateMs());
+        busyMs = std::max(busyMs, watch.busyMs());
+    }
+
+    void report(benchmark::State& state) const
+    {
+        state.counters["timer_late_ms"] = double(lateMs);
+        state.counters["max_ui_busy_ms"] = busyMs;
     }
 };
 
-// Runs the load while a 5 ms timer runs on this thread.
-UiPauses loadWatchingTheUiThread(QCoro::Task<> loading)
-{
-    QElapsedTimer sinceTick;
-    double cpuAtTick = threadCpuMs();
-    UiPauses pauses;
-    const auto tick = [&] {
-        pauses.longestMs = std::max(pauses.longestMs, sinceTick.restart());
-        const double cpu = threadCpuMs();
-        pauses.busiestMs = std::max(pauses.busiestMs, cpu - cpuAtTick);
-        cpuAtTick = cpu;
-    };
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, tick);
-    ticker.start(5);
-    sinceTick.start();
-    awaitTask(std::move(loading));
-    tick();
-    return pauses;
-}
+// A loaded window and the workspace it shows.
+struct LoadedWindow {
+    std::unique_ptr<QObject> window;
+    const Workspace* workspace = nullptr;
+};
 
-// A new window per iteration, loaded as `load` does it.
-void newWindowLoads(benchmark::State& state, QCoro::Task<> (Workspace::*load)())
+// A new window per iteration, made and loaded by `open` while the window's thread is watched.
+void newWindowLoads(benchmark::State& state, const std::function<LoadedWindow(Till&)>& open)
 {
     Till& fixture = till();
     const double idleOwnMb = bench::processMemoryMb("RssAnon");
@@ -186,21 +184,21 @@ void newWindowLoads(benchmark::State& state, QCoro::Task<> (Workspace::*load)())
     double loadedOwnMb = 0;
     double loadedHeapMb = 0;
     for (auto _ : state) {
-        auto workspace = fixture.window();
-        pauses.add(loadWatchingTheUiThread(((*workspace).*load)()));
-        rows = workspace->data().historyRows.size();
+        bench::UiThreadWatch watch;
+        LoadedWindow loaded = open(fixture);
+        pauses.add(watch);
+        rows = loaded.workspace->data().historyRows.size();
         // Neither what the load let go, freed on the pool, nor closing the window is part of its load; the next
         // window starts once the last one is freed, as a sign-in after a sign-out does.
         state.PauseTiming();
         QThreadPool::globalInstance()->waitForDone();
         loadedOwnMb = std::max(loadedOwnMb, bench::processMemoryMb("RssAnon"));
         loadedHeapMb = std::max(loadedHeapMb, bench::heapInUseMb());
-        workspace.reset();
+        loaded.window.reset();
         QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
     }
-    state.counters["max_ui_gap_ms"] = double(pauses.longestMs);
-    state.counters["max_ui_busy_ms"] = pauses.busiestMs;
+    pauses.report(state);
     state.counters["history_rows"] = double(rows);
     state.counters["idle_own_mb"] = idleOwnMb;
     state.counters["peak_own_mb"] = memory.peakMb();
@@ -210,28 +208,37 @@ void newWindowLoads(benchmark::State& state, QCoro::Task<> (Workspace::*load)())
 
 void signIn(benchmark::State& state)
 {
-    newWindowLoads(state, &Workspace::initializeWorkspace);
+    newWindowLoads(state, [](Till& fixture) {
+        std::unique_ptr<PosShell> shell = fixture.signedIn();
+        const Workspace* workspace = &shell->workspace();
+        return LoadedWindow{std::move(shell), workspace};
+    });
 }
 
 void fullLoad(benchmark::State& state)
 {
-    newWindowLoads(state, &Workspace::loadComplete);
+    newWindowLoads(state, [](Till& fixture) {
+        std::unique_ptr<Workspace> workspace = fixture.window();
+        awaitTask(workspace->loadComplete());
+        const Workspace* loaded = workspace.get();
+        return LoadedWindow{std::move(workspace), loaded};
+    });
 }
 
 void reloadAfterOneSale(benchmark::State& state)
 {
     Till& fixture = till();
-    const auto workspace = fixture.window();
-    awaitTask(workspace->loadComplete());
+    const auto shell = fixture.signedIn();
     UiPauses pauses;
     for (auto _ : state) {
         state.PauseTiming();
         fixture.recordOneSale();
         state.ResumeTiming();
-        pauses.add(loadWatchingTheUiThread(workspace->loadComplete()));
+        bench::UiThreadWatch watch;
+        awaitTask(shell->reload());
+        pauses.add(watch);
     }
-    state.counters["max_ui_gap_ms"] = double(pauses.longestMs);
-    state.counters["max_ui_busy_ms"] = pauses.busiestMs;
+    pauses.report(state);
 }
 
 }  // namespace

@@ -228,8 +228,13 @@ void ControlTab::followProducts()
     if (products.constData() == m_products.constData() && products.size() == m_products.size())
         return;
     m_products = products;
+    // Made again when a card first asks for a picture: most refreshes draw none.
     m_productById.clear();
     m_productByName.clear();
+}
+
+void ControlTab::indexProducts()
+{
     for (qsizetype i = 0; i < m_products.size(); ++i) {
         if (!m_productById.contains(m_products.at(i).id))
             m_productById.insert(m_products.at(i).id, i);
@@ -240,6 +245,8 @@ void ControlTab::followProducts()
 
 QImage ControlTab::productPicture(const Json& row)
 {
+    if (m_productById.isEmpty())
+        indexProducts();
     const qsizetype none = m_products.size();
     const qsizetype byId = m_productById.value(dashboardProductId(row), none);
     const qsizetype byName = m_productByName.value(dashboardProductName(row), none);

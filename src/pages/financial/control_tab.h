@@ -57,7 +57,7 @@ private:
     Section m_slowSellers;
     Section m_alerts;
     Section m_closings;
-    // The page's products as last seen, with the first of them by id and by name.
+    // The page's products as last seen, with the first of them by id and by name (made at the first look-up).
     QList<Product> m_products;
     QHash<QString, qsizetype> m_productById;
     QHash<QString, qsizetype> m_productByName;
@@ -65,6 +65,7 @@ private:
     Section addSection(QVBoxLayout* column, const QString& name, CommercialCardSource cardOf, QWidget* note = nullptr);
     void refresh();
     void followProducts();
+    void indexProducts();
     void showSection(Section& section, const QString& title, QList<Json> rows, const QString& empty);
     QImage productPicture(const Json& row);
     void openOverdueReceivable(const Json& alert);

@@ -209,7 +209,7 @@ LedgerTab::LedgerTab(FinancialManagementPage& page, const LedgerKind& kind, QWid
     });
     connect(&page, &FinancialManagementPage::stateChanged, this, &LedgerTab::refresh);
     connect(&page.workspace(), &Workspace::changed, this, [this] {
-        m_regroup = true;
+        m_regroup = m_regroup || groupInputsChanged();
         refresh();
     });
     refresh();
@@ -272,13 +272,24 @@ void LedgerTab::refresh()
         return;
     m_regroup = false;
     m_groupedRows = rows;
-    m_groups = groupLedger(rows, m_kind, ledgerPartyNames(m_page, m_kind.receivable), ledgerToday(m_page));
+    m_namedCustomers = m_page.workspace().data().customerList;
+    m_namedSuppliers = m_page.workspace().data().supplierList;
+    m_groupedDay = ledgerToday(m_page);
+    m_groups = groupLedger(rows, m_kind, ledgerPartyNames(m_page, m_kind.receivable), m_groupedDay);
     const LedgerTotals totals = ledgerTotals(rows);
     m_summaryValues.at(0)->setText(money(Json(totals.billed)));
     m_summaryValues.at(1)->setText(money(Json(totals.paid)));
     m_summaryValues.at(2)->setText(money(Json(totals.remaining)));
     m_summaryValues.at(3)->setText(QString::number(m_groups.size()));
     showGroups();
+}
+
+bool LedgerTab::groupInputsChanged() const
+{
+    const WorkspaceData& data = m_page.workspace().data();
+    const bool partiesKept = m_kind.receivable ? data.customerList.isSharedWith(m_namedCustomers)
+                                               : data.supplierList.isSharedWith(m_namedSuppliers);
+    return !partiesKept || ledgerToday(m_page) != m_groupedDay;
 }
 
 void LedgerTab::showGroups()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/json.h"
+#include "domain/master_data.h"
 #include "pages/financial/ledger_rules.h"
 
+#include <QDate>
 #include <QList>
 #include <QWidget>
 
@@ -68,13 +70,18 @@ private:
     QToolButton* m_pay;
     QPushButton* m_detail;
     QPushButton* m_partySummary;
-    // What the groups were made of, so that a state change that keeps them leaves them alone.
+    // What the groups were made of (the rows, the parties they name, the day they are aged by), so that a state
+    // change that keeps them leaves them alone.
     QList<Json> m_groupedRows;
+    QList<Customer> m_namedCustomers;
+    QList<Supplier> m_namedSuppliers;
+    QDate m_groupedDay;
     QList<LedgerGroup> m_groups;
     bool m_regroup = true;
     int m_summaryColumns = 0;
 
     void refresh();
+    bool groupInputsChanged() const;
     void showGroups();
     void retranslate();
     // The tab's empty text while there are no rows, else "Tagihan tidak ditemukan.".

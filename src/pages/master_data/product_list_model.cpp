@@ -1,9 +1,12 @@
 #include "pages/master_data/product_list_model.h"
 
+#include "core/async.h"
 #include "data/documents/receipt_service.h"
 #include "ui/theme/theme.h"
 
 #include <QBrush>
+
+#include <utility>
 
 namespace tessaly {
 
@@ -25,7 +28,8 @@ ProductListModel::ProductListModel(QObject* parent) : QAbstractTableModel(parent
 
 void ProductListModel::setIndex(ProductIndex index)
 {
-    m_index = std::move(index);
+    // The replaced index is a long list of small objects: freeing it would pause the window.
+    releaseOffThread(std::exchange(m_index, std::move(index)));
     refilter();
 }
 
@@ -70,19 +74,14 @@ void ProductListModel::setSelection(const QSet<QString>& selection)
         Q_EMIT dataChanged(index(0, kPickColumn), index(rowCount() - 1, kPickColumn), {Qt::CheckStateRole});
 }
 
-QStringList ProductListModel::visibleIds() const
-{
-    QStringList ids;
-    ids.reserve(m_visible.size());
-    for (const qsizetype position : m_visible)
-        ids.append(m_index.products.at(position).id);
-    return ids;
-}
-
 void ProductListModel::refilter()
 {
     beginResetModel();
     m_visible = visibleProductPositions(m_index, m_query, m_sortCode, m_category, m_stockFilter);
+    m_visibleIds.clear();
+    m_visibleIds.reserve(m_visible.size());
+    for (const qsizetype position : std::as_const(m_visible))
+        m_visibleIds.append(m_index.products.at(position).id);
     endResetModel();
 }
 

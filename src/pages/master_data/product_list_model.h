@@ -38,7 +38,7 @@ public:
     QString stockFilter() const { return m_stockFilter; }
     const QSet<QString>& selection() const { return m_selection; }
     // The ids of the rows shown, in their order.
-    QStringList visibleIds() const;
+    const QStringList& visibleIds() const { return m_visibleIds; }
     const Product& productAt(int row) const { return m_index.products.at(m_visible.at(row)); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -60,6 +60,7 @@ private:
     QString m_stockFilter;
     QSet<QString> m_selection;
     QList<qsizetype> m_visible;
+    QStringList m_visibleIds;
 
     void refilter();
     QVariant displayText(const Product& product, int column) const;

@@ -56,11 +56,8 @@ ProductIndex buildProductIndex(QList<Product> products, const QString& sortCode)
             categories.insert(product.category);
     }
     index.products = std::move(products);
-    index.search = ListIndex(std::move(entries));
-    index.categories = QStringList(categories.cbegin(), categories.cend());
-    std::sort(index.categories.begin(), index.categories.end());
-    // The first order asked for is sorted here, not at the first keystroke.
-    index.search.visible(QString(), sortCode);
+    index.search = presortedListIndex(std::move(entries), sortCode);
+    index.categories = sortedTexts(categories);
     return index;
 }
 

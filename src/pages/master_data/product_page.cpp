@@ -162,6 +162,7 @@ ProductPage::ProductPage(Workspace& workspace, ShellActions& actions, QWidget* p
         runAction(QStringLiteral("run a bulk action on products"),
                   runBulkAction(m_workspace, m_actions, window(), listPage::kProducts, action));
     });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_cardsLaidOut.reset(); });
     connect(m_model, &ProductListModel::selectionToggled, this, [this](const QString& id, bool selected) {
         m_workspace.toggleSelection(listPage::kProducts, id, selected);
     });
@@ -327,6 +328,12 @@ void ProductPage::arrangeArea()
         return;
     }
     const bool tiles = !listMode;
+    m_area->setCurrentWidget(m_cards);
+    // Laying out 100,000 cards takes long: only a new arrangement or a reset model is laid out again.
+    const CardsArrangement arrangement{tiles, width};
+    if (m_cardsLaidOut == arrangement)
+        return;
+    m_cardsLaidOut = arrangement;
     m_cardDelegate->setTileMode(tiles);
     m_cards->setViewMode(tiles ? QListView::IconMode : QListView::ListMode);
     m_cards->setFlow(tiles ? QListView::LeftToRight : QListView::TopToBottom);
@@ -344,8 +351,9 @@ void ProductPage::arrangeArea()
     } else {
         m_cards->setGridSize(QSize());
     }
-    m_area->setCurrentWidget(m_cards);
-    m_cards->doItemsLayout();
+    // A hidden view lays itself out when it is shown.
+    if (m_cards->isVisible())
+        m_cards->doItemsLayout();
 }
 
 void ProductPage::layoutTable()
@@ -448,6 +456,7 @@ void ProductPage::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
         retranslate();
+        m_cardsLaidOut.reset();
         refreshArea();
     }
 }

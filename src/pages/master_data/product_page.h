@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/master_data.h"
+#include "ui/lists/list_sort.h"
 
 #include <QList>
 #include <QPointer>
@@ -8,6 +9,8 @@
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 class QComboBox;
 class QListView;
@@ -39,8 +42,7 @@ class ProductPage final : public QWidget {
     Q_OBJECT
 
 public:
-    // Lists up to this size are indexed at once, larger ones on the thread pool.
-    static constexpr qsizetype kIndexInPlaceLimit = 5000;
+    static constexpr qsizetype kIndexInPlaceLimit = tessaly::kIndexInPlaceLimit;
     static constexpr int kTableFrom = 720;
 
     ProductPage(Workspace& workspace, ShellActions& actions, QWidget* parent = nullptr);
@@ -100,6 +102,13 @@ private:
     int m_indexGeneration = 0;
     QString m_categoryFilter;
     QString m_stockFilter;
+    // How the cards were last laid out; a reset of the model lays them out anew.
+    struct CardsArrangement {
+        bool tiles = false;
+        int width = 0;
+        bool operator==(const CardsArrangement&) const = default;
+    };
+    std::optional<CardsArrangement> m_cardsLaidOut;
 
     void refresh();
     void reindex();

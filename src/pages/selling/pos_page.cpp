@@ -98,27 +98,12 @@ PosPage::PosPage(Workspace& workspace, ShellActions& actions, QWidget* parent)
 
 void PosPage::refresh()
 {
-    indexBarcodes();
     m_products->refresh();
     m_cartPane->refresh();
     const Cart& cart = m_workspace.cart();
     m_cartBar->setText(QStringLiteral("Keranjang (") + quantityText(cart.totalItems()) + QStringLiteral(")   ") +
                        ReceiptService::money(cart.total()));
     arrange();
-}
-
-void PosPage::indexBarcodes()
-{
-    const QList<Product>& products = m_workspace.data().productList;
-    if (products.constData() == m_indexedProducts.constData() && products.size() == m_indexedProducts.size() &&
-        !products.isEmpty())
-        return;
-    m_indexedProducts = products;
-    m_barcodes.clear();
-    for (const Product& product : products) {
-        if (!product.barcode.isEmpty())
-            m_barcodes.insert(product.barcode);
-    }
 }
 
 void PosPage::arrange()
@@ -139,7 +124,7 @@ void PosPage::arrange()
 
 void PosPage::searchChanged(const QString& text)
 {
-    if (m_barcodes.contains(text.trimmed())) {
+    if (m_products->hasBarcode(text.trimmed())) {
         const QPointer<ListSearchField> field = m_products->searchField();
         runAction(QStringLiteral("take a barcode"), m_cart->scan(text, [field] {
             if (field)

@@ -2,7 +2,6 @@
 
 #include "domain/cart.h"
 
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -49,14 +48,10 @@ private:
     CartPane* m_cartPane;
     QWidget* m_productColumn;
     QPushButton* m_cartBar;
-    // The barcodes of the loaded products, made once per reload.
-    QSet<QString> m_barcodes;
-    QList<Product> m_indexedProducts;
     bool m_narrow = false;
 
     void refresh();
     void arrange();
-    void indexBarcodes();
     void searchChanged(const QString& text);
     void focusSearch();
     QCoro::Task<> editQuantity(CartItem line);

@@ -1,28 +1,42 @@
 #include "pages/selling/pos_product_model.h"
 
-#include <QSet>
+#include "core/async.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace tessaly {
+
+PosProductIndex buildPosProductIndex(QList<Product> products, const QString& sortCode)
+{
+    PosProductIndex index;
+    QList<ListEntry> entries;
+    entries.reserve(products.size());
+    QSet<QString> categories;
+    for (const Product& product : std::as_const(products)) {
+        entries.append(
+            listEntry(product.id, product.name, {product.name, product.id, product.barcode, product.category}));
+        if (!product.category.isEmpty())
+            categories.insert(product.category);
+        if (!product.barcode.isEmpty())
+            index.barcodes.insert(product.barcode);
+    }
+    index.products = std::move(products);
+    index.search = presortedListIndex(std::move(entries), sortCode);
+    index.categories = sortedTexts(categories);
+    return index;
+}
 
 PosProductModel::PosProductModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void PosProductModel::setProducts(const QList<Product>& products)
 {
-    m_products = products;
-    QList<ListEntry> entries;
-    entries.reserve(products.size());
-    QSet<QString> categories;
-    for (const Product& product : products) {
-        entries.append(
-            listEntry(product.id, product.name, {product.name, product.id, product.barcode, product.category}));
-        if (!product.category.isEmpty())
-            categories.insert(product.category);
-    }
-    m_index = ListIndex(std::move(entries));
-    m_categories = QStringList(categories.cbegin(), categories.cend());
-    std::sort(m_categories.begin(), m_categories.end());
+    setIndex(buildPosProductIndex(products, m_sortCode));
+}
+
+void PosProductModel::setIndex(PosProductIndex index)
+{
+    // The replaced index is a long list of small objects: freeing it would pause the window.
+    releaseOffThread(std::exchange(m_index, std::move(index)));
     refilter();
 }
 
@@ -53,9 +67,9 @@ void PosProductModel::setCategory(const QString& category)
 void PosProductModel::refilter()
 {
     beginResetModel();
-    m_visible = m_index.visible(m_query, m_sortCode);
+    m_visible = m_index.search.visible(m_query, m_sortCode);
     if (!m_category.isEmpty()) {
-        m_visible.removeIf([this](qsizetype position) { return m_products.at(position).category != m_category; });
+        m_visible.removeIf([this](qsizetype position) { return m_index.products.at(position).category != m_category; });
     }
     endResetModel();
 }

@@ -1,6 +1,7 @@
 #include "pages/selling/pos_product_pane.h"
 
 #include "core/app_locale.h"
+#include "core/async.h"
 #include "pages/selling/pos_product_delegate.h"
 #include "pages/selling/pos_product_model.h"
 #include "ui/lists/empty_collection.h"
@@ -122,14 +123,18 @@ PosProductPane::PosProductPane(Workspace& workspace, QWidget* parent) : QWidget(
 void PosProductPane::refresh()
 {
     const QList<Product>& products = m_workspace.data().productList;
+    const QString sortCode = m_workspace.listSort(listPage::kPos);
     // The list is replaced whole on every reload: the same data means the same products.
     if (products.constData() != m_loaded.constData() || products.size() != m_loaded.size() || m_loaded.isEmpty()) {
         m_loaded = products;
-        m_model->setProducts(products);
-        rebuildChips();
+        const int generation = ++m_indexGeneration;
+        if (products.size() <= kIndexInPlaceLimit)
+            applyIndex(buildPosProductIndex(products, sortCode));
+        else
+            runAction(QStringLiteral("index the till's products"),
+                      indexOffThread(this, generation, products, sortCode));
     }
     const bool listMode = m_workspace.showsListView(listPage::kPos);
-    const QString sortCode = m_workspace.listSort(listPage::kPos);
     m_countLine->setListMode(listMode);
     m_countLine->setSortCode(sortCode);
     m_model->setSortCode(sortCode);
@@ -138,6 +143,36 @@ void PosProductPane::refresh()
         relayoutGrid();
     }
     updateState();
+}
+
+bool PosProductPane::hasBarcode(const QString& barcode) const
+{
+    const QList<Product>& products = m_workspace.data().productList;
+    if (products.constData() == m_model->products().constData() && products.size() == m_model->products().size())
+        return m_model->hasBarcode(barcode);
+    // Until the index of a new list is made on the pool, the list itself answers.
+    return !barcode.isEmpty() && std::any_of(products.cbegin(), products.cend(),
+                                             [&barcode](const Product& product) { return product.barcode == barcode; });
+}
+
+QCoro::Task<> PosProductPane::indexOffThread(QPointer<PosProductPane> pane, int generation, QList<Product> products,
+                                             QString sortCode)
+{
+    auto building = runOffThread([products = std::move(products), sortCode]() mutable {
+        return buildPosProductIndex(std::move(products), sortCode);
+    });
+    PosProductIndex index = co_await std::move(building);
+    if (!pane || pane->m_indexGeneration != generation) {
+        releaseOffThread(std::move(index));
+        co_return;
+    }
+    pane->applyIndex(std::move(index));
+}
+
+void PosProductPane::applyIndex(PosProductIndex index)
+{
+    m_model->setIndex(std::move(index));
+    rebuildChips();
 }
 
 void PosProductPane::filter(const QString& text)
@@ -197,7 +232,9 @@ void PosProductPane::rebuildChips()
 void PosProductPane::updateState()
 {
     const qsizetype shown = m_model->rowCount();
-    const bool loading = m_model->totalCount() == 0 && m_workspace.data().listsLoading.contains(listPage::kProducts);
+    // Loading until the list is read and, when it is indexed on the pool, until its index is there.
+    const bool loading = m_model->totalCount() == 0 &&
+                         (m_workspace.data().listsLoading.contains(listPage::kProducts) || !m_loaded.isEmpty());
     m_countLine->setCountText(loading ? loadingCountText()
                                       : listCountText(listPage::kPos, shown, m_model->totalCount(), m_search->text()));
     if (shown > 0) {

@@ -3,8 +3,11 @@
 #include "domain/master_data.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 class QButtonGroup;
 class QHBoxLayout;
@@ -21,6 +24,7 @@ class ListSearchField;
 class PosProductDelegate;
 class PosProductModel;
 class Workspace;
+struct PosProductIndex;
 
 // The product side of the till: the search field, the category chips, the count with sort and view controls
 // (list key "pos") and the products as a grid or a list, or what to do when none is shown.
@@ -32,8 +36,11 @@ public:
 
     ListSearchField* searchField() const { return m_search; }
     PosProductModel* model() const { return m_model; }
-    // Called with the workspace's state: reloads the products when the list was replaced, and the preferences.
+    // Called with the workspace's state: reloads the products when the list was replaced (a long list is indexed on
+    // the thread pool, the products shown so far staying meanwhile), and the preferences.
     void refresh();
+    // Whether a product of the workspace's list has this barcode.
+    bool hasBarcode(const QString& barcode) const;
     // Filters by the search text.
     void filter(const QString& text);
     // Makes the narrow (one column) or wide grid.
@@ -65,11 +72,15 @@ private:
     QListView* m_view;
     EmptyCollection* m_empty;
     QList<Product> m_loaded;
+    int m_indexGeneration = 0;
     QStringList m_shownCategories;
     QString m_category;
     bool m_narrow = false;
     bool m_listMode = false;
 
+    static QCoro::Task<> indexOffThread(QPointer<PosProductPane> pane, int generation, QList<Product> products,
+                                        QString sortCode);
+    void applyIndex(PosProductIndex index);
     void rebuildChips();
     void updateState();
     void relayoutGrid();

@@ -666,8 +666,14 @@ void SettingsPage::refreshSync()
     const WorkspaceData& data = m_workspace.data();
     const bool online = data.serverReachable;
     const QColor tint = online ? kGreen : data.queueHealth.pending > 0 ? kAmber : kBlueGrey;
-    m_syncAvatar->setPixmap(roundGlyph(online ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
-                                       online ? kGreen : kAmber, tint, 56));
+    // Drawn again only when it changes: drawing waits for a free thread of the pool, which a load may hold.
+    const QString avatar = (online ? QStringLiteral("online ") : QStringLiteral("offline ")) + tint.name() +
+                           QLatin1Char(' ') + QString::number(qApp->devicePixelRatio());
+    if (avatar != m_syncAvatarShown) {
+        m_syncAvatarShown = avatar;
+        m_syncAvatar->setPixmap(roundGlyph(online ? QStringLiteral("cloud_done") : QStringLiteral("cloud_off"),
+                                           online ? kGreen : kAmber, tint, 56));
+    }
     m_serverState->setText(online ? QStringLiteral("Server online") : QStringLiteral("Status server belum diperiksa"));
     m_attention->setText(attentionLine(data));
     m_lastSync->setText(lastSyncLabel(data.lastSuccessfulSync));

@@ -84,6 +84,8 @@ private:
     QPushButton* m_configureQris;
     // Sync card.
     QLabel* m_syncAvatar;
+    // What the sync avatar was last drawn for.
+    QString m_syncAvatarShown;
     QLabel* m_serverState;
     QLabel* m_attention;
     QLabel* m_lastSync;

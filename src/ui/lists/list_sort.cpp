@@ -80,6 +80,20 @@ QList<qsizetype> sortedPositions(const QList<QString>& lowerKeys, const QString&
 
 ListIndex::ListIndex(QList<ListEntry> entries) : m_entries(std::move(entries)) {}
 
+ListIndex presortedListIndex(QList<ListEntry> entries, const QString& sortCode)
+{
+    ListIndex index(std::move(entries));
+    index.visible(QString(), sortCode);
+    return index;
+}
+
+QStringList sortedTexts(const QSet<QString>& texts)
+{
+    QStringList sorted(texts.cbegin(), texts.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
 const QList<qsizetype>& ListIndex::order(bool byId)
 {
     std::optional<QList<qsizetype>>& order = byId ? m_byId : m_byName;

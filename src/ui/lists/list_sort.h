@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +18,9 @@ const QStringList& sortCodes();
 bool isSortCode(const QString& text);
 // "Nama A–Z", "Nama Z–A", "ID A–Z", "ID Z–A" (in both languages).
 QString sortLabel(const QString& code);
+
+// Lists up to this size are indexed at once on a reload, larger ones on the thread pool.
+inline constexpr qsizetype kIndexInPlaceLimit = 5000;
 
 // One item of a list as its search and its order see it, made once when the list is (re)loaded.
 struct ListEntry {
@@ -51,6 +55,12 @@ private:
 
     const QList<qsizetype>& order(bool byId);
 };
+
+// An index of the entries with the order of the sort code sorted ahead, as a reload makes it (on the thread pool for
+// a long list), so that the list's first screen sorts nothing.
+ListIndex presortedListIndex(QList<ListEntry> entries, const QString& sortCode);
+// The texts in ascending order of their character codes.
+QStringList sortedTexts(const QSet<QString>& texts);
 
 // The positions 0..keys.size()-1 ordered by their lower-cased keys compared by character code, reversed for a
 // code ending in "desc". Positions with equal keys keep no defined order.
