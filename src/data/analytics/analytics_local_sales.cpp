@@ -7,11 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <QByteArrayView>
-
 #include <algorithm>
 #include <map>
-#include <string>
 #include <vector>
 
 namespace tessaly {
@@ -77,16 +74,15 @@ struct PeriodFigures {
     Json metrics;
     Json salesTrend = Json::array();
     Json paymentMethods = Json::array();
-    std::vector<std::string> saleIds;
 };
 
-// The metrics, the days and the payment methods of the period, and the ids of its sales, from one pass over them: a
-// grouping query per figure would read them and sort them again each time.
+// The metrics, the days and the payment methods of the period from one pass over its sales: a grouping query per
+// figure would read them and sort them again each time.
 PeriodFigures periodFiguresOn(Connection& connection, const QString& kept, const QList<SqlValue>& arguments)
 {
     Statement sales(
         connection,
-        kept + QStringLiteral("SELECT DATE(occurred_at), payment_method, net, paid, discount, tax, id FROM kept"));
+        kept + QStringLiteral("SELECT DATE(occurred_at), payment_method, net, paid, discount, tax FROM kept"));
     sales.bindAll(arguments);
     qint64 transactions = 0;
     AnalyticsTotal revenue;
@@ -106,10 +102,6 @@ PeriodFigures periodFiguresOn(Connection& connection, const QString& kept, const
         for (AnalyticsGroup* group : {&days[sales.value(0)], &methods[sales.value(1)]}) {
             ++group->transactions;
             group->revenue.add(net);
-        }
-        if (!sales.isNull(6)) {
-            const QByteArrayView id = sales.blobView(6);
-            figures.saleIds.emplace_back(id.data(), size_t(id.size()));
         }
     }
 
@@ -135,26 +127,6 @@ PeriodFigures periodFiguresOn(Connection& connection, const QString& kept, const
     return figures;
 }
 
-// The ten products sold most (kept quantity) in the given sales that the catalogue still holds.
-Json topProductsOn(Connection& connection, std::vector<std::string> saleIds)
-{
-    // The lines are read sale by sale in the order of the sales' ids, which is the order of the line index, instead
-    // of one random look-up per sale; they are summed per product before each product's name is looked up once.
-    // The products reach the ordering in the order of their ids, as the grouping by product gave them before.
-    std::sort(saleIds.begin(), saleIds.end());
-    const Json ids(saleIds);
-    return analyticsRowsAsJson(connection.query(
-        QStringLiteral("WITH sold AS MATERIALIZED (SELECT i.product_id, "
-                       "SUM(i.quantity - COALESCE(i.returned_quantity, 0)) AS total_sold, "
-                       "SUM((i.quantity - COALESCE(i.returned_quantity, 0)) * i.unit_price) AS total_revenue "
-                       "FROM json_each(?1) AS sale JOIN sale_items i ON i.sale_id = sale.value "
-                       "GROUP BY i.product_id ORDER BY i.product_id) "
-                       "SELECT p.name AS product_name, p.category AS category, sold.total_sold AS total_sold, "
-                       "sold.total_revenue AS total_revenue "
-                       "FROM sold JOIN products p ON p.id = sold.product_id ORDER BY sold.total_sold DESC LIMIT 10"),
-        {QString::fromStdString(ids.dump(-1, ' ', false, Json::error_handler_t::replace))}));
-}
-
 }  // namespace
 
 Json localDashboardOn(Connection& connection, const QString& branchId, const QString& start, const QString& end)
@@ -163,13 +135,29 @@ Json localDashboardOn(Connection& connection, const QString& branchId, const QSt
     QList<SqlValue> arguments{start, end};
     if (oneBranch)
         arguments.append(branchId);
-    PeriodFigures figures = periodFiguresOn(connection, keptSalesClause(oneBranch), arguments);
+    const QString kept = keptSalesClause(oneBranch);
+    PeriodFigures figures = periodFiguresOn(connection, kept, arguments);
+    // The lines are read sale by sale in the order of the sales' ids, which is the order of the line index, instead
+    // of one random look-up per sale; they are summed per product before each product's name is looked up once.
+    // The products reach the ordering in the order of their ids, as the grouping by product gave them before.
+    const QList<Row> products = connection.query(
+        kept +
+            QStringLiteral(
+                ", kept_ids AS MATERIALIZED (SELECT id FROM kept ORDER BY id), "
+                "sold AS MATERIALIZED (SELECT i.product_id, SUM(i.quantity - COALESCE(i.returned_quantity, 0)) "
+                "AS total_sold, SUM((i.quantity - COALESCE(i.returned_quantity, 0)) * i.unit_price) AS total_revenue "
+                "FROM kept_ids JOIN sale_items i ON i.sale_id = kept_ids.id GROUP BY i.product_id ORDER BY "
+                "i.product_id) "
+                "SELECT p.name AS product_name, p.category AS category, sold.total_sold AS total_sold, "
+                "sold.total_revenue AS total_revenue "
+                "FROM sold JOIN products p ON p.id = sold.product_id ORDER BY sold.total_sold DESC LIMIT 10"),
+        arguments);
 
     Json dashboard = Json::object();
     dashboard["metrics"] = std::move(figures.metrics);
     dashboard["salesTrend"] = std::move(figures.salesTrend);
     dashboard["paymentMethods"] = std::move(figures.paymentMethods);
-    dashboard["topProducts"] = topProductsOn(connection, std::move(figures.saleIds));
+    dashboard["topProducts"] = analyticsRowsAsJson(products);
     dashboard["period"] = {{"start", toStdString(start.left(10))}, {"end", toStdString(end.left(10))}};
     dashboard["isLocal"] = true;
     return dashboard;
