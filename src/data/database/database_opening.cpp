@@ -50,9 +50,11 @@ const QList<SpeedIndex> kSpeedIndexes = {
     {QStringLiteral("sales_history"),
      QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_branch_period "
                     "ON sales_history(branch_id, occurred_at, status, total, tax, id)")},
-    // The insights page's local analysis of every branch reads the sales of the last 30 days.
+    // The insights page's local analysis of every branch reads the figures of the sales of the last 30 days from
+    // this alone.
     {QStringLiteral("sales_history"),
-     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_time ON sales_history(occurred_at)")},
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_history_period_figures ON sales_history(occurred_at, status, "
+                    "branch_id, total, paid, discount, tax, payment_method, id)")},
     {QStringLiteral("sales_returns"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sales_returns_sale "
                                                      "ON sales_returns(sale_id, refund_amount)")},
     // The stock card lists a branch's newest movements, of all products or of one, in the order of their time's text
@@ -87,7 +89,8 @@ const QList<SpeedIndex> kSpeedIndexes = {
 
 // Indexes of earlier releases that no read uses any more; each costs every sale a write.
 const QStringList kRetiredIndexes = {QStringLiteral("idx_sales_history_branch_summary"),
-                                     QStringLiteral("idx_sale_items_sale_quantities")};
+                                     QStringLiteral("idx_sale_items_sale_quantities"),
+                                     QStringLiteral("idx_sales_history_time")};
 
 const QString kDiscountApprovalRepairError =
     QStringLiteral("Persetujuan diskon lama memerlukan pemeriksaan server; PIN dihapus dari antrean.");

@@ -158,7 +158,7 @@ private Q_SLOTS:
                                                   "idx_sales_history_branch_time",
                                                   "idx_sales_history_branch_totals",
                                                   "idx_sales_history_pending_voids",
-                                                  "idx_sales_history_time",
+                                                  "idx_sales_history_period_figures",
                                                   "idx_sales_returns_sale",
                                                   "idx_stock_movements_branch_product_time",
                                                   "idx_stock_movements_branch_time",
