@@ -29,6 +29,22 @@ int threeWay(const T& a, const T& b)
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
+int compareNumbers(const SqlValue& a, const SqlValue& b)
+{
+    const auto* integerA = std::get_if<qint64>(&a);
+    const auto* integerB = std::get_if<qint64>(&b);
+    if (integerA && integerB)
+        return threeWay(*integerA, *integerB);
+    const auto asLongDouble = [](const SqlValue& value) {
+        if (const auto* integer = std::get_if<qint64>(&value))
+            return static_cast<long double>(*integer);
+        return static_cast<long double>(std::get<double>(value));
+    };
+    return threeWay(asLongDouble(a), asLongDouble(b));
+}
+
+}  // namespace
+
 // UTF-16 code units compared so that the result is the order of the code points, which is the order of their
 // UTF-8 bytes: surrogates (U+D800..U+DFFF, the halves of code points above U+FFFF) move above U+E000..U+FFFF.
 int compareInCodePointOrder(QStringView a, QStringView b)
@@ -45,22 +61,6 @@ int compareInCodePointOrder(QStringView a, QStringView b)
     }
     return threeWay(a.size(), b.size());
 }
-
-int compareNumbers(const SqlValue& a, const SqlValue& b)
-{
-    const auto* integerA = std::get_if<qint64>(&a);
-    const auto* integerB = std::get_if<qint64>(&b);
-    if (integerA && integerB)
-        return threeWay(*integerA, *integerB);
-    const auto asLongDouble = [](const SqlValue& value) {
-        if (const auto* integer = std::get_if<qint64>(&value))
-            return static_cast<long double>(*integer);
-        return static_cast<long double>(std::get<double>(value));
-    };
-    return threeWay(asLongDouble(a), asLongDouble(b));
-}
-
-}  // namespace
 
 int compareSqlValues(const SqlValue& a, const SqlValue& b)
 {

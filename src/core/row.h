@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 #include <utility>
@@ -16,6 +17,8 @@ QString storageClassName(const SqlValue& value);
 // Orders two values as SQLite's ORDER BY does with the binary collation: NULL first, then numbers by value, then
 // texts by their UTF-8 bytes, then blobs by their bytes. Negative, zero or positive.
 int compareSqlValues(const SqlValue& a, const SqlValue& b);
+// Orders two texts as SQLite's binary collation does (by their UTF-8 bytes, the order of their code points).
+int compareInCodePointOrder(QStringView a, QStringView b);
 
 // A row of a table, or a row form of a record: named values in a fixed order. The order is part of the form
 // (row forms are stored as JSON text elsewhere), so it is the order of insertion, or of the SELECT. The column

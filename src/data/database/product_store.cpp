@@ -1,5 +1,7 @@
 #include "data/database/product_store.h"
 
+#include "core/async.h"
+#include "core/row.h"
 #include "core/row_json.h"
 #include "core/text_format.h"
 #include "data/database/audit_writer.h"
@@ -14,6 +16,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 namespace tessaly {
 
 namespace {
@@ -23,20 +29,61 @@ struct CatalogueQuery {
     QList<SqlValue> arguments;
 };
 
-// The catalogue query with the branch quantity as stock; `condition` narrows the active products further.
+// The catalogue query with the branch quantity as stock; `condition` narrows the active products further, `tail`
+// orders (and limits) them.
 CatalogueQuery catalogueQuery(const std::optional<QString>& branchId, const QString& condition,
-                              QList<SqlValue> arguments, const QString& limit = {})
+                              QList<SqlValue> arguments, const QString& tail)
 {
     if (!branchId)
-        return {QStringLiteral("SELECT * FROM products WHERE active = 1%1 ORDER BY name%2").arg(condition, limit),
-                arguments};
+        return {QStringLiteral("SELECT * FROM products p WHERE p.active = 1%1%2").arg(condition, tail), arguments};
     arguments.prepend(*branchId);
     return {QStringLiteral("SELECT p.id, p.name, p.price, p.barcode, COALESCE(bi.quantity, 0.0) AS stock, p.category, "
                            "p.image_path, p.cost, p.unit, p.min_stock, p.active FROM products p "
                            "LEFT JOIN branch_inventory bi ON bi.product_id = p.id AND bi.branch_id = ? "
-                           "WHERE p.active = 1%1 ORDER BY p.name%2")
-                .arg(condition, limit),
+                           "WHERE p.active = 1%1%2")
+                .arg(condition, tail),
             arguments};
+}
+
+// The catalogue is read a step of this many products at a time, so that the database serves other reads (a scan
+// at the till) between the steps instead of only after the whole catalogue.
+constexpr qint64 kProductsPerCatalogueStep = 4096;
+
+struct CatalogueStep {
+    QList<Product> products;
+    // The rowid of the step's last product, where the next step starts; none after the last step.
+    std::optional<qint64> last;
+};
+
+// The next kProductsPerCatalogueStep active products after the rowid `after` (from the first when none), in the
+// order they were stored.
+CatalogueStep readCatalogueStep(Connection& connection, const std::optional<QString>& branchId,
+                                std::optional<qint64> after)
+{
+    QString condition;
+    QList<SqlValue> arguments;
+    if (after) {
+        condition = QStringLiteral(" AND p.rowid > ?");
+        arguments.append(*after);
+    }
+    const QList<Row> last = connection.query(
+        QStringLiteral(
+            "SELECT p.rowid AS row_id FROM products p WHERE p.active = 1%1 ORDER BY p.rowid LIMIT 1 OFFSET ?")
+            .arg(condition),
+        arguments + QList<SqlValue>{kProductsPerCatalogueStep - 1});
+    CatalogueStep step;
+    if (!last.isEmpty()) {
+        step.last = last.first().integer(QStringLiteral("row_id"));
+        condition += QStringLiteral(" AND p.rowid <= ?");
+        arguments.append(*step.last);
+    }
+    const CatalogueQuery catalogue =
+        catalogueQuery(branchId, condition, arguments, QStringLiteral(" ORDER BY p.rowid"));
+    Statement statement(connection, catalogue.sql);
+    statement.bindAll(catalogue.arguments);
+    // The rows become records on the pool while the database reads on.
+    step.products = statement.remainingRecords(&Product::fromMap);
+    return step;
 }
 
 std::optional<Product> storedProduct(Connection& connection, const QString& productId)
@@ -110,23 +157,44 @@ ProductStore::ProductStore(LocalDatabase& database) : m_database(database) {}
 
 QCoro::Task<QList<Product>> ProductStore::products(std::optional<QString> branchId)
 {
-    // The rows become records on the pool while the database reads on; the list of a whole catalogue's records is
-    // made there too, as even that would pause the window.
-    auto reading = m_database.run([branchId](Connection& connection) {
-        const CatalogueQuery catalogue = catalogueQuery(branchId, {}, {});
-        Statement statement(connection, catalogue.sql);
-        statement.bindAll(catalogue.arguments);
-        return statement.remainingRecords(&Product::fromMap);
+    // The steps follow the order the products were stored in, where a product's place never changes: each is read
+    // once even when it is renamed between two steps. The store may be gone after the first step.
+    LocalDatabase& database = m_database;
+    QList<QList<Product>> steps;
+    std::optional<qint64> after;
+    do {
+        auto reading = database.run(
+            [branchId, after](Connection& connection) { return readCatalogueStep(connection, branchId, after); });
+        CatalogueStep step = co_await std::move(reading);
+        steps.append(std::move(step.products));
+        after = step.last;
+    } while (after);
+    // By name as SQLite orders texts, then in the order they were stored. The list of a whole catalogue's records
+    // is made on the pool, as even that would pause the window.
+    auto ordering = runOffThread([&steps] {
+        QList<QList<Product>> parts = std::exchange(steps, {});
+        qsizetype size = 0;
+        for (const QList<Product>& part : std::as_const(parts))
+            size += part.size();
+        QList<Product> catalogue;
+        catalogue.reserve(size);
+        for (QList<Product>& part : parts)
+            catalogue.append(std::move(part));
+        std::stable_sort(catalogue.begin(), catalogue.end(), [](const Product& a, const Product& b) {
+            return compareInCodePointOrder(a.name, b.name) < 0;
+        });
+        return catalogue;
     });
-    co_return co_await std::move(reading);
+    co_return co_await std::move(ordering);
 }
 
 QCoro::Task<std::optional<Product>> ProductStore::productByBarcode(QString barcode, std::optional<QString> branchId)
 {
     auto reading = m_database.run([barcode, branchId](Connection& connection) -> std::optional<Product> {
-        const CatalogueQuery byBarcode = catalogueQuery(
-            branchId, branchId ? QStringLiteral(" AND p.barcode = ?") : QStringLiteral(" AND barcode = ?"), {barcode},
-            QStringLiteral(" LIMIT 1"));
+        // An empty barcode is none; the condition on it also lets SQLite look the code up in the barcode index.
+        const CatalogueQuery byBarcode =
+            catalogueQuery(branchId, QStringLiteral(" AND p.barcode = ? AND p.barcode <> ''"), {barcode},
+                           QStringLiteral(" ORDER BY p.name LIMIT 1"));
         const QList<Row> rows = connection.query(byBarcode.sql, byBarcode.arguments);
         if (rows.isEmpty())
             return std::nullopt;

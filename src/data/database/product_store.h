@@ -19,10 +19,10 @@ class ProductStore {
 public:
     explicit ProductStore(LocalDatabase& database);
 
-    // Active products by name. With a branch, each product's stock is that branch's quantity (0 without a row);
-    // without one, the products.stock column.
+    // Active products by name, those of one name in the order they were stored. With a branch, each product's stock is
+    // that branch's quantity (0 without a row); without one, the products.stock column.
     QCoro::Task<QList<Product>> products(std::optional<QString> branchId = std::nullopt);
-    // The active product with exactly that barcode, or nothing.
+    // The active product with exactly that barcode, or nothing (always for an empty barcode: that is none).
     QCoro::Task<std::optional<Product>> productByBarcode(QString barcode,
                                                          std::optional<QString> branchId = std::nullopt);
 

@@ -67,7 +67,9 @@ SaleHistoryFilter saleHistoryFilter(const QString& branchId, const std::optional
     Json ids = Json::array();
     for (const QString& id : *onlyIds)
         ids.push_back(toStdString(id));
-    return {QStringLiteral("s.branch_id = ? AND s.id IN (SELECT value FROM json_each(?))"),
+    // The plus keeps the branch off the index choice: SQLite, above all without statistics of a new index, may
+    // otherwise read every sale of the branch to find the few changed ones.
+    return {QStringLiteral("+s.branch_id = ? AND s.id IN (SELECT value FROM json_each(?))"),
             {branchId, toJsonText(ids)}};
 }
 

@@ -3,7 +3,10 @@
 #include "master_data_fixture.h"
 #include "support/test_registry.h"
 
+#include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -86,6 +89,62 @@ private Q_SLOTS:
             QCOMPARE(product.stock, 0.0);
     }
 
+    // The catalogue is read in several steps: the whole of it comes back once, ordered as SQLite orders the names
+    // (by code point: capitals before small letters, U+FF3A before an emoji) and by rowid among equal names, even
+    // when products are renamed between two steps.
+    void aCatalogueOfManyStepsIsReadWholeInNameOrder()
+    {
+        ProductFixture f;
+        f.script(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+            "INSERT INTO products (id, name, price, active) SELECT printf('M-%05d', i), "
+            "CASE i % 6 WHEN 0 THEN 'apel' WHEN 1 THEN 'Apel' WHEN 2 THEN char(65338) WHEN 3 THEN char(128512) "
+            "WHEN 4 THEN 'Apel ' || (i % 50) ELSE 'Beras' END, 1000, i % 7 <> 0 FROM n;"
+            "INSERT INTO branch_inventory (branch_id, product_id, quantity, updated_at) "
+            "SELECT 'BRANCH-002', id, rowid % 13, '' FROM products WHERE rowid % 3 = 0;"));
+        // Each active product as "id stock" in the catalogue's order: the branch's stock, or without a branch the
+        // products.stock column.
+        const auto expected = [&f](const SqlValue& branchId) {
+            QStringList products;
+            for (const Row& row : f.rows(QStringLiteral("SELECT p.id || ' ' || CASE WHEN ?1 IS NULL THEN p.stock "
+                                                        "ELSE COALESCE(bi.quantity, 0.0) END AS shown "
+                                                        "FROM products p LEFT JOIN branch_inventory bi "
+                                                        "ON bi.product_id = p.id AND bi.branch_id = ?1 "
+                                                        "WHERE p.active = 1 ORDER BY p.name, p.rowid"),
+                                         {branchId}))
+                products.append(row.text(QStringLiteral("shown")));
+            return products;
+        };
+        const auto shown = [](const QList<Product>& products) {
+            QStringList result;
+            for (const Product& product : products)
+                result.append(product.id + QLatin1Char(' ') + QString::number(product.stock, 'f', 1));
+            return result;
+        };
+
+        const QList<Product> all = awaitTask(f.store.products());
+        QVERIFY(all.size() > 2 * 4096);  // three steps
+        QCOMPARE(shown(all), expected(nullptr));
+        QCOMPARE(shown(awaitTask(f.store.products(QStringLiteral("BRANCH-002")))),
+                 expected(QStringLiteral("BRANCH-002")));
+
+        // The renames run after the first step: a product read there keeps the name it was read with, one of the
+        // last step comes with its new name; each is there once.
+        auto reading = f.store.products();
+        f.script(
+            QStringLiteral("UPDATE products SET name = 'zzz' WHERE id = 'M-00002';"
+                           "UPDATE products SET name = '0' WHERE id = 'M-11999';"));
+        const QList<Product> renamed = awaitTask(std::move(reading));
+        QCOMPARE(renamed.size(), all.size());
+        const QStringList renamedShown = shown(renamed);
+        QCOMPARE(QSet<QString>(renamedShown.cbegin(), renamedShown.cend()).size(), renamed.size());
+        QCOMPARE(renamed.first().id, QStringLiteral("M-11999"));
+        const auto early = std::find_if(renamed.cbegin(), renamed.cend(),
+                                        [](const Product& product) { return product.id == QStringLiteral("M-00002"); });
+        QVERIFY(early != renamed.cend());
+        QCOMPARE(early->name, QString(QChar(0xFF3A)));
+    }
+
     void findsActiveProductsByExactBarcode()
     {
         ProductFixture f;
@@ -99,6 +158,12 @@ private Q_SLOTS:
         QVERIFY(inBranch);
         QCOMPARE(inBranch->stock, 0.0);
         QVERIFY(!awaitTask(f.store.productByBarcode(QStringLiteral("8991001 "))));
+        Product unlabelled = sample();
+        unlabelled.id = QStringLiteral("PRD-2");
+        unlabelled.barcode.clear();
+        f.save(unlabelled);
+        QVERIFY(!awaitTask(f.store.productByBarcode(QString())));
+        QVERIFY(!awaitTask(f.store.productByBarcode(QString(), QStringLiteral("BRANCH-001"))));
 
         awaitTask(f.store.deleteProduct(QStringLiteral("PRD-1")));
         QVERIFY(!awaitTask(f.store.productByBarcode(QStringLiteral("8991001"))));
