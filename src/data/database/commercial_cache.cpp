@@ -181,31 +181,62 @@ void saveRecord(Connection& connection, const QString& table, const QString& id,
         {id, toJsonText(record), syncStatus});
 }
 
+// Whether the server's list holds a pending record already, so that the record may leave.
+using ServerHolds = std::function<bool(const Json& pending)>;
+// Works out ServerHolds from the server's records; asked only when there are pending records.
+using ServerHoldsOf = std::function<ServerHolds(const QList<Json>& serverRecords)>;
+
 // Replaces a record table with the server's records in one transaction (a repeated id fails it), then writes back
-// each pending record that the server does not hold yet. Returns the table's records afterwards.
-QList<Json> refreshRecords(Connection& connection, const QString& table, const QList<Json>& serverRecords,
-                           const std::function<bool(const Json&)>& serverHolds)
+// each pending record that the server does not hold yet. Returns the table's records afterwards, in table order,
+// made from the records in hand rather than read back: a server record takes its sync status, and a pending
+// record written back replaces the server's row of its id and so comes last.
+QList<Json> refreshRecords(Connection& connection, const QString& table, QList<Json> serverRecords,
+                           const ServerHoldsOf& serverHoldsOf)
 {
     Transaction transaction(connection);
+    QList<Json> kept;
     const QList<Json> pending = recordsOf(connection, table, QStringLiteral(" WHERE sync_status = 'pending'"));
+    if (!pending.isEmpty()) {
+        const ServerHolds serverHolds = serverHoldsOf(serverRecords);
+        for (const Json& record : pending) {
+            if (!idOf(record).isEmpty() && !serverHolds(record))
+                kept.append(record);
+        }
+    }
     connection.execute(QStringLiteral("DELETE FROM %1").arg(table));
     Statement insert(connection,
                      QStringLiteral("INSERT INTO %1 (id, data_json, sync_status) VALUES (?, ?, 'synced')").arg(table));
-    for (const Json& record : serverRecords) {
+    const std::string synced = toStdString(kSynced);
+    QList<Json> records;
+    records.reserve(serverRecords.size() + kept.size());
+    QHash<QString, qsizetype> positionOf;
+    for (Json& record : serverRecords) {
         const QString id = idOf(record);
         if (id.isEmpty())
             continue;
         insert.reset();
         insert.bindAll({id, toJsonText(record)});
         insert.step();
+        if (!kept.isEmpty())
+            positionOf.insert(id, records.size());
+        record["sync_status"] = synced;
+        records.append(std::move(record));
     }
-    for (const Json& record : pending) {
+    bool replacedAny = false;
+    for (const Json& record : std::as_const(kept)) {
         const QString id = idOf(record);
-        if (!serverHolds(record) && !id.isEmpty())
-            saveRecord(connection, table, id, record, kPending);
+        saveRecord(connection, table, id, record, kPending);
+        if (const auto position = positionOf.constFind(id); position != positionOf.constEnd()) {
+            // Server records are objects: null marks the row the pending record replaced.
+            records[*position] = Json();
+            replacedAny = true;
+        }
+        records.append(record);
     }
     transaction.commit();
-    return recordsOf(connection, table);
+    if (replacedAny)
+        records.removeIf([](const Json& record) { return record.is_null(); });
+    return records;
 }
 
 // What makes two price rules the same rule; the ids, valid-until, priority, reason and status do not count.
@@ -350,19 +381,21 @@ QString CommercialCache::promotionRuleJson(const Json& rule)
 
 QCoro::Task<QList<Json>> CommercialCache::cachePricingRules(QList<Json> rules)
 {
-    auto caching = m_database.run([rules = std::move(rules)](Connection& connection) {
+    auto caching = m_database.run([rules = std::move(rules)](Connection& connection) mutable {
         // Each rule's key is worked out once; a pending rule then asks the set, not every server rule.
-        QSet<PricingRuleKey> serverKeys;
-        serverKeys.reserve(rules.size());
-        for (const Json& rule : rules) {
-            if (const std::optional<PricingRuleKey> key = pricingRuleKey(rule))
-                serverKeys.insert(*key);
-        }
-        const auto serverHolds = [&serverKeys](const Json& pending) {
-            const std::optional<PricingRuleKey> key = pricingRuleKey(pending);
-            return key && serverKeys.contains(*key);
+        const auto serverHoldsOf = [](const QList<Json>& serverRules) -> ServerHolds {
+            QSet<PricingRuleKey> serverKeys;
+            serverKeys.reserve(serverRules.size());
+            for (const Json& rule : serverRules) {
+                if (const std::optional<PricingRuleKey> key = pricingRuleKey(rule))
+                    serverKeys.insert(*key);
+            }
+            return [serverKeys = std::move(serverKeys)](const Json& pending) {
+                const std::optional<PricingRuleKey> key = pricingRuleKey(pending);
+                return key && serverKeys.contains(*key);
+            };
         };
-        return refreshRecords(connection, kPricingRules, rules, serverHolds);
+        return refreshRecords(connection, kPricingRules, std::move(rules), serverHoldsOf);
     });
     co_return co_await std::move(caching);
 }
@@ -386,19 +419,21 @@ QCoro::Task<> CommercialCache::saveLocalPricingRule(Json rule, QString syncStatu
 
 QCoro::Task<QList<Json>> CommercialCache::cacheInventoryBatches(QList<Json> batches)
 {
-    auto caching = m_database.run([batches = std::move(batches)](Connection& connection) {
-        QSet<QStringList> serverContents;
-        QSet<QString> serverIds;
-        for (const Json& batch : batches) {
-            if (!batch.is_object())
-                continue;
-            serverContents.insert(batchContentKey(batch));
-            serverIds.insert(jsonTextOrEmpty(jsonMember(batch, "id")));
-        }
-        const auto serverHolds = [&serverContents, &serverIds](const Json& pending) {
-            return serverContents.contains(batchContentKey(pending)) && serverIds.contains(idOf(pending));
+    auto caching = m_database.run([batches = std::move(batches)](Connection& connection) mutable {
+        const auto serverHoldsOf = [](const QList<Json>& serverBatches) -> ServerHolds {
+            QSet<QStringList> serverContents;
+            QSet<QString> serverIds;
+            for (const Json& batch : serverBatches) {
+                if (!batch.is_object())
+                    continue;
+                serverContents.insert(batchContentKey(batch));
+                serverIds.insert(jsonTextOrEmpty(jsonMember(batch, "id")));
+            }
+            return [serverContents = std::move(serverContents), serverIds = std::move(serverIds)](const Json& pending) {
+                return serverContents.contains(batchContentKey(pending)) && serverIds.contains(idOf(pending));
+            };
         };
-        return refreshRecords(connection, kInventoryBatches, batches, serverHolds);
+        return refreshRecords(connection, kInventoryBatches, std::move(batches), serverHoldsOf);
     });
     co_return co_await std::move(caching);
 }
