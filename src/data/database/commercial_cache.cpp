@@ -340,6 +340,7 @@ QCoro::Task<QList<Json>> refreshTable(LocalDatabase& database, QString table, QL
     std::vector<QByteArray> texts(size_t(serverRecords.size()));
     const QList<Json>& records = serverRecords;
     auto writing = inParallelSlices(records.size(), [&records, &texts](qsizetype begin, qsizetype end) {
+        const LentPoolPlace lent;
         for (qsizetype i = begin; i < end; ++i) {
             if (!idOf(records.at(i)).isEmpty())
                 texts[size_t(i)] = toJsonBytes(records.at(i));
