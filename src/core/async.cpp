@@ -69,6 +69,16 @@ void releaseOn(std::shared_ptr<void> object)
 
 }  // namespace detail
 
+LentPoolPlace::LentPoolPlace()
+{
+    QThreadPool::globalInstance()->releaseThread();
+}
+
+LentPoolPlace::~LentPoolPlace()
+{
+    QThreadPool::globalInstance()->reserveThread();
+}
+
 QCoro::Task<> inParallelSlices(qsizetype count, std::function<void(qsizetype, qsizetype)> work)
 {
     const qsizetype slices = std::clamp<qsizetype>(QThread::idealThreadCount(), 1, 16);

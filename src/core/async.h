@@ -51,6 +51,17 @@ void releaseOffThread(T value)
     detail::releaseOn(std::make_shared<T>(std::move(value)));
 }
 
+// Lends the calling thread's place in the global pool out while it lives, so that the pool may start other work
+// meanwhile; only on a thread of that pool. For long work there: Qt's painting on the window's thread hands work to
+// the global pool and waits for it, and would otherwise wait until the long work ends.
+class LentPoolPlace {
+public:
+    LentPoolPlace();
+    ~LentPoolPlace();
+    LentPoolPlace(const LentPoolPlace&) = delete;
+    LentPoolPlace& operator=(const LentPoolPlace&) = delete;
+};
+
 // Runs work(begin, end) over [0, count) in slices, one per core, on the global pool and returns when every slice is
 // done; the first failure is rethrown then.
 QCoro::Task<> inParallelSlices(qsizetype count, std::function<void(qsizetype begin, qsizetype end)> work);

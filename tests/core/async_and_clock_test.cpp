@@ -6,6 +6,7 @@
 #include "support/await_task.h"
 #include "support/test_registry.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -14,8 +15,8 @@
 #include <atomic>
 #include <memory>
 
-#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
+#include <nlohmann/json.hpp>
 
 using namespace tessaly;
 using tessaly::testing::awaitTask;
@@ -63,13 +64,37 @@ private Q_SLOTS:
         QVERIFY(destroyedOn.load() != QThread::currentThread());
     }
 
+    // Long work that lends its place out lets the pool start other work even when it holds every place; else the
+    // holders here, which end only after the extra work ran, would time out.
+    void lentPoolPlacesLetOtherWorkStart()
+    {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        pool->waitForDone();
+        const int places = pool->maxThreadCount();
+        QSemaphore holding;
+        QSemaphore ended;
+        std::atomic<int> timedOut = 0;
+        for (int i = 0; i < places; ++i) {
+            pool->start([&] {
+                const LentPoolPlace lent;
+                holding.release();
+                if (!ended.tryAcquire(1, 60000))
+                    ++timedOut;
+            });
+        }
+        QVERIFY(holding.tryAcquire(places, 60000));
+        pool->start([&] { ended.release(places); });
+        pool->waitForDone();
+        QCOMPARE(timedOut.load(), 0);
+        QCOMPARE(pool->activeThreadCount(), 0);
+    }
+
     void runActionReportsTheFailure()
     {
         FakeClock clock;
         QString reported;
-        runAction(QStringLiteral("record sale"), failLater(clock), [&reported](const QString& text) {
-            reported = text;
-        });
+        runAction(QStringLiteral("record sale"), failLater(clock),
+                  [&reported](const QString& text) { reported = text; });
         QVERIFY(reported.isEmpty());
         clock.advance(10ms);
         QCOMPARE(reported, "Bad state: Stok produk tidak mencukupi");
@@ -81,7 +106,8 @@ private Q_SLOTS:
         QStringList fired;
         const auto start = clock.now();
         auto late = clock.startTimer(300ms, [&] { fired << QStringLiteral("late"); });
-        auto repeating = clock.startTimer(100ms, [&] { fired << QStringLiteral("tick"); }, true);
+        auto repeating = clock.startTimer(
+            100ms, [&] { fired << QStringLiteral("tick"); }, true);
         auto cancelled = clock.startTimer(50ms, [&] { fired << QStringLiteral("cancelled"); });
         cancelled->cancel();
         clock.advance(250ms);

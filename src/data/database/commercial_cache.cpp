@@ -1,6 +1,7 @@
 #include "data/database/commercial_cache.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
 #include "core/row_json.h"
 #include "core/text_format.h"
 #include "core/timestamp.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace tessaly {
 
@@ -181,31 +183,65 @@ void saveRecord(Connection& connection, const QString& table, const QString& id,
         {id, toJsonText(record), syncStatus});
 }
 
-// Replaces a record table with the server's records in one transaction (a repeated id fails it), then writes back
-// each pending record that the server does not hold yet. Returns the table's records afterwards.
-QList<Json> refreshRecords(Connection& connection, const QString& table, const QList<Json>& serverRecords,
-                           const std::function<bool(const Json&)>& serverHolds)
+// Whether the server's list holds a pending record already, so that the record may leave.
+using ServerHolds = std::function<bool(const Json& pending)>;
+// Works out ServerHolds from the server's records; asked only when there are pending records.
+using ServerHoldsOf = std::function<ServerHolds(const QList<Json>& serverRecords)>;
+
+// Replaces a record table with the server's records, stored as their texts (one per record, in order), in one
+// transaction (a repeated id fails it), then writes back each pending record that the server does not hold yet.
+// Returns the table's records afterwards, in table order, made from the records in hand rather than read back: a
+// server record takes its sync status, and a pending record written back replaces the server's row of its id and
+// so comes last.
+QList<Json> refreshRecords(Connection& connection, const QString& table, QList<Json> serverRecords,
+                           std::vector<QByteArray> serverTexts, const ServerHoldsOf& serverHoldsOf)
 {
     Transaction transaction(connection);
+    QList<Json> kept;
     const QList<Json> pending = recordsOf(connection, table, QStringLiteral(" WHERE sync_status = 'pending'"));
+    if (!pending.isEmpty()) {
+        const ServerHolds serverHolds = serverHoldsOf(serverRecords);
+        for (const Json& record : pending) {
+            if (!idOf(record).isEmpty() && !serverHolds(record))
+                kept.append(record);
+        }
+    }
     connection.execute(QStringLiteral("DELETE FROM %1").arg(table));
     Statement insert(connection,
                      QStringLiteral("INSERT INTO %1 (id, data_json, sync_status) VALUES (?, ?, 'synced')").arg(table));
-    for (const Json& record : serverRecords) {
+    const std::string synced = toStdString(kSynced);
+    QList<Json> records;
+    records.reserve(serverRecords.size() + kept.size());
+    QHash<QString, qsizetype> positionOf;
+    for (qsizetype i = 0; i < serverRecords.size(); ++i) {
+        Json& record = serverRecords[i];
         const QString id = idOf(record);
         if (id.isEmpty())
             continue;
         insert.reset();
-        insert.bindAll({id, toJsonText(record)});
+        insert.bind(1, id);
+        insert.bindUtf8(2, serverTexts[size_t(i)]);
         insert.step();
+        if (!kept.isEmpty())
+            positionOf.insert(id, records.size());
+        record["sync_status"] = synced;
+        records.append(std::move(record));
     }
-    for (const Json& record : pending) {
+    bool replacedAny = false;
+    for (const Json& record : std::as_const(kept)) {
         const QString id = idOf(record);
-        if (!serverHolds(record) && !id.isEmpty())
-            saveRecord(connection, table, id, record, kPending);
+        saveRecord(connection, table, id, record, kPending);
+        if (const auto position = positionOf.constFind(id); position != positionOf.constEnd()) {
+            // Server records are objects: null marks the row the pending record replaced.
+            records[*position] = Json();
+            replacedAny = true;
+        }
+        records.append(record);
     }
     transaction.commit();
-    return recordsOf(connection, table);
+    if (replacedAny)
+        records.removeIf([](const Json& record) { return record.is_null(); });
+    return records;
 }
 
 // What makes two price rules the same rule; the ids, valid-until, priority, reason and status do not count.
@@ -264,6 +300,59 @@ QStringList batchContentKey(const Json& batch)
     return {jsonTextOrEmpty(jsonMemberOr(batch, "branch_id", "branchId")),
             jsonTextOrEmpty(jsonMemberOr(batch, "product_id", "productId")),
             jsonTextOrEmpty(jsonMemberOr(batch, "batch_number", "batchNumber"))};
+}
+
+// Each rule's key is worked out once; a pending rule then asks the set, not every server rule.
+ServerHolds serverPricingRuleHolds(const QList<Json>& serverRules)
+{
+    QSet<PricingRuleKey> serverKeys;
+    serverKeys.reserve(serverRules.size());
+    for (const Json& rule : serverRules) {
+        if (const std::optional<PricingRuleKey> key = pricingRuleKey(rule))
+            serverKeys.insert(*key);
+    }
+    return [serverKeys = std::move(serverKeys)](const Json& pending) {
+        const std::optional<PricingRuleKey> key = pricingRuleKey(pending);
+        return key && serverKeys.contains(*key);
+    };
+}
+
+ServerHolds serverBatchHolds(const QList<Json>& serverBatches)
+{
+    QSet<QStringList> serverContents;
+    QSet<QString> serverIds;
+    for (const Json& batch : serverBatches) {
+        if (!batch.is_object())
+            continue;
+        serverContents.insert(batchContentKey(batch));
+        serverIds.insert(jsonTextOrEmpty(jsonMember(batch, "id")));
+    }
+    return [serverContents = std::move(serverContents), serverIds = std::move(serverIds)](const Json& pending) {
+        return serverContents.contains(batchContentKey(pending)) && serverIds.contains(idOf(pending));
+    };
+}
+
+// Refreshes a record table with the server's records (see refreshRecords). The records' texts are written out on
+// every core first: tens of thousands of them would hold the database's thread for long.
+QCoro::Task<QList<Json>> refreshTable(LocalDatabase& database, QString table, QList<Json> serverRecords,
+                                      ServerHoldsOf serverHoldsOf)
+{
+    std::vector<QByteArray> texts(size_t(serverRecords.size()));
+    const QList<Json>& records = serverRecords;
+    auto writing = inParallelSlices(records.size(), [&records, &texts](qsizetype begin, qsizetype end) {
+        const LentPoolPlace lent;
+        for (qsizetype i = begin; i < end; ++i) {
+            if (!idOf(records.at(i)).isEmpty())
+                texts[size_t(i)] = toJsonBytes(records.at(i));
+        }
+    });
+    co_await std::move(writing);
+    auto refreshing = database.run([table, serverRecords = std::move(serverRecords), texts = std::move(texts),
+                                    serverHoldsOf](Connection& connection) mutable {
+        // Moved on, so that they are freed on this thread.
+        return refreshRecords(connection, table, std::move(serverRecords), std::move(texts), serverHoldsOf);
+    });
+    co_return co_await std::move(refreshing);
 }
 
 void checkRecordId(const Json& record, const QString& missingIdMessage)
@@ -350,21 +439,8 @@ QString CommercialCache::promotionRuleJson(const Json& rule)
 
 QCoro::Task<QList<Json>> CommercialCache::cachePricingRules(QList<Json> rules)
 {
-    auto caching = m_database.run([rules = std::move(rules)](Connection& connection) {
-        // Each rule's key is worked out once; a pending rule then asks the set, not every server rule.
-        QSet<PricingRuleKey> serverKeys;
-        serverKeys.reserve(rules.size());
-        for (const Json& rule : rules) {
-            if (const std::optional<PricingRuleKey> key = pricingRuleKey(rule))
-                serverKeys.insert(*key);
-        }
-        const auto serverHolds = [&serverKeys](const Json& pending) {
-            const std::optional<PricingRuleKey> key = pricingRuleKey(pending);
-            return key && serverKeys.contains(*key);
-        };
-        return refreshRecords(connection, kPricingRules, rules, serverHolds);
-    });
-    co_return co_await std::move(caching);
+    auto refreshing = refreshTable(m_database, kPricingRules, std::move(rules), serverPricingRuleHolds);
+    co_return co_await std::move(refreshing);
 }
 
 QCoro::Task<QList<Json>> CommercialCache::localPricingRules()
@@ -386,21 +462,8 @@ QCoro::Task<> CommercialCache::saveLocalPricingRule(Json rule, QString syncStatu
 
 QCoro::Task<QList<Json>> CommercialCache::cacheInventoryBatches(QList<Json> batches)
 {
-    auto caching = m_database.run([batches = std::move(batches)](Connection& connection) {
-        QSet<QStringList> serverContents;
-        QSet<QString> serverIds;
-        for (const Json& batch : batches) {
-            if (!batch.is_object())
-                continue;
-            serverContents.insert(batchContentKey(batch));
-            serverIds.insert(jsonTextOrEmpty(jsonMember(batch, "id")));
-        }
-        const auto serverHolds = [&serverContents, &serverIds](const Json& pending) {
-            return serverContents.contains(batchContentKey(pending)) && serverIds.contains(idOf(pending));
-        };
-        return refreshRecords(connection, kInventoryBatches, batches, serverHolds);
-    });
-    co_return co_await std::move(caching);
+    auto refreshing = refreshTable(m_database, kInventoryBatches, std::move(batches), serverBatchHolds);
+    co_return co_await std::move(refreshing);
 }
 
 QCoro::Task<QList<Json>> CommercialCache::localInventoryBatches()

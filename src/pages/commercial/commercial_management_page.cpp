@@ -315,7 +315,8 @@ QCoro::Task<> CommercialManagementPage::storeAndShow(ListRead loyalty, ListRead 
     CommercialCache cache = m_workspace.database().commercialCache();
     QList<Json> localBatches;
     if (batches) {
-        auto caching = cache.cacheInventoryBatches(*batches);
+        // Handed over, not shared: the store takes the records into its result, and the window's thread frees none.
+        auto caching = cache.cacheInventoryBatches(std::move(*batches));
         localBatches = co_await std::move(caching);
     } else {
         auto reading = cache.localInventoryBatches();
@@ -326,7 +327,7 @@ QCoro::Task<> CommercialManagementPage::storeAndShow(ListRead loyalty, ListRead 
         co_return;
     QList<Json> localPrices;
     if (prices) {
-        auto caching = cache.cachePricingRules(*prices);
+        auto caching = cache.cachePricingRules(std::move(*prices));
         localPrices = co_await std::move(caching);
     } else {
         auto reading = cache.localPricingRules();

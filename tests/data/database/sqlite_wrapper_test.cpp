@@ -235,6 +235,28 @@ private Q_SLOTS:
         });
     }
 
+    // UTF-8 bytes bound as text read back as the same text, never as a blob; an empty or null array is the empty
+    // text, not NULL.
+    void utf8BytesBindAsText()
+    {
+        const auto connection = Connection::open(filePath(QStringLiteral("utf8.db")));
+        const QList<Row> rows = onThread(connection, [](Connection& c) {
+            c.executeScript(QStringLiteral("CREATE TABLE t (v TEXT NOT NULL)"));
+            Statement insert(c, QStringLiteral("INSERT INTO t VALUES (?1)"));
+            for (const QByteArray& bytes : {QStringLiteral("teks ü").toUtf8(), QByteArray(""), QByteArray()}) {
+                insert.bindUtf8(1, bytes);
+                insert.step();
+                insert.reset();
+            }
+            return c.query(QStringLiteral("SELECT v, typeof(v) AS kind FROM t ORDER BY rowid"));
+        });
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0].value("v"), SqlValue(QStringLiteral("teks ü")));
+        for (const Row& row : rows)
+            QCOMPARE(row.value("kind"), SqlValue(QStringLiteral("text")));
+        QCOMPARE(rows[2].value("v"), SqlValue(QString()));
+    }
+
     void errorsCarrySqliteMessage()
     {
         const auto connection = Connection::open(filePath(QStringLiteral("errors.db")));

@@ -80,6 +80,14 @@ void Statement::bind(int index, const SqlValue& value)
     sqlite::check(m_connection.handle(), result);
 }
 
+void Statement::bindUtf8(int index, QByteArrayView utf8)
+{
+    sqlite::check(m_connection.handle(),
+                  // A null pointer would bind NULL, not the empty text.
+                  sqlite3_bind_text64(m_statement, index, utf8.isNull() ? "" : utf8.data(),
+                                      static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
 void Statement::bind(const QString& name, const SqlValue& value)
 {
     const int index = sqlite3_bind_parameter_index(m_statement, name.toUtf8().constData());

@@ -32,6 +32,8 @@ public:
 
     void bind(int index, const SqlValue& value);
     void bind(const QString& name, const SqlValue& value);
+    // Binds text that is already UTF-8, without converting it.
+    void bindUtf8(int index, QByteArrayView utf8);
     // Binds the values to the parameters 1, 2, ... in order.
     void bindAll(const QList<SqlValue>& values);
     void clearBindings();
