@@ -17,6 +17,7 @@
 #include "data/database/local_database.h"
 #include "data/database/settings_store.h"
 #include "data/sync/cloud_session.h"
+#include "fake_server_thread.h"
 #include "pages/commercial/commercial_management_page.h"
 #include "pages/commercial/price_rules_tab.h"
 #include "pages/commercial/promotions_tab.h"
@@ -45,6 +46,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -136,8 +138,24 @@ QByteArray promotions()
 // What the server and the window hold: the loyalty and batch lists, or the catalogue with its rules.
 enum class ShopData { LoyaltyAndBatches, Catalogue };
 
+// Scripts the server's lists and counts the requests it receives, on the server's own thread.
+void scriptShop(FakeCentralServer& server, ShopData data, std::atomic<qsizetype>& received)
+{
+    const bool catalogue = data == ShopData::Catalogue;
+    const auto list = [&server](const char* path, const QByteArray& rows) {
+        server.script("GET", QString::fromUtf8(path), FakeAnswer::json(200, rows));
+    };
+    list("/api/v1/commercial/loyalty/accounts", catalogue ? "[]" : accounts());
+    list("/api/v1/commercial/inventory-batches", catalogue ? "[]" : batches());
+    list("/api/v1/commercial/promotions", catalogue ? promotions() : "[]");
+    list("/api/v1/pricing/rules", catalogue ? priceRules() : "[]");
+    list("/api/v1/commercial/promotions/reservations", "[]");
+    QObject::connect(&server, &FakeCentralServer::requestReceived, &server, [&received] { ++received; });
+}
+
 struct Shop {
-    FakeCentralServer server;
+    std::atomic<qsizetype> requestsReceived = 0;
+    bench::FakeServerThread host;
     TempDataFolder folder;
     FakeClock clock;
     LocalDatabase database{folder.platform().services, clock};
@@ -147,9 +165,9 @@ struct Shop {
     CommercialManagementPage* page = nullptr;
 
     explicit Shop(ShopData data = ShopData::LoyaltyAndBatches)
+        : host([this, data](FakeCentralServer& server) { scriptShop(server, data, requestsReceived); })
     {
-        server.trustInThisProcess();
-        awaitTask(SettingsStore(database).saveServerUrl(server.baseUrl().toString()));
+        awaitTask(SettingsStore(database).saveServerUrl(host.server().baseUrl().toString()));
         awaitTask(saveDeviceLink(database));
         auto session = std::make_shared<CloudSession>(clock, QStringLiteral("access-1"), QStringLiteral("refresh-1"),
                                                       clock.now() + 1h, clock.now() + 48h);
@@ -159,17 +177,8 @@ struct Shop {
         workspace = std::make_unique<Workspace>(WorkspaceInputs{
             database, CompanyProfile{}, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session}, clock,
             folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
-        const bool catalogue = data == ShopData::Catalogue;
-        if (catalogue)
+        if (data == ShopData::Catalogue)
             workspace->update([](WorkspaceData& shared) { shared.productList = products(); });
-        const auto list = [this](const char* path, const QByteArray& rows) {
-            server.script("GET", QString::fromUtf8(path), FakeAnswer::json(200, rows));
-        };
-        list("/api/v1/commercial/loyalty/accounts", catalogue ? "[]" : accounts());
-        list("/api/v1/commercial/inventory-batches", catalogue ? "[]" : batches());
-        list("/api/v1/commercial/promotions", catalogue ? promotions() : "[]");
-        list("/api/v1/pricing/rules", catalogue ? priceRules() : "[]");
-        list("/api/v1/commercial/promotions/reservations", "[]");
         window.resize(1366, 768);
         new QVBoxLayout(&window);
         window.show();
@@ -217,12 +226,12 @@ void BM_CommercialPageLoad(benchmark::State& state)
     qint64 afterReadsMs = 0;
     for (auto _ : state) {
         bench::UiThreadWatch watch;
-        const qsizetype answered = shop.server.requests().size() + 5;
+        const qsizetype answered = shop.requestsReceived + 5;
         QElapsedTimer afterReads;
         runAction(QStringLiteral("load"), shop.page->load());
         while (shop.page->state().loading) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-            if (!afterReads.isValid() && shop.server.requests().size() >= answered)
+            if (!afterReads.isValid() && shop.requestsReceived >= answered)
                 afterReads.start();
         }
         afterReadsMs = std::max(afterReadsMs, afterReads.isValid() ? afterReads.elapsed() : 0);
