@@ -62,6 +62,17 @@ public:
     LentPoolPlace& operator=(const LentPoolPlace&) = delete;
 };
 
+// runOffThread for long work, such as copying or encrypting a whole database: its place in the pool is lent out
+// while it runs (LentPoolPlace).
+template <typename Fn>
+auto runLongOffThread(Fn fn)
+{
+    return runOffThread([fn = std::move(fn)]() mutable {
+        const LentPoolPlace lent;
+        return fn();
+    });
+}
+
 // Runs work(begin, end) over [0, count) in slices, one per core, on the global pool and returns when every slice is
 // done; the first failure is rethrown then.
 QCoro::Task<> inParallelSlices(qsizetype count, std::function<void(qsizetype begin, qsizetype end)> work);

@@ -65,7 +65,7 @@ QCoro::Task<ExternalCopy> copyToExternalFolder(const BackupSource& source, QStri
         if (!QFileInfo(externalFolder).isDir())
             throw StateError(QStringLiteral("Folder tidak tersedia"));
         const QString copy = QDir(externalFolder).filePath(QFileInfo(backup).fileName());
-        auto copying = runOffThread([backup, copy] { copyFileReplacing(backup, copy); });
+        auto copying = runLongOffThread([backup, copy] { copyFileReplacing(backup, copy); });
         co_await std::move(copying);
         auto checking = checkBackup(source.platform, copy, password.has_value(), password, progress);
         co_await std::move(checking);

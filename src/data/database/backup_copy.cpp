@@ -194,7 +194,7 @@ QCoro::Task<PendingBackup> writeEncryptedBackup(BackupSource source, QString fol
     passStep(source.steps, QStringLiteral("plain-copy-written"));
 
     progress.phase(BackupPhase::DerivingKey);
-    auto deriving = runOffThread([password] {
+    auto deriving = runLongOffThread([password] {
         QByteArray salt = randomSalt();
         return DerivedKey{salt, backupKey(password, salt)};
     });
@@ -206,7 +206,7 @@ QCoro::Task<PendingBackup> writeEncryptedBackup(BackupSource source, QString fol
     backup.target = QDir(folder).filePath(encryptedBackupFileName(source.clock.now()));
     backup.partial = partialPathOf(backup.target);
     const QString createdAt = toIsoUtc(source.clock.now());
-    auto sealing = runOffThread([copy, derived, partial = backup.partial, createdAt] {
+    auto sealing = runLongOffThread([copy, derived, partial = backup.partial, createdAt] {
         QByteArray plain = readWholeFile(copy);
         QFile::remove(copy);
         const BackupEnvelope envelope = sealBackup(std::move(plain), derived.key, derived.salt);
@@ -223,16 +223,16 @@ QCoro::Task<PendingBackup> writeEncryptedBackup(BackupSource source, QString fol
 QCoro::Task<> decryptBackupInto(QString path, QString password, QString target, ProgressRelay& progress)
 {
     progress.phase(BackupPhase::Decrypting);
-    auto reading = runOffThread([path] { return readBackupEnvelope(readWholeFile(path)); });
+    auto reading = runLongOffThread([path] { return readBackupEnvelope(readWholeFile(path)); });
     BackupEnvelope envelope = co_await std::move(reading);
 
     progress.phase(BackupPhase::DerivingKey);
-    auto deriving = runOffThread([password, salt = envelope.salt] { return backupKey(password, salt); });
+    auto deriving = runLongOffThread([password, salt = envelope.salt] { return backupKey(password, salt); });
     const QByteArray key = co_await std::move(deriving);
 
     progress.phase(BackupPhase::Decrypting);
     // The envelope moves into the work: its bytes are decrypted in place and written, and never come back.
-    auto opening = runOffThread([envelope = std::move(envelope), key, target]() mutable {
+    auto opening = runLongOffThread([envelope = std::move(envelope), key, target]() mutable {
         writeWholeFile(target, openBackup(std::move(envelope), key));
     });
     co_await std::move(opening);
@@ -249,7 +249,7 @@ QCoro::Task<> checkBackup(const PlatformServices& platform, QString path, bool e
         auto decrypting = decryptBackupInto(path, *password, verified, progress);
         co_await std::move(decrypting);
     } else {
-        auto copying = runOffThread([path, verified] { copyFileReplacing(path, verified); });
+        auto copying = runLongOffThread([path, verified] { copyFileReplacing(path, verified); });
         co_await std::move(copying);
     }
     progress.phase(BackupPhase::Checking);

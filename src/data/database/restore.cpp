@@ -225,7 +225,7 @@ QCoro::Task<QString> restoreDatabase(LocalDatabase& database, QString backupPath
     std::exception_ptr failure;
     try {
         progress.phase(BackupPhase::Checking);
-        auto copying = runOffThread([backupPath, stagedPath] { copyFileReplacing(backupPath, stagedPath); });
+        auto copying = runLongOffThread([backupPath, stagedPath] { copyFileReplacing(backupPath, stagedPath); });
         co_await std::move(copying);
         passStep(steps, QStringLiteral("staged-copy-written"));
         auto validating = validateBackupFile(stagedPath);
