@@ -272,12 +272,9 @@ QCoro::Task<QList<Json>> SyncService::authenticatedList(QString path)
     if (answer.status != 200)
         throw StateError(QStringLiteral("Server menolak permintaan (HTTP %1)").arg(answer.status));
 
-    // A branch's list can be tens of thousands of rows: decoding it would pause the window. While it runs, its place
-    // in the global pool is lent out: the window's painting hands work to that pool and waits for it.
-    auto decoding = runOffThread([body = answer.body] {
-        const LentPoolPlace lent;
-        return objectsOfJsonList(body, QStringLiteral("Format daftar server tidak valid"));
-    });
+    // A branch's list can be tens of thousands of rows: decoding it would pause the window.
+    auto decoding = runLongOffThread(
+        [body = answer.body] { return objectsOfJsonList(body, QStringLiteral("Format daftar server tidak valid")); });
     co_return co_await std::move(decoding);
 }
 
