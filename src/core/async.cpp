@@ -44,6 +44,12 @@ void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report)
     guardAction(context, std::move(task), std::move(report));
 }
 
+QThreadPool* workPool()
+{
+    static QThreadPool pool;
+    return &pool;
+}
+
 namespace detail {
 
 QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
@@ -56,7 +62,7 @@ QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
             *failure = std::current_exception();
         }
     };
-    QFuture<void> future = QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), std::move(guarded));
+    QFuture<void> future = QtConcurrent::run(pool ? pool : workPool(), std::move(guarded));
     co_await future;
     if (*failure)
         std::rethrow_exception(*failure);
@@ -64,19 +70,19 @@ QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
 
 void releaseOn(std::shared_ptr<void> object)
 {
-    static_cast<void>(QtConcurrent::run([object = std::move(object)]() mutable { object.reset(); }));
+    static_cast<void>(QtConcurrent::run(workPool(), [object = std::move(object)]() mutable { object.reset(); }));
 }
 
 }  // namespace detail
 
 LentPoolPlace::LentPoolPlace()
 {
-    QThreadPool::globalInstance()->releaseThread();
+    workPool()->releaseThread();
 }
 
 LentPoolPlace::~LentPoolPlace()
 {
-    QThreadPool::globalInstance()->reserveThread();
+    workPool()->reserveThread();
 }
 
 QCoro::Task<> inParallelSlices(qsizetype count, std::function<void(qsizetype, qsizetype)> work)

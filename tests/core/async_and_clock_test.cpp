@@ -36,16 +36,21 @@ class AsyncAndClockTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The work runs on a thread of the work pool; Qt's global pool, which painting waits on, is left alone.
     void runOffThreadReturnsAndRethrows()
     {
         const auto caller = QThread::currentThread();
         QThread* worker = nullptr;
-        const int value = awaitTask(runOffThread([&worker] {
+        int globalPoolBusy = -1;
+        const int value = awaitTask(runOffThread([&worker, &globalPoolBusy] {
             worker = QThread::currentThread();
+            globalPoolBusy = QThreadPool::globalInstance()->activeThreadCount();
             return 42;
         }));
         QCOMPARE(value, 42);
         QVERIFY(worker != caller);
+        QVERIFY(workPool()->contains(worker));
+        QCOMPARE(globalPoolBusy, 0);
         QVERIFY_THROWS_EXCEPTION(StateError,
                                  awaitTask(runOffThread([]() -> int { throw StateError(QStringLiteral("x")); })));
     }
@@ -59,7 +64,7 @@ private Q_SLOTS:
             delete number;
         });
         releaseToSystem(std::move(value));
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         QVERIFY(destroyedOn.load() != nullptr);
         QVERIFY(destroyedOn.load() != QThread::currentThread());
     }
@@ -68,7 +73,7 @@ private Q_SLOTS:
     // holders here, which end only after the extra work ran, would time out.
     void lentPoolPlacesLetOtherWorkStart()
     {
-        QThreadPool* pool = QThreadPool::globalInstance();
+        QThreadPool* pool = workPool();
         pool->waitForDone();
         const int places = pool->maxThreadCount();
         QSemaphore holding;

@@ -1,6 +1,7 @@
 #include "sample_customer_list.h"
 
 #include "core/app_locale.h"
+#include "core/async.h"
 #include "ui/elided_label.h"
 #include "ui/lists/bulk_selection_bar.h"
 #include "ui/lists/collection_delegate.h"
@@ -361,7 +362,7 @@ private Q_SLOTS:
         list.setItems(entries, rowOf);
         list.setItems({listEntry(QStringLiteral("C-0"), QStringLiteral("Siti"), {})}, rowOf);
         QCOMPARE(list.model()->rowCount(), 1);
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         QCOMPARE(list.model()->visibleIds(), QStringList{QStringLiteral("C-0")});
