@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFuture>
 #include <QThread>
@@ -44,10 +45,22 @@ void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report)
     guardAction(context, std::move(task), std::move(report));
 }
 
+namespace {
+
+struct WorkPool {
+    QThreadPool pool;
+
+    // Its threads end before the application does: work that drew text (a PDF, say) leaves font caches with its
+    // thread, and those can only be freed while the application's fonts exist.
+    WorkPool() { qAddPostRoutine([] { workPool()->waitForDone(); }); }
+};
+
+}  // namespace
+
 QThreadPool* workPool()
 {
-    static QThreadPool pool;
-    return &pool;
+    static WorkPool work;
+    return &work.pool;
 }
 
 namespace detail {
