@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // The struct holds JSON values in Qt containers, which need the complete type.
 #include <nlohmann/json.hpp>
@@ -32,10 +33,33 @@ struct SaleItemColumns {
     friend bool operator==(const SaleItemColumns&, const SaleItemColumns&) = default;
 };
 
-// One local sale as the window lists it: its sales history row and its sale item rows.
+// What the history reads of a sale's lines, summed over them.
+struct SaleLineTotals {
+    int lines = 0;
+    // Σ quantity, Σ returned quantity and Σ of each line's remaining quantity (never below 0).
+    double sold = 0;
+    double returned = 0;
+    double remaining = 0;
+    // Whether a line has more left than the tolerance of quantities, and whether one has more returned.
+    bool returnable = false;
+    bool anyReturned = false;
+
+    friend bool operator==(const SaleLineTotals&, const SaleLineTotals&) = default;
+};
+
+// One local sale as the window lists it: its sales history row and its lines, summed. The window holds no lines
+// (a year's lines take as much memory as the sales); what needs them reads them when it needs them. A row made
+// with its lines (`items`) is read from them instead of the totals.
 struct SaleHistoryRow {
+    SaleHistoryRow() = default;
+    SaleHistoryRow(Row saleRow, QList<Row> lines, SaleLineTotals totals = {})
+        : sale(std::move(saleRow)), items(std::move(lines)), lineTotals(totals)
+    {
+    }
+
     Row sale;
     QList<Row> items;
+    SaleLineTotals lineTotals;
 
     friend bool operator==(const SaleHistoryRow&, const SaleHistoryRow&) = default;
 };
@@ -92,7 +116,7 @@ struct WorkspaceData {
     QList<Branch> branchList;      // active branches, by name
     QList<Supplier> supplierList;  // active suppliers
     QList<Purchase> purchaseList;  // purchases of the active branch, newest first
-    // Local sales of the active branch, newest first, each with its sale item rows.
+    // Local sales of the active branch, newest first, each with the totals of its lines.
     QList<SaleHistoryRow> historyRows;
     QHash<QString, SaleItemColumns> historyItemColumns;
     // The central sales report, newest first, as the server sent it.

@@ -1,9 +1,11 @@
 #include "workspace/workspace_sale_history.h"
 
 #include "core/async.h"
+#include "core/row_json.h"
 #include "core/text_format.h"
 #include "data/database/sale_history_read.h"
 #include "domain/json_reading.h"
+#include "domain/sale_history_rules.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_support.h"
 
@@ -69,35 +71,12 @@ bool listedBefore(const Row& a, qint64 rowIdA, const Row& b, qint64 rowIdB)
     return byTime != 0 ? byTime > 0 : rowIdA > rowIdB;
 }
 
-QSet<QString> productsRelabelled(const ProductLabels& before, const ProductLabels& after)
-{
-    QSet<QString> changed;
-    if (before.isSharedWith(after))
-        return changed;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const auto old = before.constFind(it.key());
-        if (old == before.cend() || old.value() != it.value())
-            changed.insert(it.key());
-    }
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!after.contains(it.key()))
-            changed.insert(it.key());
-    }
-    return changed;
-}
-
-bool mentionsAny(const QList<Row>& lines, const QSet<QString>& productIds)
-{
-    return std::any_of(lines.cbegin(), lines.cend(),
-                       [&productIds](const Row& line) { return productIds.contains(line.text(kProductId)); });
-}
-
-// The earlier history with the sales written since taken out and their new rows put in their places. Lines of
-// relabelled products take the new labels; a sale without lines takes its columns from the new central rows.
+// The earlier history with the sales written since taken out and their new rows put in their places (the sales
+// with lines of relabelled products are among them); a sale without lines takes its columns from the new central
+// rows.
 void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous, const SaleHistoryRead& read,
                const SaleHistory& written)
 {
-    const QSet<QString> relabelled = productsRelabelled(previous.labels, read.labels);
     const bool centralChanged = merged.centralRows != previous.centralRows;
     const CentralRowsById centralById = centralRowsById(merged.centralRows);
     const QSet<QString>& changedIds = *read.changedIds;
@@ -127,13 +106,8 @@ void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous,
         takeWrittenBefore(&kept.sale, previous.rowIds.at(i));
         history.rows.append(kept);
         merged.rowIds.append(previous.rowIds.at(i));
-        const bool relabel = !relabelled.isEmpty() && mentionsAny(kept.items, relabelled);
-        if (relabel) {
-            for (Row& line : history.rows.last().items)
-                labelSaleLine(line, read.labels);
-        }
-        if (relabel || (centralChanged && kept.items.isEmpty()))
-            history.itemColumns.insert(id, columnsOf(kept.sale, history.rows.last().items, centralById));
+        if (centralChanged && kept.lineTotals.lines == 0)
+            history.itemColumns.insert(id, columnsOf(kept.sale, {}, centralById));
     }
     takeWrittenBefore(nullptr, 0);
 }
@@ -218,6 +192,26 @@ SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json
     return {kDash, kDash};
 }
 
+SaleLineTotals saleLineTotals(const QList<Row>& lines)
+{
+    static const QString quantity = QStringLiteral("quantity");
+    static const QString returnedSnake = QStringLiteral("returned_quantity");
+    static const QString returnedCamel = QStringLiteral("returnedQuantity");
+    SaleLineTotals totals;
+    for (const Row& line : lines) {
+        const double sold = realReading(sqlValueJson(line.value(quantity)));
+        const double returned =
+            realReading(sqlValueJson(line.value(line.isNull(returnedSnake) ? returnedCamel : returnedSnake)));
+        ++totals.lines;
+        totals.sold += sold;
+        totals.returned += returned;
+        totals.remaining += std::max(0.0, sold - returned);
+        totals.returnable = totals.returnable || sold - returned > kSaleQuantityTolerance;
+        totals.anyReturned = totals.anyReturned || returned > kSaleQuantityTolerance;
+    }
+    return totals;
+}
+
 QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> lines, QList<Json> centralRows)
 {
     // Every list of a whole history is made and let go on the pool: on the window's thread even that would pause it.
@@ -225,6 +219,9 @@ QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> li
     auto making = runOffThread([count = sales.size()] { return QList<SaleItemColumns>(count); });
     QList<SaleItemColumns> columns = co_await std::move(making);
     SaleItemColumns* columnsOfSale = columns.data();
+    auto summing = runOffThread([count = sales.size()] { return QList<SaleLineTotals>(count); });
+    QList<SaleLineTotals> totals = co_await std::move(summing);
+    SaleLineTotals* totalsOfSale = totals.data();
     auto joining = inParallelSlices(sales.size(), [&](qsizetype begin, qsizetype end) {
         // Few sales differ in their quantities ("1.0; 2.0"): they share one text each.
         QSet<QString> quantities;
@@ -232,6 +229,7 @@ QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> li
             SaleItemColumns made = columnsOf(sales.at(i), lines.at(i), centralById);
             made.quantities = *quantities.insert(made.quantities);
             columnsOfSale[i] = std::move(made);
+            totalsOfSale[i] = saleLineTotals(lines.at(i));
         }
     });
     co_await std::move(joining);
@@ -240,10 +238,11 @@ QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> li
         history.rows.reserve(sales.size());
         history.itemColumns.reserve(sales.size());
         for (qsizetype i = 0; i < sales.size(); ++i) {
-            history.rows.append({sales.at(i), lines.at(i)});
+            history.rows.append({sales.at(i), {}, totalsOfSale[i]});
             history.itemColumns.insert(sales.at(i).text(kId), std::move(columnsOfSale[i]));
         }
         columns = {};
+        totals = {};
         sales = {};
         lines = {};
         return history;

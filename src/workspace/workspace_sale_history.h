@@ -17,7 +17,8 @@ namespace tessaly {
 
 class LocalDatabase;
 
-// The local sales history as the window holds it: the rows with their lines, and the item columns of every sale.
+// The local sales history as the window holds it: the rows with the totals of their lines, and the item columns of
+// every sale.
 struct SaleHistory {
     QList<SaleHistoryRow> rows;
     QHash<QString, SaleItemColumns> itemColumns;
@@ -26,6 +27,9 @@ struct SaleHistory {
 // Item columns of one sale: from its lines when it has any (remaining quantities; "0.0" each when voided), else
 // from the central row of the same id (null when there is none), else "-" and "-".
 SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json& centralRow);
+
+// The totals of a sale's lines, each line's quantities read as the history's rules read them.
+SaleLineTotals saleLineTotals(const QList<Row>& lines);
 
 // The history of the given sales rows (in their order) with the lines at the same index of `lines`.
 QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> lines, QList<Json> centralRows);
@@ -39,7 +43,7 @@ struct SaleHistoryLoad {
 };
 
 // Reads the branch's history. With the snapshot of an earlier load of the same branch, only the sales written since
-// are read and merged into it; lines of products whose name or unit changed since are labelled anew. The result is
+// (and those with lines of products whose name or unit changed since) are read and merged into it. The result is
 // the history a whole read would give.
 QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString branchId, QList<Json> centralRows,
                                              std::shared_ptr<const SaleHistorySnapshot> previous);

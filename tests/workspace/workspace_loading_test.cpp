@@ -4,6 +4,7 @@
 #include "data/database/settings_store.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
+#include "workspace/workspace_sale_history.h"
 #include "workspace_fixture.h"
 
 #include <QMutex>
@@ -230,6 +231,35 @@ private Q_SLOTS:
         verifyHistoryMatchesPerSaleReads(f, *workspace);
     }
 
+    // A renamed product's sales are read anew, and only they: their item columns name it as it is now.
+    void aReloadAfterARenameReadsOnlyTheSalesOfTheProduct()
+    {
+        WorkspaceFixture f;
+        f.addProduct(QStringLiteral("P-1"), QStringLiteral("Teh"));
+        f.addProduct(QStringLiteral("P-2"), QStringLiteral("Kopi"));
+        for (int i = 0; i < 40; ++i)
+            f.addSale(QStringLiteral("S-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("BRANCH-001"),
+                      {{i % 10 == 0 ? QStringLiteral("P-2") : QStringLiteral("P-1"), 2, 0}},
+                      QStringLiteral("COMPLETED"), i / 2);
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        awaitTask(workspace->load());
+        const QList<SaleHistoryRow> before = workspace->data().historyRows;
+
+        f.sql(QStringLiteral("UPDATE products SET name = 'Kopi Susu' WHERE id = 'P-2'"));
+        awaitTask(workspace->load());
+
+        const auto fresh = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        awaitTask(fresh->load());
+        const WorkspaceData& reloaded = workspace->data();
+        QVERIFY(reloaded.historyRows == fresh->data().historyRows);
+        QVERIFY(reloaded.historyItemColumns == fresh->data().historyItemColumns);
+        QCOMPARE(reloaded.historyItemColumns.value(QStringLiteral("S-10")).names, QStringLiteral("Kopi Susu"));
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < before.size(); ++i)
+            kept += before.at(i).sale.isSharedWith(reloaded.historyRows.at(i).sale) ? 1 : 0;
+        QCOMPARE(kept, before.size() - 4);
+    }
+
     // A correction of a sale in place (a void, a return) is read alone before the full reload.
     void aRefreshPutsCorrectedSalesInPlaceAsAWholeReadShowsThem()
     {
@@ -323,7 +353,8 @@ private Q_SLOTS:
         QCOMPARE(history.size(), rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QCOMPARE(history.at(i).sale, rows.at(i));
-            QCOMPARE(history.at(i).items, lines.value(rows.at(i).text(QStringLiteral("id"))));
+            QVERIFY(history.at(i).items.isEmpty());
+            QCOMPARE(history.at(i).lineTotals, saleLineTotals(lines.value(rows.at(i).text(QStringLiteral("id")))));
         }
     }
 
@@ -407,7 +438,7 @@ private Q_SLOTS:
     }
 
 private:
-    // Every row is exactly what the history read gives, with the lines the per-sale read gives for it.
+    // Every row is exactly what the history read gives, with the totals of the lines the per-sale read gives for it.
     static void verifyHistoryMatchesPerSaleReads(WorkspaceFixture& f, const Workspace& workspace)
     {
         SalesStore sales(f.database);
@@ -420,7 +451,8 @@ private:
                 return a.integer(QStringLiteral("id")) < b.integer(QStringLiteral("id"));
             });
             QCOMPARE(workspace.data().historyRows.at(i).sale, rows.at(i));
-            QCOMPARE(workspace.data().historyRows.at(i).items, lines);
+            QVERIFY(workspace.data().historyRows.at(i).items.isEmpty());
+            QCOMPARE(workspace.data().historyRows.at(i).lineTotals, saleLineTotals(lines));
         }
     }
 };

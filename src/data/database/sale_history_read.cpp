@@ -85,11 +85,18 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
                                   labelsSince](Connection& connection) mutable {
         SaleHistoryRead read;
         read.mark = trackSaleChanges(connection);
+        const ProductLabels before = labels;
         read.labelsMark = refreshProductLabels(connection, labels, labelsSince);
         read.labels = std::move(labels);
         std::optional<QStringList> onlyIds;
         if (since && since->epoch == read.mark.epoch) {
-            const QStringList changed = salesChangedAfter(connection, since->revision);
+            QStringList changed = salesChangedAfter(connection, since->revision);
+            // The item columns of a sale name its products: the sales of relabelled ones are read anew.
+            const QSet<QString> relabelled = productsRelabelled(before, read.labels);
+            if (!relabelled.isEmpty()) {
+                changed += salesWithProducts(connection, branchId, relabelled);
+                changed.removeDuplicates();
+            }
             if (changed.size() <= knownSales / 4) {
                 read.changedIds = QSet<QString>(changed.cbegin(), changed.cend());
                 onlyIds = changed;

@@ -27,8 +27,8 @@ struct SaleHistoryRead {
     SaleChangeMark mark;
     ProductLabels labels;
     ChangeMark labelsMark;
-    // None: `sales` are every sale of the branch. Otherwise the sales written since the earlier mark, and `sales`
-    // holds those of them that still are sales of the branch.
+    // None: `sales` are every sale of the branch. Otherwise the sales written since the earlier mark (and those
+    // with lines of relabelled products), and `sales` holds those of them that still are sales of the branch.
     std::optional<QSet<QString>> changedIds;
     QList<Row> sales;
     // The rowid of each of `sales` (what orders sales of the same time) and its lines, at the same index.
@@ -36,8 +36,9 @@ struct SaleHistoryRead {
     QList<QList<Row>> lines;
 };
 
-// Reads what was written since the mark when the record of changes still holds it and at most `knownSales / 4`
-// sales changed (beyond that one pass over the branch is quicker); otherwise reads the branch's whole history.
+// Reads what was written since the mark, and the sales with lines of products relabelled since the earlier labels,
+// when the record of changes still holds the mark and at most `knownSales / 4` sales changed (beyond that one pass
+// over the branch is quicker); otherwise reads the branch's whole history.
 // The labels read earlier (with their mark) are brought up to date (refreshProductLabels). Other reads of the
 // database run between the steps.
 QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString branchId,

@@ -1,6 +1,7 @@
 #include "pages/reports/report_history.h"
 
 #include "core/async.h"
+#include "core/row_json.h"
 #include "core/text_format.h"
 #include "domain/json_reading.h"
 #include "domain/sale_history_merge.h"
@@ -143,7 +144,7 @@ HistoryEntry entryOfLocal(const SaleHistoryRow& row, const MergedHistory& merged
 
 bool isSameRow(const SaleHistoryRow& a, const SaleHistoryRow& b)
 {
-    return a.sale.isSharedWith(b.sale) && a.items.isSharedWith(b.items);
+    return a.sale.isSharedWith(b.sale) && a.items.isSharedWith(b.items) && a.lineTotals == b.lineTotals;
 }
 
 const QString& occurredAtColumn()
