@@ -5,6 +5,7 @@
 #include "core/timestamp.h"
 #include "data/database/device_record.h"
 #include "data/database/printer_settings.h"
+#include "data/database/sale_line_summary.h"
 #include "data/database/sync_queue_health.h"
 #include "domain/master_data.h"
 #include "domain/purchase.h"
@@ -24,28 +25,6 @@ namespace tessaly {
 
 // The key of the local sales history among WorkspaceData::listsLoading.
 inline const QString kSalesHistoryList = QStringLiteral("history");
-
-// Item names and item quantities of one sale, each joined by "; ", as the history views show them.
-struct SaleItemColumns {
-    QString names;
-    QString quantities;
-
-    friend bool operator==(const SaleItemColumns&, const SaleItemColumns&) = default;
-};
-
-// What the history reads of a sale's lines, summed over them.
-struct SaleLineTotals {
-    int lines = 0;
-    // Σ quantity, Σ returned quantity and Σ of each line's remaining quantity (never below 0).
-    double sold = 0;
-    double returned = 0;
-    double remaining = 0;
-    // Whether a line has more left than the tolerance of quantities, and whether one has more returned.
-    bool returnable = false;
-    bool anyReturned = false;
-
-    friend bool operator==(const SaleLineTotals&, const SaleLineTotals&) = default;
-};
 
 // One local sale as the window lists it: its sales history row and its lines, summed. The window holds no lines
 // (a year's lines take as much memory as the sales); what needs them reads them when it needs them. A row made

@@ -1,11 +1,8 @@
 #include "workspace/workspace_sale_history.h"
 
 #include "core/async.h"
-#include "core/row_json.h"
-#include "core/text_format.h"
 #include "data/database/sale_history_read.h"
 #include "domain/json_reading.h"
-#include "domain/sale_history_rules.h"
 #include "workspace/workspace.h"
 #include "workspace/workspace_support.h"
 
@@ -35,8 +32,6 @@ namespace {
 const QString kId = QStringLiteral("id");
 const QString kOccurredAt = QStringLiteral("occurred_at");
 const QString kStatus = QStringLiteral("status");
-const QString kProductId = QStringLiteral("product_id");
-const QString kSeparator = QStringLiteral("; ");
 const QString kDash = QStringLiteral("-");
 const QString kVoidedQuantity = QStringLiteral("0.0");
 
@@ -50,14 +45,7 @@ CentralRowsById centralRowsById(const QList<Json>& centralRows)
     return byId;
 }
 
-// One part is kept as it is, so a one-line sale shares its product's name; more are joined into a text of their
-// exact length.
-QString joined(const QStringList& parts)
-{
-    return parts.size() == 1 ? parts.first() : parts.join(kSeparator);
-}
-
-SaleItemColumns columnsOf(const Row& sale, const QList<Row>& lines, const CentralRowsById& centralById)
+SaleItemColumns columnsOf(const Row& sale, const SaleLinesSummary& lines, const CentralRowsById& centralById)
 {
     static const Json none;
     const Json* central = centralById.value(sale.text(kId), &none);
@@ -107,7 +95,7 @@ void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous,
         history.rows.append(kept);
         merged.rowIds.append(previous.rowIds.at(i));
         if (centralChanged && kept.lineTotals.lines == 0)
-            history.itemColumns.insert(id, columnsOf(kept.sale, {}, centralById));
+            history.itemColumns.insert(id, columnsOf(kept.sale, SaleLinesSummary(), centralById));
     }
     takeWrittenBefore(nullptr, 0);
 }
@@ -171,19 +159,10 @@ QCoro::Task<> replaceInPlace(SaleHistorySnapshot& merged, const SaleHistorySnaps
 
 }  // namespace
 
-SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json& centralRow)
+SaleItemColumns saleItemColumns(const SaleLinesSummary& lines, bool voided, const Json& centralRow)
 {
-    if (!lines.isEmpty()) {
-        QStringList names;
-        QStringList quantities;
-        for (const Row& line : lines) {
-            names.append(line.optionalText(QStringLiteral("name")).value_or(line.text(kProductId)));
-            const double remaining = line.real(QStringLiteral("quantity")) -
-                                     line.optionalReal(QStringLiteral("returned_quantity")).value_or(0);
-            quantities.append(voided ? kVoidedQuantity : shortestDecimal(std::max(0.0, remaining)));
-        }
-        return {joined(names), joined(quantities)};
-    }
+    if (lines.totals.lines > 0)
+        return lines.columns;
     const QString names = jsonTextOrEmpty(jsonMember(centralRow, "item_names")).trimmed();
     if (!names.isEmpty() && names != kDash) {
         const QString quantity = jsonTextOrEmpty(jsonMember(centralRow, "item_quantity")).trimmed();
@@ -192,57 +171,19 @@ SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json
     return {kDash, kDash};
 }
 
-SaleLineTotals saleLineTotals(const QList<Row>& lines)
-{
-    static const QString quantity = QStringLiteral("quantity");
-    static const QString returnedSnake = QStringLiteral("returned_quantity");
-    static const QString returnedCamel = QStringLiteral("returnedQuantity");
-    SaleLineTotals totals;
-    for (const Row& line : lines) {
-        const double sold = realReading(sqlValueJson(line.value(quantity)));
-        const double returned =
-            realReading(sqlValueJson(line.value(line.isNull(returnedSnake) ? returnedCamel : returnedSnake)));
-        ++totals.lines;
-        totals.sold += sold;
-        totals.returned += returned;
-        totals.remaining += std::max(0.0, sold - returned);
-        totals.returnable = totals.returnable || sold - returned > kSaleQuantityTolerance;
-        totals.anyReturned = totals.anyReturned || returned > kSaleQuantityTolerance;
-    }
-    return totals;
-}
-
-QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> lines, QList<Json> centralRows)
+QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<SaleLinesSummary> lines, QList<Json> centralRows)
 {
     // Every list of a whole history is made and let go on the pool: on the window's thread even that would pause it.
     const CentralRowsById centralById = centralRowsById(centralRows);
-    auto making = runOffThread([count = sales.size()] { return QList<SaleItemColumns>(count); });
-    QList<SaleItemColumns> columns = co_await std::move(making);
-    SaleItemColumns* columnsOfSale = columns.data();
-    auto summing = runOffThread([count = sales.size()] { return QList<SaleLineTotals>(count); });
-    QList<SaleLineTotals> totals = co_await std::move(summing);
-    SaleLineTotals* totalsOfSale = totals.data();
-    auto joining = inParallelSlices(sales.size(), [&](qsizetype begin, qsizetype end) {
-        // Few sales differ in their quantities ("1.0; 2.0"): they share one text each.
-        QSet<QString> quantities;
-        for (qsizetype i = begin; i < end; ++i) {
-            SaleItemColumns made = columnsOf(sales.at(i), lines.at(i), centralById);
-            made.quantities = *quantities.insert(made.quantities);
-            columnsOfSale[i] = std::move(made);
-            totalsOfSale[i] = saleLineTotals(lines.at(i));
-        }
-    });
-    co_await std::move(joining);
     auto assembling = runOffThread([&] {
         SaleHistory history;
         history.rows.reserve(sales.size());
         history.itemColumns.reserve(sales.size());
         for (qsizetype i = 0; i < sales.size(); ++i) {
-            history.rows.append({sales.at(i), {}, totalsOfSale[i]});
-            history.itemColumns.insert(sales.at(i).text(kId), std::move(columnsOfSale[i]));
+            const Row& sale = sales.at(i);
+            history.itemColumns.insert(sale.text(kId), columnsOf(sale, lines.at(i), centralById));
+            history.rows.append({sale, {}, lines.at(i).totals});
         }
-        columns = {};
-        totals = {};
         sales = {};
         lines = {};
         return history;

@@ -24,15 +24,13 @@ struct SaleHistory {
     QHash<QString, SaleItemColumns> itemColumns;
 };
 
-// Item columns of one sale: from its lines when it has any (remaining quantities; "0.0" each when voided), else
-// from the central row of the same id (null when there is none), else "-" and "-".
-SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json& centralRow);
+// Item columns of one sale: those of its lines when it has any, else from the central row of the same id (null
+// when there is none), else "-" and "-".
+SaleItemColumns saleItemColumns(const SaleLinesSummary& lines, bool voided, const Json& centralRow);
 
-// The totals of a sale's lines, each line's quantities read as the history's rules read them.
-SaleLineTotals saleLineTotals(const QList<Row>& lines);
-
-// The history of the given sales rows (in their order) with the lines at the same index of `lines`.
-QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> lines, QList<Json> centralRows);
+// The history of the given sales rows (in their order) with the summary of their lines at the same index of
+// `lines`.
+QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<SaleLinesSummary> lines, QList<Json> centralRows);
 
 // What a full load built, so that the next one reads only the sales written since.
 struct SaleHistorySnapshot;

@@ -1,10 +1,10 @@
 #include "data/database/audit_store.h"
 #include "data/database/sale_history_read.h"
+#include "data/database/sale_line_summary.h"
 #include "data/database/sales_store.h"
 #include "data/database/settings_store.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
-#include "workspace/workspace_sale_history.h"
 #include "workspace_fixture.h"
 
 #include <QMutex>

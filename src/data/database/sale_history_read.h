@@ -3,6 +3,7 @@
 #include "core/row.h"
 #include "data/database/sale_changes.h"
 #include "data/database/sale_history_items.h"
+#include "data/database/sale_line_summary.h"
 
 #include <QList>
 #include <QSet>
@@ -31,9 +32,10 @@ struct SaleHistoryRead {
     // with lines of relabelled products), and `sales` holds those of them that still are sales of the branch.
     std::optional<QSet<QString>> changedIds;
     QList<Row> sales;
-    // The rowid of each of `sales` (what orders sales of the same time) and its lines, at the same index.
+    // The rowid of each of `sales` (what orders sales of the same time) and the summary of its lines, at the same
+    // index. The lines themselves are let go step by step.
     QList<qint64> rowIds;
-    QList<QList<Row>> lines;
+    QList<SaleLinesSummary> lines;
 };
 
 // Reads what was written since the mark, and the sales with lines of products relabelled since the earlier labels,

@@ -3,9 +3,9 @@
 #include "core/row_json.h"
 #include "core/text_format.h"
 #include "core/timestamp.h"
+#include "data/database/sale_line_summary.h"
 #include "domain/json_reading.h"
 #include "domain/sale_history_rules.h"
-#include "workspace/workspace_sale_history.h"
 
 #include <QDateTime>
 

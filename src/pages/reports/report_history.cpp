@@ -3,10 +3,10 @@
 #include "core/async.h"
 #include "core/row_json.h"
 #include "core/text_format.h"
+#include "data/database/sale_line_summary.h"
 #include "domain/json_reading.h"
 #include "domain/sale_history_merge.h"
 #include "domain/sale_history_rules.h"
-#include "workspace/workspace_sale_history.h"
 
 #include <QMutex>
 #include <QSet>
@@ -399,7 +399,7 @@ QStringList visibleItemColumns(const HistoryEntry& entry, const QHash<QString, S
     const SaleHistoryRow& local = *entry.localRow();
     const bool voided = entry.isVoided();
     if (!cached && !local.items.isEmpty()) {
-        const SaleItemColumns columns = saleItemColumns(local.items, voided, Json());
+        const SaleItemColumns columns = saleLineColumns(local.items, voided);
         return {columns.names, columns.quantities};
     }
     if (cached && isNamed(cached->at(0)))

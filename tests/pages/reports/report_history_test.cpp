@@ -1,6 +1,7 @@
 #include "pages/reports/report_history.h"
 #include "core/app_locale.h"
 #include "core/row_json.h"
+#include "data/database/sale_line_summary.h"
 #include "domain/sale_history_rules.h"
 #include "pages/reports/history_entry.h"
 #include "pages/reports/history_row_view.h"
@@ -446,7 +447,8 @@ private Q_SLOTS:
         QCOMPARE(historyActions(fromTotals, true), historyActions(fromLines, true));
         QCOMPARE(summariseHistory({fromTotals}, QDate(2024, 3, 5)), summariseHistory({fromLines}, QDate(2024, 3, 5)));
         const QHash<QString, SaleItemColumns> cached{
-            {fromLines.id(), saleItemColumns(withLines.items, fromLines.isVoided(), Json())}};
+            {fromLines.id(),
+             saleItemColumns(summariseSaleLines(withLines.sale, withLines.items), fromLines.isVoided(), Json())}};
         QCOMPARE(visibleItemColumns(fromTotals, cached), visibleItemColumns(fromLines, {}));
     }
 };
