@@ -248,16 +248,9 @@ private Q_SLOTS:
         f.sql(QStringLiteral("UPDATE products SET name = 'Kopi Susu' WHERE id = 'P-2'"));
         awaitTask(workspace->load());
 
-        const auto fresh = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
-        awaitTask(fresh->load());
-        const WorkspaceData& reloaded = workspace->data();
-        QVERIFY(reloaded.historyRows == fresh->data().historyRows);
-        QVERIFY(reloaded.historyItemColumns == fresh->data().historyItemColumns);
-        QCOMPARE(reloaded.historyItemColumns.value(QStringLiteral("S-10")).names, QStringLiteral("Kopi Susu"));
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < before.size(); ++i)
-            kept += before.at(i).sale.isSharedWith(reloaded.historyRows.at(i).sale) ? 1 : 0;
-        QCOMPARE(kept, before.size() - 4);
+        verifyHistoryAsAFreshWindowLoadsIt(f, workspace->data());
+        QCOMPARE(workspace->data().historyItemColumns.value(QStringLiteral("S-10")).names, QStringLiteral("Kopi Susu"));
+        QCOMPARE(rowsKept(before, workspace->data().historyRows), before.size() - 4);
     }
 
     // A correction of a sale in place (a void, a return) is read alone before the full reload.
@@ -276,17 +269,10 @@ private Q_SLOTS:
         f.sql(QStringLiteral("UPDATE sale_items SET returned_quantity = 1 WHERE sale_id = 'S-07'"));
         awaitTask(workspace->refreshSaleHistory());
 
-        const auto fresh = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
-        awaitTask(fresh->load());
-        const WorkspaceData& refreshed = workspace->data();
-        QVERIFY(refreshed.historyRows == fresh->data().historyRows);
-        QVERIFY(refreshed.historyItemColumns == fresh->data().historyItemColumns);
-        QCOMPARE(refreshed.historyItemColumns.value(QStringLiteral("S-07")).quantities, QStringLiteral("1.0"));
+        verifyHistoryAsAFreshWindowLoadsIt(f, workspace->data());
+        QCOMPARE(workspace->data().historyItemColumns.value(QStringLiteral("S-07")).quantities, QStringLiteral("1.0"));
         // The other sales keep their rows, so the reports merge only the two again.
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < before.size(); ++i)
-            kept += before.at(i).sale.isSharedWith(refreshed.historyRows.at(i).sale) ? 1 : 0;
-        QCOMPARE(kept, before.size() - 2);
+        QCOMPARE(rowsKept(before, workspace->data().historyRows), before.size() - 2);
     }
 
     // A sign-in shows the till's lists (products, customers, users, branches) while the rest is still read, and the
@@ -438,6 +424,24 @@ private Q_SLOTS:
     }
 
 private:
+    // The history is the one a newly opened window loads.
+    static void verifyHistoryAsAFreshWindowLoadsIt(WorkspaceFixture& f, const WorkspaceData& data)
+    {
+        const auto fresh = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        awaitTask(fresh->load());
+        QVERIFY(data.historyRows == fresh->data().historyRows);
+        QVERIFY(data.historyItemColumns == fresh->data().historyItemColumns);
+    }
+
+    // How many rows of the earlier history the later one holds as the same shared rows, in the same places.
+    static qsizetype rowsKept(const QList<SaleHistoryRow>& before, const QList<SaleHistoryRow>& after)
+    {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < before.size() && i < after.size(); ++i)
+            kept += before.at(i).sale.isSharedWith(after.at(i).sale) ? 1 : 0;
+        return kept;
+    }
+
     // Every row is exactly what the history read gives, with the totals of the lines the per-sale read gives for it.
     static void verifyHistoryMatchesPerSaleReads(WorkspaceFixture& f, const Workspace& workspace)
     {
