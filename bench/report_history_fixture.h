@@ -1,12 +1,13 @@
 #pragma once
 
 // The reports page's transaction history at its largest: 1,000,000 local sales held as the window holds them (the
-// ledger's columns, two lines each, the cached item columns of every sale, one in fifty voided, one in ten still
-// pending upload) and 50,000 central rows (UTC times with a zone, two line objects each, item_names), 1,000 of them
-// twins of local sales.
+// ledger's columns, the totals of two lines each, the cached item columns of every sale, one in fifty voided, one in
+// ten still pending upload) and 50,000 central rows (UTC times with a zone, two line objects each, item_names), 1,000
+// of them twins of local sales.
 
 #include "core/json.h"
 #include "core/timestamp.h"
+#include "data/database/sale_line_summary.h"
 #include "pages/reports/report_history.h"
 
 #include <nlohmann/json.hpp>
@@ -84,11 +85,12 @@ struct Fixture {
                                          QString(),
                                          qint64(0),
                                          3.0};
-            SaleHistoryRow row{Row(saleColumns, values), {}};
-            row.items << Row(lineColumns, {qint64(2 * i), id, QStringLiteral("P-1"), 1.0, qint64(10000), 0.0,
-                                           qint64(6000), first, QStringLiteral("pcs")})
-                      << Row(lineColumns, {qint64(2 * i + 1), id, QStringLiteral("P-2"), 2.0, qint64(10000), 0.0,
-                                           qint64(6000), second, QStringLiteral("pcs")});
+            // The window holds the totals of a sale's lines, not the lines.
+            const QList<Row> lines{Row(lineColumns, {qint64(2 * i), id, QStringLiteral("P-1"), 1.0, qint64(10000), 0.0,
+                                                     qint64(6000), first, QStringLiteral("pcs")}),
+                                   Row(lineColumns, {qint64(2 * i + 1), id, QStringLiteral("P-2"), 2.0, qint64(10000),
+                                                     0.0, qint64(6000), second, QStringLiteral("pcs")})};
+            SaleHistoryRow row(Row(saleColumns, values), {}, saleLineTotals(lines));
             lookups->itemColumns.insert(
                 id, SaleItemColumns{first + QStringLiteral("; ") + second, status == QLatin1String("VOIDED")
                                                                                ? QStringLiteral("0.0; 0.0")

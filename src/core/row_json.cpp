@@ -20,8 +20,13 @@ Json rowToJson(const Row& row)
 {
     Json object = Json::object();
     for (qsizetype i = 0; i < row.size(); ++i)
-        object[toStdString(row.columns().at(i))] = std::visit(ToJson{}, row.valueAt(i));
+        object[toStdString(row.columns().at(i))] = sqlValueJson(row.valueAt(i));
     return object;
+}
+
+Json sqlValueJson(const SqlValue& value)
+{
+    return std::visit(ToJson{}, value);
 }
 
 }  // namespace tessaly

@@ -10,4 +10,7 @@ namespace tessaly {
 // texts, NULL null; a blob becomes its Base64 text.
 Json rowToJson(const Row& row);
 
+// One database value as rowToJson writes it.
+Json sqlValueJson(const SqlValue& value);
+
 }  // namespace tessaly

@@ -5,6 +5,7 @@
 #include "core/timestamp.h"
 #include "data/database/device_record.h"
 #include "data/database/printer_settings.h"
+#include "data/database/sale_line_summary.h"
 #include "data/database/sync_queue_health.h"
 #include "domain/master_data.h"
 #include "domain/purchase.h"
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // The struct holds JSON values in Qt containers, which need the complete type.
 #include <nlohmann/json.hpp>
@@ -24,18 +26,19 @@ namespace tessaly {
 // The key of the local sales history among WorkspaceData::listsLoading.
 inline const QString kSalesHistoryList = QStringLiteral("history");
 
-// Item names and item quantities of one sale, each joined by "; ", as the history views show them.
-struct SaleItemColumns {
-    QString names;
-    QString quantities;
-
-    friend bool operator==(const SaleItemColumns&, const SaleItemColumns&) = default;
-};
-
-// One local sale as the window lists it: its sales history row and its sale item rows.
+// One local sale as the window lists it: its sales history row and its lines, summed. The window holds no lines
+// (a year's lines take as much memory as the sales); what needs them reads them when it needs them. A row made
+// with its lines (`items`) is read from them instead of the totals.
 struct SaleHistoryRow {
+    SaleHistoryRow() = default;
+    SaleHistoryRow(Row saleRow, QList<Row> lines, SaleLineTotals totals = {})
+        : sale(std::move(saleRow)), items(std::move(lines)), lineTotals(totals)
+    {
+    }
+
     Row sale;
     QList<Row> items;
+    SaleLineTotals lineTotals;
 
     friend bool operator==(const SaleHistoryRow&, const SaleHistoryRow&) = default;
 };
@@ -92,7 +95,7 @@ struct WorkspaceData {
     QList<Branch> branchList;      // active branches, by name
     QList<Supplier> supplierList;  // active suppliers
     QList<Purchase> purchaseList;  // purchases of the active branch, newest first
-    // Local sales of the active branch, newest first, each with its sale item rows.
+    // Local sales of the active branch, newest first, each with the totals of its lines.
     QList<SaleHistoryRow> historyRows;
     QHash<QString, SaleItemColumns> historyItemColumns;
     // The central sales report, newest first, as the server sent it.

@@ -109,13 +109,14 @@ QCoro::Task<std::optional<std::pair<SaleHistory, bool>>> readHistoryPiecewise(Lo
     auto linesReading = guardedRead(QStringLiteral("sale items"), saleItemsOfBranch(db, branchId));
     const std::optional<SaleItemsBySale> lines = co_await std::move(linesReading);
     auto matching = runOffThread([&salesRows, &lines] {
-        QList<QList<Row>> linesBySale;
+        QList<SaleLinesSummary> linesBySale;
         linesBySale.reserve(salesRows->size());
         for (const Row& sale : *salesRows)
-            linesBySale.append(lines ? lines->value(sale.text(QStringLiteral("id"))) : QList<Row>());
+            linesBySale.append(
+                summariseSaleLines(sale, lines ? lines->value(sale.text(QStringLiteral("id"))) : QList<Row>()));
         return linesBySale;
     });
-    QList<QList<Row>> linesBySale = co_await std::move(matching);
+    QList<SaleLinesSummary> linesBySale = co_await std::move(matching);
     auto building = buildSaleHistory(*salesRows, std::move(linesBySale), std::move(centralRows));
     SaleHistory history = co_await std::move(building);
     co_return std::pair(std::move(history), lines.has_value());

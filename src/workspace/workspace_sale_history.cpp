@@ -1,7 +1,6 @@
 #include "workspace/workspace_sale_history.h"
 
 #include "core/async.h"
-#include "core/text_format.h"
 #include "data/database/sale_history_read.h"
 #include "domain/json_reading.h"
 #include "workspace/workspace.h"
@@ -33,8 +32,6 @@ namespace {
 const QString kId = QStringLiteral("id");
 const QString kOccurredAt = QStringLiteral("occurred_at");
 const QString kStatus = QStringLiteral("status");
-const QString kProductId = QStringLiteral("product_id");
-const QString kSeparator = QStringLiteral("; ");
 const QString kDash = QStringLiteral("-");
 const QString kVoidedQuantity = QStringLiteral("0.0");
 
@@ -48,14 +45,7 @@ CentralRowsById centralRowsById(const QList<Json>& centralRows)
     return byId;
 }
 
-// One part is kept as it is, so a one-line sale shares its product's name; more are joined into a text of their
-// exact length.
-QString joined(const QStringList& parts)
-{
-    return parts.size() == 1 ? parts.first() : parts.join(kSeparator);
-}
-
-SaleItemColumns columnsOf(const Row& sale, const QList<Row>& lines, const CentralRowsById& centralById)
+SaleItemColumns columnsOf(const Row& sale, const SaleLinesSummary& lines, const CentralRowsById& centralById)
 {
     static const Json none;
     const Json* central = centralById.value(sale.text(kId), &none);
@@ -69,35 +59,12 @@ bool listedBefore(const Row& a, qint64 rowIdA, const Row& b, qint64 rowIdB)
     return byTime != 0 ? byTime > 0 : rowIdA > rowIdB;
 }
 
-QSet<QString> productsRelabelled(const ProductLabels& before, const ProductLabels& after)
-{
-    QSet<QString> changed;
-    if (before.isSharedWith(after))
-        return changed;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        const auto old = before.constFind(it.key());
-        if (old == before.cend() || old.value() != it.value())
-            changed.insert(it.key());
-    }
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!after.contains(it.key()))
-            changed.insert(it.key());
-    }
-    return changed;
-}
-
-bool mentionsAny(const QList<Row>& lines, const QSet<QString>& productIds)
-{
-    return std::any_of(lines.cbegin(), lines.cend(),
-                       [&productIds](const Row& line) { return productIds.contains(line.text(kProductId)); });
-}
-
-// The earlier history with the sales written since taken out and their new rows put in their places. Lines of
-// relabelled products take the new labels; a sale without lines takes its columns from the new central rows.
+// The earlier history with the sales written since taken out and their new rows put in their places (the sales
+// with lines of relabelled products are among them); a sale without lines takes its columns from the new central
+// rows.
 void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous, const SaleHistoryRead& read,
                const SaleHistory& written)
 {
-    const QSet<QString> relabelled = productsRelabelled(previous.labels, read.labels);
     const bool centralChanged = merged.centralRows != previous.centralRows;
     const CentralRowsById centralById = centralRowsById(merged.centralRows);
     const QSet<QString>& changedIds = *read.changedIds;
@@ -127,13 +94,8 @@ void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous,
         takeWrittenBefore(&kept.sale, previous.rowIds.at(i));
         history.rows.append(kept);
         merged.rowIds.append(previous.rowIds.at(i));
-        const bool relabel = !relabelled.isEmpty() && mentionsAny(kept.items, relabelled);
-        if (relabel) {
-            for (Row& line : history.rows.last().items)
-                labelSaleLine(line, read.labels);
-        }
-        if (relabel || (centralChanged && kept.items.isEmpty()))
-            history.itemColumns.insert(id, columnsOf(kept.sale, history.rows.last().items, centralById));
+        if (centralChanged && kept.lineTotals.lines == 0)
+            history.itemColumns.insert(id, columnsOf(kept.sale, SaleLinesSummary(), centralById));
     }
     takeWrittenBefore(nullptr, 0);
 }
@@ -197,19 +159,10 @@ QCoro::Task<> replaceInPlace(SaleHistorySnapshot& merged, const SaleHistorySnaps
 
 }  // namespace
 
-SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json& centralRow)
+SaleItemColumns saleItemColumns(const SaleLinesSummary& lines, bool voided, const Json& centralRow)
 {
-    if (!lines.isEmpty()) {
-        QStringList names;
-        QStringList quantities;
-        for (const Row& line : lines) {
-            names.append(line.optionalText(QStringLiteral("name")).value_or(line.text(kProductId)));
-            const double remaining = line.real(QStringLiteral("quantity")) -
-                                     line.optionalReal(QStringLiteral("returned_quantity")).value_or(0);
-            quantities.append(voided ? kVoidedQuantity : shortestDecimal(std::max(0.0, remaining)));
-        }
-        return {joined(names), joined(quantities)};
-    }
+    if (lines.totals.lines > 0)
+        return lines.columns;
     const QString names = jsonTextOrEmpty(jsonMember(centralRow, "item_names")).trimmed();
     if (!names.isEmpty() && names != kDash) {
         const QString quantity = jsonTextOrEmpty(jsonMember(centralRow, "item_quantity")).trimmed();
@@ -218,32 +171,19 @@ SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json
     return {kDash, kDash};
 }
 
-QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> lines, QList<Json> centralRows)
+QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<SaleLinesSummary> lines, QList<Json> centralRows)
 {
     // Every list of a whole history is made and let go on the pool: on the window's thread even that would pause it.
     const CentralRowsById centralById = centralRowsById(centralRows);
-    auto making = runOffThread([count = sales.size()] { return QList<SaleItemColumns>(count); });
-    QList<SaleItemColumns> columns = co_await std::move(making);
-    SaleItemColumns* columnsOfSale = columns.data();
-    auto joining = inParallelSlices(sales.size(), [&](qsizetype begin, qsizetype end) {
-        // Few sales differ in their quantities ("1.0; 2.0"): they share one text each.
-        QSet<QString> quantities;
-        for (qsizetype i = begin; i < end; ++i) {
-            SaleItemColumns made = columnsOf(sales.at(i), lines.at(i), centralById);
-            made.quantities = *quantities.insert(made.quantities);
-            columnsOfSale[i] = std::move(made);
-        }
-    });
-    co_await std::move(joining);
     auto assembling = runOffThread([&] {
         SaleHistory history;
         history.rows.reserve(sales.size());
         history.itemColumns.reserve(sales.size());
         for (qsizetype i = 0; i < sales.size(); ++i) {
-            history.rows.append({sales.at(i), lines.at(i)});
-            history.itemColumns.insert(sales.at(i).text(kId), std::move(columnsOfSale[i]));
+            const Row& sale = sales.at(i);
+            history.itemColumns.insert(sale.text(kId), columnsOf(sale, lines.at(i), centralById));
+            history.rows.append({sale, {}, lines.at(i).totals});
         }
-        columns = {};
         sales = {};
         lines = {};
         return history;

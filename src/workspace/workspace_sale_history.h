@@ -17,18 +17,20 @@ namespace tessaly {
 
 class LocalDatabase;
 
-// The local sales history as the window holds it: the rows with their lines, and the item columns of every sale.
+// The local sales history as the window holds it: the rows with the totals of their lines, and the item columns of
+// every sale.
 struct SaleHistory {
     QList<SaleHistoryRow> rows;
     QHash<QString, SaleItemColumns> itemColumns;
 };
 
-// Item columns of one sale: from its lines when it has any (remaining quantities; "0.0" each when voided), else
-// from the central row of the same id (null when there is none), else "-" and "-".
-SaleItemColumns saleItemColumns(const QList<Row>& lines, bool voided, const Json& centralRow);
+// Item columns of one sale: those of its lines when it has any, else from the central row of the same id (null
+// when there is none), else "-" and "-".
+SaleItemColumns saleItemColumns(const SaleLinesSummary& lines, bool voided, const Json& centralRow);
 
-// The history of the given sales rows (in their order) with the lines at the same index of `lines`.
-QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<QList<Row>> lines, QList<Json> centralRows);
+// The history of the given sales rows (in their order) with the summary of their lines at the same index of
+// `lines`.
+QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<SaleLinesSummary> lines, QList<Json> centralRows);
 
 // What a full load built, so that the next one reads only the sales written since.
 struct SaleHistorySnapshot;
@@ -39,7 +41,7 @@ struct SaleHistoryLoad {
 };
 
 // Reads the branch's history. With the snapshot of an earlier load of the same branch, only the sales written since
-// are read and merged into it; lines of products whose name or unit changed since are labelled anew. The result is
+// (and those with lines of products whose name or unit changed since) are read and merged into it. The result is
 // the history a whole read would give.
 QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString branchId, QList<Json> centralRows,
                                              std::shared_ptr<const SaleHistorySnapshot> previous);

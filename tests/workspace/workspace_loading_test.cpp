@@ -1,5 +1,6 @@
 #include "data/database/audit_store.h"
 #include "data/database/sale_history_read.h"
+#include "data/database/sale_line_summary.h"
 #include "data/database/sales_store.h"
 #include "data/database/settings_store.h"
 #include "support/await_task.h"
@@ -230,6 +231,28 @@ private Q_SLOTS:
         verifyHistoryMatchesPerSaleReads(f, *workspace);
     }
 
+    // A renamed product's sales are read anew, and only they: their item columns name it as it is now.
+    void aReloadAfterARenameReadsOnlyTheSalesOfTheProduct()
+    {
+        WorkspaceFixture f;
+        f.addProduct(QStringLiteral("P-1"), QStringLiteral("Teh"));
+        f.addProduct(QStringLiteral("P-2"), QStringLiteral("Kopi"));
+        for (int i = 0; i < 40; ++i)
+            f.addSale(QStringLiteral("S-%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("BRANCH-001"),
+                      {{i % 10 == 0 ? QStringLiteral("P-2") : QStringLiteral("P-1"), 2, 0}},
+                      QStringLiteral("COMPLETED"), i / 2);
+        const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        awaitTask(workspace->load());
+        const QList<SaleHistoryRow> before = workspace->data().historyRows;
+
+        f.sql(QStringLiteral("UPDATE products SET name = 'Kopi Susu' WHERE id = 'P-2'"));
+        awaitTask(workspace->load());
+
+        verifyHistoryAsAFreshWindowLoadsIt(f, workspace->data());
+        QCOMPARE(workspace->data().historyItemColumns.value(QStringLiteral("S-10")).names, QStringLiteral("Kopi Susu"));
+        QCOMPARE(rowsKept(before, workspace->data().historyRows), before.size() - 4);
+    }
+
     // A correction of a sale in place (a void, a return) is read alone before the full reload.
     void aRefreshPutsCorrectedSalesInPlaceAsAWholeReadShowsThem()
     {
@@ -246,17 +269,10 @@ private Q_SLOTS:
         f.sql(QStringLiteral("UPDATE sale_items SET returned_quantity = 1 WHERE sale_id = 'S-07'"));
         awaitTask(workspace->refreshSaleHistory());
 
-        const auto fresh = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
-        awaitTask(fresh->load());
-        const WorkspaceData& refreshed = workspace->data();
-        QVERIFY(refreshed.historyRows == fresh->data().historyRows);
-        QVERIFY(refreshed.historyItemColumns == fresh->data().historyItemColumns);
-        QCOMPARE(refreshed.historyItemColumns.value(QStringLiteral("S-07")).quantities, QStringLiteral("1.0"));
+        verifyHistoryAsAFreshWindowLoadsIt(f, workspace->data());
+        QCOMPARE(workspace->data().historyItemColumns.value(QStringLiteral("S-07")).quantities, QStringLiteral("1.0"));
         // The other sales keep their rows, so the reports merge only the two again.
-        qsizetype kept = 0;
-        for (qsizetype i = 0; i < before.size(); ++i)
-            kept += before.at(i).sale.isSharedWith(refreshed.historyRows.at(i).sale) ? 1 : 0;
-        QCOMPARE(kept, before.size() - 2);
+        QCOMPARE(rowsKept(before, workspace->data().historyRows), before.size() - 2);
     }
 
     // A sign-in shows the till's lists (products, customers, users, branches) while the rest is still read, and the
@@ -323,7 +339,8 @@ private Q_SLOTS:
         QCOMPARE(history.size(), rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QCOMPARE(history.at(i).sale, rows.at(i));
-            QCOMPARE(history.at(i).items, lines.value(rows.at(i).text(QStringLiteral("id"))));
+            QVERIFY(history.at(i).items.isEmpty());
+            QCOMPARE(history.at(i).lineTotals, saleLineTotals(lines.value(rows.at(i).text(QStringLiteral("id")))));
         }
     }
 
@@ -407,7 +424,25 @@ private Q_SLOTS:
     }
 
 private:
-    // Every row is exactly what the history read gives, with the lines the per-sale read gives for it.
+    // The history is the one a newly opened window loads.
+    static void verifyHistoryAsAFreshWindowLoadsIt(WorkspaceFixture& f, const WorkspaceData& data)
+    {
+        const auto fresh = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
+        awaitTask(fresh->load());
+        QVERIFY(data.historyRows == fresh->data().historyRows);
+        QVERIFY(data.historyItemColumns == fresh->data().historyItemColumns);
+    }
+
+    // How many rows of the earlier history the later one holds as the same shared rows, in the same places.
+    static qsizetype rowsKept(const QList<SaleHistoryRow>& before, const QList<SaleHistoryRow>& after)
+    {
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < before.size() && i < after.size(); ++i)
+            kept += before.at(i).sale.isSharedWith(after.at(i).sale) ? 1 : 0;
+        return kept;
+    }
+
+    // Every row is exactly what the history read gives, with the totals of the lines the per-sale read gives for it.
     static void verifyHistoryMatchesPerSaleReads(WorkspaceFixture& f, const Workspace& workspace)
     {
         SalesStore sales(f.database);
@@ -420,7 +455,8 @@ private:
                 return a.integer(QStringLiteral("id")) < b.integer(QStringLiteral("id"));
             });
             QCOMPARE(workspace.data().historyRows.at(i).sale, rows.at(i));
-            QCOMPARE(workspace.data().historyRows.at(i).items, lines);
+            QVERIFY(workspace.data().historyRows.at(i).items.isEmpty());
+            QCOMPARE(workspace.data().historyRows.at(i).lineTotals, saleLineTotals(lines));
         }
     }
 };

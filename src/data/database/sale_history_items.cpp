@@ -2,6 +2,8 @@
 
 #include "data/database/local_database.h"
 
+#include <nlohmann/json.hpp>
+
 namespace tessaly {
 
 namespace {
@@ -48,6 +50,38 @@ ChangeMark refreshProductLabels(Connection& connection, ProductLabels& labels, s
             labels.insert(id, label);
     }
     return mark;
+}
+
+QSet<QString> productsRelabelled(const ProductLabels& before, const ProductLabels& after)
+{
+    QSet<QString> changed;
+    if (before.isSharedWith(after))
+        return changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const auto old = before.constFind(it.key());
+        if (old == before.cend() || old.value() != it.value())
+            changed.insert(it.key());
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!after.contains(it.key()))
+            changed.insert(it.key());
+    }
+    return changed;
+}
+
+QStringList salesWithProducts(Connection& connection, const QString& branchId, const QSet<QString>& productIds)
+{
+    Json ids = Json::array();
+    for (const QString& id : productIds)
+        ids.push_back(toStdString(id));
+    QStringList sales;
+    const QList<Row> rows = connection.query(
+        QStringLiteral("SELECT DISTINCT s.id FROM sale_items i JOIN sales_history s ON s.id = i.sale_id "
+                       "WHERE i.product_id IN (SELECT value FROM json_each(?)) AND s.branch_id = ?"),
+        {toJsonText(ids), branchId});
+    for (const Row& row : rows)
+        sales.append(row.text(kId));
+    return sales;
 }
 
 void labelSaleLine(Row& line, const ProductLabels& labels)

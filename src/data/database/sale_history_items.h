@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,12 @@ ProductLabels readProductLabels(Connection& connection);
 // shared hash when none of them changed. Without `since`, or after the record of written products started over,
 // every product is read.
 ChangeMark refreshProductLabels(Connection& connection, ProductLabels& labels, std::optional<ChangeMark> since);
+
+// The products whose label is not the same in both: changed, added or gone.
+QSet<QString> productsRelabelled(const ProductLabels& before, const ProductLabels& after);
+
+// The ids of the branch's sales with a line of one of the products.
+QStringList salesWithProducts(Connection& connection, const QString& branchId, const QSet<QString>& productIds);
 
 // Sets the line's `name` and `unit` to those of its product in the labels: its product id and no unit when the
 // product is gone.

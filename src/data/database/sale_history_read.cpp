@@ -5,6 +5,8 @@
 #include "data/database/local_database.h"
 #include "data/database/sales_history_query.h"
 
+#include <QSet>
+
 #include <memory>
 #include <optional>
 
@@ -51,25 +53,29 @@ HistoryStep readStep(Connection& connection, SaleHistoryFilter filter, const std
     return step;
 }
 
-// Hands each sale its lines. Both lists were read in the order of the sales history within one step, so a sale's
-// lines follow those of the sales listed before it.
-QList<QList<Row>> linesBySale(const QList<Row>& sales, QList<Row> lines)
+// The summary of each sale's lines. Both lists were read in the order of the sales history within one step, so a
+// sale's lines follow those of the sales listed before it. Few sales differ in their quantities ("1.0; 2.0"): they
+// share one text each.
+QList<SaleLinesSummary> summariesBySale(const QList<Row>& sales, const QList<Row>& lines)
 {
     const QString id = QStringLiteral("id");
     const QString saleId = QStringLiteral("sale_id");
-    QList<QList<Row>> bySale(sales.size());
-    qsizetype sale = 0;
-    for (Row& line : lines) {
-        const SqlValue lineSale = line.value(saleId);
-        while (sale < sales.size() && sales.at(sale).value(id) != lineSale)
-            ++sale;
-        if (sale == sales.size())
-            throw StateError(QStringLiteral("Baris penjualan tidak sesuai urutan riwayat penjualan"));
-        // The same text as the sale's id: the line holds the sale's copy instead of its own.
-        line.set(saleId, sales.at(sale).value(id));
-        bySale[sale].append(std::move(line));
+    QList<SaleLinesSummary> summaries;
+    summaries.reserve(sales.size());
+    QSet<QString> quantities;
+    qsizetype next = 0;
+    for (const Row& sale : sales) {
+        const SqlValue saleIdValue = sale.value(id);
+        const qsizetype first = next;
+        while (next < lines.size() && lines.at(next).value(saleId) == saleIdValue)
+            ++next;
+        SaleLinesSummary summary = summariseSaleLines(sale, lines.mid(first, next - first));
+        summary.columns.quantities = *quantities.insert(summary.columns.quantities);
+        summaries.append(std::move(summary));
     }
-    return bySale;
+    if (next != lines.size())
+        throw StateError(QStringLiteral("Baris penjualan tidak sesuai urutan riwayat penjualan"));
+    return summaries;
 }
 
 }  // namespace
@@ -85,11 +91,18 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
                                   labelsSince](Connection& connection) mutable {
         SaleHistoryRead read;
         read.mark = trackSaleChanges(connection);
+        const ProductLabels before = labels;
         read.labelsMark = refreshProductLabels(connection, labels, labelsSince);
         read.labels = std::move(labels);
         std::optional<QStringList> onlyIds;
         if (since && since->epoch == read.mark.epoch) {
-            const QStringList changed = salesChangedAfter(connection, since->revision);
+            QStringList changed = salesChangedAfter(connection, since->revision);
+            // The item columns of a sale name its products: the sales of relabelled ones are read anew.
+            const QSet<QString> relabelled = productsRelabelled(before, read.labels);
+            if (!relabelled.isEmpty()) {
+                changed += salesWithProducts(connection, branchId, relabelled);
+                changed.removeDuplicates();
+            }
             if (changed.size() <= knownSales / 4) {
                 read.changedIds = QSet<QString>(changed.cbegin(), changed.cend());
                 onlyIds = changed;
@@ -102,7 +115,7 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
     SaleHistoryRead read = co_await std::move(starting);
     HistoryStep step = std::move(first);
     while (true) {
-        // The next step reads while this one's lines are labelled and handed to their sales on the pool.
+        // The next step reads while this one's lines are labelled and summed up per sale on the pool.
         std::optional<QCoro::Task<HistoryStep>> reading;
         if (step.next) {
             reading = database.run(
@@ -115,7 +128,8 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
         });
         co_await std::move(labelling);
         auto matching = runOffThread([&read, &step] {
-            read.lines.append(linesBySale(step.sales.rows, std::move(step.lines)));
+            read.lines.append(summariesBySale(step.sales.rows, step.lines));
+            step.lines = {};
             read.sales.append(std::move(step.sales.rows));
             read.rowIds.append(std::move(step.sales.rowIds));
         });

@@ -3,6 +3,7 @@
 #include "core/row.h"
 #include "data/database/sale_changes.h"
 #include "data/database/sale_history_items.h"
+#include "data/database/sale_line_summary.h"
 
 #include <QList>
 #include <QSet>
@@ -27,17 +28,19 @@ struct SaleHistoryRead {
     SaleChangeMark mark;
     ProductLabels labels;
     ChangeMark labelsMark;
-    // None: `sales` are every sale of the branch. Otherwise the sales written since the earlier mark, and `sales`
-    // holds those of them that still are sales of the branch.
+    // None: `sales` are every sale of the branch. Otherwise the sales written since the earlier mark (and those
+    // with lines of relabelled products), and `sales` holds those of them that still are sales of the branch.
     std::optional<QSet<QString>> changedIds;
     QList<Row> sales;
-    // The rowid of each of `sales` (what orders sales of the same time) and its lines, at the same index.
+    // The rowid of each of `sales` (what orders sales of the same time) and the summary of its lines, at the same
+    // index. The lines themselves are let go step by step.
     QList<qint64> rowIds;
-    QList<QList<Row>> lines;
+    QList<SaleLinesSummary> lines;
 };
 
-// Reads what was written since the mark when the record of changes still holds it and at most `knownSales / 4`
-// sales changed (beyond that one pass over the branch is quicker); otherwise reads the branch's whole history.
+// Reads what was written since the mark, and the sales with lines of products relabelled since the earlier labels,
+// when the record of changes still holds the mark and at most `knownSales / 4` sales changed (beyond that one pass
+// over the branch is quicker); otherwise reads the branch's whole history.
 // The labels read earlier (with their mark) are brought up to date (refreshProductLabels). Other reads of the
 // database run between the steps.
 QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString branchId,

@@ -3,7 +3,6 @@
 #include "core/app_locale.h"
 #include "core/text_format.h"
 #include "domain/json_reading.h"
-#include "domain/sale_history_rules.h"
 #include "pages/reports/report_filters.h"
 #include "ui/flow_layout.h"
 #include "ui/icons/icon.h"
@@ -120,7 +119,7 @@ HistoryCard::HistoryCard(const HistoryEntry& entry, const QStringList& itemColum
 
     auto* tags = new FlowLayout(8);
     const bool voided = entry.isVoided();
-    auto* status = tag(saleHistoryStatus(entry.toJson(), AppLocale::instance().isEnglish()),
+    auto* status = tag(entry.statusText(AppLocale::instance().isEnglish()),
                        voided ? QStringLiteral("#FFE4E1") : QStringLiteral("#DCFAE6"));
     status->setObjectName(QStringLiteral("historyStatus"));
     tags->addWidget(status);

@@ -3,6 +3,7 @@
 #include "core/row_json.h"
 #include "core/text_format.h"
 #include "core/timestamp.h"
+#include "data/database/sale_line_summary.h"
 #include "domain/json_reading.h"
 #include "domain/sale_history_rules.h"
 
@@ -78,43 +79,12 @@ SqlValue localValue(const Row& row, HistoryKey key)
     return position < 0 ? SqlValue(nullptr) : row.valueAt(position);
 }
 
-struct SqlToJson {
-    Json operator()(std::nullptr_t) const { return nullptr; }
-    Json operator()(qint64 value) const { return value; }
-    Json operator()(double value) const { return value; }
-    Json operator()(const QString& value) const { return toStdString(value); }
-    Json operator()(const QByteArray& value) const { return value.toBase64().toStdString(); }
-};
-
-Json jsonOf(const SqlValue& value)
-{
-    return std::visit(SqlToJson{}, value);
-}
-
-double lineReal(const Row& line, const QString& column)
-{
-    return realReading(jsonOf(line.value(column)));
-}
-
-double lineReturned(const Row& line)
-{
-    static const QString snake = QStringLiteral("returned_quantity");
-    static const QString camel = QStringLiteral("returnedQuantity");
-    return lineReal(line, line.isNull(snake) ? camel : snake);
-}
-
-double lineSold(const Row& line)
-{
-    static const QString quantity = QStringLiteral("quantity");
-    return lineReal(line, quantity);
-}
-
 }  // namespace
 
 Json HistoryEntry::value(HistoryKey key) const
 {
     if (m_local)
-        return jsonOf(localValue(m_local->sale, key));
+        return sqlValueJson(localValue(m_local->sale, key));
     return jsonMember(*m_central, nameOf(key));
 }
 
@@ -124,7 +94,7 @@ QString HistoryEntry::text(HistoryKey key) const
         SqlValue cell = localValue(m_local->sale, key);
         if (auto* text = std::get_if<QString>(&cell))
             return std::move(*text);
-        return jsonTextOrEmpty(jsonOf(cell));
+        return jsonTextOrEmpty(sqlValueJson(cell));
     }
     return jsonTextOrEmpty(jsonMember(*m_central, nameOf(key)));
 }
@@ -160,22 +130,24 @@ qint64 HistoryEntry::netTotal() const
     return std::max<qint64>(std::min(total - refund, total), 0);
 }
 
+SaleLineTotals HistoryEntry::lineTotals() const
+{
+    return m_local->items.isEmpty() ? m_local->lineTotals : saleLineTotals(m_local->items);
+}
+
 double HistoryEntry::netItemQuantity() const
 {
     if (m_central)
         return saleNetItemQuantity(*m_central);
     if (isVoided())
         return 0;
-    if (!m_local->items.isEmpty()) {
-        double sum = 0;
-        for (const Row& line : m_local->items)
-            sum += std::max(0.0, lineSold(line) - lineReturned(line));
-        return sum;
-    }
+    const SaleLineTotals lines = lineTotals();
+    if (lines.lines > 0)
+        return lines.remaining;
     for (const char* column : {"net_item_quantity", "item_quantity", "item_count", "quantity"}) {
         const SqlValue cell = m_local->sale.value(QLatin1String(column));
         if (!std::holds_alternative<std::nullptr_t>(cell))
-            return realReading(jsonOf(cell));
+            return realReading(sqlValueJson(cell));
     }
     return 0;
 }
@@ -184,10 +156,7 @@ double HistoryEntry::returnedQuantity() const
 {
     if (m_central)
         return saleReturnedQuantity(*m_central);
-    double sum = 0;
-    for (const Row& line : m_local->items)
-        sum += lineReturned(line);
-    return sum;
+    return lineTotals().returned;
 }
 
 QString HistoryEntry::statusText(bool english) const
@@ -196,16 +165,32 @@ QString HistoryEntry::statusText(bool english) const
         return saleHistoryStatus(*m_central, english);
     if (isVoided())
         return english ? QStringLiteral("Voided") : QStringLiteral("Dibatalkan");
-    const double returned = returnedQuantity();
-    if (returned > 0) {
-        double sold = 0;
-        for (const Row& line : m_local->items)
-            sold += lineSold(line);
-        if (sold > 0 && returned >= sold - kSaleQuantityTolerance)
+    const SaleLineTotals lines = lineTotals();
+    if (lines.returned > 0) {
+        if (lines.sold > 0 && lines.returned >= lines.sold - kSaleQuantityTolerance)
             return english ? QStringLiteral("Fully returned") : QStringLiteral("Retur penuh");
         return english ? QStringLiteral("Partially returned") : QStringLiteral("Retur sebagian");
     }
     return english ? QStringLiteral("Completed") : QStringLiteral("Selesai");
+}
+
+bool HistoryEntry::canBeVoided() const
+{
+    if (m_central)
+        return saleCanBeVoided(*m_central);
+    if (isVoided() || realReading(value(HistoryKey::RefundAmount)) > 0)
+        return false;
+    return !lineTotals().anyReturned;
+}
+
+bool HistoryEntry::hasReturnableItems() const
+{
+    if (m_central)
+        return saleHasReturnableItems(*m_central);
+    if (isVoided())
+        return false;
+    const SaleLineTotals lines = lineTotals();
+    return lines.lines == 0 || lines.returnable;
 }
 
 std::optional<QDate> HistoryEntry::localDay() const
@@ -223,11 +208,6 @@ Json HistoryEntry::toJson() const
         items.push_back(rowToJson(line));
     row["items"] = std::move(items);
     return row;
-}
-
-Json sqlValueJson(const SqlValue& value)
-{
-    return jsonOf(value);
 }
 
 qint64 serverReportInt(const Json& value)

@@ -43,9 +43,9 @@ enum class HistoryKey {
 };
 
 // One row of the transaction history read where it is held: a local sale as the window keeps it (a database row
-// with its lines) or a central row. Turning a million local sales into JSON objects would cost seconds and
-// gigabytes, so the reports read both forms in place and give the same answers as the rules over JSON rows.
-// The entry refers to the row; the row must outlive it.
+// with the totals of its lines) or a central row. Turning a million local sales into JSON objects would cost seconds
+// and gigabytes, so the reports read both forms in place and give the same answers as the rules over JSON rows. The
+// entry refers to the row; the row must outlive it.
 class HistoryEntry {
 public:
     explicit HistoryEntry(const SaleHistoryRow& local) : m_local(&local) {}
@@ -74,19 +74,21 @@ public:
     // saleHistoryStatus: "Dibatalkan"/"Voided", "Retur penuh"/"Fully returned", "Retur sebagian"/"Partially
     // returned" or "Selesai"/"Completed".
     QString statusText(bool english) const;
+    // saleCanBeVoided and saleHasReturnableItems.
+    bool canBeVoided() const;
+    bool hasReturnableItems() const;
     // The local calendar day of `occurred_at`; nothing when it does not parse.
     std::optional<QDate> localDay() const;
 
-    // The row as one JSON object (a local row with its lines under `items`), for the rules that take one row.
+    // The row as one JSON object, a local row with the lines it holds (none as the window holds it) under `items`.
     Json toJson() const;
 
 private:
+    SaleLineTotals lineTotals() const;
+
     const SaleHistoryRow* m_local = nullptr;
     const Json* m_central = nullptr;
 };
-
-// A database value as a JSON scalar (a blob as base64 text, as rowToJson writes it).
-Json sqlValueJson(const SqlValue& value);
 
 // An amount of a history row: a number cut to its integer part, any other value read as text, parsed and rounded
 // half away from zero; 0 when missing or unparsable.

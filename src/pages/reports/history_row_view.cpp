@@ -1,9 +1,5 @@
 #include "pages/reports/history_row_view.h"
 
-#include "domain/sale_history_rules.h"
-
-#include <nlohmann/json.hpp>
-
 namespace tessaly {
 
 namespace {
@@ -29,10 +25,9 @@ QList<HistoryAction> historyActions(const HistoryEntry& entry, bool canApproveRe
     QList<HistoryAction> actions{HistoryAction::Details};
     if (!canApproveReturns)
         return actions;
-    const Json row = entry.toJson();
-    if (saleHasReturnableItems(row))
+    if (entry.hasReturnableItems())
         actions << HistoryAction::Return;
-    if (saleCanBeVoided(row))
+    if (entry.canBeVoided())
         actions << HistoryAction::Void;
     if (entry.isVoided() && !isSynced(entry))
         actions << HistoryAction::FinishVoid;

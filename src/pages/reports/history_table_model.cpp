@@ -2,15 +2,12 @@
 
 #include "core/app_locale.h"
 #include "core/text_format.h"
-#include "domain/sale_history_rules.h"
 #include "pages/reports/history_row_view.h"
 #include "pages/reports/report_filters.h"
 #include "ui/icons/icon.h"
 
 #include <QBrush>
 #include <QColor>
-
-#include <nlohmann/json.hpp>
 
 namespace tessaly {
 
@@ -78,7 +75,7 @@ QString HistoryTableModel::text(int row, int column) const
         case ItemQuantities:
             return m_itemColumns.at(row).at(1);
         case Status:
-            return saleHistoryStatus(entry.toJson(), AppLocale::instance().isEnglish());
+            return entry.statusText(AppLocale::instance().isEnglish());
         case Discount:
             return formatRupiah(entry.amount(HistoryKey::Discount));
         case Total:

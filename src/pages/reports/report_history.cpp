@@ -1,11 +1,12 @@
 #include "pages/reports/report_history.h"
 
 #include "core/async.h"
+#include "core/row_json.h"
 #include "core/text_format.h"
+#include "data/database/sale_line_summary.h"
 #include "domain/json_reading.h"
 #include "domain/sale_history_merge.h"
 #include "domain/sale_history_rules.h"
-#include "workspace/workspace_sale_history.h"
 
 #include <QMutex>
 #include <QSet>
@@ -143,7 +144,7 @@ HistoryEntry entryOfLocal(const SaleHistoryRow& row, const MergedHistory& merged
 
 bool isSameRow(const SaleHistoryRow& a, const SaleHistoryRow& b)
 {
-    return a.sale.isSharedWith(b.sale) && a.items.isSharedWith(b.items);
+    return a.sale.isSharedWith(b.sale) && a.items.isSharedWith(b.items) && a.lineTotals == b.lineTotals;
 }
 
 const QString& occurredAtColumn()
@@ -398,7 +399,7 @@ QStringList visibleItemColumns(const HistoryEntry& entry, const QHash<QString, S
     const SaleHistoryRow& local = *entry.localRow();
     const bool voided = entry.isVoided();
     if (!cached && !local.items.isEmpty()) {
-        const SaleItemColumns columns = saleItemColumns(local.items, voided, Json());
+        const SaleItemColumns columns = saleLineColumns(local.items, voided);
         return {columns.names, columns.quantities};
     }
     if (cached && isNamed(cached->at(0)))

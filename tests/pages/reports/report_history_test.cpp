@@ -1,12 +1,14 @@
 #include "pages/reports/report_history.h"
 #include "core/app_locale.h"
 #include "core/row_json.h"
+#include "data/database/sale_line_summary.h"
 #include "domain/sale_history_rules.h"
 #include "pages/reports/history_entry.h"
 #include "pages/reports/history_row_view.h"
 #include "pages/reports/report_filters.h"
 #include "support/await_task.h"
 #include "support/test_registry.h"
+#include "workspace/workspace_sale_history.h"
 
 #include <QTest>
 
@@ -419,6 +421,35 @@ private Q_SLOTS:
         filters.query = QStringLiteral("teh");
         const ReportLookups lookups;
         QCOMPARE(matchesReportFilters(inPlace, filters, lookups), matchesReportFilters(asJson, filters, lookups));
+    }
+
+    // The window holds a sale's lines only as their totals: every rule answers as it does over the lines, and as the
+    // JSON rules do over the row with its lines.
+    void heldTotalsAnswerAsTheLines_data() { bothFormsGiveOneAnswer_data(); }
+
+    void heldTotalsAnswerAsTheLines()
+    {
+        QFETCH(QString, columns);
+        QFETCH(QString, lines);
+        const SaleHistoryRow withLines = localSale(parseJson(columns), parseJson(lines));
+        const SaleHistoryRow held{withLines.sale, {}, saleLineTotals(withLines.items)};
+        const HistoryEntry fromLines(withLines);
+        const HistoryEntry fromTotals(held);
+        const Json json = fromLines.toJson();
+        QCOMPARE(fromTotals.netItemQuantity(), saleNetItemQuantity(json));
+        QCOMPARE(fromTotals.returnedQuantity(), saleReturnedQuantity(json));
+        for (bool english : {false, true}) {
+            QCOMPARE(fromTotals.statusText(english), saleHistoryStatus(json, english));
+            QCOMPARE(fromLines.statusText(english), saleHistoryStatus(json, english));
+        }
+        QCOMPARE(fromTotals.canBeVoided(), saleCanBeVoided(json));
+        QCOMPARE(fromTotals.hasReturnableItems(), saleHasReturnableItems(json));
+        QCOMPARE(historyActions(fromTotals, true), historyActions(fromLines, true));
+        QCOMPARE(summariseHistory({fromTotals}, QDate(2024, 3, 5)), summariseHistory({fromLines}, QDate(2024, 3, 5)));
+        const QHash<QString, SaleItemColumns> cached{
+            {fromLines.id(),
+             saleItemColumns(summariseSaleLines(withLines.sale, withLines.items), fromLines.isVoided(), Json())}};
+        QCOMPARE(visibleItemColumns(fromTotals, cached), visibleItemColumns(fromLines, {}));
     }
 };
 

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/row.h"
+
+#include <QList>
+#include <QString>
+
+namespace tessaly {
+
+// Item names and item quantities of one sale, each joined by "; ", as the history views show them.
+struct SaleItemColumns {
+    QString names;
+    QString quantities;
+
+    friend bool operator==(const SaleItemColumns&, const SaleItemColumns&) = default;
+};
+
+// What the history reads of a sale's lines, summed over them.
+struct SaleLineTotals {
+    int lines = 0;
+    // Σ quantity, Σ returned quantity and Σ of each line's remaining quantity (never below 0).
+    double sold = 0;
+    double returned = 0;
+    double remaining = 0;
+    // Whether a line has more left than the tolerance of quantities, and whether one has more returned.
+    bool returnable = false;
+    bool anyReturned = false;
+
+    friend bool operator==(const SaleLineTotals&, const SaleLineTotals&) = default;
+};
+
+// What the history keeps of one sale's lines: their totals and, when it has any, the item columns they give.
+struct SaleLinesSummary {
+    SaleLineTotals totals;
+    SaleItemColumns columns;
+};
+
+// The totals of a sale's lines, each line's quantities read as the history's rules read them.
+SaleLineTotals saleLineTotals(const QList<Row>& lines);
+
+// The names of labelled lines and their remaining quantities ("0.0" each when the sale is voided).
+SaleItemColumns saleLineColumns(const QList<Row>& lines, bool voided);
+
+// The summary of the sale's labelled lines.
+SaleLinesSummary summariseSaleLines(const Row& sale, const QList<Row>& lines);
+
+}  // namespace tessaly
