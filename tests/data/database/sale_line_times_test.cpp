@@ -1,11 +1,8 @@
-#include "data/database/database_opening.h"
 #include "data/database/sqlite/connection.h"
 #include "sales_test_fixture.h"
 #include "support/test_registry.h"
 
 #include <QTest>
-
-#include <algorithm>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -82,23 +79,13 @@ private Q_SLOTS:
         f.exec("DROP INDEX idx_sale_items_period_lines");
         f.exec("ALTER TABLE sale_items DROP COLUMN sold_at");
 
-        QList<double> shares;
-        f.sql([&shares](Connection& connection) {
-            runOpenStep(connection, [&shares](double share) { shares.append(share); });
-        });
-        QVERIFY(shares.size() > 2);
-        QVERIFY(std::is_sorted(shares.cbegin(), shares.cend()));
-        QCOMPARE(shares.last(), 1.0);
+        QVERIFY(SalesFixture::toldAStepwiseUpdate(f.runOpenStepAgain()));
         QCOMPARE(linesOffTheirSaleTime(f), QStringList());
         QCOMPARE(f.count("sale_items"), 3);
         f.exec("UPDATE sales_history SET occurred_at = '2023-11-15T07:00:00.000' WHERE id = 'B'");
         QCOMPARE(linesOffTheirSaleTime(f), QStringList());
 
-        shares.clear();
-        f.sql([&shares](Connection& connection) {
-            runOpenStep(connection, [&shares](double share) { shares.append(share); });
-        });
-        QVERIFY(shares.isEmpty());
+        QVERIFY(f.runOpenStepAgain().isEmpty());
     }
 };
 
