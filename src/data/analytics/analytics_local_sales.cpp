@@ -5,10 +5,16 @@
 #include "data/database/sqlite/connection.h"
 #include "data/database/sqlite/statement.h"
 
+#include <QByteArrayView>
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessaly {
@@ -45,8 +51,8 @@ public:
     SqlValue value() const { return m_floating ? SqlValue(static_cast<double>(m_real)) : SqlValue(m_integer); }
 
 private:
-    qint64 m_integer = 0;
     long double m_real = 0;
+    qint64 m_integer = 0;
     bool m_floating = false;
 };
 
@@ -70,20 +76,122 @@ Json analyticsRowsAsJson(const QList<Row>& rows)
 
 using AnalyticsGroups = std::map<SqlValue, AnalyticsGroup, AnalyticsKeyOrder>;
 
+std::string_view analyticsBytes(QByteArrayView bytes)
+{
+    return {bytes.data(), size_t(bytes.size())};
+}
+
+struct ProductSales {
+    std::string productId;
+    AnalyticsTotal sold;
+    AnalyticsTotal revenue;
+};
+
+// The sales of the period's products by product id, in a flat table of open addressing over the products' entries:
+// a look-up for each of some 300,000 lines touches one small slot and, on a match, the product's entry (its id held
+// inline when short), where a map of nodes would reach three places spread over megabytes.
+class ProductSalesTable {
+public:
+    ProductSales& operator[](std::string_view productId)
+    {
+        if ((m_products.size() + 1) * 2 > m_slots.size())
+            grow();
+        const size_t hash = std::hash<std::string_view>{}(productId);
+        const auto tag = static_cast<quint32>(hash >> 32);
+        for (size_t slot = hash & (m_slots.size() - 1);; slot = (slot + 1) & (m_slots.size() - 1)) {
+            Slot& probed = m_slots[slot];
+            if (probed.product == 0) {
+                m_products.push_back({std::string(productId), {}, {}});
+                probed = {tag, quint32(m_products.size())};
+                return m_products.back();
+            }
+            if (probed.tag == tag && m_products[probed.product - 1].productId == productId)
+                return m_products[probed.product - 1];
+        }
+    }
+
+    const std::vector<ProductSales>& products() const { return m_products; }
+
+private:
+    // A product's entry is at `product` - 1; 0 marks an empty slot.
+    struct Slot {
+        quint32 tag = 0;
+        quint32 product = 0;
+    };
+
+    void grow()
+    {
+        std::vector<Slot> slots(std::max<size_t>(1024, m_slots.size() * 2));
+        for (size_t entry = 0; entry < m_products.size(); ++entry) {
+            const size_t hash = std::hash<std::string_view>{}(m_products[entry].productId);
+            size_t slot = hash & (slots.size() - 1);
+            while (slots[slot].product != 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = {static_cast<quint32>(hash >> 32), quint32(entry + 1)};
+        }
+        m_slots = std::move(slots);
+    }
+
+    std::vector<Slot> m_slots;
+    std::vector<ProductSales> m_products;
+};
+
+// The lines of the period's sales, one range of idx_sale_items_period_lines in its order: their sale's time, then
+// the sale, as SQL orders text, byte by byte. The period's kept sales, read in the same order, take their lines as
+// the range passes them, so no sale is looked up and none is held; the lines of the sales between them are passed
+// over.
+class PeriodLines {
+public:
+    // The period as its first two bound values, its start and its end.
+    PeriodLines(Connection& connection, const QList<SqlValue>& period)
+        : m_lines(connection,
+                  QStringLiteral("SELECT sold_at, sale_id, product_id, quantity - COALESCE(returned_quantity, 0), "
+                                 "(quantity - COALESCE(returned_quantity, 0)) * unit_price "
+                                 "FROM sale_items INDEXED BY idx_sale_items_period_lines "
+                                 "WHERE sold_at >= ?1 AND sold_at < ?2 ORDER BY sold_at, sale_id"))
+    {
+        m_lines.bindAll(period);
+        m_more = m_lines.step();
+    }
+
+    // Adds the lines of the sale to their products; the sales come in the order of the lines.
+    void addLinesOf(QByteArrayView time, QByteArrayView id, ProductSalesTable& products)
+    {
+        const std::pair sale{analyticsBytes(time), analyticsBytes(id)};
+        while (m_more && saleOfLine() < sale)
+            m_more = m_lines.step();
+        for (; m_more && saleOfLine() == sale; m_more = m_lines.step()) {
+            ProductSales& product = products[analyticsBytes(m_lines.blobView(2))];
+            product.sold.add(m_lines.value(3));
+            product.revenue.add(m_lines.value(4));
+        }
+    }
+
+private:
+    std::pair<std::string_view, std::string_view> saleOfLine() const
+    {
+        return {analyticsBytes(m_lines.blobView(0)), analyticsBytes(m_lines.blobView(1))};
+    }
+
+    Statement m_lines;
+    bool m_more = false;
+};
+
 struct PeriodFigures {
     Json metrics;
     Json salesTrend = Json::array();
     Json paymentMethods = Json::array();
+    ProductSalesTable products;
 };
 
-// The metrics, the days and the payment methods of the period from one pass over its sales: a grouping query per
-// figure would read them and sort them again each time.
+// The metrics, the days and the payment methods of the period from one pass over its sales, and the sales of each
+// product from their lines: a grouping query per figure would read them and sort them again each time.
 PeriodFigures periodFiguresOn(Connection& connection, const QString& kept, const QList<SqlValue>& arguments)
 {
-    Statement sales(
-        connection,
-        kept + QStringLiteral("SELECT DATE(occurred_at), payment_method, net, paid, discount, tax FROM kept"));
+    Statement sales(connection, kept + QStringLiteral("SELECT DATE(occurred_at), payment_method, net, paid, discount, "
+                                                      "tax, occurred_at, id FROM kept ORDER BY occurred_at, id"));
     sales.bindAll(arguments);
+    PeriodLines lines(connection, arguments.mid(0, 2));
     qint64 transactions = 0;
     AnalyticsTotal revenue;
     AnalyticsTotal paid;
@@ -103,6 +211,7 @@ PeriodFigures periodFiguresOn(Connection& connection, const QString& kept, const
             ++group->transactions;
             group->revenue.add(net);
         }
+        lines.addLinesOf(sales.blobView(6), sales.blobView(7), figures.products);
     }
 
     figures.metrics = rowToJson(Row{{QStringLiteral("total_transactions"), transactions},
@@ -127,6 +236,41 @@ PeriodFigures periodFiguresOn(Connection& connection, const QString& kept, const
     return figures;
 }
 
+constexpr qsizetype kTopProducts = 10;
+
+// The ten products sold most (after returns), with their names: the most sold first, equal amounts in the order of
+// the products' ids; a product no longer on file is left out. A heap gives the products in that order one at a
+// time, as many as it takes to find ten still on file.
+QList<Row> topProductsOn(Connection& connection, const ProductSalesTable& sales)
+{
+    using Ranked = const ProductSales*;
+    const auto later = [](Ranked a, Ranked b) {
+        const int bySold = compareSqlValues(a->sold.value(), b->sold.value());
+        return bySold != 0 ? bySold < 0 : a->productId > b->productId;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(sales.products().size());
+    for (const ProductSales& product : sales.products())
+        ranked.push_back(&product);
+    std::make_heap(ranked.begin(), ranked.end(), later);
+    Statement named(connection, QStringLiteral("SELECT name, category FROM products WHERE id = ?"));
+    QList<Row> top;
+    while (!ranked.empty() && top.size() < kTopProducts) {
+        std::pop_heap(ranked.begin(), ranked.end(), later);
+        const Ranked product = ranked.back();
+        ranked.pop_back();
+        named.reset();
+        named.bind(1, QString::fromUtf8(product->productId.data(), qsizetype(product->productId.size())));
+        if (!named.step())
+            continue;
+        top.append(Row{{QStringLiteral("product_name"), named.value(0)},
+                       {QStringLiteral("category"), named.value(1)},
+                       {QStringLiteral("total_sold"), product->sold.value()},
+                       {QStringLiteral("total_revenue"), product->revenue.value()}});
+    }
+    return top;
+}
+
 }  // namespace
 
 Json localDashboardOn(Connection& connection, const QString& branchId, const QString& start, const QString& end)
@@ -135,23 +279,8 @@ Json localDashboardOn(Connection& connection, const QString& branchId, const QSt
     QList<SqlValue> arguments{start, end};
     if (oneBranch)
         arguments.append(branchId);
-    const QString kept = keptSalesClause(oneBranch);
-    PeriodFigures figures = periodFiguresOn(connection, kept, arguments);
-    // The lines are read sale by sale in the order of the sales' ids, which is the order of the line index, instead
-    // of one random look-up per sale; they are summed per product before each product's name is looked up once.
-    // The products reach the ordering in the order of their ids, as the grouping by product gave them before.
-    const QList<Row> products = connection.query(
-        kept +
-            QStringLiteral(
-                ", kept_ids AS MATERIALIZED (SELECT id FROM kept ORDER BY id), "
-                "sold AS MATERIALIZED (SELECT i.product_id, SUM(i.quantity - COALESCE(i.returned_quantity, 0)) "
-                "AS total_sold, SUM((i.quantity - COALESCE(i.returned_quantity, 0)) * i.unit_price) AS total_revenue "
-                "FROM kept_ids JOIN sale_items i ON i.sale_id = kept_ids.id GROUP BY i.product_id ORDER BY "
-                "i.product_id) "
-                "SELECT p.name AS product_name, p.category AS category, sold.total_sold AS total_sold, "
-                "sold.total_revenue AS total_revenue "
-                "FROM sold JOIN products p ON p.id = sold.product_id ORDER BY sold.total_sold DESC LIMIT 10"),
-        arguments);
+    PeriodFigures figures = periodFiguresOn(connection, keptSalesClause(oneBranch), arguments);
+    const QList<Row> products = topProductsOn(connection, figures.products);
 
     Json dashboard = Json::object();
     dashboard["metrics"] = std::move(figures.metrics);

@@ -7,6 +7,7 @@
 #include "data/database/audit_writer.h"
 #include "data/database/local_database.h"
 #include "data/database/remote_audit_time.h"
+#include "data/database/sale_line_times.h"
 #include "data/database/sqlite/transaction.h"
 
 #include <QUuid>
@@ -245,8 +246,9 @@ QCoro::Task<Json> AuditStore::auditBusinessContext(AuditEntry entry)
                 connection,
                 QStringLiteral("SELECT s.*, c.name AS customer_name FROM sales_history s "
                                "LEFT JOIN customers c ON c.id = s.customer_id WHERE s.id = ? LIMIT 1"),
-                QStringLiteral("SELECT i.*, COALESCE(p.name, i.product_id) AS name, COALESCE(p.unit, '') AS unit "
-                               "FROM sale_items i LEFT JOIN products p ON p.id = i.product_id WHERE i.sale_id = ?"),
+                QStringLiteral("SELECT %1, COALESCE(p.name, i.product_id) AS name, COALESCE(p.unit, '') AS unit "
+                               "FROM sale_items i LEFT JOIN products p ON p.id = i.product_id WHERE i.sale_id = ?")
+                    .arg(kSaleLineColumns),
                 id);
         }
         if (type == QLatin1String("PURCHASE")) {

@@ -3,6 +3,7 @@
 #include "data/database/audit_counts.h"
 #include "data/database/audit_order.h"
 #include "data/database/migrations.h"
+#include "data/database/sale_line_times.h"
 #include "data/database/sale_net_quantities.h"
 #include "data/database/schema.h"
 #include "data/database/sqlite/connection.h"
@@ -85,6 +86,11 @@ const QList<SpeedIndex> kSpeedIndexes = {
     {QStringLiteral("sale_items"), QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_items_sale_costs ON "
                                                   "sale_items(sale_id, id, quantity, returned_quantity, "
                                                   "unit_cost_at_sale, unit_price, product_id)")},
+    // The insights page's local analysis reads the lines of the last 30 days' sales (what it sums of each, and the
+    // sale to check against the period's kept sales) as one range of this, in the order of their sales' times.
+    {QStringLiteral("sale_items"),
+     QStringLiteral("CREATE INDEX IF NOT EXISTS idx_sale_items_period_lines ON sale_items(sold_at, sale_id, "
+                    "product_id, quantity, returned_quantity, unit_price) WHERE sold_at IS NOT NULL")},
 };
 
 // Indexes of earlier releases that no read uses any more; each costs every sale a write.
@@ -146,8 +152,11 @@ void runOpenStep(Connection& connection, const std::function<void(double)>& upda
 {
     schema::createAuditSyncRejections(connection);
     // Each one-off filling of an older file tells its own progress, from 0 to 1.
-    if (connection.tableExists(QStringLiteral("sales_history")) && connection.tableExists(QStringLiteral("sale_items")))
+    if (connection.tableExists(QStringLiteral("sales_history")) &&
+        connection.tableExists(QStringLiteral("sale_items"))) {
         keepSaleNetQuantities(connection, updating);
+        keepSaleLineTimes(connection, updating);
+    }
     if (connection.tableExists(QStringLiteral("audit_log"))) {
         keepAuditOrder(connection, updating);
         keepAuditCounts(connection);

@@ -15,8 +15,9 @@ struct SeedValues;
 void prepareOpenedDatabase(Connection& connection, const SeedValues& seeds,
                            const std::function<void(double)>& updating = {});
 
-// The open step that runs after every open: the audit rejection table, the stored sale quantities (filled in once
-// on an older file, reported to `updating`), the outbox repairs and the extra indexes.
+// The open step that runs after every open: the audit rejection table, the stored sale quantities and the sale
+// times of the lines (each filled in once on an older file, reported to `updating`), the outbox repairs and the extra
+// indexes.
 void runOpenStep(Connection& connection, const std::function<void(double)>& updating = {});
 
 }  // namespace tessaly

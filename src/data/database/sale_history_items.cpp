@@ -1,6 +1,7 @@
 #include "data/database/sale_history_items.h"
 
 #include "data/database/local_database.h"
+#include "data/database/sale_line_times.h"
 
 #include <nlohmann/json.hpp>
 
@@ -99,9 +100,9 @@ void labelSaleLine(Row& line, const ProductLabels& labels)
 QList<Row> readSaleLines(Connection& connection, const SaleHistoryFilter& filter)
 {
     // The name and unit columns are made room for here, so labelling a line only fills them in.
-    return connection.query(QStringLiteral("SELECT i.*, i.product_id AS name, '' AS unit FROM sales_history s "
-                                           "JOIN sale_items i ON i.sale_id = s.id WHERE %1 ORDER BY %2, i.id")
-                                .arg(filter.condition, kSaleHistoryOrder),
+    return connection.query(QStringLiteral("SELECT %1, i.product_id AS name, '' AS unit FROM sales_history s "
+                                           "JOIN sale_items i ON i.sale_id = s.id WHERE %2 ORDER BY %3, i.id")
+                                .arg(kSaleLineColumns, filter.condition, kSaleHistoryOrder),
                             filter.arguments);
 }
 

@@ -144,13 +144,15 @@ Json insertCardFee(Connection& connection, const OfflineSale& sale, const SaleCh
 
 void insertLines(Connection& connection, const Clock& clock, const OfflineSale& sale, const QString& cashierId)
 {
+    // Each line comes with its sale's time as the header has it, so the trigger that keeps it only checks it.
+    const QString soldAt = toIsoLocal(sale.occurredAt);
     for (const SaleLine& line : sale.items) {
         connection.execute(QStringLiteral("INSERT INTO sale_items (sale_id, product_id, quantity, unit_price, "
-                                          "unit_cost_at_sale) VALUES (?, ?, ?, ?, ?)"),
+                                          "unit_cost_at_sale, sold_at) VALUES (?, ?, ?, ?, ?, ?)"),
                            {sale.transactionId, line.productId, line.quantity, line.unitPrice,
-                            productCost(connection, line.productId)});
+                            productCost(connection, line.productId), soldAt});
         moveBranchStock(connection, clock,
-                        {.occurredAt = toIsoLocal(sale.occurredAt),
+                        {.occurredAt = soldAt,
                          .branchId = sale.branchId,
                          .productId = line.productId,
                          .movementType = QStringLiteral("SALE"),

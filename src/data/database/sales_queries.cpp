@@ -4,6 +4,7 @@
 #include "core/json.h"
 #include "core/text_format.h"
 #include "data/database/local_database.h"
+#include "data/database/sale_line_times.h"
 #include "data/database/sale_upload_row.h"
 #include "data/database/sales_history_query.h"
 #include "data/database/sales_store.h"
@@ -96,10 +97,11 @@ QCoro::Task<QList<Row>> SalesStore::salesHistory(QString branchId)
 QCoro::Task<QList<Row>> SalesStore::saleItems(QString saleId)
 {
     auto running = m_database.run([saleId](Connection& connection) {
-        return connection.query(QStringLiteral("SELECT i.*, COALESCE(p.name, i.product_id) AS name, "
+        return connection.query(QStringLiteral("SELECT %1, COALESCE(p.name, i.product_id) AS name, "
                                                "COALESCE(p.unit, '') AS unit FROM sale_items i "
                                                "LEFT JOIN products p ON p.id = i.product_id WHERE i.sale_id = ? "
-                                               "ORDER BY i.id"),
+                                               "ORDER BY i.id")
+                                    .arg(kSaleLineColumns),
                                 {saleId});
     });
     co_return co_await std::move(running);

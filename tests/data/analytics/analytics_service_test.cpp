@@ -258,6 +258,29 @@ private Q_SLOTS:
         QCOMPARE(toJsonText(insights["generatedAt"]), QStringLiteral("\"2024-03-05T03:00:00.000Z\""));
     }
 
+    // A line counts with its sale however the two were written: before its header, or with the sale moved into
+    // the period, or out of it, after its lines.
+    void localAnalysisFollowsEachLineToItsSale()
+    {
+        AnalyticsFixture fixture;
+        fixture.product(QStringLiteral("P1"), QStringLiteral("Kopi"));
+        fixture.product(QStringLiteral("P2"), QStringLiteral("Roti"));
+        fixture.item(QStringLiteral("S1"), QStringLiteral("P1"), 2, 5000);
+        fixture.sale(QStringLiteral("S1"), QStringLiteral("2024-03-05T08:00:00.000"), 10000);
+        fixture.sale(QStringLiteral("S2"), QStringLiteral("2024-01-05T08:00:00.000"), 20000);
+        fixture.item(QStringLiteral("S2"), QStringLiteral("P2"), 4, 5000);
+        fixture.sql(QStringLiteral("UPDATE sales_history SET occurred_at = '2024-03-04T10:00:00.000' WHERE id = 'S2'"));
+        fixture.sale(QStringLiteral("S3"), QStringLiteral("2024-03-04T11:00:00.000"), 7000);
+        fixture.item(QStringLiteral("S3"), QStringLiteral("P1"), 7, 1000);
+        fixture.sql(QStringLiteral("UPDATE sales_history SET occurred_at = '2024-01-04T10:00:00.000' WHERE id = 'S3'"));
+
+        const Json dashboard = awaitTask(fixture.service->getLocalDashboard(QStringLiteral("BR-1")));
+        QCOMPARE(
+            toJsonText(dashboard["topProducts"]),
+            QStringLiteral(R"([{"product_name":"Roti","category":"Umum","total_sold":4.0,"total_revenue":20000.0},)"
+                           R"({"product_name":"Kopi","category":"Umum","total_sold":2.0,"total_revenue":10000.0}])"));
+    }
+
     void aPeriodWithoutSalesSaysSo()
     {
         AnalyticsFixture fixture;

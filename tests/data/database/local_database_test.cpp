@@ -152,6 +152,7 @@ private Q_SLOTS:
                                                   "idx_local_sale_splits_sale",
                                                   "idx_products_barcode",
                                                   "idx_purchase_returns_item",
+                                                  "idx_sale_items_period_lines",
                                                   "idx_sale_items_sale",
                                                   "idx_sale_items_sale_costs",
                                                   "idx_sales_history_branch_period",

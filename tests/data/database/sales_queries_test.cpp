@@ -1,7 +1,5 @@
 #include "core/app_error.h"
-#include "data/database/database_opening.h"
 #include "data/database/sales_store.h"
-#include "data/database/sqlite/connection.h"
 #include "database_test_support.h"
 #include "sales_test_fixture.h"
 #include "support/eventually.h"
@@ -10,8 +8,6 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <QThread>
-
-#include <algorithm>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -135,22 +131,11 @@ private Q_SLOTS:
         bookLedger(f);
         f.exec("UPDATE sales_history SET rowid = 90000 WHERE id = 'B'");
         makeOlderFile(f);
-        QList<double> shares;
-        f.sql([&shares](Connection& connection) {
-            runOpenStep(connection, [&shares](double share) { shares.append(share); });
-        });
-
-        QVERIFY(shares.size() > 2);
-        QVERIFY(std::is_sorted(shares.cbegin(), shares.cend()));
-        QCOMPARE(shares.last(), 1.0);
+        QVERIFY(SalesFixture::toldAStepwiseUpdate(f.runOpenStepAgain()));
         QCOMPARE(awaitTask(f.sales.salesSummary("BRANCH-001")).itemsSold, 9);
         f.exec("UPDATE sale_items SET returned_quantity = 1 WHERE sale_id = 'A' AND product_id = 'SKU-001'");
         QCOMPARE(awaitTask(f.sales.salesSummary("BRANCH-001")).itemsSold, 8);
-        shares.clear();
-        f.sql([&shares](Connection& connection) {
-            runOpenStep(connection, [&shares](double share) { shares.append(share); });
-        });
-        QVERIFY(shares.isEmpty());
+        QVERIFY(f.runOpenStepAgain().isEmpty());
     }
 
     // What the update of an older file has done reaches the main thread while the file opens.

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/fake_clock.h"
+#include "data/database/database_opening.h"
 #include "data/database/local_database.h"
 #include "data/database/sales_store.h"
 #include "support/await_task.h"
 #include "support/temp_data_folder.h"
 
 #include <QUuid>
+
+#include <algorithm>
 
 namespace tessaly::testing {
 
@@ -87,6 +90,22 @@ struct SalesFixture {
     {
         const OfflineSale made = sale(id, std::move(lines));
         awaitTask(sales.recordSale(made, cash(made.total())));
+    }
+
+    // Runs the open step again, as the next open of the file does, and returns what it said of a one-off update.
+    QList<double> runOpenStepAgain()
+    {
+        QList<double> shares;
+        sql([&shares](Connection& connection) {
+            runOpenStep(connection, [&shares](double share) { shares.append(share); });
+        });
+        return shares;
+    }
+
+    // Whether the shares told an update done in several steps, each further on, up to all of it.
+    static bool toldAStepwiseUpdate(const QList<double>& shares)
+    {
+        return shares.size() > 2 && std::is_sorted(shares.cbegin(), shares.cend()) && shares.last() == 1.0;
     }
 };
 
