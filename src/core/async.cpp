@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFuture>
 #include <QThread>
@@ -60,6 +61,16 @@ QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
     co_await future;
     if (*failure)
         std::rethrow_exception(*failure);
+}
+
+QThreadPool* backgroundPool()
+{
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool;
+        qAddPostRoutine([] { backgroundPool()->waitForDone(); });
+        return created;
+    }();
+    return pool;
 }
 
 void releaseOn(std::shared_ptr<void> object)

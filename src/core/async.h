@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/thread_priority.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -23,6 +25,9 @@ void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report 
 namespace detail {
 // Runs work on the pool (the global pool when null) and rethrows the exception it ended with.
 QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work);
+// The pool of long work (runLongOffThread). Its threads run nothing else, so they may stay at the lowered priority
+// that such work takes; the application waits for its work when it quits, as it does for the global pool's.
+QThreadPool* backgroundPool();
 // Drops the last reference to the object on the global pool.
 void releaseOn(std::shared_ptr<void> object);
 }  // namespace detail
@@ -62,15 +67,19 @@ public:
     LentPoolPlace& operator=(const LentPoolPlace&) = delete;
 };
 
-// runOffThread for long work, such as copying or encrypting a whole database: its place in the pool is lent out
-// while it runs (LentPoolPlace).
+// runOffThread for long work, such as copying or encrypting a whole database: on a pool of its own, at a priority
+// below the window's for the processor and the disk (lowerThisThreadsPriority), so that the window's thread gets a
+// core and its pages first and Qt's painting, which hands work to the global pool and waits for it, finds that pool
+// free.
 template <typename Fn>
 auto runLongOffThread(Fn fn)
 {
-    return runOffThread([fn = std::move(fn)]() mutable {
-        const LentPoolPlace lent;
-        return fn();
-    });
+    return runOffThread(
+        [fn = std::move(fn)]() mutable {
+            lowerThisThreadsPriority();
+            return fn();
+        },
+        detail::backgroundPool());
 }
 
 // Runs work(begin, end) over [0, count) in slices, one per core, on the global pool and returns when every slice is
