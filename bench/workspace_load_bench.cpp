@@ -10,6 +10,7 @@
 // memory and its heap in use (without what the allocator holds free) with a window loaded and what its load let go
 // freed (the most of the iterations).
 
+#include "core/async.h"
 #include "core/fake_clock.h"
 #include "data/database/local_database.h"
 #include "data/database/sqlite/statement.h"
@@ -191,11 +192,11 @@ void newWindowLoads(benchmark::State& state, const std::function<LoadedWindow(Ti
         // Neither what the load let go, freed on the pool, nor closing the window is part of its load; the next
         // window starts once the last one is freed, as a sign-in after a sign-out does.
         state.PauseTiming();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         loadedOwnMb = std::max(loadedOwnMb, bench::processMemoryMb("RssAnon"));
         loadedHeapMb = std::max(loadedHeapMb, bench::heapInUseMb());
         loaded.window.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         state.ResumeTiming();
     }
     pauses.report(state);

@@ -45,6 +45,24 @@ void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report)
     guardAction(context, std::move(task), std::move(report));
 }
 
+namespace {
+
+struct WorkPool {
+    QThreadPool pool;
+
+    // Its threads end before the application does: work that drew text (a PDF, say) leaves font caches with its
+    // thread, and those can only be freed while the application's fonts exist.
+    WorkPool() { qAddPostRoutine([] { workPool()->waitForDone(); }); }
+};
+
+}  // namespace
+
+QThreadPool* workPool()
+{
+    static WorkPool work;
+    return &work.pool;
+}
+
 namespace detail {
 
 QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
@@ -57,7 +75,7 @@ QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
             *failure = std::current_exception();
         }
     };
-    QFuture<void> future = QtConcurrent::run(pool ? pool : QThreadPool::globalInstance(), std::move(guarded));
+    QFuture<void> future = QtConcurrent::run(pool ? pool : workPool(), std::move(guarded));
     co_await future;
     if (*failure)
         std::rethrow_exception(*failure);
@@ -75,19 +93,19 @@ QThreadPool* backgroundPool()
 
 void releaseOn(std::shared_ptr<void> object)
 {
-    static_cast<void>(QtConcurrent::run([object = std::move(object)]() mutable { object.reset(); }));
+    static_cast<void>(QtConcurrent::run(workPool(), [object = std::move(object)]() mutable { object.reset(); }));
 }
 
 }  // namespace detail
 
 LentPoolPlace::LentPoolPlace()
 {
-    QThreadPool::globalInstance()->releaseThread();
+    workPool()->releaseThread();
 }
 
 LentPoolPlace::~LentPoolPlace()
 {
-    QThreadPool::globalInstance()->reserveThread();
+    workPool()->reserveThread();
 }
 
 QCoro::Task<> inParallelSlices(qsizetype count, std::function<void(qsizetype, qsizetype)> work)

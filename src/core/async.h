@@ -22,13 +22,17 @@ using ErrorReporter = std::function<void(const QString& errorText)>;
 // "Failed to <context>: <error>" and hands its text to the reporter. Nothing that fails is dropped silently.
 void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report = {});
 
+// The pool the program's own work runs on, one thread per core. Qt's painting hands parts of large fills to its
+// global pool and waits for them: kept free of our work, that pool answers at once however long our work runs.
+QThreadPool* workPool();
+
 namespace detail {
-// Runs work on the pool (the global pool when null) and rethrows the exception it ended with.
+// Runs work on the pool (the work pool when null) and rethrows the exception it ended with.
 QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work);
 // The pool of long work (runLongOffThread). Its threads run nothing else, so they may stay at the lowered priority
 // that such work takes; the application waits for its work when it quits, as it does for the global pool's.
 QThreadPool* backgroundPool();
-// Drops the last reference to the object on the global pool.
+// Drops the last reference to the object on the work pool.
 void releaseOn(std::shared_ptr<void> object);
 }  // namespace detail
 
@@ -49,16 +53,16 @@ QCoro::Task<std::invoke_result_t<Fn>> runOffThread(Fn fn, QThreadPool* pool = nu
     }
 }
 
-// Destroys the value on the global pool: freeing a large list of small objects would pause the caller's thread.
+// Destroys the value on the work pool: freeing a large list of small objects would pause the caller's thread.
 template <typename T>
 void releaseOffThread(T value)
 {
     detail::releaseOn(std::make_shared<T>(std::move(value)));
 }
 
-// Lends the calling thread's place in the global pool out while it lives, so that the pool may start other work
-// meanwhile; only on a thread of that pool. For long work there: Qt's painting on the window's thread hands work to
-// the global pool and waits for it, and would otherwise wait until the long work ends.
+// Lends the calling thread's place in the work pool out while it lives, so that the pool may start other work
+// meanwhile; only on a thread of that pool. For long work there: a list sorted for the window or a read's rows made
+// meanwhile would otherwise wait until it ends.
 class LentPoolPlace {
 public:
     LentPoolPlace();
@@ -67,10 +71,9 @@ public:
     LentPoolPlace& operator=(const LentPoolPlace&) = delete;
 };
 
-// runOffThread for long work, such as copying or encrypting a whole database: on a pool of its own, at a priority
-// below the window's for the processor and the disk (lowerThisThreadsPriority), so that the window's thread gets a
-// core and its pages first and Qt's painting, which hands work to the global pool and waits for it, finds that pool
-// free.
+// runOffThread for long work, such as copying or encrypting a whole database: on a pool of its own, which leaves the
+// work pool's places to shorter work, at a priority below the window's for the processor and the disk
+// (lowerThisThreadsPriority), so that the window's thread gets a core and its pages first.
 template <typename Fn>
 auto runLongOffThread(Fn fn)
 {
@@ -82,7 +85,7 @@ auto runLongOffThread(Fn fn)
         detail::backgroundPool());
 }
 
-// Runs work(begin, end) over [0, count) in slices, one per core, on the global pool and returns when every slice is
+// Runs work(begin, end) over [0, count) in slices, one per core, on the work pool and returns when every slice is
 // done; the first failure is rethrown then.
 QCoro::Task<> inParallelSlices(qsizetype count, std::function<void(qsizetype begin, qsizetype end)> work);
 

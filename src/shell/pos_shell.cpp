@@ -23,7 +23,10 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tessaly {
 
@@ -162,18 +165,37 @@ void PosShell::resizeEvent(QResizeEvent* event)
 void PosShell::buildPages()
 {
     for (int page = 0; page < kPageCount; ++page)
-        m_pages->addWidget(buildPage(page, *m_workspace, *this, nullptr));
+        m_pages->addWidget(new QWidget);
     m_commercialPageRole = m_workspace->activeRole();
+    makePage(m_workspace->data().pageIndex);
+    QTimer::singleShot(0, this, &PosShell::makeNextPage);
+}
+
+void PosShell::makePage(int page)
+{
+    QWidget* previous = m_pages->widget(page);
+    m_pages->insertWidget(page, buildPage(page, *m_workspace, *this, nullptr));
+    m_pages->removeWidget(previous);
+    previous->hide();
+    previous->deleteLater();
+    m_pageMade[size_t(page)] = true;
+}
+
+void PosShell::makeNextPage()
+{
+    const auto next = std::find(m_pageMade.cbegin(), m_pageMade.cend(), false);
+    if (next == m_pageMade.cend())
+        return;
+    makePage(int(next - m_pageMade.cbegin()));
+    QTimer::singleShot(0, this, &PosShell::makeNextPage);
 }
 
 void PosShell::rebuildCommercialPage()
 {
-    // The commercial page keeps state that belongs to one role: a new role gets a fresh page.
-    QWidget* previous = m_pages->widget(kCommercialPage);
-    m_pages->insertWidget(kCommercialPage, buildPage(kCommercialPage, *m_workspace, *this, nullptr));
-    m_pages->removeWidget(previous);
-    previous->hide();
-    previous->deleteLater();
+    // The commercial page keeps state that belongs to one role: a new role gets a fresh page. One not made yet
+    // will be made for the role of that moment.
+    if (m_pageMade[size_t(kCommercialPage)])
+        makePage(kCommercialPage);
     m_commercialPageRole = m_workspace->activeRole();
 }
 
@@ -195,6 +217,8 @@ void PosShell::refresh()
     m_bottomNavigation->setCurrentPage(data.pageIndex);
     m_statusBar->refresh(data);
     m_drawer->refresh();
+    if (!m_pageMade[size_t(data.pageIndex)])
+        makePage(data.pageIndex);
     m_pages->setCurrentIndex(data.pageIndex);
     applyLayout();
 }

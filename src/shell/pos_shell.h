@@ -1,9 +1,11 @@
 #pragma once
 
+#include "workspace/page_titles.h"
 #include "workspace/shell_actions.h"
 
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,7 +24,8 @@ class Workspace;
 struct WorkspaceInputs;
 
 // The main window of the signed-in user. It owns the workspace, builds the 14 pages once (page 12 anew when
-// the role changes) and lays them out by its width: wide (1100 px and more) with the side menu and the status
+// the role changes): the page shown with the window, the others one per pass of the event loop after it, so that
+// making the window never holds its thread for all of them at once. It lays them out by its width: wide (1100 px and more) with the side menu and the status
 // bar; compact with the drawer; below 700 px with the bottom navigation bar as well. Object name "posShell".
 class PosShell final : public QWidget, public ShellActions {
     Q_OBJECT
@@ -64,8 +67,12 @@ private:
     // The roles the menus and page 12 were made for.
     std::optional<QString> m_menuRole;
     QString m_commercialPageRole;
+    // Whether each page has been made; the stack holds an empty stand-in for the others.
+    std::array<bool, kPageCount> m_pageMade{};
 
     void buildPages();
+    void makePage(int page);
+    void makeNextPage();
     void rebuildCommercialPage();
     void refresh();
     void applyLayout();

@@ -53,16 +53,21 @@ class AsyncAndClockTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The work runs on a thread of the work pool; Qt's global pool, which painting waits on, is left alone.
     void runOffThreadReturnsAndRethrows()
     {
         const auto caller = QThread::currentThread();
         QThread* worker = nullptr;
-        const int value = awaitTask(runOffThread([&worker] {
+        int globalPoolBusy = -1;
+        const int value = awaitTask(runOffThread([&worker, &globalPoolBusy] {
             worker = QThread::currentThread();
+            globalPoolBusy = QThreadPool::globalInstance()->activeThreadCount();
             return 42;
         }));
         QCOMPARE(value, 42);
         QVERIFY(worker != caller);
+        QVERIFY(workPool()->contains(worker));
+        QCOMPARE(globalPoolBusy, 0);
         QVERIFY_THROWS_EXCEPTION(StateError,
                                  awaitTask(runOffThread([]() -> int { throw StateError(QStringLiteral("x")); })));
     }
@@ -76,7 +81,7 @@ private Q_SLOTS:
             delete number;
         });
         releaseToSystem(std::move(value));
-        QThreadPool::globalInstance()->waitForDone();
+        workPool()->waitForDone();
         QVERIFY(destroyedOn.load() != nullptr);
         QVERIFY(destroyedOn.load() != QThread::currentThread());
     }
@@ -85,7 +90,7 @@ private Q_SLOTS:
     // holders here, which end only after the extra work ran, would time out.
     void lentPoolPlacesLetOtherWorkStart()
     {
-        QThreadPool* pool = QThreadPool::globalInstance();
+        QThreadPool* pool = workPool();
         pool->waitForDone();
         const int places = pool->maxThreadCount();
         QSemaphore holding;
@@ -106,14 +111,16 @@ private Q_SLOTS:
         QCOMPARE(pool->activeThreadCount(), 0);
     }
 
-    // Long work runs beside the global pool, which Qt's painting needs, at a priority below the caller's.
-    void longWorkRunsBesideTheGlobalPoolAndGivesWay()
+    // Long work runs beside the pools of shorter work, Qt's and ours, at a priority below the caller's.
+    void longWorkRunsBesideThePoolsAndGivesWay()
     {
         const int callerNice = threadNice();
-        const auto [inGlobalPool, workNice] = awaitTask(runLongOffThread([] {
-            return std::pair{QThreadPool::globalInstance()->contains(QThread::currentThread()), threadNice()};
+        const auto [inAPool, workNice] = awaitTask(runLongOffThread([] {
+            const QThread* thread = QThread::currentThread();
+            return std::pair{QThreadPool::globalInstance()->contains(thread) || workPool()->contains(thread),
+                             threadNice()};
         }));
-        QVERIFY(!inGlobalPool);
+        QVERIFY(!inAPool);
 #ifdef Q_OS_LINUX
         QVERIFY(workNice >= 10);
 #endif

@@ -29,6 +29,16 @@ ShellFixture::~ShellFixture()
 
 PosShell& ShellFixture::open(const QString& role, QSize size)
 {
+    QSignalSpy loaded(&start(role, size).workspace(), &Workspace::loaded);
+    // Waits as long as the first full load takes, so that it never overwrites what a test sets afterwards.
+    while (loaded.isEmpty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    settle();
+    return *shell;
+}
+
+PosShell& ShellFixture::start(const QString& role, QSize size)
+{
     const Cashier user{QStringLiteral("KSR-7"), QStringLiteral("Rina"), QStringLiteral("246810"), role, true};
     awaitTask(AccountStore(database).saveCashier(user));
     // Today's safety backup counts as made: its notice would come before the ones the tests look for.
@@ -42,13 +52,8 @@ PosShell& ShellFixture::open(const QString& role, QSize size)
     shell = std::make_unique<PosShell>(
         WorkspaceInputs{database, company, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session},
                         clock, folder.platform().services, folder.platform().plugins(), [this] { ++signOuts; }, [] {}});
-    QSignalSpy loaded(&workspace(), &Workspace::loaded);
     shell->resize(size);
     shell->show();
-    // Waits as long as the first full load takes, so that it never overwrites what a test sets afterwards.
-    while (loaded.isEmpty())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    settle();
     return *shell;
 }
 

@@ -34,6 +34,8 @@ struct ShellFixture {
 
     // Saves the account "KSR-7" (Rina) with the role, opens the window for it and waits for its first loads.
     PosShell& open(const QString& role, QSize size = {1366, 768});
+    // The same window shown, before any of its events ran.
+    PosShell& start(const QString& role, QSize size = {1366, 768});
     Workspace& workspace();
     // One state change of the workspace, as the loads and pages make them.
     void set(const std::function<void(WorkspaceData&)>& edit);

@@ -257,6 +257,20 @@ private Q_SLOTS:
         QCOMPARE(child<QLabel>(drawer, "drawerUserRole")->text(), QStringLiteral("KASIR"));
     }
 
+    void aPageIsMadeWhenItIsOpenedBeforeItsTurn()
+    {
+        ShellFixture f;
+        PosShell& shell = f.start(QStringLiteral("Admin"));
+        auto* pages = child<QStackedWidget>(&shell, "pages");
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("posPage"));
+        shell.openPage(8);
+        QCOMPARE(pages->currentIndex(), 8);
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("auditPage"));
+        QVERIFY(pages->currentWidget()->isVisible());
+        EVENTUALLY_VERIFY(pages->widget(13)->objectName() == QStringLiteral("financialPage"));
+        QCOMPARE(pages->count(), 14);
+    }
+
     void aNewRoleGetsAFreshCommercialPage()
     {
         ShellFixture f;

@@ -1,12 +1,17 @@
 #include "ui/lists/collection_model.h"
 
+#include "core/async.h"
+
+#include <utility>
+
 namespace tessaly {
 
 CollectionModel::CollectionModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void CollectionModel::setItems(QList<ListEntry> entries, CollectionRowSource rowOf)
+void CollectionModel::setIndex(ListIndex index, CollectionRowSource rowOf)
 {
-    m_index = ListIndex(std::move(entries));
+    // A long list's entries take a while to free: they go on the pool.
+    releaseOffThread(std::exchange(m_index, std::move(index)));
     m_rowOf = std::move(rowOf);
     refilter();
 }

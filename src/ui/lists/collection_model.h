@@ -57,8 +57,8 @@ public:
 
     explicit CollectionModel(QObject* parent = nullptr);
 
-    // Replaces the items: their entries, in the order of the page's list, and the source of their rows.
-    void setItems(QList<ListEntry> entries, CollectionRowSource rowOf);
+    // Replaces the items: the index of their entries, in the order of the page's list, and the source of their rows.
+    void setIndex(ListIndex index, CollectionRowSource rowOf);
     void setQuery(const QString& query);
     void setSortCode(const QString& sortCode);
     void setSelection(const QSet<QString>& selection);
@@ -66,6 +66,7 @@ public:
     void setCheckable(bool checkable);
 
     QString query() const { return m_query; }
+    QString sortCode() const { return m_sortCode; }
     qsizetype totalCount() const { return m_index.size(); }
     // The ids of the rows shown, in their order.
     const QStringList& visibleIds() const { return m_visibleIds; }

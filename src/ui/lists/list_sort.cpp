@@ -84,6 +84,7 @@ ListIndex presortedListIndex(QList<ListEntry> entries, const QString& sortCode)
 {
     ListIndex index(std::move(entries));
     index.visible(QString(), sortCode);
+    index.makeSearchTexts();
     return index;
 }
 
@@ -108,6 +109,15 @@ const QList<qsizetype>& ListIndex::order(bool byId)
     return *order;
 }
 
+void ListIndex::makeSearchTexts()
+{
+    if (m_searchTexts.size() == m_entries.size())
+        return;
+    m_searchTexts.reserve(m_entries.size());
+    for (const ListEntry& entry : std::as_const(m_entries))
+        m_searchTexts.append(searchTextOf(entry.searchFields));
+}
+
 QList<qsizetype> ListIndex::visible(const QString& query, const QString& sortCode)
 {
     const QList<qsizetype>& sorted = order(sortsById(sortCode));
@@ -116,11 +126,7 @@ QList<qsizetype> ListIndex::visible(const QString& query, const QString& sortCod
     const QStringList terms = searchTerms(query);
     std::vector<char> matches;
     if (!terms.isEmpty()) {
-        if (m_searchTexts.size() != m_entries.size()) {
-            m_searchTexts.reserve(m_entries.size());
-            for (const ListEntry& entry : std::as_const(m_entries))
-                m_searchTexts.append(searchTextOf(entry.searchFields));
-        }
+        makeSearchTexts();
         matches.resize(size_t(m_entries.size()));
         for (qsizetype position = 0; position < m_entries.size(); ++position)
             matches[size_t(position)] = containsAllTerms(m_searchTexts.at(position), terms) ? 1 : 0;

@@ -44,6 +44,8 @@ public:
     // a key the first time it is asked for, and their search texts are made at the first search; after that a
     // search only filters. So a list shows its first rows without lower-casing every text of every item.
     QList<qsizetype> visible(const QString& query, const QString& sortCode);
+    // Makes the search texts ahead of the first search.
+    void makeSearchTexts();
 
 private:
     QList<ListEntry> m_entries;
@@ -56,8 +58,8 @@ private:
     const QList<qsizetype>& order(bool byId);
 };
 
-// An index of the entries with the order of the sort code sorted ahead, as a reload makes it (on the thread pool for
-// a long list), so that the list's first screen sorts nothing.
+// An index of the entries with the order of the sort code sorted and the search texts made ahead, as a reload makes
+// it (on the thread pool for a long list), so that neither the list's first screen nor its first search waits.
 ListIndex presortedListIndex(QList<ListEntry> entries, const QString& sortCode);
 // The texts in ascending order of their character codes.
 QStringList sortedTexts(const QSet<QString>& texts);

@@ -1,5 +1,7 @@
 #include "ui/lists/master_list.h"
 
+#include "core/async.h"
+
 #include "ui/lists/bulk_selection_bar.h"
 #include "ui/lists/collection_view.h"
 #include "ui/lists/empty_collection.h"
@@ -91,7 +93,37 @@ bool MasterList::eventFilter(QObject* watched, QEvent* event)
 
 void MasterList::setItems(QList<ListEntry> entries, CollectionRowSource rowOf)
 {
-    m_model->setItems(std::move(entries), std::move(rowOf));
+    const int generation = ++m_itemsGeneration;
+    if (entries.size() <= kIndexInPlaceLimit) {
+        applyIndex(ListIndex(std::move(entries)), std::move(rowOf));
+        return;
+    }
+    // The rows of the list before refer to the page's earlier items: they go at once.
+    m_indexing = true;
+    m_model->setIndex(ListIndex(), {});
+    refresh();
+    runAction(QStringLiteral("sort the list"),
+              indexOffThread(this, generation, std::move(entries), m_model->sortCode(), std::move(rowOf)));
+}
+
+QCoro::Task<> MasterList::indexOffThread(QPointer<MasterList> list, int generation, QList<ListEntry> entries,
+                                         QString sortCode, CollectionRowSource rowOf)
+{
+    auto sorting = runOffThread([entries = std::move(entries), sortCode]() mutable {
+        return presortedListIndex(std::move(entries), sortCode);
+    });
+    ListIndex index = co_await std::move(sorting);
+    if (!list || list->m_itemsGeneration != generation) {
+        releaseOffThread(std::move(index));
+        co_return;
+    }
+    list->applyIndex(std::move(index), std::move(rowOf));
+}
+
+void MasterList::applyIndex(ListIndex index, CollectionRowSource rowOf)
+{
+    m_indexing = false;
+    m_model->setIndex(std::move(index), std::move(rowOf));
     refresh();
 }
 
@@ -145,7 +177,7 @@ void MasterList::insertBelowHeader(QWidget* widget)
 void MasterList::refresh()
 {
     const qsizetype shown = m_model->rowCount();
-    const bool loading = m_loading && m_model->totalCount() == 0;
+    const bool loading = m_indexing || (m_loading && m_model->totalCount() == 0);
     m_countLine->setCountText(loading ? loadingCountText()
                                       : listCountText(m_setup.page, shown, m_model->totalCount(), m_model->query()));
     if (m_bulkBar)

@@ -4,9 +4,12 @@
 #include "ui/lists/collection_model.h"
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -53,7 +56,8 @@ class MasterList final : public QWidget {
 public:
     explicit MasterList(MasterListSetup setup, QWidget* parent = nullptr);
 
-    // The page's items (their entries made once per reload) and the source of their rows.
+    // The page's items (their entries made once per reload) and the source of their rows. A long list is sorted
+    // on the thread pool; meanwhile it shows as loading.
     void setItems(QList<ListEntry> entries, CollectionRowSource rowOf);
     void setListMode(bool listMode);
     void setSortCode(const QString& sortCode);
@@ -109,7 +113,13 @@ private:
     EmptyStateText m_noMatches;
     bool m_listMode = false;
     bool m_loading = false;
+    // Counts the lists handed in, so that only the last one sorted on the pool is shown.
+    int m_itemsGeneration = 0;
+    bool m_indexing = false;
 
+    static QCoro::Task<> indexOffThread(QPointer<MasterList> list, int generation, QList<ListEntry> entries,
+                                        QString sortCode, CollectionRowSource rowOf);
+    void applyIndex(ListIndex index, CollectionRowSource rowOf);
     // Count, selection bar, column header and empty state after the rows shown have changed.
     void refresh();
 };

@@ -34,7 +34,7 @@ private Q_SLOTS:
     {
         CollectionModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setItems(threeCustomers(), rowOf);
+        model.setIndex(ListIndex(threeCustomers()), rowOf);
         QCOMPARE(model.visibleIds(), (QStringList{"C-1", "C-2", "C-3"}));
         QCOMPARE(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("Pelanggan 1"));
 
@@ -58,7 +58,7 @@ private Q_SLOTS:
 
         model.setQuery(QStringLiteral("jakarta"));
         QCOMPARE(model.rowCount(), 0);
-        model.setItems({}, rowOf);
+        model.setIndex(ListIndex(), rowOf);
         QCOMPARE(model.totalCount(), 0);
     }
 
@@ -66,7 +66,7 @@ private Q_SLOTS:
     {
         CollectionModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        model.setItems(threeCustomers(), rowOf);
+        model.setIndex(ListIndex(threeCustomers()), rowOf);
         model.setCheckable(false);
         QVERIFY(!model.data(model.index(0), Qt::CheckStateRole).isValid());
         QVERIFY(!model.flags(model.index(0)).testFlag(Qt::ItemIsUserCheckable));

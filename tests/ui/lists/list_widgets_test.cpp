@@ -1,6 +1,7 @@
 #include "sample_customer_list.h"
 
 #include "core/app_locale.h"
+#include "core/async.h"
 #include "ui/elided_label.h"
 #include "ui/lists/bulk_selection_bar.h"
 #include "ui/lists/collection_delegate.h"
@@ -12,6 +13,7 @@
 #include "ui/lists/page_header.h"
 #include "ui/theme/theme.h"
 
+#include "support/eventually.h"
 #include "support/test_registry.h"
 
 #include <QAction>
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -328,6 +331,41 @@ private Q_SLOTS:
         QSignalSpy asked(&none.list(), &MasterList::emptyActionRequested);
         none.list().emptyState()->actionButton()->click();
         QCOMPARE(asked.size(), 1);
+    }
+
+    void aLongListShowsAsLoadingUntilItIsSortedOnThePool()
+    {
+        const int count = int(kIndexInPlaceLimit) + 1;
+        QList<ListEntry> entries;
+        for (int index = 0; index < count; ++index)
+            entries.append(listEntry(QStringLiteral("C-%1").arg(index),
+                                     QStringLiteral("Pelanggan %1").arg(count - index, 5, 10, QLatin1Char('0')), {}));
+        const auto rowOf = [](qsizetype position) {
+            CollectionRow row;
+            row.title = QString::number(position);
+            return row;
+        };
+        SampleCustomerList sample(0);
+        MasterList& list = sample.list();
+        list.setItems(entries, rowOf);
+        QCOMPARE(list.model()->rowCount(), 0);
+        QCOMPARE(list.countLine()->countText(), QStringLiteral("Memuat\u2026"));
+        QCOMPARE(list.emptyState()->titleLabel()->text(), QStringLiteral("Memuat data\u2026"));
+
+        EVENTUALLY_COMPARE(list.model()->rowCount(), count);
+        QCOMPARE(list.countLine()->countText(), QStringLiteral("%1 data").arg(count));
+        const QModelIndex first = list.model()->index(0);
+        QCOMPARE(first.data(CollectionModel::ItemIdRole).toString(), QStringLiteral("C-%1").arg(count - 1));
+        QCOMPARE(first.data(Qt::DisplayRole).toString(), QString::number(count - 1));
+
+        // A short list handed in while a long one is sorted stays: the long one comes too late.
+        list.setItems(entries, rowOf);
+        list.setItems({listEntry(QStringLiteral("C-0"), QStringLiteral("Siti"), {})}, rowOf);
+        QCOMPARE(list.model()->rowCount(), 1);
+        workPool()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(list.model()->visibleIds(), QStringList{QStringLiteral("C-0")});
     }
 
     void theColumnHeaderStandsOnlyInListMode()

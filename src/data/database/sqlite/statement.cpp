@@ -1,6 +1,7 @@
 #include "data/database/sqlite/statement.h"
 
 #include "core/app_error.h"
+#include "core/async.h"
 #include "data/database/sqlite/connection.h"
 #include "data/database/sqlite/row_block.h"
 #include "data/database/sqlite/sqlite_error.h"
@@ -225,7 +226,7 @@ QList<std::shared_ptr<void>> Statement::remainingParts(int firstColumn, const st
         block.capture(m_statement);
         if (block.rowCount() == kBlockRows) {
             madeBlocks.append(
-                QtConcurrent::run([full = std::exchange(block, newBlock()), make] { return make(full.rows()); }));
+                QtConcurrent::run(workPool(), [full = std::exchange(block, newBlock()), make] { return make(full.rows()); }));
         }
     } while (step());
     QList<std::shared_ptr<void>> parts;
