@@ -30,7 +30,7 @@ namespace detail {
 // Runs work on the pool (the work pool when null) and rethrows the exception it ended with.
 QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work);
 // The pool of long work (runLongOffThread). Its threads run nothing else, so they may stay at the lowered priority
-// that such work takes; the application waits for its work when it quits, as it does for the global pool's.
+// that such work takes; like the work pool's, they end before the application does.
 QThreadPool* backgroundPool();
 // Drops the last reference to the object on the work pool.
 void releaseOn(std::shared_ptr<void> object);
