@@ -4,8 +4,9 @@
 //   testFlow: "Uji Backup" of that backup;
 //   restoreFlow: "Pulihkan" of that backup (the safe-state check passes: the shop's pending rows are marked sent);
 //   terminalResetFlow: "Reset Data Terminal" with its backup, phrase, authorisation and a server that confirms.
-// Each reports timer_late_ms, the largest delay of a 5 ms timer on the window's thread, and progress_still_ms, the
-// longest time the progress dialog was shown with a bar that neither moved on its own nor changed.
+// Each reports timer_late_ms, the largest delay of a 5 ms timer on the window's thread, busy_ms, the most CPU time
+// the window's thread spent between two ticks, and progress_still_ms, the longest time the progress dialog was shown
+// with a bar that neither moved on its own nor changed.
 
 #include "core/async.h"
 #include "data/database/account_store.h"
@@ -178,6 +179,7 @@ void runFlow(benchmark::State& state, const std::function<QCoro::Task<>(SellingC
 {
     FlowShop& shop = flowShop();
     qint64 late = 0;
+    double busy = 0;
     qint64 still = 0;
     for (auto _ : state) {
         bool ended = false;
@@ -189,9 +191,11 @@ void runFlow(benchmark::State& state, const std::function<QCoro::Task<>(SellingC
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         watch.stop();
         late = std::max(late, watch.lateMs());
+        busy = std::max(busy, watch.busyMs());
         still = std::max(still, progress.longestStillMs());
     }
     state.counters["timer_late_ms"] = double(late);
+    state.counters["busy_ms"] = busy;
     state.counters["progress_still_ms"] = double(still);
     state.SetLabel(shop.actions.notices.value(shop.actions.notices.size() - 1).left(60).toStdString());
 }

@@ -47,19 +47,19 @@ void runAction(const QString& context, QCoro::Task<> task, ErrorReporter report)
 
 namespace {
 
-struct WorkPool {
+// A pool whose threads end before the application does: work that drew text (a PDF, say) leaves font caches with
+// its thread, and those can only be freed while the application's fonts exist.
+struct PoolEndingFirst {
     QThreadPool pool;
 
-    // Its threads end before the application does: work that drew text (a PDF, say) leaves font caches with its
-    // thread, and those can only be freed while the application's fonts exist.
-    WorkPool() { qAddPostRoutine([] { workPool()->waitForDone(); }); }
+    explicit PoolEndingFirst(void (*waitForIt)()) { qAddPostRoutine(waitForIt); }
 };
 
 }  // namespace
 
 QThreadPool* workPool()
 {
-    static WorkPool work;
+    static PoolEndingFirst work([] { workPool()->waitForDone(); });
     return &work.pool;
 }
 
@@ -79,6 +79,12 @@ QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work)
     co_await future;
     if (*failure)
         std::rethrow_exception(*failure);
+}
+
+QThreadPool* backgroundPool()
+{
+    static PoolEndingFirst background([] { backgroundPool()->waitForDone(); });
+    return &background.pool;
 }
 
 void releaseOn(std::shared_ptr<void> object)

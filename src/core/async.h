@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/thread_priority.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -27,6 +29,9 @@ QThreadPool* workPool();
 namespace detail {
 // Runs work on the pool (the work pool when null) and rethrows the exception it ended with.
 QCoro::Task<> runErasedOn(QThreadPool* pool, std::function<void()> work);
+// The pool of long work (runLongOffThread). Its threads run nothing else, so they may stay at the lowered priority
+// that such work takes; like the work pool's, they end before the application does.
+QThreadPool* backgroundPool();
 // Drops the last reference to the object on the work pool.
 void releaseOn(std::shared_ptr<void> object);
 }  // namespace detail
@@ -56,8 +61,8 @@ void releaseOffThread(T value)
 }
 
 // Lends the calling thread's place in the work pool out while it lives, so that the pool may start other work
-// meanwhile; only on a thread of that pool. For long work there, such as a backup's encryption: a list sorted for
-// the window or a read's rows made meanwhile would otherwise wait until it ends.
+// meanwhile; only on a thread of that pool. For long work there: a list sorted for the window or a read's rows made
+// meanwhile would otherwise wait until it ends.
 class LentPoolPlace {
 public:
     LentPoolPlace();
@@ -66,15 +71,18 @@ public:
     LentPoolPlace& operator=(const LentPoolPlace&) = delete;
 };
 
-// runOffThread for long work, such as copying or encrypting a whole database: its place in the pool is lent out
-// while it runs (LentPoolPlace).
+// runOffThread for long work, such as copying or encrypting a whole database: on a pool of its own, which leaves the
+// work pool's places to shorter work, at a priority below the window's for the processor and the disk
+// (lowerThisThreadsPriority), so that the window's thread gets a core and its pages first.
 template <typename Fn>
 auto runLongOffThread(Fn fn)
 {
-    return runOffThread([fn = std::move(fn)]() mutable {
-        const LentPoolPlace lent;
-        return fn();
-    });
+    return runOffThread(
+        [fn = std::move(fn)]() mutable {
+            lowerThisThreadsPriority();
+            return fn();
+        },
+        detail::backgroundPool());
 }
 
 // Runs work(begin, end) over [0, count) in slices, one per core, on the work pool and returns when every slice is

@@ -14,6 +14,13 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>
@@ -28,6 +35,16 @@ QCoro::Task<> failLater(Clock& clock)
 {
     co_await clock.sleep(10ms);
     throw StateError(QStringLiteral("Stok produk tidak mencukupi"));
+}
+
+// The calling thread's nice value where threads have one of their own.
+int threadNice()
+{
+#ifdef Q_OS_LINUX
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+#else
+    return 0;
+#endif
 }
 
 }  // namespace
@@ -92,6 +109,24 @@ private Q_SLOTS:
         pool->waitForDone();
         QCOMPARE(timedOut.load(), 0);
         QCOMPARE(pool->activeThreadCount(), 0);
+    }
+
+    // Long work runs beside the pools of shorter work, Qt's and ours, at a priority below the caller's.
+    void longWorkRunsBesideThePoolsAndGivesWay()
+    {
+        const int callerNice = threadNice();
+        const auto [inAPool, workNice] = awaitTask(runLongOffThread([] {
+            const QThread* thread = QThread::currentThread();
+            return std::pair{QThreadPool::globalInstance()->contains(thread) || workPool()->contains(thread),
+                             threadNice()};
+        }));
+        QVERIFY(!inAPool);
+#ifdef Q_OS_LINUX
+        QVERIFY(workNice >= 10);
+#endif
+        QCOMPARE(threadNice(), callerNice);
+        QVERIFY_THROWS_EXCEPTION(StateError,
+                                 awaitTask(runLongOffThread([] { throw StateError(QStringLiteral("x")); })));
     }
 
     void runActionReportsTheFailure()

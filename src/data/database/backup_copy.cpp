@@ -207,11 +207,10 @@ QCoro::Task<PendingBackup> writeEncryptedBackup(BackupSource source, QString fol
     backup.partial = partialPathOf(backup.target);
     const QString createdAt = toIsoUtc(source.clock.now());
     auto sealing = runLongOffThread([copy, derived, partial = backup.partial, createdAt] {
-        QByteArray plain = readWholeFile(copy);
-        QFile::remove(copy);
-        const BackupEnvelope envelope = sealBackup(std::move(plain), derived.key, derived.salt);
         PacedFileWriter file(partial);
-        writeBackupEnvelope([&file](QByteArrayView piece) { file.write(piece); }, envelope, createdAt);
+        sealBackupFile(copy, derived.key, derived.salt, createdAt,
+                       [&file](QByteArrayView piece) { file.write(piece); });
+        QFile::remove(copy);
         file.commit();
     });
     co_await std::move(sealing);
@@ -223,17 +222,21 @@ QCoro::Task<PendingBackup> writeEncryptedBackup(BackupSource source, QString fol
 QCoro::Task<> decryptBackupInto(QString path, QString password, QString target, ProgressRelay& progress)
 {
     progress.phase(BackupPhase::Decrypting);
-    auto reading = runLongOffThread([path] { return readBackupEnvelope(readWholeFile(path)); });
-    BackupEnvelope envelope = co_await std::move(reading);
+    auto reading = runLongOffThread([path] { return readBackupEnvelope(path); });
+    const BackupEnvelope envelope = co_await std::move(reading);
 
     progress.phase(BackupPhase::DerivingKey);
     auto deriving = runLongOffThread([password, salt = envelope.salt] { return backupKey(password, salt); });
     const QByteArray key = co_await std::move(deriving);
 
     progress.phase(BackupPhase::Decrypting);
-    // The envelope moves into the work: its bytes are decrypted in place and written, and never come back.
-    auto opening = runLongOffThread([envelope = std::move(envelope), key, target]() mutable {
-        writeWholeFile(target, openBackup(std::move(envelope), key));
+    // The plain copy takes its name only once the whole cipher text has proved authentic.
+    auto opening = runLongOffThread([envelope, key, target] {
+        const QString partial = partialPathOf(target);
+        PacedFileWriter file(partial);
+        openBackupFile(envelope, key, [&file](QByteArrayView piece) { file.write(piece); });
+        file.commit();
+        replaceFile(partial, target);
     });
     co_await std::move(opening);
 }

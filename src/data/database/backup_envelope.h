@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 
@@ -26,27 +27,33 @@ void requireBackupPassword(const QString& password);
 QByteArray backupKey(const QString& password, const QByteArray& salt);
 QByteArray randomSalt();
 
-// The byte fields of an envelope; cipherText has the length of the plain copy.
+// Encrypts the plain copy at plainPath under a fresh random nonce and hands the envelope's JSON text to the writer
+// piece by piece: the copy is read, encrypted and encoded a piece at a time and never held whole.
+void sealBackupFile(const QString& plainPath, const QByteArray& key, const QByteArray& salt, const QString& createdAt,
+                    const std::function<void(QByteArrayView)>& write);
+
+// An envelope file as read: its short fields decoded, its cipher text left where it lies in the file (a database's
+// worth of base64 text is never held in memory).
 struct BackupEnvelope {
+    QString path;
     QByteArray salt;
     QByteArray nonce;
-    QByteArray cipherText;
     QByteArray mac;
+    // The cipher text's base64 text: `cipherLength` bytes of the file from `cipherOffset`, or, when the file holds it
+    // short or with escapes (cipherOffset -1), the text itself in `shortCipherText`.
+    qint64 cipherOffset = -1;
+    qint64 cipherLength = 0;
+    QByteArray shortCipherText;
 };
 
-// Encrypts the copy in place under a fresh random nonce; `bytes` holds the cipher text afterwards.
-BackupEnvelope sealBackup(QByteArray&& bytes, const QByteArray& key, const QByteArray& salt);
-// Decrypts in place and returns the plain copy. A failed authentication (wrong password, altered file) is
-// "Kata sandi salah atau file backup rusak".
-QByteArray openBackup(BackupEnvelope&& envelope, const QByteArray& key);
-
-// Hands the envelope's JSON text to the writer piece by piece: the cipher text is encoded a piece at a time and
-// never held twice.
-void writeBackupEnvelope(const std::function<void(QByteArrayView)>& write, const BackupEnvelope& envelope,
-                         const QString& createdAt);
-// Parses the file's text. Malformed JSON is the reader's own FormatError; anything but an object of this format
-// is "File bukan backup terenkripsi Tessaly POS". The cipher text is decoded from where it lies in the text, which
-// is released afterwards, so the envelope is never held as text and as bytes at once beyond the decoding.
-BackupEnvelope readBackupEnvelope(QByteArray&& text);
+// Reads and checks the envelope file piece by piece. Malformed JSON is the reader's own FormatError; anything but an
+// object of this format is "File bukan backup terenkripsi Tessaly POS"; a byte field that is no base64 fails here,
+// before any key is derived.
+BackupEnvelope readBackupEnvelope(const QString& path);
+// Decrypts the cipher text piece by piece and hands the plain copy to the writer. Only once the writer has had the
+// last piece is the authentication checked: a failed one (wrong password, altered file) is "Kata sandi salah atau
+// file backup rusak", and the caller must then throw away what it was given.
+void openBackupFile(const BackupEnvelope& envelope, const QByteArray& key,
+                    const std::function<void(QByteArrayView)>& write);
 
 }  // namespace tessaly

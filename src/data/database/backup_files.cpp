@@ -110,14 +110,6 @@ bool isPartialPath(const QString& path)
     return path.endsWith(kPartialSuffix);
 }
 
-QByteArray readWholeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        failOn(QStringLiteral("File tidak dapat dibaca:"), path, file.errorString());
-    return file.readAll();
-}
-
 PacedFileWriter::PacedFileWriter(const QString& path) : m_file(path)
 {
     openPrivateFile(m_file);
@@ -164,16 +156,6 @@ void flushFileToDisk(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || !syncFileToDisk(file.handle()))
         failOn(QStringLiteral("File tidak dapat ditulis:"), path, file.errorString());
-}
-
-void writeWholeFile(const QString& path, const QByteArray& bytes)
-{
-    const QString partial = partialPathOf(path);
-    PacedFileWriter file(partial);
-    for (qsizetype offset = 0; offset < bytes.size(); offset += kCopyPiece)
-        file.write(QByteArrayView(bytes).sliced(offset, std::min<qsizetype>(kCopyPiece, bytes.size() - offset)));
-    file.commit();
-    replaceFile(partial, path);
 }
 
 void copyFileReplacing(const QString& from, const QString& to)

@@ -2,7 +2,6 @@
 
 #include "core/timestamp.h"
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
@@ -75,11 +74,8 @@ void flushFileToDisk(int descriptor);
 // Flushes a closed file to the disk: a copy that SQLite wrote.
 void flushFileToDisk(const QString& path);
 
-QByteArray readWholeFile(const QString& path);
-// Writes the bytes under the partial name and renames the file into place once it is on the disk, replacing a
-// file of that name; a failure leaves nothing.
-void writeWholeFile(const QString& path, const QByteArray& bytes);
-// Copies the file the same way.
+// Copies the file under the partial name of `to` and renames the copy into place once it is on the disk, replacing
+// a file of that name; a failure leaves nothing.
 void copyFileReplacing(const QString& from, const QString& to);
 // The database, its folders, the backups and the working copies hold every sale, customer and PIN hash: they are
 // made for the owner of the installation alone (files 0600, folders 0700), whatever the process's umask says.

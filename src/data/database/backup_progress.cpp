@@ -9,7 +9,8 @@
 namespace tessaly {
 
 namespace {
-constexpr double kShareStep = 0.01;
+// A tenth of a percent: the copy of a database of gigabytes still moves every few megabytes.
+constexpr double kShareStep = 0.001;
 }  // namespace
 
 ProgressRelay::ProgressRelay(BackupProgressReporter reporter)

@@ -38,7 +38,7 @@ public:
     ProgressRelay& operator=(const ProgressRelay&) = delete;
 
     void phase(BackupPhase phase);
-    // The copy's share; only a rise of at least one percent (or the end) reaches the reporter.
+    // The copy's share; only a rise of at least a tenth of a percent (or the end) reaches the reporter.
     void copied(double share);
 
 private:

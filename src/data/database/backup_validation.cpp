@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
+#include "core/thread_priority.h"
 #include "data/database/schema.h"
 #include "data/database/sqlite/connection.h"
 #include "data/database/sqlite/sqlite_error.h"
@@ -94,6 +95,8 @@ QCoro::Task<> validateBackupFile(QString path)
     auto opening = runOffThread([path] { return Connection::openReadOnly(path); });
     const std::shared_ptr<Connection> connection = co_await std::move(opening);
     auto validating = connection->run([path](Connection& opened) {
+        // Reads the whole file: behind the window's reads, on a thread that ends with this connection.
+        lowerThisThreadsDiskPriority();
         // Closed in the body, on the connection's own thread, whether the checks pass or not.
         struct Closing {
             Connection& connection;

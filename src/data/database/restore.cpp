@@ -236,6 +236,11 @@ QCoro::Task<QString> restoreDatabase(LocalDatabase& database, QString backupPath
         passStep(steps, QStringLiteral("staged-copy-prepared"));
 
         progress.phase(BackupPhase::Replacing);
+        // The write-ahead log goes into the live file on the database's thread: the close below, on this one, then
+        // has next to nothing left to copy or delete.
+        auto checkpointing = database.run(
+            [](Connection& connection) { connection.query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")); });
+        co_await std::move(checkpointing);
         // From closing to the swap nothing waits: no other open of the live file can come in between.
         database.close();
         swapInStagedCopy(livePath, stagedPath, keptPath, steps);

@@ -14,6 +14,8 @@ namespace tessaly {
 
 namespace {
 const int kProgressDialogWidth = 400;
+// The bar's steps over a copy: tenths of a percent, as the copy reports them.
+const int kCopyBarSteps = 1000;
 }  // namespace
 
 class BackupProgressDialog final : public BackdropDialog {
@@ -43,8 +45,8 @@ public:
     {
         m_step->setText(backupPhaseText(progress.phase));
         if (progress.phase == BackupPhase::Copying) {
-            m_bar->setRange(0, 100);
-            m_bar->setValue(int(std::lround(progress.copiedShare * 100)));
+            m_bar->setRange(0, kCopyBarSteps);
+            m_bar->setValue(int(std::lround(progress.copiedShare * kCopyBarSteps)));
         } else {
             // The other steps give no share: the bar moves on its own.
             m_bar->setRange(0, 0);

@@ -49,6 +49,11 @@ void writeEnvelope(const QString& path, const Json& envelope)
     file.write(toJsonBytes(envelope));
 }
 
+QByteArray bulkBytes(BackupFixture& fixture)
+{
+    return std::get<QByteArray>(fixture.query(QStringLiteral("SELECT data FROM bulk")).constFirst().valueAt(0));
+}
+
 enum class BadBackup {
     Version3,
     Version38,
@@ -145,6 +150,47 @@ private Q_SLOTS:
         file.close();
 
         awaitTask(fixture.store.verifyBackup(path, kPassword));
+    }
+
+    void backupOfManyPiecesComesBackWhole()
+    {
+        BackupFixture fixture;
+        // Several of the pieces an envelope is written and read in, and no whole number of them.
+        fixture.execute(QStringLiteral("CREATE TABLE bulk (data BLOB)"));
+        fixture.execute(QStringLiteral("INSERT INTO bulk VALUES (randomblob(9999991))"));
+        const QByteArray kept = bulkBytes(fixture);
+        const QString path = awaitTask(fixture.store.encryptedBackupTo(fixture.pathOf(QStringLiteral("m")), kPassword));
+        awaitTask(fixture.store.verifyBackup(path, kPassword));
+
+        fixture.execute(QStringLiteral("UPDATE bulk SET data = zeroblob(1)"));
+        fixture.clearBlockers();
+        awaitTask(
+            fixture.store.restoreEncryptedBackup(path, kPassword, QStringLiteral("USR-1"), QStringLiteral("BR-1")));
+        QCOMPARE(bulkBytes(fixture), kept);
+        QVERIFY(fixture.temporaryEntries().isEmpty());
+    }
+
+    void cipherTextThatIsNoBase64_data()
+    {
+        QTest::addColumn<QByteArray>("cipherText");
+        QTest::newRow("padding inside") << QByteArray("QUJD=QUJD").repeated(1000);
+        QTest::newRow("three padding signs") << QByteArray("QUJD").repeated(2000) + "Q===";
+        QTest::newRow("padding of a length not a multiple of 4") << QByteArray("QUJD").repeated(2000) + "QU=";
+        QTest::newRow("letter outside the alphabet") << QByteArray("QUJD").repeated(2000) + "QU*D";
+    }
+
+    void cipherTextThatIsNoBase64()
+    {
+        QFETCH(QByteArray, cipherText);
+        BackupFixture fixture;
+        const QString path = awaitTask(fixture.store.encryptedBackupTo(fixture.pathOf(QStringLiteral("m")), kPassword));
+        Json envelope = readEnvelope(path);
+        envelope["cipherText"] = cipherText.toStdString();
+        writeEnvelope(path, envelope);
+
+        QCOMPARE(failureOf(fixture.store.verifyBackup(path, kPassword)),
+                 QStringLiteral("Base64 tidak valid pada kolom cipherText backup terenkripsi"));
+        QVERIFY(fixture.temporaryEntries().isEmpty());
     }
 
     void wrongPasswordChangesNothing()
