@@ -104,7 +104,7 @@ BENCHMARK(searchSortedIndex)->Apply(addCases);
 void modelQuery(benchmark::State& state)
 {
     CollectionModel model;
-    model.setItems(makeEntries(), [](qsizetype) { return CollectionRow(); });
+    model.setIndex(ListIndex(makeEntries()), [](qsizetype) { return CollectionRow(); });
     model.setSortCode(kSortCodes.at(state.range(1)));
     const QString query = kQueries.at(state.range(0));
     for (auto _ : state) {
