@@ -110,9 +110,20 @@ Row Row::ofCells(QStringList columns, QList<SqlCell> cells)
     return row;
 }
 
+qsizetype Row::placeOf(const QString& column) const
+{
+    // QStringList::indexOf orders every name against the column; equality first compares lengths, which tells
+    // most names apart at once. Rows are read by name millions of times in a long history.
+    for (qsizetype place = 0; place < m_columns.size(); ++place) {
+        if (m_columns.at(place) == column)
+            return place;
+    }
+    return -1;
+}
+
 SqlValue Row::value(const QString& column) const
 {
-    const qsizetype index = m_columns.indexOf(column);
+    const qsizetype index = placeOf(column);
     return index < 0 ? SqlValue(nullptr) : m_cells.at(index).value();
 }
 
@@ -127,13 +138,13 @@ QList<SqlValue> Row::values() const
 
 bool Row::isNull(const QString& column) const
 {
-    const qsizetype index = m_columns.indexOf(column);
+    const qsizetype index = placeOf(column);
     return index < 0 || m_cells.at(index).isNull();
 }
 
 void Row::set(const QString& column, SqlValue value)
 {
-    const qsizetype index = m_columns.indexOf(column);
+    const qsizetype index = placeOf(column);
     if (index >= 0) {
         m_cells[index] = SqlCell(std::move(value));
         return;
@@ -144,7 +155,7 @@ void Row::set(const QString& column, SqlValue value)
 
 void Row::remove(const QString& column)
 {
-    const qsizetype index = m_columns.indexOf(column);
+    const qsizetype index = placeOf(column);
     if (index >= 0) {
         m_columns.removeAt(index);
         m_cells.removeAt(index);

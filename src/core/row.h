@@ -32,7 +32,7 @@ public:
     // As the constructor above, from values already made into cells.
     static Row ofCells(QStringList columns, QList<SqlCell> cells);
 
-    bool contains(const QString& column) const { return m_columns.contains(column); }
+    bool contains(const QString& column) const { return placeOf(column) >= 0; }
     // The value of the column; null when the row has no such column.
     SqlValue value(const QString& column) const;
     // The value at a place of columns().
@@ -66,6 +66,9 @@ public:
     friend bool operator==(const Row& a, const Row& b) { return a.m_columns == b.m_columns && a.m_cells == b.m_cells; }
 
 private:
+    // The place of the column among columns(); -1 when the row has none.
+    qsizetype placeOf(const QString& column) const;
+
     QStringList m_columns;
     QList<SqlCell> m_cells;
 };

@@ -310,7 +310,8 @@ private Q_SLOTS:
     }
 
     // A history longer than the steps it is read in comes whole and in its order, also where sales of one time meet
-    // at a step's edge, each sale with its own lines.
+    // at a step's edge, each sale with its own lines: their totals and item columns as the lines give them, with
+    // returns, voids and products no longer on file.
     void aLongHistoryIsReadWholeAcrossItsSteps()
     {
         WorkspaceFixture f;
@@ -321,12 +322,13 @@ private Q_SLOTS:
                              "paid, item_count, payment_method, status) "
                              "SELECT 'S-' || i, strftime('%Y-%m-%dT%H:%M:%S', '2025-01-01', '+' || (i / 3) || "
                              "' minutes'), CASE WHEN i % 5 = 4 THEN 'BRANCH-002' ELSE 'BRANCH-001' END, 'USR-001', "
-                             "1000, 1000, 1000, 1 + i % 2, 'Tunai', 'COMPLETED' FROM n"),
+                             "1000, 1000, 1000, 1 + i % 2, 'Tunai', CASE WHEN i % 7 = 3 THEN 'VOIDED' ELSE "
+                             "'COMPLETED' END FROM n"),
               {qint64(3 * kSalesPerHistoryStep)});
-        f.sql(
-            QStringLiteral("INSERT INTO sale_items (sale_id, product_id, quantity, unit_price, returned_quantity) "
-                           "SELECT id, 'P-1', item_count, 1000, 0 FROM sales_history "
-                           "UNION ALL SELECT id, 'P-1', 1, 1000, 0 FROM sales_history WHERE item_count = 2"));
+        f.sql(QStringLiteral(
+            "INSERT INTO sale_items (sale_id, product_id, quantity, unit_price, returned_quantity) "
+            "SELECT id, 'P-1', item_count + 0.5, 1000, CASE WHEN rowid % 3 = 0 THEN 1 ELSE 0 END FROM sales_history "
+            "UNION ALL SELECT id, 'P-GONE', 1, 1000, 0 FROM sales_history WHERE item_count = 2"));
         const auto workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
 
         awaitTask(workspace->load());
@@ -340,7 +342,10 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QCOMPARE(history.at(i).sale, rows.at(i));
             QVERIFY(history.at(i).items.isEmpty());
-            QCOMPARE(history.at(i).lineTotals, saleLineTotals(lines.value(rows.at(i).text(QStringLiteral("id")))));
+            const QList<Row> saleLines = lines.value(rows.at(i).text(QStringLiteral("id")));
+            QCOMPARE(history.at(i).lineTotals, saleLineTotals(saleLines));
+            QCOMPARE(workspace->data().historyItemColumns.value(rows.at(i).text(QStringLiteral("id"))),
+                     saleLineColumns(saleLines, rows.at(i).text(QStringLiteral("status")) == QStringLiteral("VOIDED")));
         }
     }
 

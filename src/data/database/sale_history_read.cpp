@@ -3,8 +3,10 @@
 #include "core/app_error.h"
 #include "core/async.h"
 #include "data/database/local_database.h"
+#include "data/database/sale_lines_scan.h"
 #include "data/database/sales_history_query.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <memory>
@@ -27,8 +29,18 @@ struct HistoryStep {
     std::optional<HistoryPlace> next;
 };
 
-// The next kSalesPerHistoryStep sales of the filter after `after` (from the newest when none) with their lines.
-HistoryStep readStep(Connection& connection, SaleHistoryFilter filter, const std::optional<HistoryPlace>& after)
+const QString kSaleIdColumn = QStringLiteral("id");
+const QString kLineSaleColumn = QStringLiteral("sale_id");
+const QString kVoided = QStringLiteral("VOIDED");
+
+// When every sale's lines are read (in the order of their sale's id, not the history's), this many at a time, and
+// the rest of the last sale's.
+constexpr qsizetype kLinesPerHistoryStep = 65'536;
+
+// The next kSalesPerHistoryStep sales of the filter after `after` (from the newest when none), with their lines
+// when asked.
+HistoryStep readStep(Connection& connection, SaleHistoryFilter filter, const std::optional<HistoryPlace>& after,
+                     bool withLines)
 {
     if (after) {
         // The first comparison bounds the index range; the second orders sales of the same time.
@@ -49,7 +61,8 @@ HistoryStep readStep(Connection& connection, SaleHistoryFilter filter, const std
         filter.arguments << step.next->occurredAt << step.next->occurredAt << step.next->rowId;
     }
     step.sales = querySalesHistory(connection, filter);
-    step.lines = readSaleLines(connection, filter);
+    if (withLines)
+        step.lines = readSaleLines(connection, filter);
     return step;
 }
 
@@ -58,16 +71,14 @@ HistoryStep readStep(Connection& connection, SaleHistoryFilter filter, const std
 // share one text each.
 QList<SaleLinesSummary> summariesBySale(const QList<Row>& sales, const QList<Row>& lines)
 {
-    const QString id = QStringLiteral("id");
-    const QString saleId = QStringLiteral("sale_id");
     QList<SaleLinesSummary> summaries;
     summaries.reserve(sales.size());
     QSet<QString> quantities;
     qsizetype next = 0;
     for (const Row& sale : sales) {
-        const SqlValue saleIdValue = sale.value(id);
+        const SqlValue saleIdValue = sale.value(kSaleIdColumn);
         const qsizetype first = next;
-        while (next < lines.size() && lines.at(next).value(saleId) == saleIdValue)
+        while (next < lines.size() && lines.at(next).value(kLineSaleColumn) == saleIdValue)
             ++next;
         SaleLinesSummary summary = summariseSaleLines(sale, lines.mid(first, next - first));
         summary.columns.quantities = *quantities.insert(summary.columns.quantities);
@@ -76,6 +87,49 @@ QList<SaleLinesSummary> summariesBySale(const QList<Row>& sales, const QList<Row
     if (next != lines.size())
         throw StateError(QStringLiteral("Baris penjualan tidak sesuai urutan riwayat penjualan"));
     return summaries;
+}
+
+// Reads every sale's lines in steps and sums up those of the sales read into `read.lines`, by the sale's place.
+// Lines of sales it does not hold (another branch's, or a sale written after its sales were read) are passed over.
+QCoro::Task<> summariseEverySalesLines(LocalDatabase& database, SaleHistoryRead& read)
+{
+    auto placing = runOffThread([&read] {
+        read.lines = QList<SaleLinesSummary>(read.sales.size());
+        QHash<QString, qsizetype> places;
+        places.reserve(read.sales.size());
+        for (qsizetype i = 0; i < read.sales.size(); ++i)
+            places.insert(read.sales.at(i).text(kSaleIdColumn), i);
+        return std::pair(std::move(places), productNamesByBytes(read.labels));
+    });
+    auto [places, names] = co_await std::move(placing);
+    const auto readAfter = [&database, &names](std::optional<QString> saleId) {
+        return database.run([saleId = std::move(saleId), names](Connection& connection) {
+            return sumEverySalesLines(connection, saleId, kLinesPerHistoryStep, *names);
+        });
+    };
+    QSet<QString> quantities;
+    SaleLinesStep step = co_await readAfter(std::nullopt);
+    while (!step.sales.isEmpty()) {
+        // The next step reads while this one is put in place on the pool.
+        auto reading = readAfter(step.sales.last().id);
+        auto placingSums = runOffThread([&] {
+            for (const SaleLinesStep::Sale& sale : std::as_const(step.sales)) {
+                const auto place = places.constFind(sale.id);
+                if (place == places.cend())
+                    continue;
+                const bool voided = read.sales.at(*place).optionalText(QStringLiteral("status")) == kVoided;
+                SaleItemColumns columns = step.columns(sale, voided, *names);
+                // Few sales differ in their quantities ("1.0; 2.0"): they share one text each.
+                if (sale.totals.lines > 1)
+                    columns.quantities = *quantities.insert(columns.quantities);
+                read.lines[*place] = {sale.totals, std::move(columns)};
+            }
+            step = {};
+        });
+        co_await std::move(placingSums);
+        step = co_await std::move(reading);
+    }
+    releaseOffThread(std::pair(std::move(places), std::move(names)));
 }
 
 }  // namespace
@@ -109,17 +163,20 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
             }
         }
         *filter = saleHistoryFilter(branchId, onlyIds);
-        first = readStep(connection, *filter, std::nullopt);
+        first = readStep(connection, *filter, std::nullopt, onlyIds.has_value());
         return read;
     });
     SaleHistoryRead read = co_await std::move(starting);
+    // A few changed sales are read with their lines; a whole history reads its lines afterwards, in one pass.
+    const bool stepsWithLines = read.changedIds.has_value();
     HistoryStep step = std::move(first);
     while (true) {
         // The next step reads while this one's lines are labelled and summed up per sale on the pool.
         std::optional<QCoro::Task<HistoryStep>> reading;
         if (step.next) {
-            reading = database.run(
-                [filter, after = *step.next](Connection& connection) { return readStep(connection, *filter, after); });
+            reading = database.run([filter, after = *step.next, stepsWithLines](Connection& connection) {
+                return readStep(connection, *filter, after, stepsWithLines);
+            });
         }
         Row* line = step.lines.data();
         auto labelling = inParallelSlices(step.lines.size(), [line, &read](qsizetype begin, qsizetype end) {
@@ -127,8 +184,9 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
                 labelSaleLine(line[i], read.labels);
         });
         co_await std::move(labelling);
-        auto matching = runOffThread([&read, &step] {
-            read.lines.append(summariesBySale(step.sales.rows, step.lines));
+        auto matching = runOffThread([&read, &step, stepsWithLines] {
+            if (stepsWithLines)
+                read.lines.append(summariesBySale(step.sales.rows, step.lines));
             step.lines = {};
             read.sales.append(std::move(step.sales.rows));
             read.rowIds.append(std::move(step.sales.rowIds));
@@ -138,6 +196,8 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
             break;
         step = co_await std::move(*reading);
     }
+    if (!stepsWithLines)
+        co_await summariseEverySalesLines(database, read);
     co_return read;
 }
 

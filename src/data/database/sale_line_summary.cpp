@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace tessaly {
 
@@ -19,44 +20,100 @@ const QString kLineProductId = QStringLiteral("product_id");
 const QString kLineQuantity = QStringLiteral("quantity");
 const QString kLineReturned = QStringLiteral("returned_quantity");
 
-// One part is kept as it is, so a one-line sale shares its product's name; more are joined into a text of their
-// exact length.
-QString joinedParts(const QStringList& parts)
+// One part is kept as it is; more are joined into a text of their exact length.
+template <typename Part>
+QString joinedParts(const QList<Part>& parts, const QString& (*textOf)(const Part&))
 {
-    return parts.size() == 1 ? parts.first() : parts.join(QStringLiteral("; "));
+    if (parts.size() == 1)
+        return textOf(parts.first());
+    const QLatin1StringView separator("; ");
+    qsizetype length = separator.size() * (parts.size() - 1);
+    for (const Part& part : parts)
+        length += textOf(part).size();
+    QString joined;
+    joined.reserve(length);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            joined += separator;
+        joined += textOf(parts.at(i));
+    }
+    return joined;
+}
+
+// What is left of a line as the quantity column shows it. The texts of whole numbers below this many are made once.
+constexpr int kMadeQuantityTexts = 1000;
+QString leftQuantityText(double left)
+{
+    static const QStringList wholeNumbers = [] {
+        QStringList texts;
+        for (int number = 0; number < kMadeQuantityTexts; ++number)
+            texts.append(shortestDecimal(number));
+        return texts;
+    }();
+    const double shown = std::max(0.0, left);
+    const double whole = std::floor(shown);
+    return whole == shown && whole < kMadeQuantityTexts ? wholeNumbers.at(qsizetype(whole)) : shortestDecimal(shown);
 }
 
 }  // namespace
+
+void SaleLineTotals::add(double soldQuantity, double returnedQuantity)
+{
+    ++lines;
+    sold += soldQuantity;
+    returned += returnedQuantity;
+    remaining += std::max(0.0, soldQuantity - returnedQuantity);
+    returnable = returnable || soldQuantity - returnedQuantity > kSaleQuantityTolerance;
+    anyReturned = anyReturned || returnedQuantity > kSaleQuantityTolerance;
+}
+
+void ItemColumnsJoin::reserve(qsizetype lines)
+{
+    m_names.reserve(lines);
+    m_left.reserve(lines);
+}
+
+void ItemColumnsJoin::add(const QString& name, double left)
+{
+    m_names.append(&name);
+    m_left.append(left);
+}
+
+SaleItemColumns ItemColumnsJoin::columns(bool voided) const
+{
+    QStringList quantities;
+    quantities.reserve(m_left.size());
+    for (double left : m_left)
+        quantities.append(leftQuantityText(voided ? 0.0 : left));
+    const auto nameOf = [](const QString* const& name) -> const QString& { return *name; };
+    const auto itself = [](const QString& text) -> const QString& { return text; };
+    return {joinedParts<const QString*>(m_names, nameOf), joinedParts<QString>(quantities, itself)};
+}
 
 SaleLineTotals saleLineTotals(const QList<Row>& lines)
 {
     static const QString returnedCamel = QStringLiteral("returnedQuantity");
     SaleLineTotals totals;
     for (const Row& line : lines) {
-        const double sold = realReading(sqlValueJson(line.value(kLineQuantity)));
-        const double returned =
-            realReading(sqlValueJson(line.value(line.isNull(kLineReturned) ? returnedCamel : kLineReturned)));
-        ++totals.lines;
-        totals.sold += sold;
-        totals.returned += returned;
-        totals.remaining += std::max(0.0, sold - returned);
-        totals.returnable = totals.returnable || sold - returned > kSaleQuantityTolerance;
-        totals.anyReturned = totals.anyReturned || returned > kSaleQuantityTolerance;
+        totals.add(realReading(sqlValueJson(line.value(kLineQuantity))),
+                   realReading(sqlValueJson(line.value(line.isNull(kLineReturned) ? returnedCamel : kLineReturned))));
     }
     return totals;
 }
 
 SaleItemColumns saleLineColumns(const QList<Row>& lines, bool voided)
 {
-    static const QString voidedQuantity = QStringLiteral("0.0");
     QStringList names;
-    QStringList quantities;
-    for (const Row& line : lines) {
+    names.reserve(lines.size());
+    for (const Row& line : lines)
         names.append(line.optionalText(QStringLiteral("name")).value_or(line.text(kLineProductId)));
-        const double remaining = line.real(kLineQuantity) - line.optionalReal(kLineReturned).value_or(0);
-        quantities.append(voided ? voidedQuantity : shortestDecimal(std::max(0.0, remaining)));
+    ItemColumnsJoin join;
+    join.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Row& line = lines.at(i);
+        join.add(names.at(i), line.real(kLineQuantity) - line.optionalReal(kLineReturned).value_or(0));
     }
-    return {joinedParts(names), joinedParts(quantities)};
+    return join.columns(voided);
 }
 
 SaleLinesSummary summariseSaleLines(const Row& sale, const QList<Row>& lines)

@@ -3,6 +3,7 @@
 #include "core/row.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 namespace tessaly {
@@ -26,6 +27,9 @@ struct SaleLineTotals {
     bool returnable = false;
     bool anyReturned = false;
 
+    // Adds a line, its quantities read as the history's rules read them.
+    void add(double soldQuantity, double returnedQuantity);
+
     friend bool operator==(const SaleLineTotals&, const SaleLineTotals&) = default;
 };
 
@@ -33,6 +37,22 @@ struct SaleLineTotals {
 struct SaleLinesSummary {
     SaleLineTotals totals;
     SaleItemColumns columns;
+};
+
+// Joins one sale's lines, as they come, into its item columns. The names are referred to, not copied (a year's
+// lines would touch a hundred thousand names' counts): they must outlive the join.
+class ItemColumnsJoin {
+public:
+    void reserve(qsizetype lines);
+    // A line's product name and what is left of its quantity.
+    void add(const QString& name, double left);
+    // The names and left quantities ("0.0" each when the sale is voided). A one-line sale shares its product's name
+    // and, for a whole number of items, a quantity text with every such sale.
+    SaleItemColumns columns(bool voided) const;
+
+private:
+    QList<const QString*> m_names;
+    QList<double> m_left;
 };
 
 // The totals of a sale's lines, each line's quantities read as the history's rules read them.
