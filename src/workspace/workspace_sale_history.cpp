@@ -174,21 +174,28 @@ SaleItemColumns saleItemColumns(const SaleLinesSummary& lines, bool voided, cons
 QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<SaleLinesSummary> lines, QList<Json> centralRows)
 {
     // Every list of a whole history is made and let go on the pool: on the window's thread even that would pause it.
+    // The rows and the item columns are made side by side.
     const CentralRowsById centralById = centralRowsById(centralRows);
-    auto assembling = runOffThread([&] {
-        SaleHistory history;
-        history.rows.reserve(sales.size());
-        history.itemColumns.reserve(sales.size());
-        for (qsizetype i = 0; i < sales.size(); ++i) {
-            const Row& sale = sales.at(i);
-            history.itemColumns.insert(sale.text(kId), columnsOf(sale, lines.at(i), centralById));
-            history.rows.append({sale, {}, lines.at(i).totals});
-        }
-        sales = {};
-        lines = {};
-        return history;
+    auto listing = runOffThread([&sales, &lines] {
+        QList<SaleHistoryRow> rows;
+        rows.reserve(sales.size());
+        for (qsizetype i = 0; i < sales.size(); ++i)
+            rows.append({sales.at(i), {}, lines.at(i).totals});
+        return rows;
     });
-    co_return co_await std::move(assembling);
+    auto columning = runOffThread([&sales, &lines, &centralById] {
+        QHash<QString, SaleItemColumns> columns;
+        columns.reserve(sales.size());
+        for (qsizetype i = 0; i < sales.size(); ++i)
+            columns.insert(sales.at(i).text(kId), columnsOf(sales.at(i), lines.at(i), centralById));
+        return columns;
+    });
+    SaleHistory history;
+    // Only the item columns can fail (an id that is no text): awaited last, neither outlives the lists it reads.
+    history.rows = co_await std::move(listing);
+    history.itemColumns = co_await std::move(columning);
+    releaseOffThread(std::pair(std::move(sales), std::move(lines)));
+    co_return history;
 }
 
 QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString branchId, QList<Json> centralRows,
