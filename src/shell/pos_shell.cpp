@@ -187,7 +187,9 @@ void PosShell::makeNextPage()
     if (next == m_pageMade.cend())
         return;
     makePage(int(next - m_pageMade.cbegin()));
-    QTimer::singleShot(0, this, &PosShell::makeNextPage);
+    // A timer, not a posted call: the page just made lays itself out and paints in posted events, and the next one
+    // made in the same pass over them would add its making to that stretch.
+    QTimer::singleShot(1, this, &PosShell::makeNextPage);
 }
 
 void PosShell::rebuildCommercialPage()
