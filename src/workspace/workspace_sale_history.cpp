@@ -31,7 +31,6 @@ namespace {
 
 const QString kId = QStringLiteral("id");
 const QString kOccurredAt = QStringLiteral("occurred_at");
-const QString kStatus = QStringLiteral("status");
 const QString kDash = QStringLiteral("-");
 const QString kVoidedQuantity = QStringLiteral("0.0");
 
@@ -49,7 +48,7 @@ SaleItemColumns columnsOf(const Row& sale, const SaleLinesSummary& lines, const 
 {
     static const Json none;
     const Json* central = centralById.value(sale.text(kId), &none);
-    return saleItemColumns(lines, sale.optionalText(kStatus) == QStringLiteral("VOIDED"), *central);
+    return saleItemColumns(lines, isVoidedSale(sale), *central);
 }
 
 // The order of the sales history: newest first, the last stored first at the same time.

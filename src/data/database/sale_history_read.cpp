@@ -31,7 +31,6 @@ struct HistoryStep {
 
 const QString kSaleIdColumn = QStringLiteral("id");
 const QString kLineSaleColumn = QStringLiteral("sale_id");
-const QString kVoided = QStringLiteral("VOIDED");
 
 // When every sale's lines are read (in the order of their sale's id, not the history's), this many at a time, and
 // the rest of the last sale's.
@@ -117,8 +116,7 @@ QCoro::Task<> summariseEverySalesLines(LocalDatabase& database, SaleHistoryRead&
                 const auto place = places.constFind(sale.id);
                 if (place == places.cend())
                     continue;
-                const bool voided = read.sales.at(*place).optionalText(QStringLiteral("status")) == kVoided;
-                SaleItemColumns columns = step.columns(sale, voided, *names);
+                SaleItemColumns columns = step.columns(sale, isVoidedSale(read.sales.at(*place)), *names);
                 // Few sales differ in their quantities ("1.0; 2.0"): they share one text each.
                 if (sale.totals.lines > 1)
                     columns.quantities = *quantities.insert(columns.quantities);

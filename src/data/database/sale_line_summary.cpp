@@ -116,12 +116,16 @@ SaleItemColumns saleLineColumns(const QList<Row>& lines, bool voided)
     return join.columns(voided);
 }
 
+bool isVoidedSale(const Row& sale)
+{
+    return sale.optionalText(QStringLiteral("status")) == QStringLiteral("VOIDED");
+}
+
 SaleLinesSummary summariseSaleLines(const Row& sale, const QList<Row>& lines)
 {
     if (lines.isEmpty())
         return {};
-    const bool voided = sale.optionalText(QStringLiteral("status")) == QStringLiteral("VOIDED");
-    return {saleLineTotals(lines), saleLineColumns(lines, voided)};
+    return {saleLineTotals(lines), saleLineColumns(lines, isVoidedSale(sale))};
 }
 
 }  // namespace tessaly

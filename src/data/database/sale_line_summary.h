@@ -61,6 +61,9 @@ SaleLineTotals saleLineTotals(const QList<Row>& lines);
 // The names of labelled lines and their remaining quantities ("0.0" each when the sale is voided).
 SaleItemColumns saleLineColumns(const QList<Row>& lines, bool voided);
 
+// Whether the sales history row is of a voided sale.
+bool isVoidedSale(const Row& sale);
+
 // The summary of the sale's labelled lines.
 SaleLinesSummary summariseSaleLines(const Row& sale, const QList<Row>& lines);
 

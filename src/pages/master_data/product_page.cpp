@@ -206,27 +206,16 @@ void ProductPage::reindex()
     if (products.constData() == m_indexedProducts.constData() && products.size() == m_indexedProducts.size())
         return;
     m_indexedProducts = products;
-    const int generation = ++m_indexGeneration;
+    const QString sortCode = m_workspace.listSort(listPage::kProducts);
     if (products.size() <= kIndexInPlaceLimit) {
-        applyIndex(buildProductIndex(products, m_workspace.listSort(listPage::kProducts)));
+        m_indexing.madeAtOnce();
+        applyIndex(buildProductIndex(products, sortCode));
         return;
     }
     runAction(QStringLiteral("index the products"),
-              indexOffThread(this, generation, products, m_workspace.listSort(listPage::kProducts)));
-}
-
-QCoro::Task<> ProductPage::indexOffThread(QPointer<ProductPage> page, int generation, QList<Product> products,
-                                          QString sortCode)
-{
-    auto building = runOffThread([products = std::move(products), sortCode]() mutable {
-        return buildProductIndex(std::move(products), sortCode);
-    });
-    ProductIndex index = co_await std::move(building);
-    if (!page || page->m_indexGeneration != generation) {
-        releaseOffThread(std::move(index));
-        co_return;
-    }
-    page->applyIndex(std::move(index));
+              m_indexing.make(
+                  this, [products, sortCode]() mutable { return buildProductIndex(std::move(products), sortCode); },
+                  [this](ProductIndex index) { applyIndex(std::move(index)); }));
 }
 
 void ProductPage::applyIndex(ProductIndex index)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/latest_off_thread.h"
 #include "domain/master_data.h"
 #include "ui/lists/list_sort.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -99,7 +99,7 @@ private:
     EmptyCollection* m_empty;
     // The product list the model was last indexed from, and the reindex under way.
     QList<Product> m_indexedProducts;
-    int m_indexGeneration = 0;
+    LatestOffThread m_indexing;
     QString m_categoryFilter;
     QString m_stockFilter;
     // How the cards were last laid out; a reset of the model lays them out anew.
@@ -113,8 +113,6 @@ private:
     void refresh();
     void reindex();
     void applyIndex(ProductIndex index);
-    static QCoro::Task<> indexOffThread(QPointer<ProductPage> page, int generation, QList<Product> products,
-                                        QString sortCode);
     void refreshArea();
     void refreshFilters();
     void arrangeArea();

@@ -127,12 +127,16 @@ void PosProductPane::refresh()
     // The list is replaced whole on every reload: the same data means the same products.
     if (products.constData() != m_loaded.constData() || products.size() != m_loaded.size() || m_loaded.isEmpty()) {
         m_loaded = products;
-        const int generation = ++m_indexGeneration;
-        if (products.size() <= kIndexInPlaceLimit)
+        if (products.size() <= kIndexInPlaceLimit) {
+            m_indexing.madeAtOnce();
             applyIndex(buildPosProductIndex(products, sortCode));
-        else
+        } else {
             runAction(QStringLiteral("index the till's products"),
-                      indexOffThread(this, generation, products, sortCode));
+                      m_indexing.make(
+                          this,
+                          [products, sortCode]() mutable { return buildPosProductIndex(std::move(products), sortCode); },
+                          [this](PosProductIndex index) { applyIndex(std::move(index)); }));
+        }
     }
     const bool listMode = m_workspace.showsListView(listPage::kPos);
     m_countLine->setListMode(listMode);
@@ -153,20 +157,6 @@ bool PosProductPane::hasBarcode(const QString& barcode) const
     // Until the index of a new list is made on the pool, the list itself answers.
     return !barcode.isEmpty() && std::any_of(products.cbegin(), products.cend(),
                                              [&barcode](const Product& product) { return product.barcode == barcode; });
-}
-
-QCoro::Task<> PosProductPane::indexOffThread(QPointer<PosProductPane> pane, int generation, QList<Product> products,
-                                             QString sortCode)
-{
-    auto building = runOffThread([products = std::move(products), sortCode]() mutable {
-        return buildPosProductIndex(std::move(products), sortCode);
-    });
-    PosProductIndex index = co_await std::move(building);
-    if (!pane || pane->m_indexGeneration != generation) {
-        releaseOffThread(std::move(index));
-        co_return;
-    }
-    pane->applyIndex(std::move(index));
 }
 
 void PosProductPane::applyIndex(PosProductIndex index)

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "core/latest_off_thread.h"
 #include "domain/master_data.h"
 
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
 
 class QButtonGroup;
 class QHBoxLayout;
@@ -72,14 +71,12 @@ private:
     QListView* m_view;
     EmptyCollection* m_empty;
     QList<Product> m_loaded;
-    int m_indexGeneration = 0;
+    LatestOffThread m_indexing;
     QStringList m_shownCategories;
     QString m_category;
     bool m_narrow = false;
     bool m_listMode = false;
 
-    static QCoro::Task<> indexOffThread(QPointer<PosProductPane> pane, int generation, QList<Product> products,
-                                        QString sortCode);
     void applyIndex(PosProductIndex index);
     void rebuildChips();
     void updateState();

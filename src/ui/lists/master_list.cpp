@@ -93,8 +93,8 @@ bool MasterList::eventFilter(QObject* watched, QEvent* event)
 
 void MasterList::setItems(QList<ListEntry> entries, CollectionRowSource rowOf)
 {
-    const int generation = ++m_itemsGeneration;
     if (entries.size() <= kIndexInPlaceLimit) {
+        m_sorting.madeAtOnce();
         applyIndex(ListIndex(std::move(entries)), std::move(rowOf));
         return;
     }
@@ -103,21 +103,14 @@ void MasterList::setItems(QList<ListEntry> entries, CollectionRowSource rowOf)
     m_model->setIndex(ListIndex(), {});
     refresh();
     runAction(QStringLiteral("sort the list"),
-              indexOffThread(this, generation, std::move(entries), m_model->sortCode(), std::move(rowOf)));
-}
-
-QCoro::Task<> MasterList::indexOffThread(QPointer<MasterList> list, int generation, QList<ListEntry> entries,
-                                         QString sortCode, CollectionRowSource rowOf)
-{
-    auto sorting = runOffThread([entries = std::move(entries), sortCode]() mutable {
-        return presortedListIndex(std::move(entries), sortCode);
-    });
-    ListIndex index = co_await std::move(sorting);
-    if (!list || list->m_itemsGeneration != generation) {
-        releaseOffThread(std::move(index));
-        co_return;
-    }
-    list->applyIndex(std::move(index), std::move(rowOf));
+              m_sorting.make(
+                  this,
+                  [entries = std::move(entries), sortCode = m_model->sortCode()]() mutable {
+                      return presortedListIndex(std::move(entries), sortCode);
+                  },
+                  [this, rowOf = std::move(rowOf)](ListIndex index) mutable {
+                      applyIndex(std::move(index), std::move(rowOf));
+                  }));
 }
 
 void MasterList::applyIndex(ListIndex index, CollectionRowSource rowOf)

@@ -1,15 +1,14 @@
 #pragma once
 
+#include "core/latest_off_thread.h"
 #include "ui/lists/bulk_selection.h"
 #include "ui/lists/collection_model.h"
 
 #include <QList>
-#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -113,12 +112,10 @@ private:
     EmptyStateText m_noMatches;
     bool m_listMode = false;
     bool m_loading = false;
-    // Counts the lists handed in, so that only the last one sorted on the pool is shown.
-    int m_itemsGeneration = 0;
+    // Only the last list handed in is shown once sorted on the pool.
+    LatestOffThread m_sorting;
     bool m_indexing = false;
 
-    static QCoro::Task<> indexOffThread(QPointer<MasterList> list, int generation, QList<ListEntry> entries,
-                                        QString sortCode, CollectionRowSource rowOf);
     void applyIndex(ListIndex index, CollectionRowSource rowOf);
     // Count, selection bar, column header and empty state after the rows shown have changed.
     void refresh();
