@@ -110,6 +110,41 @@ Row Row::ofCells(QStringList columns, QList<SqlCell> cells)
     return row;
 }
 
+Row Row::inColumns(QExplicitlySharedDataPointer<const ColumnarRows> rows, qsizetype index)
+{
+    Row row;
+    row.m_columns = rows->columns();
+    row.m_columnar = std::move(rows);
+    row.m_index = index;
+    return row;
+}
+
+void Row::takeCells()
+{
+    if (!m_columnar)
+        return;
+    QList<SqlCell> cells;
+    cells.reserve(m_columns.size());
+    for (qsizetype place = 0; place < m_columns.size(); ++place)
+        cells.append(SqlCell(m_columnar->value(m_index, place)));
+    m_cells = std::move(cells);
+    m_columnar.reset();
+    m_index = 0;
+}
+
+bool operator==(const Row& a, const Row& b)
+{
+    if (a.m_columns != b.m_columns)
+        return false;
+    if (!a.m_columnar && !b.m_columnar)
+        return a.m_cells == b.m_cells;
+    for (qsizetype place = 0; place < a.size(); ++place) {
+        if (a.valueAt(place) != b.valueAt(place))
+            return false;
+    }
+    return true;
+}
+
 qsizetype Row::placeOf(const QString& column) const
 {
     // QStringList::indexOf orders every name against the column; equality first compares lengths, which tells
@@ -124,26 +159,29 @@ qsizetype Row::placeOf(const QString& column) const
 SqlValue Row::value(const QString& column) const
 {
     const qsizetype index = placeOf(column);
-    return index < 0 ? SqlValue(nullptr) : m_cells.at(index).value();
+    return index < 0 ? SqlValue(nullptr) : valueAt(index);
 }
 
 QList<SqlValue> Row::values() const
 {
     QList<SqlValue> values;
-    values.reserve(m_cells.size());
-    for (const SqlCell& cell : m_cells)
-        values.append(cell.value());
+    values.reserve(size());
+    for (qsizetype place = 0; place < size(); ++place)
+        values.append(valueAt(place));
     return values;
 }
 
 bool Row::isNull(const QString& column) const
 {
     const qsizetype index = placeOf(column);
-    return index < 0 || m_cells.at(index).isNull();
+    if (index < 0)
+        return true;
+    return m_columnar ? m_columnar->isNull(m_index, index) : m_cells.at(index).isNull();
 }
 
 void Row::set(const QString& column, SqlValue value)
 {
+    takeCells();
     const qsizetype index = placeOf(column);
     if (index >= 0) {
         m_cells[index] = SqlCell(std::move(value));
@@ -157,6 +195,7 @@ void Row::remove(const QString& column)
 {
     const qsizetype index = placeOf(column);
     if (index >= 0) {
+        takeCells();
         m_columns.removeAt(index);
         m_cells.removeAt(index);
     }

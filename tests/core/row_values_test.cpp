@@ -27,6 +27,41 @@ bool identical(const SqlValue& a, const SqlValue& b)
     return a == b;
 }
 
+// Rows held column by column, made from the values given per row; texts and blobs are handed over as bytes.
+QExplicitlySharedDataPointer<const ColumnarRows> columnarRows(const QStringList& columns,
+                                                              const QList<QList<SqlValue>>& rows)
+{
+    QList<QList<QByteArray>> bytes;
+    for (const QList<SqlValue>& row : rows) {
+        QList<QByteArray>& rowBytes = bytes.emplace_back();
+        for (const SqlValue& value : row) {
+            if (const auto* text = std::get_if<QString>(&value))
+                rowBytes.append(text->toUtf8());
+            else if (const auto* blob = std::get_if<QByteArray>(&value))
+                rowBytes.append(*blob);
+            else
+                rowBytes.append(QByteArray());
+        }
+    }
+    return QExplicitlySharedDataPointer<const ColumnarRows>(
+        new ColumnarRows(columns, rows.size(), [&](qsizetype row, qsizetype column) {
+            const SqlValue& value = rows.at(row).at(column);
+            const QByteArray& valueBytes = bytes.at(row).at(column);
+            switch (value.index()) {
+                case 1:
+                    return CellView{CellView::Kind::Integer, std::get<qint64>(value), 0, {}};
+                case 2:
+                    return CellView{CellView::Kind::Real, 0, std::get<double>(value), {}};
+                case 3:
+                    return CellView{CellView::Kind::Text, 0, 0, valueBytes};
+                case 4:
+                    return CellView{CellView::Kind::Blob, 0, 0, valueBytes};
+                default:
+                    return CellView{};
+            }
+        }));
+}
+
 QString withRoomInFront()
 {
     QString text = QStringLiteral("ko");
@@ -119,6 +154,65 @@ private Q_SLOTS:
         row.remove(QStringLiteral("id"));
         QCOMPARE(row.columns(), QStringList({QStringLiteral("name"), QStringLiteral("stock")}));
         QCOMPARE(copy.text(QStringLiteral("id")), QStringLiteral("P-1"));
+    }
+
+    // Each column is held in the form its values allow (repeats once, numbers in 32 or 64 bits, texts as UTF-8,
+    // varied values of mixed kinds each once): every value reads back as it was, an empty text as empty, not null.
+    void rowsHeldColumnByColumnReadAsStored()
+    {
+        const QStringList columns{"repeated", "text", "small", "large", "real", "mixed"};
+        QList<QList<SqlValue>> values;
+        for (qint64 i = 0; i < 200; ++i) {
+            const SqlValue mixed = i % 4 == 0   ? SqlValue(nullptr)
+                                   : i % 4 == 1 ? SqlValue(i)
+                                   : i % 4 == 2 ? SqlValue(QStringLiteral("m-%1").arg(i))
+                                                : SqlValue(QByteArray::number(i));
+            values.append({i % 3 == 0 ? SqlValue(QStringLiteral("Tunai")) : SqlValue(QStringLiteral("QRIS")),
+                           i == 7 ? SqlValue(QStringLiteral("")) : SqlValue(QStringLiteral("Kopi ½ ü %1").arg(i)),
+                           SqlValue(-1000 * i), SqlValue(i == 0 ? std::numeric_limits<qint64>::min() : i << 40),
+                           SqlValue(i == 0 ? -0.0 : i * 0.25), mixed});
+        }
+        const auto held = columnarRows(columns, values);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const Row row = Row::inColumns(held, i);
+            QCOMPARE(row.columns(), columns);
+            for (qsizetype place = 0; place < columns.size(); ++place) {
+                QVERIFY2(identical(row.valueAt(place), values.at(i).at(place)),
+                         qPrintable(QStringLiteral("row %1, %2").arg(i).arg(columns.at(place))));
+                QCOMPARE(row.isNull(columns.at(place)), std::holds_alternative<std::nullptr_t>(values.at(i).at(place)));
+            }
+        }
+        QVERIFY(!Row::inColumns(held, 7).text(QStringLiteral("text")).isNull());
+    }
+
+    // A row held column by column equals a row of cells with its values, is shared by its copies, and once changed
+    // has values of its own that reach no other row.
+    void aRowHeldColumnByColumnChangesAlone()
+    {
+        const QStringList columns{"id", "stock"};
+        QList<QList<SqlValue>> values;
+        for (qint64 i = 0; i < 100; ++i)
+            values.append({QStringLiteral("P-%1").arg(i), i});
+        const auto held = columnarRows(columns, values);
+        Row row = Row::inColumns(held, 5);
+        const Row copy = row;
+        QVERIFY(copy.isSharedWith(row));
+        QVERIFY(!Row::inColumns(held, 6).isSharedWith(row));
+        QCOMPARE(row, Row(columns, {QStringLiteral("P-5"), qint64(5)}));
+        QVERIFY(row != Row(columns, {QStringLiteral("P-5"), 5.0}));
+
+        row.set(QStringLiteral("stock"), QStringLiteral("habis"));
+        row.set(QStringLiteral("note"), nullptr);
+        QVERIFY(!copy.isSharedWith(row));
+        QCOMPARE(row,
+                 Row(QStringList{"id", "stock", "note"}, {QStringLiteral("P-5"), QStringLiteral("habis"), nullptr}));
+        QCOMPARE(copy.integer(QStringLiteral("stock")), qint64(5));
+        QCOMPARE(Row::inColumns(held, 5).integer(QStringLiteral("stock")), qint64(5));
+
+        Row removed = Row::inColumns(held, 9);
+        removed.remove(QStringLiteral("id"));
+        QCOMPARE(removed, Row(QStringList{"stock"}, {qint64(9)}));
+        QCOMPARE(Row::inColumns(held, 9).text(QStringLiteral("id")), QStringLiteral("P-9"));
     }
 };
 

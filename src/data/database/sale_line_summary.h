@@ -3,8 +3,8 @@
 #include "core/row.h"
 
 #include <QList>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 namespace tessaly {
 
@@ -19,19 +19,21 @@ struct SaleItemColumns {
 // What the history reads of a sale's lines, summed over them.
 struct SaleLineTotals {
     int lines = 0;
+    // Whether a line has more left than the tolerance of quantities, and whether one has more returned. Beside the
+    // count, so that the totals of every sale of a year take 32 bytes each, not 40.
+    bool returnable = false;
+    bool anyReturned = false;
     // Σ quantity, Σ returned quantity and Σ of each line's remaining quantity (never below 0).
     double sold = 0;
     double returned = 0;
     double remaining = 0;
-    // Whether a line has more left than the tolerance of quantities, and whether one has more returned.
-    bool returnable = false;
-    bool anyReturned = false;
 
     // Adds a line, its quantities read as the history's rules read them.
     void add(double soldQuantity, double returnedQuantity);
 
     friend bool operator==(const SaleLineTotals&, const SaleLineTotals&) = default;
 };
+static_assert(sizeof(SaleLineTotals) == 32);
 
 // What the history keeps of one sale's lines: their totals and, when it has any, the item columns they give.
 struct SaleLinesSummary {

@@ -114,8 +114,9 @@ void ListIndex::makeSearchTexts()
     if (m_searchTexts.size() == m_entries.size())
         return;
     m_searchTexts.reserve(m_entries.size());
-    for (const ListEntry& entry : std::as_const(m_entries))
-        m_searchTexts.append(searchTextOf(entry.searchFields));
+    // The fields are read for nothing else: kept beside their search text, they would double a long list's memory.
+    for (ListEntry& entry : m_entries)
+        m_searchTexts.append(searchTextOf(std::exchange(entry.searchFields, {})));
 }
 
 QList<qsizetype> ListIndex::visible(const QString& query, const QString& sortCode)

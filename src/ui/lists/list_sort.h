@@ -26,7 +26,7 @@ inline constexpr qsizetype kIndexInPlaceLimit = 5000;
 struct ListEntry {
     QString id;
     QString name;
-    // The item's searchable texts (searchTextOf).
+    // The item's searchable texts (searchTextOf), let go once its index has made their search text.
     QStringList searchFields;
 };
 ListEntry listEntry(const QString& id, const QString& name, const QStringList& searchFields);

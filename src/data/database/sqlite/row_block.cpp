@@ -13,6 +13,10 @@ namespace {
 // statuses, methods, short names. Longer ones (sale ids, notes) rarely repeat out of turn.
 constexpr qsizetype kShortText = 24;
 
+// Blocks of at least this many rows are held column by column; for fewer, the columns' own lists cost more than
+// they save.
+constexpr qsizetype kColumnarRows = 64;
+
 // Only plain ASCII is compared: it has as many UTF-16 units as UTF-8 bytes.
 bool sameAsciiText(const QString& text, const char* bytes, qsizetype size)
 {
@@ -58,6 +62,22 @@ private:
 
 }  // namespace
 
+CellView RowBlock::viewOf(const Cell& cell) const
+{
+    switch (cell.storageClass) {
+        case SQLITE_INTEGER:
+            return {CellView::Kind::Integer, cell.integer, 0, {}};
+        case SQLITE_FLOAT:
+            return {CellView::Kind::Real, 0, cell.real, {}};
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            return {cell.storageClass == SQLITE_TEXT ? CellView::Kind::Text : CellView::Kind::Blob, 0, 0,
+                    QByteArrayView(m_bytes.constData() + cell.offset, cell.size)};
+        default:
+            return {};
+    }
+}
+
 RowBlock::RowBlock(QStringList names, QList<qsizetype> places, int firstColumn)
     : m_names(std::move(names)), m_places(std::move(places)), m_firstColumn(firstColumn)
 {
@@ -97,6 +117,19 @@ QList<Row> RowBlock::rows() const
 {
     QList<Row> rows;
     rows.reserve(m_rowCount);
+    if (m_rowCount >= kColumnarRows) {
+        // Each name's value is that of the last result column with the name.
+        QList<qsizetype> sourceOf(m_names.size());
+        for (qsizetype i = 0; i < m_places.size(); ++i)
+            sourceOf[m_places.at(i)] = i;
+        const QExplicitlySharedDataPointer<const ColumnarRows> columns(
+            new ColumnarRows(m_names, m_rowCount, [this, &sourceOf](qsizetype row, qsizetype column) {
+                return viewOf(m_cells[size_t(row * m_places.size() + sourceOf.at(column))]);
+            }));
+        for (qsizetype row = 0; row < m_rowCount; ++row)
+            rows.append(Row::inColumns(columns, row));
+        return rows;
+    }
     SharedTexts texts(m_places.size());
     auto cell = m_cells.cbegin();
     for (qsizetype row = 0; row < m_rowCount; ++row) {

@@ -24,8 +24,9 @@ public:
     void capture(sqlite3_stmt* statement);
     qsizetype rowCount() const { return m_rowCount; }
 
-    // The captured rows in order. They share the column names, a column's text while it repeats from row to row,
-    // and each short text (a branch, a status, a method) wherever it repeats, so long results take little memory.
+    // The captured rows in order. They share the column names; a block of many rows is held column by column
+    // (ColumnarRows), the rows of a short one share a column's text while it repeats from row to row and each short
+    // text (a branch, a status, a method) wherever it repeats. So long results take little memory.
     QList<Row> rows() const;
 
 private:
@@ -40,6 +41,8 @@ private:
         int storageClass;
         int size;
     };
+
+    CellView viewOf(const Cell& cell) const;
 
     QStringList m_names;
     QList<qsizetype> m_places;
