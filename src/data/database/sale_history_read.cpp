@@ -90,7 +90,7 @@ QList<SaleLinesSummary> summariesBySale(const QList<Row>& sales, const QList<Row
 
 // Reads every sale's lines in steps and sums up those of the sales read into `read.lines`, by the sale's place.
 // Lines of sales it does not hold (another branch's, or a sale written after its sales were read) are passed over.
-QCoro::Task<> summariseEverySalesLines(LocalDatabase& database, SaleHistoryRead& read)
+QCoro::Task<> summariseEverySalesLines(std::shared_ptr<Connection> connection, SaleHistoryRead& read)
 {
     auto placing = runOffThread([&read] {
         read.lines = QList<SaleLinesSummary>(read.sales.size());
@@ -101,9 +101,9 @@ QCoro::Task<> summariseEverySalesLines(LocalDatabase& database, SaleHistoryRead&
         return std::pair(std::move(places), productNamesByBytes(read.labels));
     });
     auto [places, names] = co_await std::move(placing);
-    const auto readAfter = [&database, &names](std::optional<QString> saleId) {
-        return database.run([saleId = std::move(saleId), names](Connection& connection) {
-            return sumEverySalesLines(connection, saleId, kLinesPerHistoryStep, *names);
+    const auto readAfter = [&connection, &names](std::optional<QString> saleId) {
+        return connection->run([saleId = std::move(saleId), names](Connection& opened) {
+            return sumEverySalesLines(opened, saleId, kLinesPerHistoryStep, *names);
         });
     };
     QSet<QString> quantities;
@@ -136,23 +136,27 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
                                              std::optional<SaleChangeMark> since, qsizetype knownSales,
                                              ProductLabels earlierLabels, std::optional<ChangeMark> labelsSince)
 {
+    // Every step runs on the connection of the first: a read that outlives the window (and the database object it
+    // read through) still ends on a connection it holds.
+    auto opening = database.database();
+    const std::shared_ptr<Connection> connection = co_await std::move(opening);
     // The mark is taken before the first step: a sale written between two steps is read again by the next reload.
     auto filter = std::make_shared<SaleHistoryFilter>();
     HistoryStep first;
-    auto starting = database.run([branchId, since, knownSales, &first, filter, labels = std::move(earlierLabels),
-                                  labelsSince](Connection& connection) mutable {
+    auto starting = connection->run([branchId, since, knownSales, &first, filter, labels = std::move(earlierLabels),
+                                     labelsSince](Connection& opened) mutable {
         SaleHistoryRead read;
-        read.mark = trackSaleChanges(connection);
+        read.mark = trackSaleChanges(opened);
         const ProductLabels before = labels;
-        read.labelsMark = refreshProductLabels(connection, labels, labelsSince);
+        read.labelsMark = refreshProductLabels(opened, labels, labelsSince);
         read.labels = std::move(labels);
         std::optional<QStringList> onlyIds;
         if (since && since->epoch == read.mark.epoch) {
-            QStringList changed = salesChangedAfter(connection, since->revision);
+            QStringList changed = salesChangedAfter(opened, since->revision);
             // The item columns of a sale name its products: the sales of relabelled ones are read anew.
             const QSet<QString> relabelled = productsRelabelled(before, read.labels);
             if (!relabelled.isEmpty()) {
-                changed += salesWithProducts(connection, branchId, relabelled);
+                changed += salesWithProducts(opened, branchId, relabelled);
                 changed.removeDuplicates();
             }
             if (changed.size() <= knownSales / 4) {
@@ -161,7 +165,7 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
             }
         }
         *filter = saleHistoryFilter(branchId, onlyIds);
-        first = readStep(connection, *filter, std::nullopt, onlyIds.has_value());
+        first = readStep(opened, *filter, std::nullopt, onlyIds.has_value());
         return read;
     });
     SaleHistoryRead read = co_await std::move(starting);
@@ -172,8 +176,8 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
         // The next step reads while this one's lines are labelled and summed up per sale on the pool.
         std::optional<QCoro::Task<HistoryStep>> reading;
         if (step.next) {
-            reading = database.run([filter, after = *step.next, stepsWithLines](Connection& connection) {
-                return readStep(connection, *filter, after, stepsWithLines);
+            reading = connection->run([filter, after = *step.next, stepsWithLines](Connection& opened) {
+                return readStep(opened, *filter, after, stepsWithLines);
             });
         }
         Row* line = step.lines.data();
@@ -195,7 +199,7 @@ QCoro::Task<SaleHistoryRead> readSaleHistory(LocalDatabase& database, QString br
         step = co_await std::move(*reading);
     }
     if (!stepsWithLines)
-        co_await summariseEverySalesLines(database, read);
+        co_await summariseEverySalesLines(connection, read);
     co_return read;
 }
 
