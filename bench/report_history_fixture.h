@@ -90,12 +90,11 @@ struct Fixture {
                                                      qint64(6000), first, QStringLiteral("pcs")}),
                                    Row(lineColumns, {qint64(2 * i + 1), id, QStringLiteral("P-2"), 2.0, qint64(10000),
                                                      0.0, qint64(6000), second, QStringLiteral("pcs")})};
-            SaleHistoryRow row(Row(saleColumns, values), {}, saleLineTotals(lines));
-            lookups->itemColumns.insert(
-                id, SaleItemColumns{first + QStringLiteral("; ") + second, status == QLatin1String("VOIDED")
-                                                                               ? QStringLiteral("0.0; 0.0")
-                                                                               : QStringLiteral("1.0; 2.0")});
-            local.append(std::move(row));
+            local.append(SaleHistoryRow(
+                Row(saleColumns, values), {}, saleLineTotals(lines),
+                SaleItemColumns{first + QStringLiteral("; ") + second, status == QLatin1String("VOIDED")
+                                                                           ? QStringLiteral("0.0; 0.0")
+                                                                           : QStringLiteral("1.0; 2.0")}));
         }
         central.reserve(kCentralRows);
         for (int i = 0; i < kCentralRows; ++i) {

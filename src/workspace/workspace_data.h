@@ -26,19 +26,22 @@ namespace tessaly {
 // The key of the local sales history among WorkspaceData::listsLoading.
 inline const QString kSalesHistoryList = QStringLiteral("history");
 
-// One local sale as the window lists it: its sales history row and its lines, summed. The window holds no lines
-// (a year's lines take as much memory as the sales); what needs them reads them when it needs them. A row made
-// with its lines (`items`) is read from them instead of the totals.
+// One local sale as the window lists it: its sales history row, its lines summed and the item columns the history
+// shows of it. The window holds no lines (a year's lines take as much memory as the sales); what needs them reads
+// them when it needs them. A row made with its lines (`items`) is read from them instead of the totals.
 struct SaleHistoryRow {
     SaleHistoryRow() = default;
-    SaleHistoryRow(Row saleRow, QList<Row> lines, SaleLineTotals totals = {})
-        : sale(std::move(saleRow)), items(std::move(lines)), lineTotals(totals)
+    SaleHistoryRow(Row saleRow, QList<Row> lines, SaleLineTotals totals = {},
+                   std::optional<SaleItemColumns> columns = std::nullopt)
+        : sale(std::move(saleRow)), items(std::move(lines)), lineTotals(totals), itemColumns(std::move(columns))
     {
     }
 
     Row sale;
     QList<Row> items;
     SaleLineTotals lineTotals;
+    // Nothing until the window has worked them out.
+    std::optional<SaleItemColumns> itemColumns;
 
     friend bool operator==(const SaleHistoryRow&, const SaleHistoryRow&) = default;
 };
@@ -97,7 +100,6 @@ struct WorkspaceData {
     QList<Purchase> purchaseList;  // purchases of the active branch, newest first
     // Local sales of the active branch, newest first, each with the totals of its lines.
     QList<SaleHistoryRow> historyRows;
-    QHash<QString, SaleItemColumns> historyItemColumns;
     // The central sales report, newest first, as the server sent it.
     QList<Json> serverHistoryRows;
     // The open central invoices and bills as balance rows (domain/central_balances.h), of the branch in

@@ -63,7 +63,6 @@ struct ReplacedLoad {
     std::shared_ptr<const SaleHistorySnapshot> snapshot;
     QList<Product> products;
     QList<SaleHistoryRow> historyRows;
-    QHash<QString, SaleItemColumns> itemColumns;
 };
 
 // The elements of a stored JSON list that are objects; nothing when the text is not a JSON list.
@@ -98,8 +97,8 @@ QCoro::Task<T> alreadyRead(T value)
 
 // The branch's sales and then their lines, each read guarded on its own: the sales stand without lines when only
 // the lines fail. Nothing when the sales fail.
-QCoro::Task<std::optional<std::pair<SaleHistory, bool>>> readHistoryPiecewise(LocalDatabase& db, QString branchId,
-                                                                              QList<Json> centralRows)
+QCoro::Task<std::optional<QList<SaleHistoryRow>>> readHistoryPiecewise(LocalDatabase& db, QString branchId,
+                                                                       QList<Json> centralRows)
 {
     SalesStore sales(db);
     auto salesReading = guardedRead(QStringLiteral("sales"), sales.salesHistory(branchId));
@@ -118,8 +117,8 @@ QCoro::Task<std::optional<std::pair<SaleHistory, bool>>> readHistoryPiecewise(Lo
     });
     QList<SaleLinesSummary> linesBySale = co_await std::move(matching);
     auto building = buildSaleHistory(*salesRows, std::move(linesBySale), std::move(centralRows));
-    SaleHistory history = co_await std::move(building);
-    co_return std::pair(std::move(history), lines.has_value());
+    QList<SaleHistoryRow> history = co_await std::move(building);
+    co_return history;
 }
 
 }  // namespace
@@ -283,21 +282,17 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
     }
     if (!self)
         co_return false;
-    std::optional<SaleHistory> history;
-    bool linesRead = false;
+    std::optional<QList<SaleHistoryRow>> history;
     if (historyLoad) {
         history = historyLoad->history;
-        linesRead = true;
     } else {
         // Sales and lines piece by piece, so that the sales stand when only their lines fail.
         auto piecewise = readHistoryPiecewise(db, branchId, centralRows);
         auto read = co_await std::move(piecewise);
         if (!self)
             co_return false;
-        if (read) {
-            history = std::move(read->first);
-            linesRead = read->second;
-        }
+        if (read)
+            history = std::move(*read);
     }
 
     std::shared_ptr<const SaleHistorySnapshot> replacedSnapshot;
@@ -313,11 +308,8 @@ QCoro::Task<bool> Workspace::readCore(std::shared_ptr<CoreReads> kept)
     }
 
     update([&](WorkspaceData& data) {
-        if (history) {
-            data.historyRows = std::move(history->rows);
-            if (linesRead)
-                data.historyItemColumns = std::move(history->itemColumns);
-        }
+        if (history)
+            data.historyRows = std::move(*history);
         markListsRead(data, {{kSalesHistoryList, history.has_value()}});
     });
     co_return productList.has_value() && customers.has_value();
@@ -433,8 +425,7 @@ QCoro::Task<> Workspace::readComplete(std::shared_ptr<const CoreReads> coreReads
         const QString role = activeRoleOf(data, session(), m_inputs.user.cashier);
         applyPageFallback(data, [&role](int page) { return roleCanAccessPage(role, page); });
         data.branchList = *branches;
-        replaced.historyRows = std::exchange(data.historyRows, std::move(history->history.rows));
-        replaced.itemColumns = std::exchange(data.historyItemColumns, std::move(history->history.itemColumns));
+        replaced.historyRows = std::exchange(data.historyRows, std::move(history->history));
         ++data.fullLoads;
         data.listsLoading.clear();
         data.pendingOutboxCount = *pendingCount;

@@ -22,7 +22,7 @@ struct SaleHistorySnapshot {
     ProductLabels labels;
     ChangeMark labelsMark;
     QList<Json> centralRows;
-    SaleHistory history;
+    QList<SaleHistoryRow> history;
     // The rowid of each sale of the history, at the same index.
     QList<qint64> rowIds;
 };
@@ -47,7 +47,9 @@ CentralRowsById centralRowsById(const QList<Json>& centralRows)
 SaleItemColumns columnsOf(const Row& sale, const SaleLinesSummary& lines, const CentralRowsById& centralById)
 {
     static const Json none;
-    const Json* central = centralById.value(sale.text(kId), &none);
+    // Only a sale without lines reads its central row.
+    const Json* central =
+        lines.totals.lines > 0 || centralById.isEmpty() ? &none : centralById.value(sale.text(kId), &none);
     return saleItemColumns(lines, isVoidedSale(sale), *central);
 }
 
@@ -62,39 +64,34 @@ bool listedBefore(const Row& a, qint64 rowIdA, const Row& b, qint64 rowIdB)
 // with lines of relabelled products are among them); a sale without lines takes its columns from the new central
 // rows.
 void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous, const SaleHistoryRead& read,
-               const SaleHistory& written)
+               const QList<SaleHistoryRow>& written)
 {
     const bool centralChanged = merged.centralRows != previous.centralRows;
     const CentralRowsById centralById = centralRowsById(merged.centralRows);
     const QSet<QString>& changedIds = *read.changedIds;
 
-    SaleHistory& history = merged.history;
-    history.itemColumns = previous.history.itemColumns;
-    for (const QString& id : changedIds)
-        history.itemColumns.remove(id);
-    history.itemColumns.insert(written.itemColumns);
-    const qsizetype most = previous.history.rows.size() + written.rows.size();
-    history.rows.reserve(most);
+    QList<SaleHistoryRow>& history = merged.history;
+    const qsizetype most = previous.history.size() + written.size();
+    history.reserve(most);
     merged.rowIds.reserve(most);
     qsizetype next = 0;
     const auto takeWrittenBefore = [&](const Row* kept, qint64 keptRowId) {
-        while (next < written.rows.size() &&
-               (!kept || listedBefore(written.rows.at(next).sale, read.rowIds.at(next), *kept, keptRowId))) {
-            history.rows.append(written.rows.at(next));
+        while (next < written.size() &&
+               (!kept || listedBefore(written.at(next).sale, read.rowIds.at(next), *kept, keptRowId))) {
+            history.append(written.at(next));
             merged.rowIds.append(read.rowIds.at(next));
             ++next;
         }
     };
-    for (qsizetype i = 0; i < previous.history.rows.size(); ++i) {
-        const SaleHistoryRow& kept = previous.history.rows.at(i);
-        const QString id = kept.sale.text(kId);
-        if (changedIds.contains(id))
+    for (qsizetype i = 0; i < previous.history.size(); ++i) {
+        const SaleHistoryRow& kept = previous.history.at(i);
+        if (changedIds.contains(kept.sale.text(kId)))
             continue;
         takeWrittenBefore(&kept.sale, previous.rowIds.at(i));
-        history.rows.append(kept);
+        history.append(kept);
         merged.rowIds.append(previous.rowIds.at(i));
         if (centralChanged && kept.lineTotals.lines == 0)
-            history.itemColumns.insert(id, columnsOf(kept.sale, SaleLinesSummary(), centralById));
+            history.last().itemColumns = columnsOf(kept.sale, SaleLinesSummary(), centralById);
     }
     takeWrittenBefore(nullptr, 0);
 }
@@ -102,15 +99,15 @@ void mergeInto(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous,
 // For sales changed in place (a void, a return: no sale added, none gone, no label or central row changed): the
 // index of the earlier row of each written sale, found by its place in the order. Nothing otherwise.
 std::optional<QList<qsizetype>> placesInPlace(const SaleHistorySnapshot& previous, const SaleHistoryRead& read,
-                                              const SaleHistory& written, const QList<Json>& centralRows)
+                                              const QList<SaleHistoryRow>& written, const QList<Json>& centralRows)
 {
-    if (read.changedIds->size() != written.rows.size() || previous.labels != read.labels ||
+    if (read.changedIds->size() != written.size() || previous.labels != read.labels ||
         previous.centralRows != centralRows)
         return std::nullopt;
-    const QList<SaleHistoryRow>& rows = previous.history.rows;
+    const QList<SaleHistoryRow>& rows = previous.history;
     QList<qsizetype> places;
-    for (qsizetype k = 0; k < written.rows.size(); ++k) {
-        const Row& sale = written.rows.at(k).sale;
+    for (qsizetype k = 0; k < written.size(); ++k) {
+        const Row& sale = written.at(k).sale;
         const qint64 rowId = read.rowIds.at(k);
         qsizetype low = 0;
         qsizetype high = rows.size();
@@ -128,19 +125,12 @@ std::optional<QList<qsizetype>> placesInPlace(const SaleHistorySnapshot& previou
     return places;
 }
 
-// The earlier history with the written sales in the places of their earlier rows. The item columns are copied on
-// the pool while the rows are made there and copied on every core: nothing of a whole history is made, copied or
-// let go on the window's thread.
+// The earlier history with the written sales in the places of their earlier rows. The rows are made on the pool and
+// copied on every core: nothing of a whole history is made, copied or let go on the window's thread.
 QCoro::Task<> replaceInPlace(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous,
-                             const SaleHistory& written, const QList<qsizetype>& places)
+                             const QList<SaleHistoryRow>& written, const QList<qsizetype>& places)
 {
-    auto columning = runOffThread([&merged, &previous, &written] {
-        QHash<QString, SaleItemColumns> columns = previous.history.itemColumns;
-        for (auto it = written.itemColumns.cbegin(); it != written.itemColumns.cend(); ++it)
-            columns.insert(it.key(), it.value());
-        merged.history.itemColumns = std::move(columns);
-    });
-    const QList<SaleHistoryRow>& earlier = previous.history.rows;
+    const QList<SaleHistoryRow>& earlier = previous.history;
     auto making = runOffThread([count = earlier.size()] { return QList<SaleHistoryRow>(count); });
     QList<SaleHistoryRow> rows = co_await std::move(making);
     SaleHistoryRow* copies = rows.data();
@@ -150,10 +140,9 @@ QCoro::Task<> replaceInPlace(SaleHistorySnapshot& merged, const SaleHistorySnaps
     });
     co_await std::move(copying);
     for (qsizetype k = 0; k < places.size(); ++k)
-        copies[places.at(k)] = written.rows.at(k);
-    merged.history.rows = std::move(rows);
+        copies[places.at(k)] = written.at(k);
+    merged.history = std::move(rows);
     merged.rowIds = previous.rowIds;
-    co_await std::move(columning);
 }
 
 }  // namespace
@@ -170,31 +159,21 @@ SaleItemColumns saleItemColumns(const SaleLinesSummary& lines, bool voided, cons
     return {kDash, kDash};
 }
 
-QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<SaleLinesSummary> lines, QList<Json> centralRows)
+QCoro::Task<QList<SaleHistoryRow>> buildSaleHistory(QList<Row> sales, QList<SaleLinesSummary> lines,
+                                                    QList<Json> centralRows)
 {
     // Every list of a whole history is made and let go on the pool: on the window's thread even that would pause it.
-    // The rows and the item columns are made side by side.
     const CentralRowsById centralById = centralRowsById(centralRows);
-    auto listing = runOffThread([&sales, &lines] {
-        QList<SaleHistoryRow> rows;
-        rows.reserve(sales.size());
-        for (qsizetype i = 0; i < sales.size(); ++i)
-            rows.append({sales.at(i), {}, lines.at(i).totals});
-        return rows;
+    auto making = runOffThread([count = sales.size()] { return QList<SaleHistoryRow>(count); });
+    QList<SaleHistoryRow> rows = co_await std::move(making);
+    SaleHistoryRow* made = rows.data();
+    auto filling = inParallelSlices(sales.size(), [made, &sales, &lines, &centralById](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            made[i] = {sales.at(i), {}, lines.at(i).totals, columnsOf(sales.at(i), lines.at(i), centralById)};
     });
-    auto columning = runOffThread([&sales, &lines, &centralById] {
-        QHash<QString, SaleItemColumns> columns;
-        columns.reserve(sales.size());
-        for (qsizetype i = 0; i < sales.size(); ++i)
-            columns.insert(sales.at(i).text(kId), columnsOf(sales.at(i), lines.at(i), centralById));
-        return columns;
-    });
-    SaleHistory history;
-    // Only the item columns can fail (an id that is no text): awaited last, neither outlives the lists it reads.
-    history.rows = co_await std::move(listing);
-    history.itemColumns = co_await std::move(columning);
+    co_await std::move(filling);
     releaseOffThread(std::pair(std::move(sales), std::move(lines)));
-    co_return history;
+    co_return rows;
 }
 
 QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString branchId, QList<Json> centralRows,
@@ -203,12 +182,12 @@ QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString br
     const bool sameBranch = previous && previous->branchId == branchId;
     auto reading =
         readSaleHistory(database, branchId, sameBranch ? std::optional(previous->mark) : std::nullopt,
-                        sameBranch ? previous->history.rows.size() : 0, previous ? previous->labels : ProductLabels(),
+                        sameBranch ? previous->history.size() : 0, previous ? previous->labels : ProductLabels(),
                         previous ? std::optional(previous->labelsMark) : std::nullopt);
     SaleHistoryRead read = co_await std::move(reading);
     // Every sale when the whole history was read, else the few written since.
     auto building = buildSaleHistory(read.sales, read.lines, centralRows);
-    SaleHistory built = co_await std::move(building);
+    QList<SaleHistoryRow> built = co_await std::move(building);
 
     auto snapshot = std::make_shared<SaleHistorySnapshot>();
     snapshot->branchId = branchId;
@@ -236,7 +215,7 @@ QCoro::Task<SaleHistoryLoad> loadSaleHistory(LocalDatabase& database, QString br
     snapshot->labels = std::move(read.labels);
     snapshot->labelsMark = read.labelsMark;
     releaseOffThread(std::move(read));
-    SaleHistory history = snapshot->history;
+    QList<SaleHistoryRow> history = snapshot->history;
     co_return SaleHistoryLoad{std::move(history), std::move(snapshot)};
 }
 
@@ -253,11 +232,8 @@ QCoro::Task<> Workspace::refreshSaleHistory()
         co_return;
     SaleHistoryLoad& load = *read;
     releaseOffThread(std::exchange(m_historySnapshot, std::move(load.snapshot)));
-    SaleHistory replaced;
-    update([&](WorkspaceData& data) {
-        replaced.rows = std::exchange(data.historyRows, std::move(load.history.rows));
-        replaced.itemColumns = std::exchange(data.historyItemColumns, std::move(load.history.itemColumns));
-    });
+    QList<SaleHistoryRow> replaced;
+    update([&](WorkspaceData& data) { replaced = std::exchange(data.historyRows, std::move(load.history)); });
     // A large history takes long enough to free to stall the window.
     releaseOffThread(std::move(replaced));
 }

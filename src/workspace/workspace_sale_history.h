@@ -5,7 +5,6 @@
 #include "data/database/sale_history_items.h"
 #include "workspace/workspace_data.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -17,26 +16,20 @@ namespace tessaly {
 
 class LocalDatabase;
 
-// The local sales history as the window holds it: the rows with the totals of their lines, and the item columns of
-// every sale.
-struct SaleHistory {
-    QList<SaleHistoryRow> rows;
-    QHash<QString, SaleItemColumns> itemColumns;
-};
-
 // Item columns of one sale: those of its lines when it has any, else from the central row of the same id (null
 // when there is none), else "-" and "-".
 SaleItemColumns saleItemColumns(const SaleLinesSummary& lines, bool voided, const Json& centralRow);
 
 // The history of the given sales rows (in their order) with the summary of their lines at the same index of
-// `lines`.
-QCoro::Task<SaleHistory> buildSaleHistory(QList<Row> sales, QList<SaleLinesSummary> lines, QList<Json> centralRows);
+// `lines`: each row with the totals and the item columns of its lines.
+QCoro::Task<QList<SaleHistoryRow>> buildSaleHistory(QList<Row> sales, QList<SaleLinesSummary> lines,
+                                                    QList<Json> centralRows);
 
 // What a full load built, so that the next one reads only the sales written since.
 struct SaleHistorySnapshot;
 
 struct SaleHistoryLoad {
-    SaleHistory history;
+    QList<SaleHistoryRow> history;
     std::shared_ptr<const SaleHistorySnapshot> snapshot;
 };
 

@@ -155,12 +155,12 @@ private Q_SLOTS:
 
         awaitTask(workspace->load());
         verifyHistoryMatchesPerSaleReads(f, *workspace);
-        const auto& columns = workspace->data().historyItemColumns;
-        QCOMPARE(columns.value(QStringLiteral("S-1")), (SaleItemColumns{"Kopi; Teh", "1.5; 1.0"}));
-        QCOMPARE(columns.value(QStringLiteral("S-2")), (SaleItemColumns{"Teh", "0.0"}));
-        QCOMPARE(columns.value(QStringLiteral("S-3")), (SaleItemColumns{"GONE", "0.0"}));
-        QCOMPARE(columns.value(QStringLiteral("S-4")), (SaleItemColumns{"-", "-"}));
-        QVERIFY(!columns.contains(QStringLiteral("S-OTHER")));
+        const auto columns = [&workspace](const char* id) { return itemColumnsOf(workspace->data(), id); };
+        QCOMPARE(columns("S-1"), (SaleItemColumns{"Kopi; Teh", "1.5; 1.0"}));
+        QCOMPARE(columns("S-2"), (SaleItemColumns{"Teh", "0.0"}));
+        QCOMPARE(columns("S-3"), (SaleItemColumns{"GONE", "0.0"}));
+        QCOMPARE(columns("S-4"), (SaleItemColumns{"-", "-"}));
+        QVERIFY(!historyRowOf(workspace->data(), "S-OTHER"));
 
         // A reload after changes takes the known lines only where nothing changed.
         f.clock.advance(std::chrono::minutes(1));
@@ -170,9 +170,8 @@ private Q_SLOTS:
             QStringLiteral("UPDATE sale_items SET returned_quantity = 1 WHERE sale_id = 'S-1' AND product_id = 'P-2'"));
         awaitTask(workspace->load());
         verifyHistoryMatchesPerSaleReads(f, *workspace);
-        QCOMPARE(columns.value(QStringLiteral("S-2")).names, QStringLiteral("Teh Manis"));
-        QCOMPARE(workspace->data().historyItemColumns.value(QStringLiteral("S-1")),
-                 (SaleItemColumns{"Kopi; Teh Manis", "1.0; 1.0"}));
+        QCOMPARE(columns("S-2").names, QStringLiteral("Teh Manis"));
+        QCOMPARE(columns("S-1"), (SaleItemColumns{"Kopi; Teh Manis", "1.0; 1.0"}));
         QCOMPARE(workspace->data().historyRows.first().sale.text(QStringLiteral("id")), QStringLiteral("S-5"));
     }
 
@@ -225,9 +224,8 @@ private Q_SLOTS:
         QCOMPARE(reloaded.historyRows.size(), 41);
         QCOMPARE(reloaded.historyRows.first().sale.text(QStringLiteral("id")), QStringLiteral("S-NEW-B"));
         QVERIFY(reloaded.historyRows == fresh->data().historyRows);
-        QVERIFY(reloaded.historyItemColumns == fresh->data().historyItemColumns);
-        QCOMPARE(reloaded.historyItemColumns.value(QStringLiteral("S-NO-LINES")), (SaleItemColumns{"Gula Aren", "2"}));
-        QCOMPARE(reloaded.historyItemColumns.value(QStringLiteral("S-00")).names, QStringLiteral("Teh Manis"));
+        QCOMPARE(itemColumnsOf(reloaded, "S-NO-LINES"), (SaleItemColumns{"Gula Aren", "2"}));
+        QCOMPARE(itemColumnsOf(reloaded, "S-00").names, QStringLiteral("Teh Manis"));
         verifyHistoryMatchesPerSaleReads(f, *workspace);
     }
 
@@ -249,7 +247,7 @@ private Q_SLOTS:
         awaitTask(workspace->load());
 
         verifyHistoryAsAFreshWindowLoadsIt(f, workspace->data());
-        QCOMPARE(workspace->data().historyItemColumns.value(QStringLiteral("S-10")).names, QStringLiteral("Kopi Susu"));
+        QCOMPARE(itemColumnsOf(workspace->data(), "S-10").names, QStringLiteral("Kopi Susu"));
         QCOMPARE(rowsKept(before, workspace->data().historyRows), before.size() - 4);
     }
 
@@ -270,7 +268,7 @@ private Q_SLOTS:
         awaitTask(workspace->refreshSaleHistory());
 
         verifyHistoryAsAFreshWindowLoadsIt(f, workspace->data());
-        QCOMPARE(workspace->data().historyItemColumns.value(QStringLiteral("S-07")).quantities, QStringLiteral("1.0"));
+        QCOMPARE(itemColumnsOf(workspace->data(), "S-07").quantities, QStringLiteral("1.0"));
         // The other sales keep their rows, so the reports merge only the two again.
         QCOMPARE(rowsKept(before, workspace->data().historyRows), before.size() - 2);
     }
@@ -344,8 +342,8 @@ private Q_SLOTS:
             QVERIFY(history.at(i).items.isEmpty());
             const QList<Row> saleLines = lines.value(rows.at(i).text(QStringLiteral("id")));
             QCOMPARE(history.at(i).lineTotals, saleLineTotals(saleLines));
-            QCOMPARE(workspace->data().historyItemColumns.value(rows.at(i).text(QStringLiteral("id"))),
-                     saleLineColumns(saleLines, rows.at(i).text(QStringLiteral("status")) == QStringLiteral("VOIDED")));
+            QVERIFY(history.at(i).itemColumns ==
+                    saleLineColumns(saleLines, rows.at(i).text(QStringLiteral("status")) == QStringLiteral("VOIDED")));
         }
     }
 
@@ -360,9 +358,8 @@ private Q_SLOTS:
                                       Json{{"id", "S-2"}, {"item_names", "Kopi"}, {"item_quantity", "1"}}};
         });
         awaitTask(workspace->load());
-        const auto& columns = workspace->data().historyItemColumns;
-        QCOMPARE(columns.value(QStringLiteral("S-1")), (SaleItemColumns{"Teh", "2"}));
-        QCOMPARE(columns.value(QStringLiteral("S-2")), (SaleItemColumns{"Kopi", "0.0"}));
+        QCOMPARE(itemColumnsOf(workspace->data(), "S-1"), (SaleItemColumns{"Teh", "2"}));
+        QCOMPARE(itemColumnsOf(workspace->data(), "S-2"), (SaleItemColumns{"Kopi", "0.0"}));
     }
 
     // A sign-in reads every list once: the full load after the core load reads only what the core load did not,
@@ -416,7 +413,6 @@ private Q_SLOTS:
         const WorkspaceData& a = signedIn->data();
         const WorkspaceData& b = separate->data();
         QVERIFY(a.historyRows == b.historyRows);
-        QVERIFY(a.historyItemColumns == b.historyItemColumns);
         QCOMPARE(a.historyRows.size(), 3);
         QVERIFY(a.productList == b.productList);
         QVERIFY(a.customerList == b.customerList);
@@ -429,13 +425,29 @@ private Q_SLOTS:
     }
 
 private:
+    // The history's row of the local sale with the id; null when it has none.
+    static const SaleHistoryRow* historyRowOf(const WorkspaceData& data, const char* id)
+    {
+        for (const SaleHistoryRow& row : data.historyRows) {
+            if (row.sale.text(QStringLiteral("id")) == QLatin1String(id))
+                return &row;
+        }
+        return nullptr;
+    }
+
+    // The item columns of the local sale with the id; empty when it has none.
+    static SaleItemColumns itemColumnsOf(const WorkspaceData& data, const char* id)
+    {
+        const SaleHistoryRow* row = historyRowOf(data, id);
+        return row ? row->itemColumns.value_or(SaleItemColumns()) : SaleItemColumns();
+    }
+
     // The history is the one a newly opened window loads.
     static void verifyHistoryAsAFreshWindowLoadsIt(WorkspaceFixture& f, const WorkspaceData& data)
     {
         const auto fresh = f.open(QStringLiteral("USR-001"), QStringLiteral("Admin"));
         awaitTask(fresh->load());
         QVERIFY(data.historyRows == fresh->data().historyRows);
-        QVERIFY(data.historyItemColumns == fresh->data().historyItemColumns);
     }
 
     // How many rows of the earlier history the later one holds as the same shared rows, in the same places.

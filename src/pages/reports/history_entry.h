@@ -49,10 +49,15 @@ enum class HistoryKey {
 class HistoryEntry {
 public:
     explicit HistoryEntry(const SaleHistoryRow& local) : m_local(&local) {}
-    explicit HistoryEntry(const Json& central) : m_central(&central) {}
+    // A central row, and the local row of the same sale it stands for, if any.
+    explicit HistoryEntry(const Json& central, const SaleHistoryRow* localTwin = nullptr)
+        : m_central(&central), m_localTwin(localTwin)
+    {
+    }
 
     const SaleHistoryRow* localRow() const { return m_local; }
     const Json* centralRow() const { return m_central; }
+    const SaleHistoryRow* localTwin() const { return m_localTwin; }
 
     // The value as a JSON scalar (a central row's member as it is); null when missing.
     Json value(HistoryKey key) const;
@@ -88,6 +93,7 @@ private:
 
     const SaleHistoryRow* m_local = nullptr;
     const Json* m_central = nullptr;
+    const SaleHistoryRow* m_localTwin = nullptr;
 };
 
 // An amount of a history row: a number cut to its integer part, any other value read as text, parsed and rounded

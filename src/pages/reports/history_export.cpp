@@ -101,7 +101,7 @@ QByteArray historyCsvLines(const HistoryExportRows& rows, qint64 begin, qint64 e
     const ReportLookups& lookups = *rows.lookups;
     for (qint64 index = begin; index < end; ++index) {
         const HistoryEntry& entry = rows.rows.at(index);
-        const QStringList items = visibleItemColumns(entry, lookups.itemColumns);
+        const QStringList items = visibleItemColumns(entry);
         appendCsvLine(
             out,
             {exportCell(entry.value(HistoryKey::OccurredAt)), exportCell(entry.value(HistoryKey::Id)),

@@ -48,7 +48,7 @@ public:
         const qsizetype shown = std::min(m_rows.rows.size(), kHistoryReportPdfRows);
         for (qsizetype index = 0; index < shown; ++index) {
             const HistoryEntry& entry = m_rows.rows.at(index);
-            const QStringList items = visibleItemColumns(entry, m_rows.lookups->itemColumns);
+            const QStringList items = visibleItemColumns(entry);
             flow.add(
                 tableRow({compactReportDate(entry.text(HistoryKey::OccurredAt)), entry.id().left(8),
                           reportCashierName(entry, m_rows.lookups->directory), entry.text(HistoryKey::PaymentMethod),

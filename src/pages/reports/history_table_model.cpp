@@ -33,7 +33,7 @@ void HistoryTableModel::setRows(QList<HistoryEntry> rows, std::shared_ptr<const 
     m_lookups = std::move(lookups);
     m_itemColumns.clear();
     for (const HistoryEntry& entry : m_rows)
-        m_itemColumns.append(visibleItemColumns(entry, m_lookups->itemColumns));
+        m_itemColumns.append(visibleItemColumns(entry));
     endResetModel();
 }
 

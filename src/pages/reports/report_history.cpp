@@ -74,7 +74,7 @@ void sortNewestFirst(QList<HistoryEntry>& entries, qsizetype firstPart)
 QString searchText(const HistoryEntry& entry, const ReportLookups& lookups)
 {
     const QString branchId = entry.text(HistoryKey::BranchId);
-    const QStringList columns = visibleItemColumns(entry, lookups.itemColumns);
+    const QStringList columns = visibleItemColumns(entry);
     const QChar blank = QLatin1Char(' ');
     QString joined;
     joined.reserve(256);
@@ -138,13 +138,14 @@ HistoryEntry entryOfLocal(const SaleHistoryRow& row, const MergedHistory& merged
     const auto twin = merged.centralById.constFind(local.id());
     if (twin == merged.centralById.cend())
         return local;
-    const HistoryEntry central(merged.centralRows.at(*twin));
+    const HistoryEntry central(merged.centralRows.at(*twin), &row);
     return localRowIsAhead(local, central) ? local : central;
 }
 
 bool isSameRow(const SaleHistoryRow& a, const SaleHistoryRow& b)
 {
-    return a.sale.isSharedWith(b.sale) && a.items.isSharedWith(b.items) && a.lineTotals == b.lineTotals;
+    return a.sale.isSharedWith(b.sale) && a.items.isSharedWith(b.items) && a.lineTotals == b.lineTotals &&
+           a.itemColumns == b.itemColumns;
 }
 
 const QString& occurredAtColumn()
@@ -268,7 +269,7 @@ std::shared_ptr<const MergedHistory> mergeHistory(QList<SaleHistoryRow> localRow
             continue;
         }
         twinned[std::size_t(*twin)] = true;
-        const HistoryEntry central(centrals.at(*twin));
+        const HistoryEntry central(centrals.at(*twin), &row);
         entries.append(localRowIsAhead(local, central) ? local : central);
     }
     const qsizetype firstPart = entries.size();
@@ -334,7 +335,14 @@ std::shared_ptr<const MergedHistory> remergeHistory(std::shared_ptr<const Merged
                 continue;
             place.index = earlier.centralRow() - oldCentrals;
             place.centralOnly = true;
-            kept = HistoryEntry(centrals.at(place.index));
+            const SaleHistoryRow* twin = nullptr;
+            if (const SaleHistoryRow* earlierTwin = earlier.localTwin()) {
+                const qsizetype twinIndex = changes->newIndexOfOld[std::size_t(earlierTwin - oldLocals)];
+                if (twinIndex < 0)
+                    return nullptr;
+                twin = &locals.at(twinIndex);
+            }
+            kept = HistoryEntry(centrals.at(place.index), twin);
         }
         // Times are read only while changed entries wait for their places.
         if (next < worked.size())
@@ -385,12 +393,12 @@ Json remoteSaleItems(const Json& row)
     return items;
 }
 
-QStringList visibleItemColumns(const HistoryEntry& entry, const QHash<QString, SaleItemColumns>& itemColumns)
+QStringList visibleItemColumns(const HistoryEntry& entry)
 {
-    const auto cachedFound = itemColumns.constFind(entry.id());
+    const SaleHistoryRow* known = entry.localRow() ? entry.localRow() : entry.localTwin();
     std::optional<QStringList> cached;
-    if (cachedFound != itemColumns.cend())
-        cached = QStringList{cachedFound->names, cachedFound->quantities};
+    if (known && known->itemColumns)
+        cached = QStringList{known->itemColumns->names, known->itemColumns->quantities};
     if (const Json* central = entry.centralRow())
         return saleHistoryItemColumns(*central, remoteSaleItems(*central), cached);
 
@@ -459,7 +467,7 @@ namespace {
 
 bool isSameEntry(const HistoryEntry& a, const HistoryEntry& b)
 {
-    return a.localRow() == b.localRow() && a.centralRow() == b.centralRow();
+    return a.localRow() == b.localRow() && a.centralRow() == b.centralRow() && a.localTwin() == b.localTwin();
 }
 
 // Whether the earlier result's choices hold for the entries `merged` carried over from the earlier merge.

@@ -53,9 +53,8 @@ std::shared_ptr<const MergedHistory> mergeHistory(QList<SaleHistoryRow> localRow
 std::shared_ptr<const MergedHistory> remergeHistory(std::shared_ptr<const MergedHistory> previous,
                                                     QList<SaleHistoryRow> localRows);
 
-// What the filters read besides the rows: the item columns the window cached per local sale and the names.
+// What the filters read besides the rows: the names.
 struct ReportLookups {
-    QHash<QString, SaleItemColumns> itemColumns;
     ReportDirectory directory;
 };
 
@@ -74,8 +73,9 @@ struct ReportResult {
 // returned_quantity); an empty list when `items` is no list.
 Json remoteSaleItems(const Json& row);
 
-// [item names, item quantities] of a row as the history shows them.
-QStringList visibleItemColumns(const HistoryEntry& entry, const QHash<QString, SaleItemColumns>& itemColumns);
+// [item names, item quantities] of a row as the history shows them: those the window worked out for a local sale
+// (also when its central row stands for it), else those of the row.
+QStringList visibleItemColumns(const HistoryEntry& entry);
 
 // Whether the row passes every applied filter.
 bool matchesReportFilters(const HistoryEntry& entry, const ReportFilters& filters, const ReportLookups& lookups);

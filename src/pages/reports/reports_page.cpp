@@ -637,8 +637,7 @@ bool ReportsPage::mergedIsCurrent() const
 bool ReportsPage::lookupsAreCurrent() const
 {
     const WorkspaceData& data = m_workspace.data();
-    return m_lookups && m_lookupColumns.isSharedWith(data.historyItemColumns) &&
-           m_lookupBranches.isSharedWith(data.branchList) && m_lookupUsers.isSharedWith(data.userList);
+    return m_lookups && m_lookupBranches.isSharedWith(data.branchList) && m_lookupUsers.isSharedWith(data.userList);
 }
 
 QCoro::Task<> ReportsPage::recompute()
@@ -687,11 +686,9 @@ QCoro::Task<> ReportsPage::recompute()
         m_merged = std::move(merged);
     }
     if (!lookupsAreCurrent()) {
-        m_lookupColumns = data.historyItemColumns;
         m_lookupBranches = data.branchList;
         m_lookupUsers = data.userList;
         auto lookups = std::make_shared<ReportLookups>();
-        lookups->itemColumns = data.historyItemColumns;
         lookups->directory = ReportDirectory(data.branchList, data.userList);
         m_lookups = std::move(lookups);
     }
@@ -888,8 +885,7 @@ void ReportsPage::showCardsPage(const QList<HistoryEntry>& rows)
     clearCards();
     const bool approves = m_workspace.canApproveReturns();
     for (const HistoryEntry& entry : rows) {
-        auto* card =
-            new HistoryCard(entry, visibleItemColumns(entry, m_lookups->itemColumns), m_lookups->directory, approves);
+        auto* card = new HistoryCard(entry, visibleItemColumns(entry), m_lookups->directory, approves);
         connect(card, &HistoryCard::actionRequested, this,
                 [this, entry](HistoryAction action) { runRowAction(entry, action); });
         m_cardsLayout->addWidget(card);

@@ -95,7 +95,6 @@ private:
     QList<Json> m_mergedCentral;
     bool m_mergedIncludeCentral = false;
     // What the lookups were made of.
-    QHash<QString, SaleItemColumns> m_lookupColumns;
     QList<Branch> m_lookupBranches;
     QList<Cashier> m_lookupUsers;
     std::shared_ptr<const MergedHistory> m_merged;

@@ -296,14 +296,14 @@ private Q_SLOTS:
     {
         const SaleHistoryRow voided = localSale(sale("v", "2024-03-05T10:00:00.000", 1, "VOIDED"),
                                                 Json::array({line("Teh", 2), line("Kopi", 1)}));
-        QCOMPARE(visibleItemColumns(HistoryEntry(voided), {}), (QStringList{"Teh; Kopi", "0.0; 0.0"}));
+        QCOMPARE(visibleItemColumns(HistoryEntry(voided)), (QStringList{"Teh; Kopi", "0.0; 0.0"}));
         const SaleHistoryRow returned =
             localSale(sale("r", "2024-03-05T10:00:00.000", 1), Json::array({line("Teh", 2, 0.5)}));
-        QCOMPARE(visibleItemColumns(HistoryEntry(returned), {}), (QStringList{"Teh", "1.5"}));
+        QCOMPARE(visibleItemColumns(HistoryEntry(returned)), (QStringList{"Teh", "1.5"}));
         // A central row's own items, under the keys the server may use.
         Json central = sale("c", "2024-03-05T10:00:00Z", 1);
         central["items"] = Json::array({Json{{"productName", "Roti"}, {"quantity", 3}, {"returnedQuantity", 1}}});
-        QCOMPARE(visibleItemColumns(HistoryEntry(central), {}), (QStringList{"Roti", "2.0"}));
+        QCOMPARE(visibleItemColumns(HistoryEntry(central)), (QStringList{"Roti", "2.0"}));
     }
 
     void badCentralDataReadsAsZeroAndEmpty()
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(entry.netTotal(), 0);
         QCOMPARE(entry.amount(HistoryKey::Discount), 0);
         QVERIFY(remoteSaleItems(*entry.centralRow()) == Json::array());
-        QCOMPARE(visibleItemColumns(entry, {}), (QStringList{"-", "-"}));
+        QCOMPARE(visibleItemColumns(entry), (QStringList{"-", "-"}));
         const ReportResult result = filtered(merged, {}, QDate(2024, 3, 5));
         QCOMPARE(result.summary.revenue, 0);
         QCOMPARE(result.rows.size(), 1);
@@ -413,8 +413,7 @@ private Q_SLOTS:
         QCOMPARE(inPlace.isVoided(), asJson.isVoided());
         for (int key = 0; key < int(HistoryKey::Count); ++key)
             QCOMPARE(inPlace.text(HistoryKey(key)), asJson.text(HistoryKey(key)));
-        const QHash<QString, SaleItemColumns> none;
-        QCOMPARE(visibleItemColumns(inPlace, none), visibleItemColumns(asJson, none));
+        QCOMPARE(visibleItemColumns(inPlace), visibleItemColumns(asJson));
         QCOMPARE(summariseHistory({inPlace}, QDate(2024, 3, 5)), summariseHistory({asJson}, QDate(2024, 3, 5)));
         ReportFilters filters;
         filters.range = ReportPeriod{QDate(2024, 3, 5), QDate(2024, 3, 5)};
@@ -432,7 +431,11 @@ private Q_SLOTS:
         QFETCH(QString, columns);
         QFETCH(QString, lines);
         const SaleHistoryRow withLines = localSale(parseJson(columns), parseJson(lines));
-        const SaleHistoryRow held{withLines.sale, {}, saleLineTotals(withLines.items)};
+        const SaleHistoryRow held{
+            withLines.sale,
+            {},
+            saleLineTotals(withLines.items),
+            saleItemColumns(summariseSaleLines(withLines.sale, withLines.items), isVoidedSale(withLines.sale), Json())};
         const HistoryEntry fromLines(withLines);
         const HistoryEntry fromTotals(held);
         const Json json = fromLines.toJson();
@@ -446,10 +449,7 @@ private Q_SLOTS:
         QCOMPARE(fromTotals.hasReturnableItems(), saleHasReturnableItems(json));
         QCOMPARE(historyActions(fromTotals, true), historyActions(fromLines, true));
         QCOMPARE(summariseHistory({fromTotals}, QDate(2024, 3, 5)), summariseHistory({fromLines}, QDate(2024, 3, 5)));
-        const QHash<QString, SaleItemColumns> cached{
-            {fromLines.id(),
-             saleItemColumns(summariseSaleLines(withLines.sale, withLines.items), fromLines.isVoided(), Json())}};
-        QCOMPARE(visibleItemColumns(fromTotals, cached), visibleItemColumns(fromLines, {}));
+        QCOMPARE(visibleItemColumns(fromTotals), visibleItemColumns(fromLines));
     }
 };
 

@@ -105,13 +105,11 @@ private Q_SLOTS:
         fixture.show();
         QList<SaleHistoryRow> rows = fixture.workspace->data().historyRows;
         rows[0].sale.set(QStringLiteral("status"), QStringLiteral("VOIDED"));
+        rows[0].itemColumns = SaleItemColumns{QStringLiteral("Kopi"), QStringLiteral("0.0")};
         const QString voidedId = rows.at(0).sale.text(QStringLiteral("id"));
 
         QSignalSpy shown(fixture.page.get(), &ReportsPage::resultShown);
-        fixture.workspace->update([&](WorkspaceData& data) {
-            data.historyRows = rows;
-            data.historyItemColumns.insert(voidedId, SaleItemColumns{QStringLiteral("Kopi"), QStringLiteral("0.0")});
-        });
+        fixture.workspace->update([&](WorkspaceData& data) { data.historyRows = rows; });
         fixture.workspace->update([](WorkspaceData& data) { data.pendingOutboxCount = 1; });
         QVERIFY(!shown.isEmpty() || shown.wait(kEventuallyMs));
         const ReportResult* result = fixture.page->result();
