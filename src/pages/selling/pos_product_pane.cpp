@@ -37,6 +37,8 @@ const int kMaxTileWidth = 320;
 const int kWideTileHeight = 178;
 const int kNarrowTileHeight = 168;
 const int kMostTileHeight = 300;
+// Tiles the grid places in one pass: a few milliseconds' work.
+const int kTilesPlacedAtOnce = 4096;
 
 }  // namespace
 
@@ -93,6 +95,10 @@ PosProductPane::PosProductPane(Workspace& workspace, QWidget* parent) : QWidget(
     m_view->setUniformItemSizes(true);
     m_view->setMovement(QListView::Static);
     m_view->setResizeMode(QListView::Adjust);
+    // The grid places every tile; a hundred thousand at once would hold the window up, so they are placed a batch
+    // per pass of the event loop (the first batch at once).
+    m_view->setLayoutMode(QListView::Batched);
+    m_view->setBatchSize(kTilesPlacedAtOnce);
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setSelectionMode(QAbstractItemView::NoSelection);
