@@ -66,8 +66,11 @@ private Q_SLOTS:
         WorkspaceFixture f;
         f.signInOnServer();
         const auto workspace = f.open(QStringLiteral("USR-007"), QStringLiteral("Kasir"));
+        // The role is pushed once the window has loaded: a load still running would put back the lists it read.
+        QSignalSpy loaded(workspace.get(), &Workspace::loaded);
         workspace->start();
-        EVENTUALLY_COMPARE(workspace->data().userList.size(), 2);
+        EVENTUALLY_VERIFY(!loaded.isEmpty());
+        QCOMPARE(workspace->data().userList.size(), 2);
         f.server.script(
             "POST", QStringLiteral("/api/v1/auth/refresh"),
             FakeAnswer::json(200, toJsonBytes(Json{{"token", "access-2"},
