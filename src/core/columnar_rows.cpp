@@ -74,7 +74,7 @@ bool fitsIn32Bits(qint64 number)
 
 ColumnarRows::ColumnarRows(QStringList columns, qsizetype rowCount,
                            const std::function<CellView(qsizetype row, qsizetype column)>& cellAt)
-    : m_columns(std::move(columns)), m_rowCount(rowCount)
+    : m_columns(std::move(columns))
 {
     Q_ASSERT(rowCount <= kMaxRows);
     m_data.reserve(size_t(m_columns.size()));
@@ -90,6 +90,16 @@ ColumnarRows::Column ColumnarRows::makeColumn(qsizetype rowCount, const std::fun
     // Repeats pay off when a value is met eight times on the whole; the search stops once they cannot.
     const qsizetype mostRepeated = std::max<qsizetype>(rowCount / 8, 1);
     QHash<DistinctKey, quint16> seen;
+    // The index of the cell's value among the column's distinct values, which it joins when it is new.
+    const auto distinctIndex = [&column, &seen](const CellView& cell) {
+        const DistinctKey key = keyOf(cell);
+        auto found = seen.constFind(key);
+        if (found == seen.cend()) {
+            found = seen.insert(key, quint16(column.distinct.size()));
+            column.distinct.append(cellOf(cell));
+        }
+        return *found;
+    };
     bool repeats = true;
     bool integers = true;
     bool fitIn32Bits = true;
@@ -104,17 +114,11 @@ ColumnarRows::Column ColumnarRows::makeColumn(qsizetype rowCount, const std::fun
         texts = texts && cell.kind == Kind::Text;
         if (!repeats)
             continue;
-        const DistinctKey key = keyOf(cell);
-        auto found = seen.constFind(key);
-        if (found == seen.cend()) {
-            if (seen.size() == mostRepeated) {
-                repeats = false;
-                continue;
-            }
-            found = seen.insert(key, quint16(column.distinct.size()));
-            column.distinct.append(cellOf(cell));
+        if (seen.size() == mostRepeated && !seen.contains(keyOf(cell))) {
+            repeats = false;
+            continue;
         }
-        column.indexes.push_back(*found);
+        column.indexes.push_back(distinctIndex(cell));
     }
     if (repeats)
         return column;
@@ -147,15 +151,8 @@ ColumnarRows::Column ColumnarRows::makeColumn(qsizetype rowCount, const std::fun
     } else {
         // Varied values of mixed kinds: each is kept, however rarely it repeats.
         seen.clear();
-        for (qsizetype row = 0; row < rowCount; ++row) {
-            const CellView cell = cellAt(row);
-            auto found = seen.constFind(keyOf(cell));
-            if (found == seen.cend()) {
-                found = seen.insert(keyOf(cell), quint16(column.distinct.size()));
-                column.distinct.append(cellOf(cell));
-            }
-            column.indexes.push_back(*found);
-        }
+        for (qsizetype row = 0; row < rowCount; ++row)
+            column.indexes.push_back(distinctIndex(cellAt(row)));
     }
     return column;
 }

@@ -36,7 +36,6 @@ public:
                  const std::function<CellView(qsizetype row, qsizetype column)>& cellAt);
 
     const QStringList& columns() const { return m_columns; }
-    qsizetype rowCount() const { return m_rowCount; }
     SqlValue value(qsizetype row, qsizetype column) const;
     bool isNull(qsizetype row, qsizetype column) const;
 
@@ -58,7 +57,6 @@ private:
     static Column makeColumn(qsizetype rowCount, const std::function<CellView(qsizetype row)>& cellAt);
 
     QStringList m_columns;
-    qsizetype m_rowCount;
     std::vector<Column> m_data;
 };
 
