@@ -1,10 +1,10 @@
 // A sign-in on a year-old till through the window the program shows: the shop's file (shop_file.h: 1,000,000 sales
 // of 1 to 12 lines, 100,000 products in two branches, a SALE audit entry per sale, 1,000,000 outbox rows), an
-// administrator's PIN accepted and the main window (PosShell) made and shown at 1366×768, as the start-up router
-// does. Today's safety backup counts as made. Measured per sign-in, from the window's making:
-// products_ms: until the till lists the products; scan_ms: until a barcode typed into the till's search field (as
-// soon as the products are listed) is a line of the cart; loaded_ms: until every list is loaded (the first full load
-// done); timer_late_ms and max_ui_busy_ms over the whole sign-in (ui_thread_watch.h); own_mb: the program's own
+// administrator's PIN accepted on the sign-in page and the main window (PosShell) made and shown in its place at
+// 1366×768, as the start-up router does. Today's safety backup counts as made. Measured per sign-in, from the window's
+// making: products_ms: until the till lists the products; scan_ms: until a barcode typed into the till's search field
+// (as soon as the products are listed) is a line of the cart; loaded_ms: until every list is loaded (the first full
+// load done); timer_late_ms and max_ui_busy_ms over the whole sign-in (ui_thread_watch.h); own_mb: the program's own
 // memory (RssAnon) with the window loaded, what its load let go freed; peak_own_mb: the peak meanwhile.
 
 #include "core/fake_clock.h"
@@ -52,7 +52,11 @@ struct Shop {
         awaitTask(AccountStore(*database).saveCashier(user));
     }
 
-    std::unique_ptr<PosShell> signIn() { return bench::showSignedInShell(*database, clock, folder, user); }
+    std::unique_ptr<LoginPage> showSignInPage() { return bench::showSignInPage(*database, clock, folder); }
+    std::unique_ptr<PosShell> signIn(std::unique_ptr<LoginPage> signInPage)
+    {
+        return bench::showSignedInShell(*database, clock, folder, user, std::move(signInPage));
+    }
 };
 
 double msSince(const QElapsedTimer& timer)
@@ -71,10 +75,13 @@ void BM_SignInOnTheShopFile(benchmark::State& state)
     double busyMs = 0;
     double ownMb = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto signInPage = shop.showSignInPage();
+        state.ResumeTiming();
         bench::UiThreadWatch watch;
         QElapsedTimer since;
         since.start();
-        auto shell = shop.signIn();
+        auto shell = shop.signIn(std::move(signInPage));
         bool loaded = false;
         QObject::connect(&shell->workspace(), &Workspace::loaded, [&loaded] { loaded = true; });
         auto* products = shell->findChild<QListView*>(QStringLiteral("posProducts"));

@@ -1,14 +1,14 @@
 // The main window's full workspace load on a well-used till: 100,000 products with branch stock, 20,000 customers
 // and 200,000 sales of the branch with two lines each (one in a hundred voided, one in a thousand with a return).
-// signIn: a sign-in through the window the program shows (shown_shell.h: a PosShell made and shown at 1366×768, its
-// 14 pages refreshing on every state change), from the window's making to the end of its first full load (the core
-// load, then the full load). fullLoad: a new bare Workspace's full load alone. reloadAfterOneSale: the shown
-// window's reload after one more sale, as the checkout asks for it. timer_late_ms and max_ui_busy_ms: how late a
-// 5 ms timer on the window's thread came at most, and the most CPU time the thread spent between two of its ticks
-// (ui_thread_watch.h). peak_own_mb: the peak of the program's own memory (resident, not file-backed) while the
-// windows were loaded; idle_own_mb: its own memory before the first window; loaded_own_mb, loaded_heap_mb: its own
-// memory and its heap in use (without what the allocator holds free) with a window loaded and what its load let go
-// freed (the most of the iterations).
+// signIn: a sign-in through the window the program shows (shown_shell.h: a PosShell made and shown at 1366×768 in
+// the sign-in page's place, its 14 pages refreshing on every state change), from the window's making to the end of
+// its first full load (the core load, then the full load). fullLoad: a new bare Workspace's full load alone.
+// reloadAfterOneSale: the shown window's reload after one more sale, as the checkout asks for it. timer_late_ms and
+// max_ui_busy_ms: how late a 5 ms timer on the window's thread came at most, and the most CPU time the thread spent
+// between two of its ticks (ui_thread_watch.h). peak_own_mb: the peak of the program's own memory (resident, not
+// file-backed) while the windows were loaded; idle_own_mb: its own memory before the first window; loaded_own_mb,
+// loaded_heap_mb: its own memory and its heap in use (without what the allocator holds free) with a window loaded and
+// what its load let go freed (the most of the iterations).
 
 #include "core/async.h"
 #include "core/fake_clock.h"
@@ -117,10 +117,14 @@ struct Till {
                             folder.platform().services, folder.platform().plugins(), [] {}, [] {}});
     }
 
-    // A shown window, signed in, with its first full load done.
+    std::unique_ptr<LoginPage> signInPage;
+
+    void showSignInPage() { signInPage = bench::showSignInPage(database, clock, folder); }
+
+    // A shown window, signed in from the sign-in page shown last, with its first full load done.
     std::unique_ptr<PosShell> signedIn()
     {
-        auto shell = bench::showSignedInShell(database, clock, folder, admin);
+        auto shell = bench::showSignedInShell(database, clock, folder, admin, std::move(signInPage));
         bool loaded = false;
         QObject::connect(&shell->workspace(), &Workspace::loaded, [&loaded] { loaded = true; });
         bench::processEventsUntil([&loaded] { return loaded; });
@@ -174,8 +178,10 @@ struct LoadedWindow {
     const Workspace* workspace = nullptr;
 };
 
-// A new window per iteration, made and loaded by `open` while the window's thread is watched.
-void newWindowLoads(benchmark::State& state, const std::function<LoadedWindow(Till&)>& open)
+// A new window per iteration, made and loaded by `open` while the window's thread is watched, after `ready`.
+void newWindowLoads(
+    benchmark::State& state, const std::function<LoadedWindow(Till&)>& open,
+    const std::function<void(Till&)>& ready = [](Till&) {})
 {
     Till& fixture = till();
     const double idleOwnMb = bench::processMemoryMb("RssAnon");
@@ -185,6 +191,9 @@ void newWindowLoads(benchmark::State& state, const std::function<LoadedWindow(Ti
     double loadedOwnMb = 0;
     double loadedHeapMb = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        ready(fixture);
+        state.ResumeTiming();
         bench::UiThreadWatch watch;
         LoadedWindow loaded = open(fixture);
         pauses.add(watch);
@@ -209,11 +218,14 @@ void newWindowLoads(benchmark::State& state, const std::function<LoadedWindow(Ti
 
 void signIn(benchmark::State& state)
 {
-    newWindowLoads(state, [](Till& fixture) {
-        std::unique_ptr<PosShell> shell = fixture.signedIn();
-        const Workspace* workspace = &shell->workspace();
-        return LoadedWindow{std::move(shell), workspace};
-    });
+    newWindowLoads(
+        state,
+        [](Till& fixture) {
+            std::unique_ptr<PosShell> shell = fixture.signedIn();
+            const Workspace* workspace = &shell->workspace();
+            return LoadedWindow{std::move(shell), workspace};
+        },
+        [](Till& fixture) { fixture.showSignInPage(); });
 }
 
 void fullLoad(benchmark::State& state)
@@ -229,6 +241,7 @@ void fullLoad(benchmark::State& state)
 void reloadAfterOneSale(benchmark::State& state)
 {
     Till& fixture = till();
+    fixture.showSignInPage();
     const auto shell = fixture.signedIn();
     UiPauses pauses;
     for (auto _ : state) {

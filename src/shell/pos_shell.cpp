@@ -75,9 +75,9 @@ PosShell::PosShell(WorkspaceInputs inputs, QWidget* parent)
     layout->addLayout(body, 1);
     layout->addWidget(m_statusBar);
     layout->addWidget(m_bottomNavigation);
-    m_drawer = new NavigationDrawer(*m_workspace, this);
 
-    connect(m_appBar, &ShellAppBar::menuRequested, m_drawer, &NavigationDrawer::openDrawer);
+    const auto openDrawer = [this] { drawer().openDrawer(); };
+    connect(m_appBar, &ShellAppBar::menuRequested, this, openDrawer);
     connect(m_appBar, &ShellAppBar::branchChosen, this, &PosShell::switchBranch);
     connect(m_appBar, &ShellAppBar::userChosen, this, &PosShell::switchCashier);
     connect(m_appBar, &ShellAppBar::signOutRequested, this, &PosShell::requestLogout);
@@ -87,10 +87,7 @@ PosShell::PosShell(WorkspaceInputs inputs, QWidget* parent)
     connect(m_statusBar, &DesktopStatusBar::aboutRequested, this, [this] { openPage(kAboutPage); });
     connect(m_statusBar, &DesktopStatusBar::queueRequested, this, &PosShell::openSyncDetails);
     connect(m_bottomNavigation, &BottomNavigation::pageChosen, this, &PosShell::openPage);
-    connect(m_bottomNavigation, &BottomNavigation::moreChosen, m_drawer, &NavigationDrawer::openDrawer);
-    connect(m_drawer, &NavigationDrawer::pageChosen, this, &PosShell::openPage);
-    connect(m_drawer, &NavigationDrawer::userRowChosen, this, [this] { openPage(kUsersPage); });
-    connect(m_drawer, &NavigationDrawer::signOutRequested, this, &PosShell::requestLogout);
+    connect(m_bottomNavigation, &BottomNavigation::moreChosen, this, openDrawer);
     connect(m_workspace.get(), &Workspace::changed, this, &PosShell::refresh);
     connect(m_workspace.get(), &Workspace::noticeRequested, this, &PosShell::notify);
 
@@ -162,13 +159,28 @@ void PosShell::resizeEvent(QResizeEvent* event)
     applyLayout();
 }
 
+NavigationDrawer& PosShell::drawer()
+{
+    if (m_drawer)
+        return *m_drawer;
+    m_drawer = new NavigationDrawer(*m_workspace, this);
+    connect(m_drawer, &NavigationDrawer::pageChosen, this, &PosShell::openPage);
+    connect(m_drawer, &NavigationDrawer::userRowChosen, this, [this] { openPage(kUsersPage); });
+    connect(m_drawer, &NavigationDrawer::signOutRequested, this, &PosShell::requestLogout);
+    return *m_drawer;
+}
+
 void PosShell::buildPages()
 {
     for (int page = 0; page < kPageCount; ++page)
         m_pages->addWidget(new QWidget);
     m_commercialPageRole = m_workspace->activeRole();
     makePage(m_workspace->data().pageIndex);
-    QTimer::singleShot(0, this, &PosShell::makeNextPage);
+    // The window shows first; the drawer and the other pages follow, one per pass.
+    QTimer::singleShot(0, this, [this] {
+        drawer();
+        QTimer::singleShot(1, this, &PosShell::makeNextPage);
+    });
 }
 
 void PosShell::makePage(int page)
@@ -218,7 +230,8 @@ void PosShell::refresh()
     m_sideMenu->entries().setCurrentPage(data.pageIndex);
     m_bottomNavigation->setCurrentPage(data.pageIndex);
     m_statusBar->refresh(data);
-    m_drawer->refresh();
+    if (m_drawer)
+        m_drawer->refresh();
     if (!m_pageMade[size_t(data.pageIndex)])
         makePage(data.pageIndex);
     m_pages->setCurrentIndex(data.pageIndex);
@@ -235,6 +248,8 @@ void PosShell::applyLayout()
     m_statusBar->setVisible(wide);
     // There is no on-screen keyboard on this platform to take room at the bottom: the width alone decides.
     m_bottomNavigation->setVisible(!wide && shellWidth < kBottomBarWidth && m_bottomNavigation->hasDestinations());
+    if (!m_drawer)
+        return;
     if (wide)
         m_drawer->closeDrawer();
     else if (m_drawer->isOpen())

@@ -25,8 +25,9 @@ struct WorkspaceInputs;
 
 // The main window of the signed-in user. It owns the workspace, builds the 14 pages once (page 12 anew when
 // the role changes): the page shown with the window, the others one per pass of the event loop after it, so that
-// making the window never holds its thread for all of them at once. It lays them out by its width: wide (1100 px and more) with the side menu and the status
-// bar; compact with the drawer; below 700 px with the bottom navigation bar as well. Object name "posShell".
+// making the window never holds its thread for all of them at once. It lays them out by its width: wide (1100 px and
+// more) with the side menu and the status bar; compact with the drawer; below 700 px with the bottom navigation bar
+// as well. Object name "posShell".
 class PosShell final : public QWidget, public ShellActions {
     Q_OBJECT
 
@@ -63,13 +64,15 @@ private:
     QStackedWidget* m_pages;
     DesktopStatusBar* m_statusBar;
     BottomNavigation* m_bottomNavigation;
-    NavigationDrawer* m_drawer;
+    // The compact layouts' drawer, made in the pass after the window's own or when first opened.
+    NavigationDrawer* m_drawer = nullptr;
     // The roles the menus and page 12 were made for.
     std::optional<QString> m_menuRole;
     QString m_commercialPageRole;
     // Whether each page has been made; the stack holds an empty stand-in for the others.
     std::array<bool, kPageCount> m_pageMade{};
 
+    NavigationDrawer& drawer();
     void buildPages();
     void makePage(int page);
     void makeNextPage();

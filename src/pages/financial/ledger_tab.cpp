@@ -40,15 +40,26 @@ QDate ledgerToday(const FinancialManagementPage& page)
     return QDateTime::fromMSecsSinceEpoch(epochMillis(page.workspace().clock().now())).toLocalTime().date();
 }
 
-QHash<QString, QString> ledgerPartyNames(const FinancialManagementPage& page, bool receivable)
+// The party list's names of the parties the rows name: a shop with many customers and few bills hashes only those.
+QHash<QString, QString> ledgerPartyNames(const FinancialManagementPage& page, const LedgerKind& kind,
+                                         const QList<Json>& rows)
 {
     QHash<QString, QString> names;
-    if (receivable) {
+    for (const Json& row : rows)
+        names.insert(ledgerPartyId(row, kind), QString());
+    if (names.isEmpty())
+        return names;
+    const auto name = [&names](const QString& id, const QString& partyName) {
+        const auto found = names.find(id);
+        if (found != names.end())
+            *found = partyName;
+    };
+    if (kind.receivable) {
         for (const Customer& customer : page.workspace().data().customerList)
-            names.insert(customer.id, customer.name);
+            name(customer.id, customer.name);
     } else {
         for (const Supplier& supplier : page.workspace().data().supplierList)
-            names.insert(supplier.id, supplier.name);
+            name(supplier.id, supplier.name);
     }
     return names;
 }
@@ -275,7 +286,7 @@ void LedgerTab::refresh()
     m_namedCustomers = m_page.workspace().data().customerList;
     m_namedSuppliers = m_page.workspace().data().supplierList;
     m_groupedDay = ledgerToday(m_page);
-    m_groups = groupLedger(rows, m_kind, ledgerPartyNames(m_page, m_kind.receivable), m_groupedDay);
+    m_groups = groupLedger(rows, m_kind, ledgerPartyNames(m_page, m_kind, rows), m_groupedDay);
     const LedgerTotals totals = ledgerTotals(rows);
     m_summaryValues.at(0)->setText(money(Json(totals.billed)));
     m_summaryValues.at(1)->setText(money(Json(totals.paid)));
