@@ -97,11 +97,13 @@ void BranchPage::refresh()
     const QList<Branch>& branches = m_workspace.data().branchList;
     if (branches.constData() != m_branches.constData() || branches.size() != m_branches.size()) {
         m_branches = branches;
-        QList<ListEntry> entries;
-        entries.reserve(m_branches.size());
-        for (const Branch& branch : std::as_const(m_branches))
-            entries.append(listEntry(branch.id, branch.name, {}));
-        m_list->setItems(std::move(entries), [this](qsizetype position) { return rowOf(position); });
+        m_list->setItems(
+            m_branches.size(),
+            [branches = m_branches] {
+                return listEntries(branches,
+                                   [](const Branch& branch) { return listEntry(branch.id, branch.name, {}); });
+            },
+            [this](qsizetype position) { return rowOf(position); });
         m_list->pageHeader()->setSubtitle(QString::number(m_branches.size()) +
                                           QStringLiteral(" lokasi · transaksi dipisahkan per cabang"));
     }

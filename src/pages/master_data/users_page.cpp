@@ -132,11 +132,14 @@ void UsersPage::showUsers()
     m_photoFiles.clear();
     m_photoAsked.clear();
     m_list->pageHeader()->setSubtitle(subtitleText(m_users.size()));
-    QList<ListEntry> entries;
-    entries.reserve(m_users.size());
-    for (const Cashier& account : std::as_const(m_users))
-        entries.append(listEntry(account.id, account.name, {account.id, account.name, account.role}));
-    m_list->setItems(std::move(entries), [this](qsizetype position) { return rowOf(m_users.at(position)); });
+    m_list->setItems(
+        m_users.size(),
+        [users = m_users] {
+            return listEntries(users, [](const Cashier& account) {
+                return listEntry(account.id, account.name, {account.id, account.name, account.role});
+            });
+        },
+        [this](qsizetype position) { return rowOf(m_users.at(position)); });
 }
 
 CollectionRow UsersPage::rowOf(const Cashier& account)

@@ -31,6 +31,17 @@ struct ListEntry {
 };
 ListEntry listEntry(const QString& id, const QString& name, const QStringList& searchFields);
 
+// The entries of a list's items, in their order.
+template <typename Item, typename MakeEntry>
+QList<ListEntry> listEntries(const QList<Item>& items, MakeEntry makeEntry)
+{
+    QList<ListEntry> entries;
+    entries.reserve(items.size());
+    for (const Item& item : items)
+        entries.append(makeEntry(item));
+    return entries;
+}
+
 // The entries of a list, made once per reload, with the orders and search texts they have been asked for.
 class ListIndex {
 public:

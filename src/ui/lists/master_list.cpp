@@ -91,11 +91,11 @@ bool MasterList::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void MasterList::setItems(QList<ListEntry> entries, CollectionRowSource rowOf)
+void MasterList::setItems(qsizetype count, std::function<QList<ListEntry>()> makeEntries, CollectionRowSource rowOf)
 {
-    if (entries.size() <= kIndexInPlaceLimit) {
+    if (count <= kIndexInPlaceLimit) {
         m_sorting.madeAtOnce();
-        applyIndex(ListIndex(std::move(entries)), std::move(rowOf));
+        applyIndex(ListIndex(makeEntries()), std::move(rowOf));
         return;
     }
     // The rows of the list before refer to the page's earlier items: they go at once.
@@ -105,8 +105,8 @@ void MasterList::setItems(QList<ListEntry> entries, CollectionRowSource rowOf)
     runAction(QStringLiteral("sort the list"),
               m_sorting.make(
                   this,
-                  [entries = std::move(entries), sortCode = m_model->sortCode()]() mutable {
-                      return presortedListIndex(std::move(entries), sortCode);
+                  [makeEntries = std::move(makeEntries), sortCode = m_model->sortCode()] {
+                      return presortedListIndex(makeEntries(), sortCode);
                   },
                   [this, rowOf = std::move(rowOf)](ListIndex index) mutable {
                       applyIndex(std::move(index), std::move(rowOf));

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 
 class QStackedWidget;
 class QVBoxLayout;
@@ -55,9 +56,10 @@ class MasterList final : public QWidget {
 public:
     explicit MasterList(MasterListSetup setup, QWidget* parent = nullptr);
 
-    // The page's items (their entries made once per reload) and the source of their rows. A long list is sorted
-    // on the thread pool; meanwhile it shows as loading.
-    void setItems(QList<ListEntry> entries, CollectionRowSource rowOf);
+    // The page's `count` items and the source of their rows. Their entries are made once per reload by
+    // `makeEntries`, which must not touch the page: a long list makes and sorts them on the thread pool, and
+    // meanwhile shows as loading.
+    void setItems(qsizetype count, std::function<QList<ListEntry>()> makeEntries, CollectionRowSource rowOf);
     void setListMode(bool listMode);
     void setSortCode(const QString& sortCode);
     void setSelection(const QSet<QString>& selection);

@@ -347,7 +347,8 @@ private Q_SLOTS:
         };
         SampleCustomerList sample(0);
         MasterList& list = sample.list();
-        list.setItems(entries, rowOf);
+        list.setItems(
+            count, [entries] { return entries; }, rowOf);
         QCOMPARE(list.model()->rowCount(), 0);
         QCOMPARE(list.countLine()->countText(), QStringLiteral("Memuat\u2026"));
         QCOMPARE(list.emptyState()->titleLabel()->text(), QStringLiteral("Memuat data\u2026"));
@@ -359,8 +360,10 @@ private Q_SLOTS:
         QCOMPARE(first.data(Qt::DisplayRole).toString(), QString::number(count - 1));
 
         // A short list handed in while a long one is sorted stays: the long one comes too late.
-        list.setItems(entries, rowOf);
-        list.setItems({listEntry(QStringLiteral("C-0"), QStringLiteral("Siti"), {})}, rowOf);
+        list.setItems(
+            count, [entries] { return entries; }, rowOf);
+        list.setItems(
+            1, [] { return QList<ListEntry>{listEntry(QStringLiteral("C-0"), QStringLiteral("Siti"), {})}; }, rowOf);
         QCOMPARE(list.model()->rowCount(), 1);
         workPool()->waitForDone();
         QCoreApplication::processEvents();

@@ -106,7 +106,9 @@ SampleCustomerList::SampleCustomerList(int customerCount, QSize windowSize)
         entries.append(listEntry(customer.id, customer.name,
                                  {customer.id, customer.name, customer.phone, customer.email, customer.address}));
     }
-    m_list->setItems(entries, [customers](qsizetype position) { return rowOf(customers.at(position)); });
+    m_list->setItems(
+        entries.size(), [entries] { return entries; },
+        [customers](qsizetype position) { return rowOf(customers.at(position)); });
     m_list->setEmptyStates({QStringLiteral("Belum ada pelanggan"),
                             QStringLiteral("Tambahkan pelanggan untuk mencatat riwayat belanja dan poin loyalitas."),
                             QStringLiteral("Tambah pelanggan")},
