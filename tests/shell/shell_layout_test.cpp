@@ -271,6 +271,17 @@ private Q_SLOTS:
         QCOMPARE(pages->count(), 14);
     }
 
+    void theDrawerOpensBeforeItsTurn()
+    {
+        ShellFixture f;
+        PosShell& shell = f.start(QStringLiteral("Admin"), {900, 700});
+        QVERIFY(!shell.findChild<QWidget*>(QStringLiteral("navigationDrawer")));
+        QTest::mouseClick(child<QToolButton>(&shell, "menuButton"), Qt::LeftButton);
+        QWidget* drawer = child<QWidget>(&shell, "navigationDrawer");
+        QVERIFY(drawer->isVisible());
+        QCOMPARE(drawer->geometry(), shell.rect());
+    }
+
     void aNewRoleGetsAFreshCommercialPage()
     {
         ShellFixture f;
