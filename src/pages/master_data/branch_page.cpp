@@ -98,11 +98,7 @@ void BranchPage::refresh()
     if (branches.constData() != m_branches.constData() || branches.size() != m_branches.size()) {
         m_branches = branches;
         m_list->setItems(
-            m_branches.size(),
-            [branches = m_branches] {
-                return listEntries(branches,
-                                   [](const Branch& branch) { return listEntry(branch.id, branch.name, {}); });
-            },
+            m_branches, [](const Branch& branch) { return listEntry(branch.id, branch.name, {}); },
             [this](qsizetype position) { return rowOf(position); });
         m_list->pageHeader()->setSubtitle(QString::number(m_branches.size()) +
                                           QStringLiteral(" lokasi · transaksi dipisahkan per cabang"));

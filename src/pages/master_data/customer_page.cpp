@@ -72,15 +72,7 @@ void CustomerPage::refresh()
         m_customers = customers;
         m_balances->reset();
         m_photos->reload();
-        m_list->setItems(
-            m_customers.size(),
-            [customers = m_customers] {
-                return listEntries(customers, [](const Customer& customer) {
-                    return listEntry(customer.id, customer.name,
-                                     {customer.id, customer.name, customer.phone, customer.email, customer.address});
-                });
-            },
-            [this](qsizetype position) { return rowOf(position); });
+        m_list->setItems(m_customers, partyListEntry<Customer>, [this](qsizetype position) { return rowOf(position); });
         m_list->pageHeader()->setSubtitle(QString::number(m_customers.size()) +
                                           QStringLiteral(" pelanggan terdaftar · poin loyalitas otomatis"));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lists/list_sort.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,6 +15,13 @@ QString cellText(const QString& value);
 
 // The contact line of a tile: the values that are not empty, joined by " · "; empty when all are.
 QString contactLine(const QStringList& values);
+
+// The list entry of a customer or a supplier: its id, name, phone, e-mail and address are searched.
+template <typename Party>
+ListEntry partyListEntry(const Party& party)
+{
+    return listEntry(party.id, party.name, {party.id, party.name, party.phone, party.email, party.address});
+}
 
 // The tooltip of an address cell: the full address, or "Alamat belum diisi" when there is none.
 QString addressToolTip(const QString& address);

@@ -67,15 +67,7 @@ void SupplierPage::refresh()
         m_suppliers = suppliers;
         m_balances->reset();
         m_photos->reload();
-        m_list->setItems(
-            m_suppliers.size(),
-            [suppliers = m_suppliers] {
-                return listEntries(suppliers, [](const Supplier& supplier) {
-                    return listEntry(supplier.id, supplier.name,
-                                     {supplier.id, supplier.name, supplier.phone, supplier.email, supplier.address});
-                });
-            },
-            [this](qsizetype position) { return rowOf(position); });
+        m_list->setItems(m_suppliers, partyListEntry<Supplier>, [this](qsizetype position) { return rowOf(position); });
         m_list->pageHeader()->setSubtitle(QString::number(m_suppliers.size()) + QStringLiteral(" pemasok terdaftar"));
     }
     const bool managing = m_workspace.canManageOperations();

@@ -133,11 +133,9 @@ void UsersPage::showUsers()
     m_photoAsked.clear();
     m_list->pageHeader()->setSubtitle(subtitleText(m_users.size()));
     m_list->setItems(
-        m_users.size(),
-        [users = m_users] {
-            return listEntries(users, [](const Cashier& account) {
-                return listEntry(account.id, account.name, {account.id, account.name, account.role});
-            });
+        m_users,
+        [](const Cashier& account) {
+            return listEntry(account.id, account.name, {account.id, account.name, account.role});
         },
         [this](qsizetype position) { return rowOf(m_users.at(position)); });
 }

@@ -60,6 +60,13 @@ public:
     // `makeEntries`, which must not touch the page: a long list makes and sorts them on the thread pool, and
     // meanwhile shows as loading.
     void setItems(qsizetype count, std::function<QList<ListEntry>()> makeEntries, CollectionRowSource rowOf);
+    // The same for a list of items, each made an entry by `makeEntry` from the item alone.
+    template <typename Item, typename MakeEntry>
+    void setItems(const QList<Item>& items, MakeEntry makeEntry, CollectionRowSource rowOf)
+    {
+        setItems(
+            items.size(), [items, makeEntry] { return listEntries(items, makeEntry); }, std::move(rowOf));
+    }
     void setListMode(bool listMode);
     void setSortCode(const QString& sortCode);
     void setSelection(const QSet<QString>& selection);
