@@ -16,7 +16,6 @@
 #include <QString>
 
 #include <optional>
-#include <utility>
 
 // The struct holds JSON values in Qt containers, which need the complete type.
 #include <nlohmann/json.hpp>
@@ -28,20 +27,11 @@ inline const QString kSalesHistoryList = QStringLiteral("history");
 
 // One local sale as the window lists it: its sales history row, its lines summed and the item columns the history
 // shows of it. The window holds no lines (a year's lines take as much memory as the sales); what needs them reads
-// them when it needs them. A row made with its lines (`items`) is read from them instead of the totals.
+// them when it needs them.
 struct SaleHistoryRow {
-    SaleHistoryRow() = default;
-    SaleHistoryRow(Row saleRow, QList<Row> lines, SaleLineTotals totals = {},
-                   std::optional<SaleItemColumns> columns = std::nullopt)
-        : sale(std::move(saleRow)), items(std::move(lines)), lineTotals(totals), itemColumns(std::move(columns))
-    {
-    }
-
     Row sale;
-    QList<Row> items;
     SaleLineTotals lineTotals;
-    // Nothing until the window has worked them out.
-    std::optional<SaleItemColumns> itemColumns;
+    SaleItemColumns itemColumns;
 
     friend bool operator==(const SaleHistoryRow&, const SaleHistoryRow&) = default;
 };

@@ -169,7 +169,7 @@ QCoro::Task<QList<SaleHistoryRow>> buildSaleHistory(QList<Row> sales, QList<Sale
     SaleHistoryRow* made = rows.data();
     auto filling = inParallelSlices(sales.size(), [made, &sales, &lines, &centralById](qsizetype begin, qsizetype end) {
         for (qsizetype i = begin; i < end; ++i)
-            made[i] = {sales.at(i), {}, lines.at(i).totals, columnsOf(sales.at(i), lines.at(i), centralById)};
+            made[i] = {sales.at(i), lines.at(i).totals, columnsOf(sales.at(i), lines.at(i), centralById)};
     });
     co_await std::move(filling);
     releaseOffThread(std::pair(std::move(sales), std::move(lines)));

@@ -339,7 +339,6 @@ private Q_SLOTS:
         QCOMPARE(history.size(), rows.size());
         for (qsizetype i = 0; i < rows.size(); ++i) {
             QCOMPARE(history.at(i).sale, rows.at(i));
-            QVERIFY(history.at(i).items.isEmpty());
             const QList<Row> saleLines = lines.value(rows.at(i).text(QStringLiteral("id")));
             QCOMPARE(history.at(i).lineTotals, saleLineTotals(saleLines));
             QVERIFY(history.at(i).itemColumns ==
@@ -435,11 +434,11 @@ private:
         return nullptr;
     }
 
-    // The item columns of the local sale with the id; empty when it has none.
+    // The item columns of the local sale with the id; dashes when there is none.
     static SaleItemColumns itemColumnsOf(const WorkspaceData& data, const char* id)
     {
         const SaleHistoryRow* row = historyRowOf(data, id);
-        return row ? row->itemColumns.value_or(SaleItemColumns()) : SaleItemColumns();
+        return row ? row->itemColumns : SaleItemColumns();
     }
 
     // The history is the one a newly opened window loads.
@@ -472,7 +471,6 @@ private:
                 return a.integer(QStringLiteral("id")) < b.integer(QStringLiteral("id"));
             });
             QCOMPARE(workspace.data().historyRows.at(i).sale, rows.at(i));
-            QVERIFY(workspace.data().historyRows.at(i).items.isEmpty());
             QCOMPARE(workspace.data().historyRows.at(i).lineTotals, saleLineTotals(lines));
         }
     }

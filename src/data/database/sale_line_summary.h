@@ -10,8 +10,9 @@ namespace tessaly {
 
 // Item names and item quantities of one sale, each joined by "; ", as the history views show them.
 struct SaleItemColumns {
-    QString names;
-    QString quantities;
+    // A dash each while nothing names the items.
+    QString names = QStringLiteral("-");
+    QString quantities = QStringLiteral("-");
 
     friend bool operator==(const SaleItemColumns&, const SaleItemColumns&) = default;
 };

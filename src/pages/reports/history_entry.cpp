@@ -130,18 +130,13 @@ qint64 HistoryEntry::netTotal() const
     return std::max<qint64>(std::min(total - refund, total), 0);
 }
 
-SaleLineTotals HistoryEntry::lineTotals() const
-{
-    return m_local->items.isEmpty() ? m_local->lineTotals : saleLineTotals(m_local->items);
-}
-
 double HistoryEntry::netItemQuantity() const
 {
     if (m_central)
         return saleNetItemQuantity(*m_central);
     if (isVoided())
         return 0;
-    const SaleLineTotals lines = lineTotals();
+    const SaleLineTotals& lines = m_local->lineTotals;
     if (lines.lines > 0)
         return lines.remaining;
     for (const char* column : {"net_item_quantity", "item_quantity", "item_count", "quantity"}) {
@@ -156,7 +151,7 @@ double HistoryEntry::returnedQuantity() const
 {
     if (m_central)
         return saleReturnedQuantity(*m_central);
-    return lineTotals().returned;
+    return m_local->lineTotals.returned;
 }
 
 QString HistoryEntry::statusText(bool english) const
@@ -165,7 +160,7 @@ QString HistoryEntry::statusText(bool english) const
         return saleHistoryStatus(*m_central, english);
     if (isVoided())
         return english ? QStringLiteral("Voided") : QStringLiteral("Dibatalkan");
-    const SaleLineTotals lines = lineTotals();
+    const SaleLineTotals& lines = m_local->lineTotals;
     if (lines.returned > 0) {
         if (lines.sold > 0 && lines.returned >= lines.sold - kSaleQuantityTolerance)
             return english ? QStringLiteral("Fully returned") : QStringLiteral("Retur penuh");
@@ -180,7 +175,7 @@ bool HistoryEntry::canBeVoided() const
         return saleCanBeVoided(*m_central);
     if (isVoided() || realReading(value(HistoryKey::RefundAmount)) > 0)
         return false;
-    return !lineTotals().anyReturned;
+    return !m_local->lineTotals.anyReturned;
 }
 
 bool HistoryEntry::hasReturnableItems() const
@@ -189,7 +184,7 @@ bool HistoryEntry::hasReturnableItems() const
         return saleHasReturnableItems(*m_central);
     if (isVoided())
         return false;
-    const SaleLineTotals lines = lineTotals();
+    const SaleLineTotals& lines = m_local->lineTotals;
     return lines.lines == 0 || lines.returnable;
 }
 
@@ -203,10 +198,7 @@ Json HistoryEntry::toJson() const
     if (m_central)
         return *m_central;
     Json row = rowToJson(m_local->sale);
-    Json items = Json::array();
-    for (const Row& line : m_local->items)
-        items.push_back(rowToJson(line));
-    row["items"] = std::move(items);
+    row["items"] = Json::array();
     return row;
 }
 

@@ -72,7 +72,8 @@ public:
     bool isVoided() const;
     bool isRemoteOnly() const { return isTrue(HistoryKey::RemoteOnly); }
 
-    // The rules of the history over this row, each as the JSON rule of the same name answers for toJson().
+    // The rules of the history over this row, each as the JSON rule of the same name answers for the row with its
+    // lines (a local row answers from the totals of its lines).
     qint64 netTotal() const;
     double netItemQuantity() const;
     double returnedQuantity() const;
@@ -85,12 +86,10 @@ public:
     // The local calendar day of `occurred_at`; nothing when it does not parse.
     std::optional<QDate> localDay() const;
 
-    // The row as one JSON object, a local row with the lines it holds (none as the window holds it) under `items`.
+    // The row as one JSON object; a local row with no lines under `items` (the window holds none).
     Json toJson() const;
 
 private:
-    SaleLineTotals lineTotals() const;
-
     const SaleHistoryRow* m_local = nullptr;
     const Json* m_central = nullptr;
     const SaleHistoryRow* m_localTwin = nullptr;

@@ -144,8 +144,7 @@ HistoryEntry entryOfLocal(const SaleHistoryRow& row, const MergedHistory& merged
 
 bool isSameRow(const SaleHistoryRow& a, const SaleHistoryRow& b)
 {
-    return a.sale.isSharedWith(b.sale) && a.items.isSharedWith(b.items) && a.lineTotals == b.lineTotals &&
-           a.itemColumns == b.itemColumns;
+    return a.sale.isSharedWith(b.sale) && a.lineTotals == b.lineTotals && a.itemColumns == b.itemColumns;
 }
 
 const QString& occurredAtColumn()
@@ -395,23 +394,19 @@ Json remoteSaleItems(const Json& row)
 
 QStringList visibleItemColumns(const HistoryEntry& entry)
 {
-    const SaleHistoryRow* known = entry.localRow() ? entry.localRow() : entry.localTwin();
-    std::optional<QStringList> cached;
-    if (known && known->itemColumns)
-        cached = QStringList{known->itemColumns->names, known->itemColumns->quantities};
-    if (const Json* central = entry.centralRow())
-        return saleHistoryItemColumns(*central, remoteSaleItems(*central), cached);
-
-    // A local row: the window cached the columns of its lines when it loaded them; they are worked out from the
-    // lines only for a row loaded without them.
-    const SaleHistoryRow& local = *entry.localRow();
-    const bool voided = entry.isVoided();
-    if (!cached && !local.items.isEmpty()) {
-        const SaleItemColumns columns = saleLineColumns(local.items, voided);
-        return {columns.names, columns.quantities};
+    if (const Json* central = entry.centralRow()) {
+        const SaleHistoryRow* twin = entry.localTwin();
+        return saleHistoryItemColumns(
+            *central, remoteSaleItems(*central),
+            twin ? std::optional(QStringList{twin->itemColumns.names, twin->itemColumns.quantities}) : std::nullopt);
     }
-    if (cached && isNamed(cached->at(0)))
-        return {cached->at(0), voided ? kVoidedQuantity : cached->at(1)};
+
+    // A local row: the window worked out the columns of its lines, "0.0" each when voided, when it read the sale.
+    const SaleHistoryRow& local = *entry.localRow();
+    const SaleItemColumns& held = local.itemColumns;
+    if (isNamed(held.names))
+        return {held.names, held.quantities};
+    const bool voided = entry.isVoided();
     const QString names = entry.text(HistoryKey::ItemNames).trimmed();
     if (isNamed(names)) {
         if (voided)
@@ -423,9 +418,7 @@ QStringList visibleItemColumns(const HistoryEntry& entry)
         }
         return {names, kDash};
     }
-    if (cached)
-        return *cached;
-    return {kDash, kDash};
+    return {held.names, held.quantities};
 }
 
 namespace {

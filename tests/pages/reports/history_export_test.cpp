@@ -1,6 +1,7 @@
 #include "pages/reports/history_export.h"
 #include "core/app_locale.h"
 #include "core/timestamp.h"
+#include "support/held_sale.h"
 #include "support/test_registry.h"
 
 #include <QTest>
@@ -42,22 +43,22 @@ private Q_SLOTS:
     void theCsvHoldsOneLinePerRowAndTheTotal()
     {
         const QList<SaleHistoryRow> local{
-            {Row{{QStringLiteral("id"), QStringLiteral("LOCAL-0001")},
-                 {QStringLiteral("occurred_at"), QStringLiteral("2024-03-05T14:07:00.000")},
-                 {QStringLiteral("branch_id"), QStringLiteral("BRANCH-001")},
-                 {QStringLiteral("cashier_id"), QStringLiteral("USR-001")},
-                 {QStringLiteral("payment_method"), QStringLiteral("CASH")},
-                 {QStringLiteral("discount"), qint64(-500)},
-                 {QStringLiteral("total"), qint64(15000)},
-                 {QStringLiteral("paid"), qint64(20000)},
-                 {QStringLiteral("change_amount"), qint64(5000)},
-                 {QStringLiteral("status"), QStringLiteral("COMPLETED")},
-                 {QStringLiteral("sync_status"), QStringLiteral("pending")},
-                 {QStringLiteral("refund_amount"), qint64(0)}},
-             {Row{{QStringLiteral("product_id"), QStringLiteral("P-TEH")},
-                  {QStringLiteral("name"), QStringLiteral("Teh \"Manis\"")},
-                  {QStringLiteral("quantity"), 1.5},
-                  {QStringLiteral("returned_quantity"), 0.0}}}}};
+            heldSale(Row{{QStringLiteral("id"), QStringLiteral("LOCAL-0001")},
+                         {QStringLiteral("occurred_at"), QStringLiteral("2024-03-05T14:07:00.000")},
+                         {QStringLiteral("branch_id"), QStringLiteral("BRANCH-001")},
+                         {QStringLiteral("cashier_id"), QStringLiteral("USR-001")},
+                         {QStringLiteral("payment_method"), QStringLiteral("CASH")},
+                         {QStringLiteral("discount"), qint64(-500)},
+                         {QStringLiteral("total"), qint64(15000)},
+                         {QStringLiteral("paid"), qint64(20000)},
+                         {QStringLiteral("change_amount"), qint64(5000)},
+                         {QStringLiteral("status"), QStringLiteral("COMPLETED")},
+                         {QStringLiteral("sync_status"), QStringLiteral("pending")},
+                         {QStringLiteral("refund_amount"), qint64(0)}},
+                     {Row{{QStringLiteral("product_id"), QStringLiteral("P-TEH")},
+                          {QStringLiteral("name"), QStringLiteral("Teh \"Manis\"")},
+                          {QStringLiteral("quantity"), 1.5},
+                          {QStringLiteral("returned_quantity"), 0.0}}})};
         const QList<Json> central{Json{{"id", "REMOTE-VOIDED"},
                                        {"occurred_at", "2024-03-04T03:00:00Z"},
                                        {"branch_id", "BRANCH-002"},

@@ -7,6 +7,7 @@
 #include "pages/reports/history_row_view.h"
 #include "pages/reports/report_filters.h"
 #include "support/await_task.h"
+#include "support/held_sale.h"
 #include "support/test_registry.h"
 #include "workspace/workspace_sale_history.h"
 
@@ -20,29 +21,38 @@ using namespace tessaly::testing;
 
 namespace {
 
+Row rowOf(const Json& object)
+{
+    QStringList names;
+    QList<SqlValue> values;
+    for (const auto& [key, value] : object.items()) {
+        names << QString::fromStdString(key);
+        if (value.is_number_integer())
+            values << SqlValue(value.get<qint64>());
+        else if (value.is_number())
+            values << SqlValue(value.get<double>());
+        else if (value.is_string())
+            values << SqlValue(QString::fromStdString(value.get<std::string>()));
+        else
+            values << SqlValue(nullptr);
+    }
+    return Row(names, values);
+}
+
 // A local sale as the window holds it, from the columns of its row and the columns of its lines.
 SaleHistoryRow localSale(const Json& columns, const Json& lines = Json::array())
 {
-    const auto rowOf = [](const Json& object) {
-        QStringList names;
-        QList<SqlValue> values;
-        for (const auto& [key, value] : object.items()) {
-            names << QString::fromStdString(key);
-            if (value.is_number_integer())
-                values << SqlValue(value.get<qint64>());
-            else if (value.is_number())
-                values << SqlValue(value.get<double>());
-            else if (value.is_string())
-                values << SqlValue(QString::fromStdString(value.get<std::string>()));
-            else
-                values << SqlValue(nullptr);
-        }
-        return Row(names, values);
-    };
-    SaleHistoryRow sale{rowOf(columns), {}};
+    QList<Row> lineRows;
     for (const Json& line : lines)
-        sale.items << rowOf(line);
-    return sale;
+        lineRows << rowOf(line);
+    return heldSale(rowOf(columns), lineRows);
+}
+
+// The row of a sale with its lines, as the JSON rules read it.
+Json withLines(Json columns, const Json& lines)
+{
+    columns["items"] = lines;
+    return columns;
 }
 
 Json sale(const std::string& id, const std::string& occurredAt, qint64 total, const std::string& status = "COMPLETED")
@@ -120,8 +130,9 @@ QList<SaleHistoryRow> reloaded(QList<SaleHistoryRow> rows, const QString& change
     if (change == QLatin1String("void")) {
         rows[indexOf("b")].sale.set(QStringLiteral("status"), QStringLiteral("VOIDED"));
     } else if (change == QLatin1String("return")) {
-        rows[indexOf("d")].sale.set(QStringLiteral("refund_amount"), qint64(1000));
-        rows[indexOf("d")].items[0].set(QStringLiteral("returned_quantity"), 1.0);
+        Json returned = syncedSale("d", "2024-03-04T09:00:00.000", 2000);
+        returned["refund_amount"] = 1000;
+        rows[indexOf("d")] = localSale(returned, Json::array({line("Susu", 2, 1)}));
     } else if (change == QLatin1String("new sale")) {
         rows.prepend(localSale(sale("e", "2024-03-05T13:00:00.000", 2500), Json::array({line("Teh", 1)})));
     } else if (change == QLatin1String("new sale at a kept time")) {
@@ -130,7 +141,7 @@ QList<SaleHistoryRow> reloaded(QList<SaleHistoryRow> rows, const QString& change
         rows.removeAt(indexOf("a"));
     } else if (change == QLatin1String("every row read again")) {
         for (SaleHistoryRow& row : rows)
-            row = SaleHistoryRow{Row(row.sale.columns(), row.sale.values()), row.items};
+            row = SaleHistoryRow{Row(row.sale.columns(), row.sale.values()), row.lineTotals, row.itemColumns};
     }
     return rows;
 }
@@ -398,17 +409,23 @@ private Q_SLOTS:
             << R"([{"product_id":"P","quantity":2.0,"returned_quantity":0.5}])";
     }
 
+    // The window holds a local sale's lines only as their totals and item columns: every rule answers as the JSON
+    // rule of the same name does over the row with its lines.
     void bothFormsGiveOneAnswer()
     {
         QFETCH(QString, columns);
         QFETCH(QString, lines);
         const SaleHistoryRow local = localSale(parseJson(columns), parseJson(lines));
         const HistoryEntry inPlace(local);
-        const Json json = inPlace.toJson();
+        const Json json = withLines(inPlace.toJson(), parseJson(lines));
         const HistoryEntry asJson(json);
         QCOMPARE(inPlace.netTotal(), saleNetTotal(json));
         QCOMPARE(inPlace.netItemQuantity(), saleNetItemQuantity(json));
         QCOMPARE(inPlace.returnedQuantity(), saleReturnedQuantity(json));
+        for (bool english : {false, true})
+            QCOMPARE(inPlace.statusText(english), saleHistoryStatus(json, english));
+        QCOMPARE(inPlace.canBeVoided(), saleCanBeVoided(json));
+        QCOMPARE(inPlace.hasReturnableItems(), saleHasReturnableItems(json));
         QCOMPARE(inPlace.localDay(), asJson.localDay());
         QCOMPARE(inPlace.isVoided(), asJson.isVoided());
         for (int key = 0; key < int(HistoryKey::Count); ++key)
@@ -420,36 +437,6 @@ private Q_SLOTS:
         filters.query = QStringLiteral("teh");
         const ReportLookups lookups;
         QCOMPARE(matchesReportFilters(inPlace, filters, lookups), matchesReportFilters(asJson, filters, lookups));
-    }
-
-    // The window holds a sale's lines only as their totals: every rule answers as it does over the lines, and as the
-    // JSON rules do over the row with its lines.
-    void heldTotalsAnswerAsTheLines_data() { bothFormsGiveOneAnswer_data(); }
-
-    void heldTotalsAnswerAsTheLines()
-    {
-        QFETCH(QString, columns);
-        QFETCH(QString, lines);
-        const SaleHistoryRow withLines = localSale(parseJson(columns), parseJson(lines));
-        const SaleHistoryRow held{
-            withLines.sale,
-            {},
-            saleLineTotals(withLines.items),
-            saleItemColumns(summariseSaleLines(withLines.sale, withLines.items), isVoidedSale(withLines.sale), Json())};
-        const HistoryEntry fromLines(withLines);
-        const HistoryEntry fromTotals(held);
-        const Json json = fromLines.toJson();
-        QCOMPARE(fromTotals.netItemQuantity(), saleNetItemQuantity(json));
-        QCOMPARE(fromTotals.returnedQuantity(), saleReturnedQuantity(json));
-        for (bool english : {false, true}) {
-            QCOMPARE(fromTotals.statusText(english), saleHistoryStatus(json, english));
-            QCOMPARE(fromLines.statusText(english), saleHistoryStatus(json, english));
-        }
-        QCOMPARE(fromTotals.canBeVoided(), saleCanBeVoided(json));
-        QCOMPARE(fromTotals.hasReturnableItems(), saleHasReturnableItems(json));
-        QCOMPARE(historyActions(fromTotals, true), historyActions(fromLines, true));
-        QCOMPARE(summariseHistory({fromTotals}, QDate(2024, 3, 5)), summariseHistory({fromLines}, QDate(2024, 3, 5)));
-        QCOMPARE(visibleItemColumns(fromTotals), visibleItemColumns(fromLines));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "data/sync/cloud_session.h"
 #include "pages/reports/reports_page.h"
 #include "support/await_task.h"
+#include "support/held_sale.h"
 #include "support/temp_data_folder.h"
 #include "workspace/sale_corrections.h"
 #include "workspace/shell_actions.h"
@@ -119,12 +120,11 @@ struct PageFixture {
     {
         QList<SaleHistoryRow> rows;
         for (int i = count; i > 0; --i)
-            rows.append(
-                {saleRow(
-                     QStringLiteral("sale-%1").arg(i, 4, 10, QLatin1Char('0')),
-                     QStringLiteral("2024-03-0%1T10:00:%2.000").arg(1 + i / 60).arg(i % 60, 2, 10, QLatin1Char('0')),
-                     status, sync),
-                 {lineRow(QStringLiteral("Kopi"), 1)}});
+            rows.append(heldSale(
+                saleRow(QStringLiteral("sale-%1").arg(i, 4, 10, QLatin1Char('0')),
+                        QStringLiteral("2024-03-0%1T10:00:%2.000").arg(1 + i / 60).arg(i % 60, 2, 10, QLatin1Char('0')),
+                        status, sync),
+                {lineRow(QStringLiteral("Kopi"), 1)}));
         setHistory(rows);
     }
 

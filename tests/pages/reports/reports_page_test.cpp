@@ -272,11 +272,11 @@ private Q_SLOTS:
         PageFixture fixture(QStringLiteral("supervisor"));
         QList<SaleHistoryRow> rows;
         for (int i = 30; i > 0; --i)
-            rows.append({saleRow(QStringLiteral("sale-%1").arg(i, 4, 10, QLatin1Char('0')),
-                                 QStringLiteral("2024-03-05T0%1:00:00.000").arg(i % 10),
-                                 i % 3 == 0 ? QStringLiteral("VOIDED") : QStringLiteral("COMPLETED"),
-                                 i % 2 == 0 ? QStringLiteral("pending") : QStringLiteral("synced")),
-                         {lineRow(QStringLiteral("Kopi Susu"), 2), lineRow(QStringLiteral("Roti"), 1)}});
+            rows.append(heldSale(saleRow(QStringLiteral("sale-%1").arg(i, 4, 10, QLatin1Char('0')),
+                                         QStringLiteral("2024-03-05T0%1:00:00.000").arg(i % 10),
+                                         i % 3 == 0 ? QStringLiteral("VOIDED") : QStringLiteral("COMPLETED"),
+                                         i % 2 == 0 ? QStringLiteral("pending") : QStringLiteral("synced")),
+                                 {lineRow(QStringLiteral("Kopi Susu"), 2), lineRow(QStringLiteral("Roti"), 1)}));
         fixture.setHistory(rows);
         fixture.show();
         const QString folder = QStringLiteral(QT_TESTCASE_BUILDDIR) + QStringLiteral("/shots-reports");

@@ -9,6 +9,7 @@
 #include "pages/settings/settings_page.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
+#include "support/held_sale.h"
 #include "support/test_registry.h"
 #include "ui/elided_label.h"
 
@@ -258,8 +259,8 @@ private Q_SLOTS:
     {
         SettingsFixture f;
         // What the window holds: a million sales, none of which the switch may work out again.
-        const SaleHistoryRow sale{Row(QStringList{QStringLiteral("id")}, QList<SqlValue>{QStringLiteral("SALE-1")}),
-                                  {}};
+        const SaleHistoryRow sale =
+            heldSale(Row(QStringList{QStringLiteral("id")}, QList<SqlValue>{QStringLiteral("SALE-1")}));
         f.edit([&sale](WorkspaceData& data) { data.historyRows = QList<SaleHistoryRow>(1'000'000, sale); });
         f.page->resize(1366, 500);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);

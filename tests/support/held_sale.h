@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/json.h"
+#include "data/database/sale_line_summary.h"
+#include "workspace/workspace_data.h"
+#include "workspace/workspace_sale_history.h"
+
+#include <nlohmann/json.hpp>
+
+namespace tessaly {
+
+// A local sale as the window holds it: its row with the totals and item columns of its lines, not the lines.
+inline SaleHistoryRow heldSale(const Row& sale, const QList<Row>& lines = {})
+{
+    return {sale, saleLineTotals(lines), saleItemColumns(summariseSaleLines(sale, lines), isVoidedSale(sale), Json())};
+}
+
+}  // namespace tessaly
