@@ -90,11 +90,9 @@ struct Fixture {
                                                      qint64(6000), first, QStringLiteral("pcs")}),
                                    Row(lineColumns, {qint64(2 * i + 1), id, QStringLiteral("P-2"), 2.0, qint64(10000),
                                                      0.0, qint64(6000), second, QStringLiteral("pcs")})};
-            local.append(SaleHistoryRow(
-                Row(saleColumns, values), saleLineTotals(lines),
-                SaleItemColumns{first + QStringLiteral("; ") + second, status == QLatin1String("VOIDED")
-                                                                           ? QStringLiteral("0.0; 0.0")
-                                                                           : QStringLiteral("1.0; 2.0")}));
+            local.append(SaleHistoryRow(Row(saleColumns, values), saleLineTotals(lines),
+                                        SaleItemColumns{(first + QStringLiteral("; ") + second).toUtf8(),
+                                                        status == QLatin1String("VOIDED") ? "0.0; 0.0" : "1.0; 2.0"}));
         }
         central.reserve(kCentralRows);
         for (int i = 0; i < kCentralRows; ++i) {

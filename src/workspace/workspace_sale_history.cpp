@@ -32,7 +32,6 @@ namespace {
 const QString kId = QStringLiteral("id");
 const QString kOccurredAt = QStringLiteral("occurred_at");
 const QString kDash = QStringLiteral("-");
-const QString kVoidedQuantity = QStringLiteral("0.0");
 
 using CentralRowsById = QHash<QString, const Json*>;
 
@@ -152,11 +151,10 @@ SaleItemColumns saleItemColumns(const SaleLinesSummary& lines, bool voided, cons
     if (lines.totals.lines > 0)
         return lines.columns;
     const QString names = jsonTextOrEmpty(jsonMember(centralRow, "item_names")).trimmed();
-    if (!names.isEmpty() && names != kDash) {
-        const QString quantity = jsonTextOrEmpty(jsonMember(centralRow, "item_quantity")).trimmed();
-        return {names, voided ? kVoidedQuantity : (quantity.isEmpty() ? kDash : quantity)};
-    }
-    return {kDash, kDash};
+    if (names.isEmpty() || names == kDash)
+        return {};
+    const QString quantity = jsonTextOrEmpty(jsonMember(centralRow, "item_quantity")).trimmed();
+    return {names.toUtf8(), voided ? QByteArrayLiteral("0.0") : (quantity.isEmpty() ? kDash : quantity).toUtf8()};
 }
 
 QCoro::Task<QList<SaleHistoryRow>> buildSaleHistory(QList<Row> sales, QList<SaleLinesSummary> lines,

@@ -268,7 +268,7 @@ private Q_SLOTS:
         awaitTask(workspace->refreshSaleHistory());
 
         verifyHistoryAsAFreshWindowLoadsIt(f, workspace->data());
-        QCOMPARE(itemColumnsOf(workspace->data(), "S-07").quantities, QStringLiteral("1.0"));
+        QCOMPARE(itemColumnsOf(workspace->data(), "S-07").quantities, QByteArray("1.0"));
         // The other sales keep their rows, so the reports merge only the two again.
         QCOMPARE(rowsKept(before, workspace->data().historyRows), before.size() - 2);
     }

@@ -72,7 +72,7 @@ QList<SaleLinesSummary> summariesBySale(const QList<Row>& sales, const QList<Row
 {
     QList<SaleLinesSummary> summaries;
     summaries.reserve(sales.size());
-    QSet<QString> quantities;
+    QSet<QByteArray> quantities;
     qsizetype next = 0;
     for (const Row& sale : sales) {
         const SqlValue saleIdValue = sale.value(kSaleIdColumn);
@@ -106,7 +106,7 @@ QCoro::Task<> summariseEverySalesLines(std::shared_ptr<Connection> connection, S
             return sumEverySalesLines(opened, saleId, kLinesPerHistoryStep, *names);
         });
     };
-    QSet<QString> quantities;
+    QSet<QByteArray> quantities;
     SaleLinesStep step = co_await readAfter(std::nullopt);
     while (!step.sales.isEmpty()) {
         // The next step reads while this one is put in place on the pool.

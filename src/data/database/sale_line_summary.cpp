@@ -5,7 +5,7 @@
 #include "domain/json_reading.h"
 #include "domain/sale_history_rules.h"
 
-#include <QStringList>
+#include <QByteArrayList>
 
 #include <nlohmann/json.hpp>
 
@@ -22,15 +22,15 @@ const QString kLineReturned = QStringLiteral("returned_quantity");
 
 // One part is kept as it is; more are joined into a text of their exact length.
 template <typename Part>
-QString joinedParts(const QList<Part>& parts, const QString& (*textOf)(const Part&))
+QByteArray joinedParts(const QList<Part>& parts, const QByteArray& (*textOf)(const Part&))
 {
     if (parts.size() == 1)
         return textOf(parts.first());
-    const QLatin1StringView separator("; ");
+    const QByteArrayView separator("; ");
     qsizetype length = separator.size() * (parts.size() - 1);
     for (const Part& part : parts)
         length += textOf(part).size();
-    QString joined;
+    QByteArray joined;
     joined.reserve(length);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (i > 0)
@@ -42,17 +42,18 @@ QString joinedParts(const QList<Part>& parts, const QString& (*textOf)(const Par
 
 // What is left of a line as the quantity column shows it. The texts of whole numbers below this many are made once.
 constexpr int kMadeQuantityTexts = 1000;
-QString leftQuantityText(double left)
+QByteArray leftQuantityText(double left)
 {
-    static const QStringList wholeNumbers = [] {
-        QStringList texts;
+    static const QByteArrayList wholeNumbers = [] {
+        QByteArrayList texts;
         for (int number = 0; number < kMadeQuantityTexts; ++number)
-            texts.append(shortestDecimal(number));
+            texts.append(shortestDecimal(number).toUtf8());
         return texts;
     }();
     const double shown = std::max(0.0, left);
     const double whole = std::floor(shown);
-    return whole == shown && whole < kMadeQuantityTexts ? wholeNumbers.at(qsizetype(whole)) : shortestDecimal(shown);
+    return whole == shown && whole < kMadeQuantityTexts ? wholeNumbers.at(qsizetype(whole))
+                                                        : shortestDecimal(shown).toUtf8();
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ void ItemColumnsJoin::reserve(qsizetype lines)
     m_left.reserve(lines);
 }
 
-void ItemColumnsJoin::add(const QString& name, double left)
+void ItemColumnsJoin::add(const QByteArray& name, double left)
 {
     m_names.append(&name);
     m_left.append(left);
@@ -81,13 +82,13 @@ void ItemColumnsJoin::add(const QString& name, double left)
 
 SaleItemColumns ItemColumnsJoin::columns(bool voided) const
 {
-    QStringList quantities;
+    QByteArrayList quantities;
     quantities.reserve(m_left.size());
     for (double left : m_left)
         quantities.append(leftQuantityText(voided ? 0.0 : left));
-    const auto nameOf = [](const QString* const& name) -> const QString& { return *name; };
-    const auto itself = [](const QString& text) -> const QString& { return text; };
-    return {joinedParts<const QString*>(m_names, nameOf), joinedParts<QString>(quantities, itself)};
+    const auto nameOf = [](const QByteArray* const& name) -> const QByteArray& { return *name; };
+    const auto itself = [](const QByteArray& text) -> const QByteArray& { return text; };
+    return {joinedParts<const QByteArray*>(m_names, nameOf), joinedParts<QByteArray>(quantities, itself)};
 }
 
 SaleLineTotals saleLineTotals(const QList<Row>& lines)
@@ -103,10 +104,10 @@ SaleLineTotals saleLineTotals(const QList<Row>& lines)
 
 SaleItemColumns saleLineColumns(const QList<Row>& lines, bool voided)
 {
-    QStringList names;
+    QByteArrayList names;
     names.reserve(lines.size());
     for (const Row& line : lines)
-        names.append(line.optionalText(QStringLiteral("name")).value_or(line.text(kLineProductId)));
+        names.append(line.optionalText(QStringLiteral("name")).value_or(line.text(kLineProductId)).toUtf8());
     ItemColumnsJoin join;
     join.reserve(lines.size());
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -2,17 +2,18 @@
 
 #include "core/row.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace tessaly {
 
-// Item names and item quantities of one sale, each joined by "; ", as the history views show them.
+// Item names and item quantities of one sale, each joined by "; ", as the history views show them. In UTF-8: the
+// window holds them for every sale of a year, and the names take half the memory they take as QString.
 struct SaleItemColumns {
     // A dash each while nothing names the items.
-    QString names = QStringLiteral("-");
-    QString quantities = QStringLiteral("-");
+    QByteArray names = QByteArrayLiteral("-");
+    QByteArray quantities = QByteArrayLiteral("-");
 
     friend bool operator==(const SaleItemColumns&, const SaleItemColumns&) = default;
 };
@@ -47,14 +48,14 @@ struct SaleLinesSummary {
 class ItemColumnsJoin {
 public:
     void reserve(qsizetype lines);
-    // A line's product name and what is left of its quantity.
-    void add(const QString& name, double left);
+    // A line's product name (UTF-8) and what is left of its quantity.
+    void add(const QByteArray& name, double left);
     // The names and left quantities ("0.0" each when the sale is voided). A one-line sale shares its product's name
     // and, for a whole number of items, a quantity text with every such sale.
     SaleItemColumns columns(bool voided) const;
 
 private:
-    QList<const QString*> m_names;
+    QList<const QByteArray*> m_names;
     QList<double> m_left;
 };
 

@@ -18,7 +18,7 @@ public:
         m_names.reserve(labels.size());
         for (auto it = labels.cbegin(); it != labels.cend(); ++it) {
             m_places.emplace(it.key().toStdString(), qint32(m_names.size()));
-            m_names.append(it->first);
+            m_names.append(it->first.toUtf8());
         }
     }
 
@@ -28,7 +28,8 @@ public:
         const auto found = m_places.find(std::string_view(productId.data(), std::size_t(productId.size())));
         return found != m_places.end() ? std::optional(found->second) : std::nullopt;
     }
-    const QString& name(qint32 place) const { return m_names.at(place); }
+    // In UTF-8, as the item columns hold it.
+    const QByteArray& name(qint32 place) const { return m_names.at(place); }
 
 private:
     struct BytesHash {
@@ -36,7 +37,7 @@ private:
         std::size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>()(bytes); }
     };
     std::unordered_map<std::string, qint32, BytesHash, std::equal_to<>> m_places;
-    QStringList m_names;
+    QByteArrayList m_names;
 };
 
 std::shared_ptr<const ProductNamesByBytes> productNamesByBytes(const ProductLabels& labels)
@@ -58,10 +59,10 @@ SaleItemColumns SaleLinesStep::columns(const Sale& sale, bool voided, const Prod
 SaleLinesStep sumEverySalesLines(Connection& connection, const std::optional<QString>& afterSaleId, qsizetype count,
                                  const ProductNamesByBytes& names)
 {
-    Statement statement(connection,
-                        QStringLiteral("SELECT i.sale_id, i.product_id, i.quantity, i.returned_quantity FROM sale_items i "
-                                       "WHERE %1 ORDER BY i.sale_id, i.id")
-                            .arg(afterSaleId ? QStringLiteral("i.sale_id > ?") : QStringLiteral("1")));
+    Statement statement(
+        connection, QStringLiteral("SELECT i.sale_id, i.product_id, i.quantity, i.returned_quantity FROM sale_items i "
+                                   "WHERE %1 ORDER BY i.sale_id, i.id")
+                        .arg(afterSaleId ? QStringLiteral("i.sale_id > ?") : QStringLiteral("1")));
     if (afterSaleId)
         statement.bind(1, *afterSaleId);
     SaleLinesStep step;
@@ -85,7 +86,7 @@ SaleLinesStep sumEverySalesLines(Connection& connection, const std::optional<QSt
         if (const std::optional<qint32> place = names.placeOf(productId)) {
             name = *place;
         } else {
-            step.unknownProducts.append(QString::fromUtf8(productId));
+            step.unknownProducts.append(productId.toByteArray());
             name = qint32(-step.unknownProducts.size());
         }
         step.lines.push_back({name, sold - returned});

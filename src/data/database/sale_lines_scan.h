@@ -3,9 +3,9 @@
 #include "data/database/sale_history_items.h"
 #include "data/database/sale_line_summary.h"
 
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -37,7 +37,7 @@ struct SaleLinesStep {
     };
     QList<Sale> sales;
     std::vector<Line> lines;
-    QStringList unknownProducts;
+    QByteArrayList unknownProducts;
 
     // The item columns of a sale of the step.
     SaleItemColumns columns(const Sale& sale, bool voided, const ProductNamesByBytes& names) const;

@@ -394,18 +394,20 @@ Json remoteSaleItems(const Json& row)
 
 QStringList visibleItemColumns(const HistoryEntry& entry)
 {
+    const auto heldColumns = [](const SaleHistoryRow& local) {
+        return QStringList{QString::fromUtf8(local.itemColumns.names), QString::fromUtf8(local.itemColumns.quantities)};
+    };
     if (const Json* central = entry.centralRow()) {
         const SaleHistoryRow* twin = entry.localTwin();
-        return saleHistoryItemColumns(
-            *central, remoteSaleItems(*central),
-            twin ? std::optional(QStringList{twin->itemColumns.names, twin->itemColumns.quantities}) : std::nullopt);
+        return saleHistoryItemColumns(*central, remoteSaleItems(*central),
+                                      twin ? std::optional(heldColumns(*twin)) : std::nullopt);
     }
 
     // A local row: the window worked out the columns of its lines, "0.0" each when voided, when it read the sale.
     const SaleHistoryRow& local = *entry.localRow();
-    const SaleItemColumns& held = local.itemColumns;
-    if (isNamed(held.names))
-        return {held.names, held.quantities};
+    const QStringList held = heldColumns(local);
+    if (isNamed(held.at(0)))
+        return held;
     const bool voided = entry.isVoided();
     const QString names = entry.text(HistoryKey::ItemNames).trimmed();
     if (isNamed(names)) {
@@ -418,7 +420,7 @@ QStringList visibleItemColumns(const HistoryEntry& entry)
         }
         return {names, kDash};
     }
-    return {held.names, held.quantities};
+    return held;
 }
 
 namespace {

@@ -105,7 +105,7 @@ private Q_SLOTS:
         fixture.show();
         QList<SaleHistoryRow> rows = fixture.workspace->data().historyRows;
         rows[0].sale.set(QStringLiteral("status"), QStringLiteral("VOIDED"));
-        rows[0].itemColumns = SaleItemColumns{QStringLiteral("Kopi"), QStringLiteral("0.0")};
+        rows[0].itemColumns = SaleItemColumns{"Kopi", "0.0"};
         const QString voidedId = rows.at(0).sale.text(QStringLiteral("id"));
 
         QSignalSpy shown(fixture.page.get(), &ReportsPage::resultShown);
