@@ -35,6 +35,8 @@ struct SaleHistoryRow {
 
     friend bool operator==(const SaleHistoryRow&, const SaleHistoryRow&) = default;
 };
+// The window holds one for every sale of a year.
+static_assert(sizeof(SaleHistoryRow) == 144);
 
 // Page-local state of the selling page that other parts of the window change.
 struct SellingPageState {

@@ -288,6 +288,8 @@ private Q_SLOTS:
         PosShell& shell = f.open(QStringLiteral("Admin"));
         auto* pages = child<QStackedWidget>(&shell, "pages");
         QCOMPARE(pages->count(), 14);
+        // The pages are made one per pass after the window; a busy machine may not have reached this one yet.
+        EVENTUALLY_VERIFY(pages->widget(12)->objectName() == QStringLiteral("commercialPage"));
         QWidget* sales = pages->widget(0);
         QWidget* commercial = pages->widget(12);
         f.set([](WorkspaceData& data) { data.pageIndex = 7; });
