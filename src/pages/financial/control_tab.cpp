@@ -273,12 +273,11 @@ void ControlTab::refresh()
     m_heading->setTexts(QStringLiteral("Kontrol Pemilik"), m_page.branchLabel() + QStringLiteral(" · ") + period +
                                                                QStringLiteral(" · Data tersinkron di server."));
     const Json& dashboard = state.ownerDashboard;
-    QList<QWidget*> cards;
+    QList<MetricCardTexts> cards;
     for (const ControlFigure& figure : kControlFigures) {
-        cards.append(
-            new FinanceMetricCard(QString::fromUtf8(figure.label),
-                                  financeMetricValue(jsonMember(dashboard, figure.key), figure.currency, language),
-                                  QString::fromLatin1(figure.icon)));
+        cards.append({QString::fromUtf8(figure.label),
+                      financeMetricValue(jsonMember(dashboard, figure.key), figure.currency, language),
+                      QString::fromLatin1(figure.icon)});
     }
     showMetricCards(m_metrics, cards);
 

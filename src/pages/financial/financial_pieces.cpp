@@ -56,7 +56,7 @@ QString FinanceEmpty::message() const
 }
 
 FinanceMetricCard::FinanceMetricCard(const QString& label, const QString& value, const QString& icon, QWidget* parent)
-    : QFrame(parent), m_label(new QLabel(label)), m_value(new ElidedLabel)
+    : QFrame(parent), m_label(new QLabel(label)), m_value(new ElidedLabel), m_icon(icon)
 {
     setObjectName(QStringLiteral("financeMetric"));
     theme::setRole(this, "card");

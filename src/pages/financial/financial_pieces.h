@@ -44,10 +44,12 @@ public:
     FinanceMetricCard(const QString& label, const QString& value, const QString& icon, QWidget* parent = nullptr);
     QString label() const;
     QString value() const;
+    const QString& icon() const { return m_icon; }
 
 private:
     QLabel* m_label;
     ElidedLabel* m_value;
+    QString m_icon;
 };
 
 // The value a metric card shows: "Belum tersedia" (through the label map) for null, else the money text, or the

@@ -37,9 +37,9 @@ const OverviewFigure kProfitLossFigures[] = {
     {"Laba Bersih", "net_profit", "account_balance_wallet"},
 };
 
-QWidget* overviewCard(const QString& label, const Json& value, const QString& icon, const QString& languageCode)
+MetricCardTexts overviewCard(const QString& label, const Json& value, const QString& icon, const QString& languageCode)
 {
-    return new FinanceMetricCard(label, financeMetricValue(value, true, languageCode), icon);
+    return {label, financeMetricValue(value, true, languageCode), icon};
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ void OverviewTab::refresh()
                                              "sebelum tutup buku."));
 
     m_profitLossTitle->setText(m_page.label(QStringLiteral("Laba Rugi")));
-    QList<QWidget*> profitLoss;
+    QList<MetricCardTexts> profitLoss;
     for (const OverviewFigure& figure : kProfitLossFigures)
         profitLoss.append(overviewCard(QString::fromUtf8(figure.label), jsonMember(state.profitLoss, figure.key),
                                        QString::fromLatin1(figure.icon), language));

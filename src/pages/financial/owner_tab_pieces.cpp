@@ -81,14 +81,23 @@ QWidget* financeMetricHolder(const QString& objectName)
     return holder;
 }
 
-void showMetricCards(QWidget* holder, const QList<QWidget*>& cards)
+void showMetricCards(QWidget* holder, const QList<MetricCardTexts>& cards)
 {
+    // The tabs refresh on every change of the window's data; making the cards anew is what such a refresh costs most.
+    QList<MetricCardTexts> shown;
+    for (const FinanceMetricCard* card : holder->findChildren<FinanceMetricCard*>())
+        shown.append({card->label(), card->value(), card->icon()});
+    if (shown == cards)
+        return;
+    QList<QWidget*> made;
+    for (const MetricCardTexts& card : cards)
+        made.append(new FinanceMetricCard(card.label, card.value, card.icon));
     QLayout* column = holder->layout();
     while (QLayoutItem* item = column->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    auto* grid = new FinanceMetricGrid(cards);
+    auto* grid = new FinanceMetricGrid(made);
     column->addWidget(grid);
     // A widget added to a shown holder stays hidden until told otherwise.
     grid->show();

@@ -23,8 +23,18 @@ QLabel* financeTextLine(const QString& objectName, const char* role = nullptr);
 // The button with the report period, "<start> – <end>", that opens the period picker.
 QPushButton* financePeriodButton(FinancialManagementPage& page, const QString& objectName);
 QString financePeriodText(const FinancialManagementPage& page);
+// What one metric card shows.
+struct MetricCardTexts {
+    QString label;
+    QString value;
+    QString icon;
+
+    friend bool operator==(const MetricCardTexts&, const MetricCardTexts&) = default;
+};
+
 // An empty widget that holds one metric grid, replaced by showMetricCards.
 QWidget* financeMetricHolder(const QString& objectName);
-void showMetricCards(QWidget* holder, const QList<QWidget*>& cards);
+// Puts a grid of these cards in the holder, unless it shows them already.
+void showMetricCards(QWidget* holder, const QList<MetricCardTexts>& cards);
 
 }  // namespace tessaly

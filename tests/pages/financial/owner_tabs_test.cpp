@@ -306,6 +306,12 @@ private Q_SLOTS:
         QCOMPARE(cards.at(0), QStringLiteral("Omzet tersinkron = Rp1.250.000"));
         QCOMPARE(cards.at(3), QStringLiteral("MDR Kartu = Belum tersedia"));
         QCOMPARE(cards.at(8), QStringLiteral("Transaksi Batal = 3 transaksi"));
+        // A change of the window's data that moves no figure keeps the cards.
+        const auto* firstCard =
+            f.page->findChild<QWidget*>(QStringLiteral("controlMetrics"))->findChild<FinanceMetricCard*>();
+        Q_EMIT f.workspace->changed();
+        QCOMPARE(f.page->findChild<QWidget*>(QStringLiteral("controlMetrics"))->findChild<FinanceMetricCard*>(),
+                 firstCard);
         QCOMPARE(rowList(f, "controlBestSellers")->cards()->rowCount(), 10);
         QCOMPARE(rowList(f, "controlSlowSellers")->cards()->rowCount(), 5);
         FinanceRowList* payments = rowList(f, "controlPayments");
