@@ -12,7 +12,8 @@ namespace tessaly {
 // A local sale as the window holds it: its row with the totals and item columns of its lines, not the lines.
 inline SaleHistoryRow heldSale(const Row& sale, const QList<Row>& lines = {})
 {
-    return {sale, saleLineTotals(lines), saleItemColumns(summariseSaleLines(sale, lines), isVoidedSale(sale), Json())};
+    const SaleLinesSummary summary = summariseSaleLines(sale, lines);
+    return {sale, summary.totals, saleItemColumns(summary, isVoidedSale(sale), Json())};
 }
 
 }  // namespace tessaly
