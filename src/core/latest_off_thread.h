@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,16 +17,27 @@ namespace tessaly {
 // let go on the pool. The object holds it as a member.
 class LatestOffThread {
 public:
-    // Something was made at once: what is still being made on the pool is no longer wanted.
-    void madeAtOnce() { ++m_asked; }
-
-    // Makes `make()` on the work pool and hands the result to `apply` on the calling thread, unless something else
-    // was asked for since or `owner` is gone.
+    // Hands `apply` what `make` makes: made at once on the calling thread when `atOnce` (a short list), otherwise
+    // on the work pool, where a failure is reported as the action `what`. Only the last asked for is handed over,
+    // and nothing once `owner` is gone.
     template <typename Make, typename Apply>
-    QCoro::Task<> make(QObject* owner, Make make, Apply apply)
+    void makeThenApply(QObject* owner, bool atOnce, const QString& what, Make make, Apply apply)
+    {
+        ++m_asked;
+        if (atOnce) {
+            apply(make());
+            return;
+        }
+        runAction(what, makeOffThread(owner, m_asked, std::move(make), std::move(apply)));
+    }
+
+private:
+    int m_asked = 0;
+
+    template <typename Make, typename Apply>
+    QCoro::Task<> makeOffThread(QObject* owner, int asked, Make make, Apply apply)
     {
         QPointer<QObject> alive(owner);
-        const int asked = ++m_asked;
         auto making = runOffThread(std::move(make));
         auto made = co_await std::move(making);
         // The owner holds this object: it is read only while the owner lives.
@@ -35,9 +47,6 @@ public:
         }
         apply(std::move(made));
     }
-
-private:
-    int m_asked = 0;
 };
 
 }  // namespace tessaly

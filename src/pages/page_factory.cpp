@@ -8,7 +8,6 @@
 #include "pages/master_data/product_page.h"
 #include "pages/master_data/supplier_page.h"
 #include "pages/master_data/users_page.h"
-#include "pages/pending_page.h"
 #include "pages/purchasing_stock/purchases_page.h"
 #include "pages/reports/decision_centre_page.h"
 #include "pages/reports/reports_page.h"
@@ -16,6 +15,8 @@
 #include "pages/selling/selling_sale_corrections.h"
 #include "pages/settings/about_page.h"
 #include "pages/settings/settings_page.h"
+
+#include <QtGlobal>
 
 #include <memory>
 
@@ -75,7 +76,8 @@ QWidget* buildPage(int page, Workspace& workspace, ShellActions& actions, QWidge
         return new CommercialManagementPage(workspace, actions, parent);
     if (page == kFinancialPage)
         return new FinancialManagementPage(workspace, actions, parent);
-    return new PendingPage(page, parent);
+    Q_ASSERT_X(false, "buildPage", "no page has this index");
+    return nullptr;
 }
 
 }  // namespace tessaly

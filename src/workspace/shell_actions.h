@@ -60,16 +60,10 @@ public:
     // signed out on the server first).
     virtual QCoro::Task<> signOut() { co_return; }
 
-    // The one notice of entries whose dialogs this version does not have yet (notAvailableYetText).
-    void notifyNotAvailableYet();
-
 protected:
     ShellActions() = default;
     ShellActions(const ShellActions&) = default;
     ShellActions& operator=(const ShellActions&) = default;
 };
-
-// "Fitur ini belum tersedia di versi ini." in the interface's language.
-QString notAvailableYetText();
 
 }  // namespace tessaly

@@ -7,6 +7,7 @@
 #include "data/database/settings_store.h"
 #include "data/sync/cloud_session.h"
 #include "support/await_task.h"
+#include "support/event_wait.h"
 #include "workspace/workspace.h"
 
 #include <QCoreApplication>
@@ -31,8 +32,7 @@ PosShell& ShellFixture::open(const QString& role, QSize size)
 {
     QSignalSpy loaded(&start(role, size).workspace(), &Workspace::loaded);
     // Waits as long as the first full load takes, so that it never overwrites what a test sets afterwards.
-    while (loaded.isEmpty())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    runEventsUntil([&loaded] { return !loaded.isEmpty(); });
     settle();
     return *shell;
 }

@@ -1,6 +1,8 @@
 #include "shell_fixture.h"
 
 #include "core/app_locale.h"
+#include "pages/page_factory.h"
+#include "shell/menu_entries.h"
 #include "shell/menu_group_list.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
@@ -14,6 +16,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <memory>
+#include <set>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -99,6 +103,28 @@ private Q_SLOTS:
         QCOMPARE(child<QWidget>(&shell, "bottomNavigation")->isVisible(), !bottom.isEmpty());
         // Without a bottom bar the drawer is still reached through the menu button.
         QVERIFY(child<QWidget>(&shell, "menuButton")->isVisible());
+    }
+
+    // Each page a menu opens is its own component, none a blank stand-in.
+    void everyPageTheMenusOpenIsBuilt()
+    {
+        std::set<int> opened;
+        for (const MenuGroup& group : menuGroups()) {
+            for (const MenuEntry& entry : group.entries)
+                opened.insert(entry.page);
+        }
+        for (const BottomDestination& destination : bottomDestinations())
+            opened.insert(destination.page);
+        ShellFixture f;
+        PosShell& shell = f.open(QStringLiteral("Admin"));
+        std::set<QByteArray> components;
+        for (const int page : opened) {
+            const std::unique_ptr<QWidget> built(buildPage(page, f.workspace(), shell, nullptr));
+            QVERIFY2(built, qPrintable(QString::number(page)));
+            components.insert(built->metaObject()->className());
+        }
+        QCOMPARE(components.size(), opened.size());
+        QVERIFY(!components.contains(QWidget::staticMetaObject.className()));
     }
 
     void groupsWithoutEntriesAreLeftOut()

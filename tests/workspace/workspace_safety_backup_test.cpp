@@ -1,6 +1,7 @@
 #include "workspace/workspace.h"
 
 #include "support/await_task.h"
+#include "support/event_wait.h"
 #include "support/test_registry.h"
 #include "workspace_fixture.h"
 
@@ -23,8 +24,7 @@ private Q_SLOTS:
         QSignalSpy notices(workspace.get(), &Workspace::noticeRequested);
         awaitTask(workspace->initializeWorkspace());
         // The backup runs on after the load without being awaited: wait for its notice.
-        while (notices.isEmpty())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        runEventsUntil([&notices] { return !notices.isEmpty(); });
         QCOMPARE(notices.first().first().toString(), QStringLiteral("Backup otomatis tersimpan dengan aman"));
         // Without a stored password the day's backup is a plain copy of the database.
         const QDir folder(QDir(f.folder.platform().services.documents).filePath(QStringLiteral("tessaly-pos-backups")));

@@ -3,6 +3,7 @@
 #include "core/app_locale.h"
 #include "data/database/party_store.h"
 #include "pages/master_data/master_save.h"
+#include "pages/master_data/party_form.h"
 #include "pages/parties/photo_picker.h"
 #include "ui/form_field.h"
 #include "workspace/shell_actions.h"
@@ -10,46 +11,15 @@
 
 #include <QUuid>
 
-#include <memory>
-
 namespace tessaly {
 
 namespace {
 
-struct CustomerFields {
-    std::unique_ptr<FormField> name;
-    std::unique_ptr<FormField> phone;
-    std::unique_ptr<FormField> email;
-    std::unique_ptr<FormField> address;
-    PartyPhotoInput photo;
-
-    QList<QWidget*> all() const { return {name.get(), phone.get(), email.get(), address.get(), photo.field.get()}; }
-};
-
-CustomerFields makeFields(Workspace& workspace, ShellActions& shell, const std::optional<Customer>& existing)
+PartyFormTexts customerForm()
 {
-    const Customer shown = existing.value_or(Customer{});
-    CustomerFields fields;
-    fields.name = makeFormField(QStringLiteral("Nama"), QStringLiteral("customerName"), shown.name);
-    fields.phone = makeFormField(QStringLiteral("Telepon"), QStringLiteral("customerPhone"), shown.phone);
-    fields.email = makeFormField(QStringLiteral("Email"), QStringLiteral("customerEmail"), shown.email);
-    fields.address =
-        makeFormField(QStringLiteral("Alamat pelanggan"), QStringLiteral("customerAddress"), shown.address);
-    fields.photo = partyPhotoInput(workspace, shell,
-                                   tx(QStringLiteral("Pilih Foto Pelanggan"), QStringLiteral("Choose Customer Photo")),
-                                   QStringLiteral("Foto pelanggan"), QStringLiteral("customerPhoto"));
-    return fields;
-}
-
-QCoro::Task<> writeCustomer(Workspace& workspace, Customer customer, std::optional<QString> photo)
-{
-    PartyStore parties(workspace.database());
-    auto saving = parties.saveCustomer(customer);
-    co_await std::move(saving);
-    if (photo) {
-        auto storing = workspace.savePartyPhoto(QStringLiteral("customer"), customer.id, *photo);
-        co_await std::move(storing);
-    }
+    return {QStringLiteral("customer"), QStringLiteral("Nama"), QStringLiteral("Alamat pelanggan"),
+            tx(QStringLiteral("Pilih Foto Pelanggan"), QStringLiteral("Choose Customer Photo")),
+            QStringLiteral("Foto pelanggan")};
 }
 
 }  // namespace
@@ -58,7 +28,9 @@ QCoro::Task<> runCustomerDialog(Workspace& workspace, ShellActions& shell, QPoin
                                 std::optional<Customer> existing)
 {
     const QPointer<Workspace> alive(&workspace);
-    const CustomerFields fields = makeFields(workspace, shell, existing);
+    const Customer shown = existing.value_or(Customer{});
+    const PartyFormFields fields(workspace, shell, customerForm(),
+                                 {shown.name, shown.phone, shown.email, shown.address});
     auto asking =
         shell.formDialog(existing ? QStringLiteral("Edit Pelanggan") : QStringLiteral("Tambah Pelanggan"), fields.all(),
                          nameCheck(fields.name.get(), QStringLiteral("Nama pelanggan wajib diisi.")));
@@ -66,19 +38,24 @@ QCoro::Task<> runCustomerDialog(Workspace& workspace, ShellActions& shell, QPoin
     if (!saved || !alive || !page || fields.name->text().trimmed().isEmpty())
         co_return;
 
+    const PartyContacts typed = fields.typed();
     Customer customer;
     customer.id = existing ? existing->id : QUuid::createUuid().toString(QUuid::WithoutBraces);
-    customer.name = fields.name->text().trimmed();
-    customer.phone = fields.phone->text().trimmed();
-    customer.email = fields.email->text().trimmed();
-    customer.address = fields.address->text().trimmed();
+    customer.name = typed.name;
+    customer.phone = typed.phone;
+    customer.email = typed.email;
+    customer.address = typed.address;
     customer.points = existing ? existing->points : 0;
     const MasterSaveAudit audit{QStringLiteral("CUSTOMER_CHANGE"),
                                 (existing ? QStringLiteral("Mengubah") : QStringLiteral("Menambah")) +
                                     QStringLiteral(" pelanggan ") + customer.name,
                                 customer.id, QStringLiteral("CUSTOMER")};
-    auto completing = completeMasterSave(workspace, shell, page,
-                                         writeCustomer(workspace, customer, fields.photo.choice->chosenPhoto()), audit);
+    auto completing =
+        completeMasterSave(workspace, shell, page,
+                           saveParty(
+                               workspace, [customer](PartyStore& parties) { return parties.saveCustomer(customer); },
+                               QStringLiteral("customer"), customer.id, fields.photoChoice->chosenPhoto()),
+                           audit);
     co_await std::move(completing);
 }
 

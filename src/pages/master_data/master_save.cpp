@@ -27,19 +27,6 @@ QCoro::Task<std::optional<QString>> refuseEmpty(QString text, QString message)
 
 }  // namespace
 
-PartyPhotoInput partyPhotoInput(Workspace& workspace, ShellActions& shell, const QString& chooseLabel,
-                                const QString& caption, const QString& objectName)
-{
-    PartyPhotoInput input;
-    input.choice =
-        new PhotoChoiceField(workspace.plugins().fileSelector, workspace.platform().temporaryDir(), chooseLabel);
-    QObject::connect(input.choice, &PhotoChoiceField::refused, input.choice,
-                     [&shell](const QString& text) { shell.notify(text); });
-    input.field.reset(captionedField(caption, input.choice));
-    input.field->setObjectName(objectName);
-    return input;
-}
-
 QString generatedCode(const QString& prefix, Timestamp now)
 {
     return prefix + QString::number(epochMillis(now)).mid(7);

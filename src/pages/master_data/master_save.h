@@ -14,7 +14,6 @@
 namespace tessaly {
 
 class FormField;
-class PhotoChoiceField;
 class ShellActions;
 class Workspace;
 
@@ -32,14 +31,6 @@ QString generatedCode(const QString& prefix, Timestamp now);
 
 // The form check of a record's name: an empty trimmed name is refused with the message.
 FormCheck nameCheck(const FormField* name, QString message);
-
-// A party dialog's photo choice under its caption; a picture it refuses is told as a notice.
-struct PartyPhotoInput {
-    PhotoChoiceField* choice = nullptr;  // owned by field
-    std::unique_ptr<QWidget> field;
-};
-PartyPhotoInput partyPhotoInput(Workspace& workspace, ShellActions& shell, const QString& chooseLabel,
-                                const QString& caption, const QString& objectName);
 
 // The end of a saved dialog: awaits the local writes, records the audit entry and reloads the workspace. When a
 // write fails, what was written before it stays, no audit entry is made, the workspace is reloaded all the same

@@ -207,15 +207,10 @@ void ProductPage::reindex()
         return;
     m_indexedProducts = products;
     const QString sortCode = m_workspace.listSort(listPage::kProducts);
-    if (products.size() <= kIndexInPlaceLimit) {
-        m_indexing.madeAtOnce();
-        applyIndex(buildProductIndex(products, sortCode));
-        return;
-    }
-    runAction(QStringLiteral("index the products"),
-              m_indexing.make(
-                  this, [products, sortCode]() mutable { return buildProductIndex(std::move(products), sortCode); },
-                  [this](ProductIndex index) { applyIndex(std::move(index)); }));
+    m_indexing.makeThenApply(
+        this, products.size() <= kIndexInPlaceLimit, QStringLiteral("index the products"),
+        [products, sortCode]() mutable { return buildProductIndex(std::move(products), sortCode); },
+        [this](ProductIndex index) { applyIndex(std::move(index)); });
 }
 
 void ProductPage::applyIndex(ProductIndex index)

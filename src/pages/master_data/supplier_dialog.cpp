@@ -4,6 +4,7 @@
 #include "core/clock.h"
 #include "data/database/party_store.h"
 #include "pages/master_data/master_save.h"
+#include "pages/master_data/party_form.h"
 #include "pages/parties/photo_picker.h"
 #include "ui/form_field.h"
 #include "workspace/shell_actions.h"
@@ -15,44 +16,11 @@ namespace tessaly {
 
 namespace {
 
-struct SupplierFields {
-    std::unique_ptr<FormField> name;
-    std::unique_ptr<FormField> phone;
-    std::unique_ptr<FormField> email;
-    std::unique_ptr<FormField> taxId;
-    std::unique_ptr<FormField> address;
-    PartyPhotoInput photo;
-
-    QList<QWidget*> all() const
-    {
-        return {name.get(), phone.get(), email.get(), taxId.get(), address.get(), photo.field.get()};
-    }
-};
-
-SupplierFields makeFields(Workspace& workspace, ShellActions& shell, const std::optional<Supplier>& existing)
+PartyFormTexts supplierForm()
 {
-    const Supplier shown = existing.value_or(Supplier{});
-    SupplierFields fields;
-    fields.name = makeFormField(QStringLiteral("Nama pemasok"), QStringLiteral("supplierName"), shown.name);
-    fields.phone = makeFormField(QStringLiteral("Telepon"), QStringLiteral("supplierPhone"), shown.phone);
-    fields.email = makeFormField(QStringLiteral("Email"), QStringLiteral("supplierEmail"), shown.email);
-    fields.taxId = makeFormField(QStringLiteral("NPWP / Nomor pajak"), QStringLiteral("supplierTaxId"), shown.taxId);
-    fields.address = makeFormField(QStringLiteral("Alamat"), QStringLiteral("supplierAddress"), shown.address);
-    fields.photo = partyPhotoInput(workspace, shell,
-                                   tx(QStringLiteral("Pilih Foto Pemasok"), QStringLiteral("Choose Supplier Photo")),
-                                   QStringLiteral("Foto pemasok"), QStringLiteral("supplierPhoto"));
-    return fields;
-}
-
-QCoro::Task<> writeSupplier(Workspace& workspace, Supplier supplier, std::optional<QString> photo)
-{
-    PartyStore parties(workspace.database());
-    auto saving = parties.saveSupplier(supplier);
-    co_await std::move(saving);
-    if (photo) {
-        auto storing = workspace.savePartyPhoto(QStringLiteral("supplier"), supplier.id, *photo);
-        co_await std::move(storing);
-    }
+    return {QStringLiteral("supplier"), QStringLiteral("Nama pemasok"), QStringLiteral("Alamat"),
+            tx(QStringLiteral("Pilih Foto Pemasok"), QStringLiteral("Choose Supplier Photo")),
+            QStringLiteral("Foto pemasok")};
 }
 
 }  // namespace
@@ -68,27 +36,36 @@ QCoro::Task<> runSupplierDialog(Workspace& workspace, ShellActions& shell, QPoin
         co_return;
     }
     const QPointer<Workspace> alive(&workspace);
-    const SupplierFields fields = makeFields(workspace, shell, existing);
-    auto asking =
-        shell.formDialog(existing ? QStringLiteral("Edit Pemasok") : QStringLiteral("Tambah Pemasok"), fields.all(),
-                         nameCheck(fields.name.get(), QStringLiteral("Nama pemasok wajib diisi.")));
+    const Supplier shown = existing.value_or(Supplier{});
+    const PartyFormFields fields(workspace, shell, supplierForm(),
+                                 {shown.name, shown.phone, shown.email, shown.address});
+    const std::unique_ptr<FormField> taxId =
+        makeFormField(QStringLiteral("NPWP / Nomor pajak"), QStringLiteral("supplierTaxId"), shown.taxId);
+    auto asking = shell.formDialog(existing ? QStringLiteral("Edit Pemasok") : QStringLiteral("Tambah Pemasok"),
+                                   fields.all({taxId.get()}),
+                                   nameCheck(fields.name.get(), QStringLiteral("Nama pemasok wajib diisi.")));
     const bool saved = co_await std::move(asking);
     if (!saved || !alive || !page || fields.name->text().trimmed().isEmpty())
         co_return;
 
+    const PartyContacts typed = fields.typed();
     Supplier supplier;
     supplier.id = existing ? existing->id : generatedCode(QStringLiteral("SUP-"), workspace.clock().now());
-    supplier.name = fields.name->text().trimmed();
-    supplier.phone = fields.phone->text().trimmed();
-    supplier.email = fields.email->text().trimmed();
-    supplier.taxId = fields.taxId->text().trimmed();
-    supplier.address = fields.address->text().trimmed();
+    supplier.name = typed.name;
+    supplier.phone = typed.phone;
+    supplier.email = typed.email;
+    supplier.taxId = taxId->text().trimmed();
+    supplier.address = typed.address;
     const MasterSaveAudit audit{QStringLiteral("SUPPLIER_CHANGE"),
                                 (existing ? QStringLiteral("Mengubah") : QStringLiteral("Menambah")) +
                                     QStringLiteral(" pemasok ") + supplier.name,
                                 supplier.id, QStringLiteral("SUPPLIER")};
-    auto completing = completeMasterSave(workspace, shell, page,
-                                         writeSupplier(workspace, supplier, fields.photo.choice->chosenPhoto()), audit);
+    auto completing =
+        completeMasterSave(workspace, shell, page,
+                           saveParty(
+                               workspace, [supplier](PartyStore& parties) { return parties.saveSupplier(supplier); },
+                               QStringLiteral("supplier"), supplier.id, fields.photoChoice->chosenPhoto()),
+                           audit);
     co_await std::move(completing);
 }
 

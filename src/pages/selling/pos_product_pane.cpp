@@ -133,16 +133,10 @@ void PosProductPane::refresh()
     // The list is replaced whole on every reload: the same data means the same products.
     if (products.constData() != m_loaded.constData() || products.size() != m_loaded.size() || m_loaded.isEmpty()) {
         m_loaded = products;
-        if (products.size() <= kIndexInPlaceLimit) {
-            m_indexing.madeAtOnce();
-            applyIndex(buildPosProductIndex(products, sortCode));
-        } else {
-            runAction(QStringLiteral("index the till's products"),
-                      m_indexing.make(
-                          this,
-                          [products, sortCode]() mutable { return buildPosProductIndex(std::move(products), sortCode); },
-                          [this](PosProductIndex index) { applyIndex(std::move(index)); }));
-        }
+        m_indexing.makeThenApply(
+            this, products.size() <= kIndexInPlaceLimit, QStringLiteral("index the till's products"),
+            [products, sortCode]() mutable { return buildPosProductIndex(std::move(products), sortCode); },
+            [this](PosProductIndex index) { applyIndex(std::move(index)); });
     }
     const bool listMode = m_workspace.showsListView(listPage::kPos);
     m_countLine->setListMode(listMode);

@@ -93,24 +93,19 @@ bool MasterList::eventFilter(QObject* watched, QEvent* event)
 
 void MasterList::setItems(qsizetype count, std::function<QList<ListEntry>()> makeEntries, CollectionRowSource rowOf)
 {
-    if (count <= kIndexInPlaceLimit) {
-        m_sorting.madeAtOnce();
-        applyIndex(ListIndex(makeEntries()), std::move(rowOf));
-        return;
+    const bool atOnce = count <= kIndexInPlaceLimit;
+    if (!atOnce) {
+        // The rows of the list before refer to the page's earlier items: they go at once.
+        m_indexing = true;
+        m_model->setIndex(ListIndex(), {});
+        refresh();
     }
-    // The rows of the list before refer to the page's earlier items: they go at once.
-    m_indexing = true;
-    m_model->setIndex(ListIndex(), {});
-    refresh();
-    runAction(QStringLiteral("sort the list"),
-              m_sorting.make(
-                  this,
-                  [makeEntries = std::move(makeEntries), sortCode = m_model->sortCode()] {
-                      return presortedListIndex(makeEntries(), sortCode);
-                  },
-                  [this, rowOf = std::move(rowOf)](ListIndex index) mutable {
-                      applyIndex(std::move(index), std::move(rowOf));
-                  }));
+    m_sorting.makeThenApply(
+        this, atOnce, QStringLiteral("sort the list"),
+        [makeEntries = std::move(makeEntries), sortCode = m_model->sortCode()] {
+            return presortedListIndex(makeEntries(), sortCode);
+        },
+        [this, rowOf = std::move(rowOf)](ListIndex index) mutable { applyIndex(std::move(index), std::move(rowOf)); });
 }
 
 void MasterList::applyIndex(ListIndex index, CollectionRowSource rowOf)

@@ -273,7 +273,9 @@ private Q_SLOTS:
         EVENTUALLY_COMPARE(f.platform.startedProcesses.size(), 1);
         int waits = 0;
         while (!running->done) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            // With no look due, the next one comes with an event of the service.
+            QCoreApplication::processEvents(f.clock.pendingTimers() > 0 ? QEventLoop::AllEvents
+                                                                        : QEventLoop::WaitForMoreEvents);
             if (f.clock.pendingTimers() > 0) {
                 f.clock.advance(100ms);
                 ++waits;

@@ -7,6 +7,7 @@
 #include "pages/master_data/supplier_page.h"
 #include "record_page_fixture.h"
 #include "support/await_task.h"
+#include "support/event_wait.h"
 #include "support/test_registry.h"
 #include "support/window_picture.h"
 #include "ui/lists/collection_delegate.h"
@@ -107,12 +108,13 @@ private Q_SLOTS:
                 shown->show();
                 auto* list = shown->findChild<MasterList*>();
                 if (page != "branches")
-                    while (list->model()
-                               ->data(list->model()->index(0), CollectionModel::RowRole)
-                               .value<CollectionRow>()
-                               .subtitle.last()
-                               .startsWith("Memuat"))
-                        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                    runEventsUntil([list] {
+                        return !list->model()
+                                    ->data(list->model()->index(0), CollectionModel::RowRole)
+                                    .value<CollectionRow>()
+                                    .subtitle.last()
+                                    .startsWith("Memuat");
+                    });
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
                 QCoreApplication::processEvents();
                 if (listMode)

@@ -5,6 +5,7 @@
 #include "pages/selling/checkout_amounts.h"
 #include "pages/selling/checkout_run.h"
 #include "support/await_task.h"
+#include "support/event_wait.h"
 
 #include <QCoreApplication>
 
@@ -61,12 +62,7 @@ std::unique_ptr<CheckoutDialogs> DialogScript::dialogs()
 
 QDialog* shownDialog(QWidget* window, const QString& name)
 {
-    QDialog* dialog = window->findChild<QDialog*>(name);
-    while (!dialog || !dialog->isVisible()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        dialog = window->findChild<QDialog*>(name);
-    }
-    return dialog;
+    return shownChild<QDialog>(window, name);
 }
 
 bool payInCash(CheckoutValues& values)

@@ -6,6 +6,7 @@
 #include "pages/selling/sale_return.h"
 #include "pages/selling/void_sale.h"
 #include "support/await_task.h"
+#include "support/event_wait.h"
 #include "support/test_registry.h"
 
 #include <QDialog>
@@ -65,12 +66,7 @@ QCoro::Task<> start(CorrectionsFixture& f, Opened opened)
 
 QDialog* shown(CorrectionsFixture& f, const QString& name)
 {
-    QDialog* dialog = f.find<QDialog>(name);
-    while (!dialog || !dialog->isVisible()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        dialog = f.find<QDialog>(name);
-    }
-    return dialog;
+    return shownChild<QDialog>(&f.window, name);
 }
 
 // Enter where the cashier presses it: in the focused one-line field (which hands it on to the dialog), otherwise
@@ -138,11 +134,7 @@ private Q_SLOTS:
         auto running = start(f, opened);
         const QList<qint64> before = localRecords(f);
         if (opened == Opened::RefundReference) {
-            auto* list = f.find<QListWidget>(QStringLiteral("pendingRefundsList"));
-            while (!list || !list->isVisible()) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-                list = f.find<QListWidget>(QStringLiteral("pendingRefundsList"));
-            }
+            auto* list = shownChild<QListWidget>(&f.window, QStringLiteral("pendingRefundsList"));
             Q_EMIT list->itemClicked(list->item(0));
         }
         QDialog* shownDialog = shown(f, dialog);

@@ -6,6 +6,7 @@
 #include "pages/reports/reports_page.h"
 #include "pages/selling/cash_shifts.h"
 #include "support/await_task.h"
+#include "support/event_wait.h"
 #include "support/test_registry.h"
 #include "support/window_picture.h"
 #include "ui/form_field.h"
@@ -41,11 +42,7 @@ const int kNarrowWidth = 480;
 
 QDialog* shownForPicture(CorrectionsFixture& f, const QString& name)
 {
-    QDialog* dialog = f.find<QDialog>(name);
-    while (!dialog || !dialog->isVisible()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        dialog = f.find<QDialog>(name);
-    }
+    QDialog* dialog = shownChild<QDialog>(&f.window, name);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::processEvents();
     return dialog;
@@ -53,8 +50,10 @@ QDialog* shownForPicture(CorrectionsFixture& f, const QString& name)
 
 void waitUntilClosed(CorrectionsFixture& f, const QString& name)
 {
-    while (f.find<QDialog>(name) && f.find<QDialog>(name)->isVisible())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runEventsUntil([&f, &name] {
+        auto* dialog = f.find<QDialog>(name);
+        return !dialog || !dialog->isVisible();
+    });
 }
 
 // Pictures of one language at one window width, named <what>-<language>-<width>.
@@ -110,9 +109,10 @@ void enterRefusedCash(CorrectionsFixture& f, const QString& cash)
 {
     f.find<QLineEdit>(QStringLiteral("shiftAmount"))->setText(cash);
     press(f.find<QDialog>(QStringLiteral("shiftDialog")), "shiftConfirm");
-    while (!f.find<QLabel>(QStringLiteral("shiftMessage")) ||
-           !f.find<QDialog>(QStringLiteral("shiftDialog"))->isVisible())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runEventsUntil([&f] {
+        return f.find<QLabel>(QStringLiteral("shiftMessage")) &&
+               f.find<QDialog>(QStringLiteral("shiftDialog"))->isVisible();
+    });
 }
 
 void addSales(CorrectionsFixture& f)
@@ -135,8 +135,8 @@ ReportsPage* showReportsPage(CorrectionsFixture& f, int width)
     layout->addWidget(page);
     f.window.resize(width, 768);
     f.window.show();
-    while (!page->result() || !page->findChild<QAbstractButton*>(QStringLiteral("historyVoid")))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    runEventsUntil(
+        [page] { return page->result() && page->findChild<QAbstractButton*>(QStringLiteral("historyVoid")); });
     return page;
 }
 

@@ -8,6 +8,7 @@
 #include "pages/selling/cart_actions.h"
 #include "pages/selling/pos_product_model.h"
 #include "support/await_task.h"
+#include "support/event_wait.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
 #include "ui/form_field.h"
@@ -46,12 +47,7 @@ void drainDatabase(SellingFixture& f)
 // The dialog of that name once it is shown.
 QDialog* openDialog(SellingFixture& f, const QString& name)
 {
-    QDialog* dialog = f.window->findChild<QDialog*>(name);
-    while (!dialog || !dialog->isVisible()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        dialog = f.window->findChild<QDialog*>(name);
-    }
-    return dialog;
+    return shownChild<QDialog>(f.window.get(), name);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "pages/selling/cart_actions.h"
 #include "pages/selling/product_dialog.h"
 #include "support/await_task.h"
+#include "support/event_wait.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
 #include "ui/form_field.h"
@@ -40,12 +41,7 @@ void stock(SellingFixture& f)
 
 QDialog* shownDialog(SellingFixture& f, const QString& name)
 {
-    QDialog* dialog = f.window->findChild<QDialog*>(name);
-    while (!dialog || !dialog->isVisible()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        dialog = f.window->findChild<QDialog*>(name);
-    }
-    return dialog;
+    return shownChild<QDialog>(f.window.get(), name);
 }
 
 void grabWithDialog(SellingFixture& f, QDialog* dialog, const QString& name)

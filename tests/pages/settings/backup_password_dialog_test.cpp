@@ -1,11 +1,11 @@
 #include "pages/settings/backup_password_dialog.h"
 #include "core/app_locale.h"
 #include "core/async.h"
+#include "support/event_wait.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,9 +43,7 @@ struct PasswordDialogRun {
         if (done || !dialog())
             return;
         dialog()->reject();
-        QDeadlineTimer deadline(::tessaly::testing::kEventuallyMs);
-        while (!done && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        ::tessaly::testing::runEventsUntil([this] { return done; });
     }
     QDialog* dialog() const { return window->findChild<QDialog*>(QStringLiteral("backupPasswordDialog")); }
     QLineEdit* field(const char* name) const { return dialog()->findChild<QLineEdit*>(QLatin1String(name)); }

@@ -7,6 +7,7 @@
 #include "data/database/sqlite/connection.h"
 #include "pages/settings/settings_page.h"
 #include "support/await_task.h"
+#include "support/event_wait.h"
 #include "support/window_picture.h"
 #include "ui/form_dialog.h"
 
@@ -113,12 +114,7 @@ QString SettingsFixture::subtitleOf(const QString& card) const
 
 QDialog* SettingsFixture::shownDialog(const QString& name) const
 {
-    QDialog* dialog = page->window()->findChild<QDialog*>(name);
-    while (!dialog || !dialog->isVisible()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        dialog = page->window()->findChild<QDialog*>(name);
-    }
-    return dialog;
+    return shownChild<QDialog>(page->window(), name);
 }
 
 void SettingsFixture::start(QCoro::Task<> task)
