@@ -1,5 +1,6 @@
 #include "startup/sign_in.h"
 
+#include "core/app_locale.h"
 #include "core/clock.h"
 #include "core/json.h"
 #include "core/timestamp.h"
@@ -21,6 +22,14 @@ using namespace std::chrono_literals;
 
 const QString kUnverified = QStringLiteral("Akun belum dapat diverifikasi. Silakan coba lagi saat layanan tersedia.");
 const QString kServerUnavailable = QStringLiteral("Server tidak tersedia dan PIN belum tersimpan di perangkat ini");
+
+QString noPinHereMessage()
+{
+    return tx(QStringLiteral("PIN akun ini belum tersimpan di perangkat ini, sehingga akun ini tidak dapat masuk "
+                             "tanpa server."),
+              QStringLiteral("This account has no PIN stored on this device, so it cannot sign in without the "
+                             "server."));
+}
 
 // Statuses after which a matching local PIN still lets the user work on this device.
 bool isDisturbedService(int status)
@@ -109,8 +118,16 @@ QCoro::Task<SignInResult> signIn(SignInAttempt attempt, LocalDatabase& database,
         co_return refused(
             QStringLiteral("Belum ada pengguna lokal. Hubungkan perangkat ke perusahaan secara online "
                            "untuk masuk dengan ID akun cloud."));
-    if (!attempt.device.linked)
-        co_return localMatch ? onThisDevice({}) : refused(QStringLiteral("PIN tidak sesuai"));
+    if (!attempt.device.linked) {
+        if (localMatch)
+            co_return onThisDevice({});
+        if (attempt.accountId == attempt.selected->id) {
+            auto checking = accounts.hasPinOnThisDevice(attempt.accountId);
+            if (!co_await std::move(checking))
+                co_return refused(noPinHereMessage());
+        }
+        co_return refused(QStringLiteral("PIN tidak sesuai"));
+    }
 
     SettingsStore settings(database);
     auto addressing = settings.serverUrl();
@@ -131,6 +148,12 @@ QCoro::Task<SignInResult> signIn(SignInAttempt attempt, LocalDatabase& database,
 
     if (reply.status == 200) {
         if (auto account = readServerAccount(reply.body, attempt.pin, clock)) {
+            // Saving another account's answer would sign in as that account and give it this PIN.
+            if (account->cashier.id != attempt.accountId)
+                co_return refused(tx(QStringLiteral("Server menjawab untuk akun lain. Masuk dibatalkan; akun di "
+                                                    "perangkat ini tidak diubah."),
+                                     QStringLiteral("The server answered for another account. Sign-in cancelled; "
+                                                    "the accounts on this device are unchanged.")));
             bool saved = true;
             try {
                 auto saving = accounts.saveCashier(account->cashier);

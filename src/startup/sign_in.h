@@ -34,7 +34,8 @@ struct SignInResult {
 
 // The sign-in decision: the PIN is checked against the local account; a linked installation also signs in on the
 // server, creates the owner's account there when the server does not know it, and falls back to a sign-in on
-// this device when the server cannot be reached or is disturbed. Database failures pass through.
+// this device when the server cannot be reached or is disturbed. A server answer for another account than the one
+// signing in is refused. Database failures pass through.
 QCoro::Task<SignInResult> signIn(SignInAttempt attempt, LocalDatabase& database, CloudLoginClient& client,
                                  Clock& clock);
 

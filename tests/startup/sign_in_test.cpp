@@ -140,6 +140,63 @@ private Q_SLOTS:
         QCOMPARE(f.server.requestsTo(kLogin).size(), 2);
     }
 
+    void anAnswerForAnotherAccountIsRefused_data()
+    {
+        QTest::addColumn<bool>("pinMatches");
+        QTest::newRow("PIN matches") << true;
+        QTest::newRow("PIN only known to the server") << false;
+    }
+
+    void anAnswerForAnotherAccountIsRefused()
+    {
+        QFETCH(bool, pinMatches);
+        SignInFixture f;
+        const QList<Cashier> before = awaitTask(AccountStore(f.database).cashiers());
+        f.server.script("POST", kLogin,
+                        FakeAnswer::json(200, f.loginAnswer(kOwner.id, kOwner.name, QStringLiteral("Admin"))));
+        const QString pin = pinMatches ? kKasirPin : QStringLiteral("999999");
+        const SignInResult result = f.run(f.attempt(kKasir, pin));
+
+        QVERIFY(!result.user);
+        QCOMPARE(result.message, QStringLiteral("Server menjawab untuk akun lain. Masuk dibatalkan; akun di "
+                                                "perangkat ini tidak diubah."));
+        QCOMPARE(awaitTask(AccountStore(f.database).cashiers()), before);
+        QVERIFY(!awaitTask(AccountStore(f.database).authenticateCashier(kOwner.id, pin)));
+        QVERIFY(awaitTask(AccountStore(f.database).authenticateCashier(kOwner.id, kOwnerPin)));
+    }
+
+    void anAccountWithoutAPinHereCannotSignInOnThisDevice_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("pin");
+        QTest::addColumn<QString>("message");
+        const QString noPin = QStringLiteral(
+            "PIN akun ini belum tersimpan di perangkat ini, sehingga akun ini tidak dapat masuk tanpa server.");
+        QTest::newRow("unlinked, no PIN typed") << false << QString() << noPin;
+        QTest::newRow("unlinked, a PIN typed") << false << kKasirPin << noPin;
+        QTest::newRow("linked, server disturbed") << true << kKasirPin << kUnverified;
+    }
+
+    void anAccountWithoutAPinHereCannotSignInOnThisDevice()
+    {
+        QFETCH(bool, linked);
+        QFETCH(QString, pin);
+        QFETCH(QString, message);
+        SignInFixture f(linked);
+        // As a pull stores an account the server holds and this device has no PIN for.
+        const Cashier pulled{QStringLiteral("KSR-09"), QStringLiteral("Kasir Baru"), {}, QStringLiteral("Kasir"), true};
+        awaitTask(f.database.run([](Connection& connection) {
+            connection.execute(
+                QStringLiteral("INSERT INTO cashiers (id, name, pin, role, active) VALUES ('KSR-09', "
+                               "'Kasir Baru', '', 'Kasir', 1)"));
+        }));
+        f.server.script("POST", kLogin, FakeAnswer::json(503, "{}"));
+
+        const SignInResult result = f.run(f.attempt(pulled, pin));
+        QVERIFY(!result.user);
+        QCOMPARE(result.message, message);
+    }
+
     void aRefusedBootstrapKeepsTheFirstAnswer()
     {
         SignInFixture f;

@@ -11,10 +11,10 @@
 #include "startup/company_setup_wizard.h"
 #include "startup/login_page.h"
 #include "startup/pos_app.h"
-#include "ui/public_information.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
+#include "ui/public_information.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
@@ -225,6 +225,33 @@ private Q_SLOTS:
         QVERIFY(child<QWidget>(login, "accountIdField")->isVisible());
         typeInto(login, "accountIdField", QStringLiteral("CLOUD-9"));
         saveScreenshot(&running.app, QStringLiteral("login-other-account"));
+    }
+
+    void aServerAnswerForAnotherAccountIsShownAndSignsNobodyIn()
+    {
+        StartupFixture f;
+        f.linkDevice();
+        f.addCompany();
+        f.addAccount(QStringLiteral("KSR-01"), QStringLiteral("Kasir Satu"), QStringLiteral("Kasir"),
+                     QStringLiteral("135790"));
+        awaitTask(SettingsStore(f.database).saveSetting(QStringLiteral("last_cashier_id"), QStringLiteral("KSR-01")));
+        f.server.script("POST", QStringLiteral("/api/v1/auth/login"),
+                        FakeAnswer::json(200, f.loginAnswer(QStringLiteral("USR-001"), QStringLiteral("Administrator"),
+                                                            QStringLiteral("Admin"))));
+        RunningApp running(f);
+        EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::SignIn);
+        QWidget* login = running.page();
+        EVENTUALLY_COMPARE(child<QComboBox>(login, "accountChooser")->currentText(),
+                           QStringLiteral("Kasir Satu · Kasir"));
+
+        typeInto(login, "pinField", QStringLiteral("135790"));
+        QTest::keyClick(child(login, "pinField"), Qt::Key_Return);
+        EVENTUALLY_COMPARE(labelText(login, "loginMessage"),
+                           QStringLiteral("Server menjawab untuk akun lain. Masuk dibatalkan; akun di perangkat ini "
+                                          "tidak diubah."));
+        EVENTUALLY_VERIFY(!static_cast<LoginPage*>(login)->isBusy());
+        QCOMPARE(running.router().route(), AppBootstrap::Route::SignIn);
+        saveScreenshot(&running.app, QStringLiteral("login-answer-for-another-account"));
     }
 
     void aDatabaseThatCannotBeOpenedOffersARetry()

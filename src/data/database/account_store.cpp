@@ -69,6 +69,13 @@ QCoro::Task<bool> AccountStore::authenticateCashier(QString cashierId, QString p
     co_return true;
 }
 
+QCoro::Task<bool> AccountStore::hasPinOnThisDevice(QString cashierId)
+{
+    auto reading = m_database.run([cashierId](Connection& connection) { return storedAccount(connection, cashierId); });
+    const std::optional<StoredAccount> account = co_await std::move(reading);
+    co_return account && !account->pin.isEmpty();
+}
+
 QCoro::Task<QList<Cashier>> AccountStore::cashiers()
 {
     auto reading = m_database.run([](Connection& connection) {

@@ -20,6 +20,9 @@ public:
     // True when the account exists, is active and the PIN, exactly as typed, matches its stored form. An older
     // stored form is rewritten to the current one after a successful match.
     QCoro::Task<bool> authenticateCashier(QString cashierId, QString pin);
+    // False when the account is unknown or has no PIN stored here (an account known only from the server), so that
+    // no PIN can sign it in on this device.
+    QCoro::Task<bool> hasPinOnThisDevice(QString cashierId);
     // Every account, active or not, ordered by name. Their pin fields hold the stored forms.
     QCoro::Task<QList<Cashier>> cashiers();
     // Inserts or replaces the account. The PIN is trimmed; a hashed form passes unchanged, any other PIN is

@@ -43,13 +43,12 @@ QString textOr(const Json& row, std::string_view key, const QString& whenEmpty)
     return text.isEmpty() ? whenEmpty : text;
 }
 
-// A number cut toward zero, or a text of decimal digits with an optional sign; 0 for anything else. Beyond what a
-// qint64 holds it gives the largest or smallest qint64.
-qint64 wholeNumberOf(const Json& row, std::string_view key)
+// A number cut toward zero, or a text of decimal digits with an optional sign; nothing for any other value. Beyond
+// what a qint64 holds it gives the largest or smallest qint64.
+std::optional<qint64> serverWholeNumber(const Json& value)
 {
     constexpr qint64 largest = std::numeric_limits<qint64>::max();
     constexpr qint64 smallest = std::numeric_limits<qint64>::min();
-    const Json& value = jsonMember(row, key);
     if (value.is_number_unsigned()) {
         const auto number = value.get<quint64>();
         return number > quint64(largest) ? largest : qint64(number);
@@ -66,25 +65,45 @@ qint64 wholeNumberOf(const Json& row, std::string_view key)
             return smallest;
         return qint64(cut);
     }
-    if (value.is_string()) {
-        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
-        const QString text = jsonText(value).trimmed();
-        if (!digits.match(text).hasMatch())
-            return 0;
-        bool ok = false;
-        const qint64 number = text.toLongLong(&ok);
-        if (ok)
-            return number;
-        return text.startsWith(QLatin1Char('-')) ? smallest : largest;
-    }
-    return 0;
+    if (!value.is_string())
+        return std::nullopt;
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString text = jsonText(value).trimmed();
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = text.toLongLong(&ok);
+    if (ok)
+        return number;
+    return text.startsWith(QLatin1Char('-')) ? smallest : largest;
 }
 
-// A number, or a text that reads as a decimal number; 0 for anything else.
+// A number, or a text that reads as a finite decimal number; nothing for any other value.
+std::optional<double> serverRealNumber(const Json& value)
+{
+    if (value.is_number())
+        return value.get<double>();
+    if (!value.is_string())
+        return std::nullopt;
+    bool ok = false;
+    const double number = jsonText(value).trimmed().toDouble(&ok);
+    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
+// Missing, null and blank values take the column's default.
+bool isAbsent(const Json& value)
+{
+    return value.is_null() || (value.is_string() && jsonText(value).trimmed().isEmpty());
+}
+
+qint64 wholeNumberOf(const Json& row, std::string_view key)
+{
+    return serverWholeNumber(jsonMember(row, key)).value_or(0);
+}
+
 double realNumberOf(const Json& row, std::string_view key)
 {
-    const double value = realReading(jsonMember(row, key));
-    return std::isfinite(value) ? value : 0.0;
+    return serverRealNumber(jsonMember(row, key)).value_or(0.0);
 }
 
 // 1 for true, the number 1 and the texts "1" and "true"; 0 for any other present value.
@@ -97,27 +116,66 @@ qint64 flagOf(const Json& row, std::string_view key, qint64 whenMissing)
         return value.get<bool>() ? 1 : 0;
     if (value.is_number())
         return value.get<double>() == 1.0 ? 1 : 0;
-    if (value.is_string()) {
-        const QString text = jsonText(value);
-        return text == QLatin1String("1") || text == QLatin1String("true") ? 1 : 0;
-    }
-    return 0;
+    const QString text = jsonText(value);
+    return text == QLatin1String("1") || text == QLatin1String("true") ? 1 : 0;
+}
+
+// The account's role as the server writes it; an account whose role is missing, empty or no text is a "Kasir",
+// never given more rights than the server granted.
+QString roleOf(const Json& cashier)
+{
+    const Json& role = jsonMember(cashier, "role");
+    const QString text = role.is_string() ? jsonText(role) : QString();
+    return text.isEmpty() ? QStringLiteral("Kasir") : text;
 }
 
 // --- Rows that cannot be stored ---
 
-// Why a server row cannot be stored: an id key that names no record, or an amount that no rupiah amount can be.
+// What a column takes from a server value. A text takes numbers and true/false in their text form too; a flag
+// takes any number, text or true/false. Lists and objects are none of these.
+enum class Kind { Text, WholeNumber, Amount, RealNumber, Flag };
+
+struct Field {
+    std::string_view key;
+    Kind kind;
+};
+
+// Why the value cannot be stored as its kind; empty when it can.
+QString kindFault(const Json& value, Kind kind)
+{
+    if (isAbsent(value))
+        return {};
+    switch (kind) {
+        case Kind::Text:
+            return value.is_array() || value.is_object() ? QStringLiteral("not a text") : QString();
+        case Kind::Flag:
+            return value.is_array() || value.is_object() ? QStringLiteral("not a flag") : QString();
+        case Kind::RealNumber:
+            return serverRealNumber(value) ? QString() : QStringLiteral("not a number");
+        case Kind::WholeNumber:
+        case Kind::Amount:
+            break;
+    }
+    const std::optional<qint64> number = serverWholeNumber(value);
+    if (!number)
+        return QStringLiteral("not a whole number");
+    if (kind == Kind::Amount && !isRupiahAmount(double(*number)))
+        return QStringLiteral("beyond a rupiah amount");
+    return {};
+}
+
+// Why a server row cannot be stored: an id key that names no record, or a field whose value is not of its kind.
 // Empty when it can be stored.
-QString faultOf(const Json& row, std::initializer_list<std::string_view> idKeys,
-                std::initializer_list<std::string_view> amountKeys)
+QString faultOf(const Json& row, std::initializer_list<std::string_view> idKeys, std::initializer_list<Field> fields)
 {
     for (const std::string_view key : idKeys) {
         if (!jsonIdText(jsonMember(row, key)))
             return QStringLiteral("no usable %1").arg(QLatin1String(key));
     }
-    for (const std::string_view key : amountKeys) {
-        if (!isRupiahAmount(double(wholeNumberOf(row, key))))
-            return QStringLiteral("%1 beyond a rupiah amount").arg(QLatin1String(key));
+    for (const Field& field : fields) {
+        const QString fault = kindFault(jsonMember(row, field.key), field.kind);
+        if (!fault.isEmpty())
+            return QLatin1String(field.key) + QLatin1Char(' ') + fault;
     }
     return {};
 }
@@ -126,29 +184,35 @@ QString faultOf(const Json& row, std::initializer_list<std::string_view> idKeys,
 // are logged and left out; their local records stay as they were.
 struct StorableRows {
     QList<const Json*> rows;
-    // The ids of refused rows whose id could be read.
-    QStringList refusedIds;
+    // The ids of refused rows whose ids could be read: a text each, or a list of the texts for a row named by
+    // several keys.
+    Json refusedIds = Json::array();
     // A row was refused whose record cannot be told: no local record of the list may be taken for absent.
     bool unidentifiedRefusal = false;
 };
 
 StorableRows storableRows(const QList<Json>& list, const QString& name, std::initializer_list<std::string_view> idKeys,
-                          std::initializer_list<std::string_view> amountKeys = {})
+                          std::initializer_list<Field> fields)
 {
     StorableRows storable;
     storable.rows.reserve(list.size());
     for (qsizetype index = 0; index < list.size(); ++index) {
         const Json& row = list.at(index);
-        const QString fault = faultOf(row, idKeys, amountKeys);
+        const QString fault = faultOf(row, idKeys, fields);
         if (fault.isEmpty()) {
             storable.rows.append(&row);
             continue;
         }
         qWarning().noquote() << QStringLiteral("Server %1 row %2 skipped: %3").arg(name).arg(index + 1).arg(fault);
-        if (idKeys.size() == 1 && jsonIdText(jsonMember(row, *idKeys.begin())))
-            storable.refusedIds.append(textOf(row, *idKeys.begin()));
-        else
+        Json ids = Json::array();
+        for (const std::string_view key : idKeys) {
+            if (const std::optional<QString> id = jsonIdText(jsonMember(row, key)))
+                ids.push_back(toStdString(*id));
+        }
+        if (ids.size() < idKeys.size())
             storable.unidentifiedRefusal = true;
+        else
+            storable.refusedIds.push_back(ids.size() == 1 ? ids.front() : ids);
     }
     return storable;
 }
@@ -186,7 +250,7 @@ const QString kWaitingUpload =
     QStringLiteral("SELECT 1 FROM sync_queue q WHERE q.status = 'pending' AND q.transaction_id = ");
 
 // Archives the records the server's lists no longer hold, and drops the branch stock they no longer hold. Records
-// with a local change still waiting for upload, and those a refused row may stand for, are kept.
+// and stock with a local change still waiting for upload, and those a refused row may stand for, are kept.
 void archiveAbsent(Connection& connection, const QHash<QString, const StorableRows*>& lists)
 {
     const QList<std::pair<QString, QString>> tables = {
@@ -204,14 +268,15 @@ void archiveAbsent(Connection& connection, const QHash<QString, const StorableRo
             QStringLiteral("UPDATE %1 SET active = 0 WHERE id NOT IN (SELECT value FROM json_each(?))").arg(table);
         if (!kind.isEmpty())
             sql += QStringLiteral(" AND NOT EXISTS (%1'MASTER-%2-' || %3.id)").arg(kWaitingUpload, kind, table);
-        Json ids = Json::array();
-        for (const QString& id : list.refusedIds)
-            ids.push_back(toStdString(id));
-        connection.execute(sql, {toJsonText(ids)});
+        connection.execute(sql, {toJsonText(list.refusedIds)});
     }
     connection.execute(QStringLiteral("DELETE FROM branch_inventory WHERE NOT EXISTS (%1'MASTER-INVENTORY-' || "
-                                      "branch_inventory.branch_id || '-' || branch_inventory.product_id)")
-                           .arg(kWaitingUpload));
+                                      "branch_inventory.branch_id || '-' || branch_inventory.product_id) "
+                                      "AND NOT EXISTS (SELECT 1 FROM json_each(?) r WHERE "
+                                      "json_extract(r.value, '$[0]') = branch_inventory.branch_id AND "
+                                      "json_extract(r.value, '$[1]') = branch_inventory.product_id)")
+                           .arg(kWaitingUpload),
+                       {toJsonText(lists.value(QStringLiteral("inventory"))->refusedIds)});
 }
 
 // --- Writers ---
@@ -343,8 +408,8 @@ public:
 
     void writeCashier(const Json& cashier)
     {
-        m_cashier.run({textOf(cashier, "id"), textOf(cashier, "name"), QString(),
-                       textOr(cashier, "role", QStringLiteral("Kasir")), flagOf(cashier, "active", 0)});
+        m_cashier.run(
+            {textOf(cashier, "id"), textOf(cashier, "name"), QString(), roleOf(cashier), flagOf(cashier, "active", 0)});
     }
 
     void writeInventory(const Json& stock)
@@ -393,12 +458,43 @@ ServerMasterData::ServerMasterData(LocalDatabase& database) : m_database(databas
 QCoro::Task<> ServerMasterData::applyRemoteMasterData(ServerMasterDataLists lists)
 {
     auto applying = m_database.run([&clock = m_database.clock(), lists = std::move(lists)](Connection& connection) {
-        const auto products = storableRows(lists.products, QStringLiteral("products"), {"id"}, {"price", "cost"});
-        const auto customers = storableRows(lists.customers, QStringLiteral("customers"), {"id"});
-        const auto branches = storableRows(lists.branches, QStringLiteral("branches"), {"id"});
-        const auto suppliers = storableRows(lists.suppliers, QStringLiteral("suppliers"), {"id"});
-        const auto cashiers = storableRows(lists.cashiers, QStringLiteral("cashiers"), {"id"});
-        const auto inventory = storableRows(lists.inventory, QStringLiteral("inventory"), {"branch_id", "product_id"});
+        const auto products = storableRows(lists.products, QStringLiteral("products"), {"id"},
+                                           {{"name", Kind::Text},
+                                            {"price", Kind::Amount},
+                                            {"barcode", Kind::Text},
+                                            {"category", Kind::Text},
+                                            {"image_url", Kind::Text},
+                                            {"cost", Kind::Amount},
+                                            {"unit", Kind::Text},
+                                            {"min_stock", Kind::RealNumber},
+                                            {"active", Kind::Flag}});
+        const auto customers = storableRows(lists.customers, QStringLiteral("customers"), {"id"},
+                                            {{"name", Kind::Text},
+                                             {"phone", Kind::Text},
+                                             {"email", Kind::Text},
+                                             {"address", Kind::Text},
+                                             {"points", Kind::WholeNumber},
+                                             {"active", Kind::Flag}});
+        const auto branches = storableRows(lists.branches, QStringLiteral("branches"), {"id"},
+                                           {{"name", Kind::Text},
+                                            {"address", Kind::Text},
+                                            {"phone", Kind::Text},
+                                            {"image_url", Kind::Text},
+                                            {"time_zone", Kind::Text},
+                                            {"active", Kind::Flag}});
+        const auto suppliers = storableRows(lists.suppliers, QStringLiteral("suppliers"), {"id"},
+                                            {{"name", Kind::Text},
+                                             {"phone", Kind::Text},
+                                             {"email", Kind::Text},
+                                             {"address", Kind::Text},
+                                             {"tax_id", Kind::Text},
+                                             {"taxId", Kind::Text},
+                                             {"active", Kind::Flag}});
+        // The role is read apart: a role that is no text is no reason to drop an account the server holds.
+        const auto cashiers = storableRows(lists.cashiers, QStringLiteral("cashiers"), {"id"},
+                                           {{"name", Kind::Text}, {"active", Kind::Flag}});
+        const auto inventory = storableRows(lists.inventory, QStringLiteral("inventory"), {"branch_id", "product_id"},
+                                            {{"quantity", Kind::RealNumber}});
         refuseEmptyListOverActiveRows(connection, products, QStringLiteral("products"));
         refuseEmptyListOverActiveRows(connection, customers, QStringLiteral("customers"));
         refuseEmptyListOverActiveRows(connection, branches, QStringLiteral("branches"));
@@ -411,7 +507,8 @@ QCoro::Task<> ServerMasterData::applyRemoteMasterData(ServerMasterDataLists list
                                    {QStringLiteral("customers"), &customers},
                                    {QStringLiteral("branches"), &branches},
                                    {QStringLiteral("suppliers"), &suppliers},
-                                   {QStringLiteral("cashiers"), &cashiers}});
+                                   {QStringLiteral("cashiers"), &cashiers},
+                                   {QStringLiteral("inventory"), &inventory}});
         ServerRowWriter writer(connection, waiting, toIsoLocal(clock.now()));
         for (const Json* product : products.rows)
             writer.writeProduct(*product);

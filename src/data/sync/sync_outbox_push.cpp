@@ -32,13 +32,31 @@ const QString kVoucherReleasePrefix = QStringLiteral("/api/v1/sync/sales/voucher
 const QString kCardFeesEndpoint = QStringLiteral("/api/v1/financial/reconciliation/card-fees");
 const QString kPurchaseOrdersEndpoint = QStringLiteral("/api/v1/purchasing/purchase-orders");
 
-const QString kUnreadableAnswer = QStringLiteral("Format respons server tidak valid");
-
-// A 2xx answer counts as the server's acceptance only when its body is empty or JSON: a page of HTML (a captive
-// portal, a proxy) or a cut body is not the server speaking, so the row waits for the next push.
-bool isReadableAcceptance(const HttpAnswer& answer)
+// Why a 2xx answer is no acceptance of what was sent, or nothing when it is one. Its body must be empty or JSON: a
+// page of HTML (a captive portal, a proxy) or a cut body is not the server speaking. A JSON object that says
+// whether it accepted must say true, as a JSON boolean: "false" as a text is no acceptance either. The row then
+// waits for the next push.
+std::optional<QString> acceptanceRefusal(const HttpAnswer& answer)
 {
-    return answer.body.trimmed().isEmpty() || isJsonText(answer.body);
+    const QString unreadable = QStringLiteral("Format respons server tidak valid");
+    if (answer.body.trimmed().isEmpty())
+        return std::nullopt;
+    if (!isJsonText(answer.body))
+        return unreadable;
+    Json body;
+    try {
+        body = parseJson(answer.body);
+    } catch (const FormatError&) {
+        return unreadable;  // nested too deep to read safely
+    }
+    if (!body.is_object() || !body.contains("accepted"))
+        return std::nullopt;
+    const Json& accepted = body.at("accepted");
+    if (!accepted.is_boolean())
+        return unreadable;
+    if (!accepted.get<bool>())
+        return QStringLiteral("Server tidak menerima perubahan ini");
+    return std::nullopt;
 }
 
 // The text form of a JSON value: a text as it is, anything else as JSON.
@@ -179,8 +197,8 @@ QCoro::Task<std::optional<int>> SyncService::pushCustomersInBulk(PushRun& run, Q
                              .arg(answer.status)
                              .arg(answer.bodyForError()));
     }
-    if (!isReadableAcceptance(answer))
-        throw StateError(kUnreadableAnswer);
+    if (const std::optional<QString> refusal = acceptanceRefusal(answer))
+        throw StateError(*refusal);
     OutboxStore outbox(m_database);
     for (const QString& id : std::as_const(ids)) {
         auto marking = outbox.markSynced(id);
@@ -299,8 +317,8 @@ QCoro::Task<SyncService::RowOutcome> SyncService::sendRow(PushRun& run, Row row)
     if (answer.status < 200 || answer.status > 299)
         co_return RowOutcome{false, false, QStringLiteral("HTTP %1: %2").arg(answer.status).arg(answer.bodyForError()),
                              std::nullopt};
-    if (!isReadableAcceptance(answer))
-        co_return RowOutcome{false, false, kUnreadableAnswer, std::nullopt};
+    if (std::optional<QString> refusal = acceptanceRefusal(answer))
+        co_return RowOutcome{false, false, std::move(*refusal), std::nullopt};
 
     std::optional<QString> cardFeeId;
     if (endpoint == kCardFeesEndpoint) {

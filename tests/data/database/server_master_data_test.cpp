@@ -186,9 +186,7 @@ private Q_SLOTS:
         QTest::newRow("text 7") << "\"7\"" << 7.0;
         QTest::newRow("text 2.5") << "\"2.5\"" << 2.5;
         QTest::newRow("text with sign and blanks") << "\" -12.25 \"" << -12.25;
-        QTest::newRow("boolean") << "true" << 0.0;
         QTest::newRow("null") << "null" << 0.0;
-        QTest::newRow("letters") << "\"abc\"" << 0.0;
         QTest::newRow("huge") << "1e300" << 1e300;
     }
 
@@ -214,8 +212,6 @@ private Q_SLOTS:
         QTest::newRow("number 12.9") << "12.9" << qint64(12);
         QTest::newRow("number -2.5") << "-2.5" << qint64(-2);
         QTest::newRow("text 5000") << "\" 5000 \"" << qint64(5000);
-        QTest::newRow("text 12.5") << "\"12.5\"" << qint64(0);
-        QTest::newRow("letters") << "\"abc\"" << qint64(0);
         QTest::newRow("the limit") << "10000000000000" << qint64(10'000'000'000'000);
         QTest::newRow("the negative limit as text") << "\"-10000000000000\"" << qint64(-10'000'000'000'000);
     }
@@ -232,10 +228,18 @@ private Q_SLOTS:
         QCOMPARE(f.product(QStringLiteral("P1")).integer("cost"), stored);
     }
 
-    void aProductWithAnAmountNoRupiahAmountCanBeIsLeftOut_data()
+    void aProductWithAValueItsColumnCannotHoldIsLeftOut_data()
     {
         QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("fault");
+        QTest::newRow("price 12.5 as text") << R"("price":"12.5")"
+                                            << "price not a whole number";
+        QTest::newRow("price in letters") << R"("price":"abc")"
+                                          << "price not a whole number";
+        QTest::newRow("minimum stock true") << R"("price":1,"min_stock":true)"
+                                            << "min_stock not a number";
+        QTest::newRow("minimum stock in letters") << R"("price":1,"min_stock":"abc")"
+                                                  << "min_stock not a number";
         QTest::newRow("price 1e300") << R"("price":1e300)"
                                      << "price beyond a rupiah amount";
         QTest::newRow("price one above the limit") << R"("price":10000000000001)"
@@ -248,7 +252,7 @@ private Q_SLOTS:
                                                  << "cost beyond a rupiah amount";
     }
 
-    void aProductWithAnAmountNoRupiahAmountCanBeIsLeftOut()
+    void aProductWithAValueItsColumnCannotHoldIsLeftOut()
     {
         QFETCH(QString, member);
         QFETCH(QString, fault);

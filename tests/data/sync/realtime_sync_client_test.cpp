@@ -1,4 +1,5 @@
 #include "data/sync/realtime_sync_client.h"
+#include "data/sync/stream_lines.h"
 #include "support/test_registry.h"
 #include "sync_test_fixture.h"
 
@@ -78,7 +79,7 @@ private Q_SLOTS:
         QCOMPARE(f.states.last(), false);
     }
 
-    void aLineOverOneMebibyteDropsTheStreamAndReconnectsAfterItsPause()
+    void aLineOverTheCapIsDroppedAndTheStreamGoesOn()
     {
         FeedFixture f;
         f.server.script("GET", kEvents, FakeAnswer::eventStream());
@@ -86,16 +87,13 @@ private Q_SLOTS:
         QTRY_COMPARE(f.server.openEventStreams(), 1);
         f.server.sendStreamText("data: " + QByteArray(1024 * 1024 - 6, 'x') + "\nevent: change\n");
         QTRY_COMPARE(f.changes, 1);
-        QCOMPARE(f.states, QList<bool>{true});
 
-        f.server.sendStreamText("data: " + QByteArray(1024 * 1024 - 5, 'y'));
-        QTRY_COMPARE(f.states, (QList<bool>{true, false}));
-        QTRY_COMPARE(f.server.openEventStreams(), 0);
-        f.clock.advance(2s - 1ms);
+        // Eight times the cap, that would read as a change event were they kept, then one real event.
+        f.server.sendStreamText("event: change" + QByteArray(8 * kMaxStreamLineBytes, ' ') + "\nevent: change\n");
+        QTRY_COMPARE_WITH_TIMEOUT(f.changes, 2, 30000);
+        QCOMPARE(f.states, QList<bool>{true});
+        QCOMPARE(f.server.openEventStreams(), 1);
         QCOMPARE(f.attempts, 1);
-        f.clock.advance(1ms);
-        QTRY_COMPARE(f.server.openEventStreams(), 1);
-        QCOMPARE(f.changes, 1);
         f.client.stop();
     }
 

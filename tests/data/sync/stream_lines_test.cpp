@@ -25,31 +25,33 @@ private Q_SLOTS:
         QCOMPARE(lines.unfinished(), QByteArray("tail"));
     }
 
-    void aLongLineIsRefusedBeforeItsBytesAreKept_data()
+    void aLongLineIsDroppedWithoutBeingKept_data()
     {
         QTest::addColumn<qsizetype>("chunkBytes");
         QTest::newRow("one chunk of 32 MiB") << qsizetype(32 * 1024 * 1024);
         QTest::newRow("chunks of 64 KiB") << qsizetype(64 * 1024);
     }
 
-    void aLongLineIsRefusedBeforeItsBytesAreKept()
+    void aLongLineIsDroppedWithoutBeingKept()
     {
         QFETCH(qsizetype, chunkBytes);
         StreamLines lines;
-        const auto take = [](const QByteArray&) { return true; };
-        const QByteArray chunk(chunkBytes, 'x');
-        bool refused = false;
-        for (qsizetype fed = 0; !refused && fed < 32 * 1024 * 1024; fed += chunkBytes) {
-            try {
-                lines.feed(chunk, take);
-            } catch (const FormatError& error) {
-                QCOMPARE(error.message(), QStringLiteral("Realtime mengirim baris yang terlalu panjang"));
-                refused = true;
-            }
+        QList<QByteArray> taken;
+        const auto take = [&taken](const QByteArray& line) {
+            taken.append(line);
+            return true;
+        };
+        // Were it kept, the line would read as a change event.
+        QVERIFY(lines.feed("event: change", take));
+        const QByteArray chunk(chunkBytes, ' ');
+        for (qsizetype fed = 0; fed < 32 * 1024 * 1024; fed += chunkBytes) {
+            QVERIFY(lines.feed(chunk, take));
+            QVERIFY(lines.unfinished().capacity() <= 2 * kMaxStreamLineBytes);
         }
-        QVERIFY(refused);
-        QVERIFY(lines.unfinished().size() <= kMaxStreamLineBytes);
-        QVERIFY(lines.unfinished().capacity() <= 2 * kMaxStreamLineBytes);
+        QVERIFY(lines.feed("\r", take));
+        QVERIFY(lines.feed("\nevent: change\n" + chunk, take));
+        QCOMPARE(taken, QList<QByteArray>{"event: change"});
+        QCOMPARE(lines.unfinished(), chunkBytes > kMaxStreamLineBytes ? QByteArray() : chunk);
     }
 
     void aLineOfExactlyTheCapPasses()

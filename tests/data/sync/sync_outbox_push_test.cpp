@@ -433,17 +433,69 @@ private Q_SLOTS:
         }
     }
 
-    void aBulkAcceptanceThatIsNoJsonMarksNoCustomer()
+    void anAnswerThatDoesNotAcceptTheRowLeavesItPending_data()
     {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("error");
+        const QString unreadable = QStringLiteral("Format respons server tidak valid");
+        for (const QString& endpoint : {QStringLiteral("/api/v1/sync/sales"), kProducts}) {
+            const QByteArray path = endpoint.toUtf8();
+            QTest::addRow("%s: accepted as the text false", path.constData())
+                << endpoint << QByteArray(R"({"accepted":"false"})") << unreadable;
+            QTest::addRow("%s: accepted as the text true", path.constData())
+                << endpoint << QByteArray(R"({"accepted":"true"})") << unreadable;
+            QTest::addRow("%s: accepted as 1", path.constData())
+                << endpoint << QByteArray(R"({"accepted":1})") << unreadable;
+            QTest::addRow("%s: accepted null", path.constData())
+                << endpoint << QByteArray(R"({"accepted":null})") << unreadable;
+            QTest::addRow("%s: accepted false", path.constData())
+                << endpoint << QByteArray(R"({"id":"S1","accepted":false})")
+                << QStringLiteral("Server tidak menerima perubahan ini");
+            QTest::addRow("%s: accepted true", path.constData())
+                << endpoint << QByteArray(R"({"id":"S1","accepted":true})") << QString();
+        }
+    }
+
+    void anAnswerThatDoesNotAcceptTheRowLeavesItPending()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, error);
+        SyncFixture f;
+        f.insertOutboxRow(QStringLiteral("S1"), endpoint, QStringLiteral(R"({"id":"S1"})"));
+        f.server.script("POST", endpoint, FakeAnswer::json(200, answer));
+
+        QCOMPARE(awaitTask(f.sync->syncPending()), error.isEmpty() ? 1 : 0);
+        const auto state = f.outboxState(QStringLiteral("S1"));
+        QCOMPARE(state.status, error.isEmpty() ? QStringLiteral("synced") : QStringLiteral("pending"));
+        QCOMPARE(state.lastError, error);
+    }
+
+    void aBulkAnswerThatIsNoAcceptanceMarksNoCustomer_data()
+    {
+        QTest::addColumn<FakeAnswer>("answer");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("proxy page") << FakeAnswer::reply(200, "<html>proxy</html>", "text/html")
+                                    << "Format respons server tidak valid";
+        QTest::newRow("accepted as text")
+            << FakeAnswer::json(200, R"({"accepted":"false"})") << "Format respons server tidak valid";
+        QTest::newRow("accepted false") << FakeAnswer::json(200, R"({"accepted":false})")
+                                        << "Server tidak menerima perubahan ini";
+    }
+
+    void aBulkAnswerThatIsNoAcceptanceMarksNoCustomer()
+    {
+        QFETCH(FakeAnswer, answer);
+        QFETCH(QString, error);
         SyncFixture f;
         const QString customers = QStringLiteral("/api/v1/admin/customers");
         for (int i = 1; i <= 2; ++i)
             f.insertOutboxRow(QStringLiteral("MASTER-CUSTOMER-C%1").arg(i), customers,
                               QStringLiteral(R"({"id":"C%1"})").arg(i), QStringLiteral("POST"), i);
-        f.server.script("POST", customers + QStringLiteral("/bulk"),
-                        FakeAnswer::reply(200, "<html>proxy</html>", "text/html"));
+        f.server.script("POST", customers + QStringLiteral("/bulk"), answer);
 
-        QCOMPARE(failureOf(f.sync->syncPending()), QStringLiteral("Format respons server tidak valid"));
+        QCOMPARE(failureOf(f.sync->syncPending()), error);
         QCOMPARE(f.outboxState(QStringLiteral("MASTER-CUSTOMER-C1")).status, QStringLiteral("pending"));
         QCOMPARE(f.outboxState(QStringLiteral("MASTER-CUSTOMER-C2")).status, QStringLiteral("pending"));
     }

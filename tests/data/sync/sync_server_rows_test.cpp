@@ -8,6 +8,9 @@
 #include <QTest>
 
 #include <limits>
+#include <map>
+
+#include <nlohmann/json.hpp>
 
 using namespace tessaly;
 using namespace tessaly::testing;
@@ -30,6 +33,34 @@ void scriptMasterData(SyncFixture& f, const QByteArray& products, const QByteArr
                     FakeAnswer::json(200, R"([{"id":"S1","name":"Alfa"}])"));
     f.server.script("GET", QStringLiteral("/api/v1/admin/cashiers"),
                     FakeAnswer::json(200, R"([{"id":"USR-001","name":"Admin","role":"Admin","active":true}])"));
+}
+
+// The six lists with two plain rows each, keyed by path; a test replaces a row before scripting them.
+std::map<QString, Json> plainLists()
+{
+    return {
+        {kProducts, parseJson(QByteArray(R"([{"id":"SKU-001","name":"Teh","price":5000,"barcode":"899",)"
+                                         R"("min_stock":2,"active":true},)"
+                                         R"({"id":"P1","name":"Gula","price":1000,"active":true}])"))},
+        {QStringLiteral("/api/v1/admin/customers"),
+         parseJson(QByteArray(R"([{"id":"C1","name":"Budi","points":3},{"id":"C2","name":"Citra"}])"))},
+        {QStringLiteral("/api/v1/admin/branches"),
+         parseJson(QByteArray(R"([{"id":"BRANCH-001","name":"Pusat","active":true},)"
+                              R"({"id":"B2","name":"Dua","active":true}])"))},
+        {QStringLiteral("/api/v1/purchasing/suppliers"),
+         parseJson(QByteArray(R"([{"id":"S1","name":"Alfa","tax_id":"11"},{"id":"S2","name":"Beta"}])"))},
+        {QStringLiteral("/api/v1/admin/cashiers"),
+         parseJson(QByteArray(R"([{"id":"USR-001","name":"Admin","role":"Admin","active":true},)"
+                              R"({"id":"KSR-01","name":"Kasir","role":"Kasir","active":true}])"))},
+        {kInventory, parseJson(QByteArray(R"([{"branch_id":"BRANCH-001","product_id":"SKU-001","quantity":4},)"
+                                          R"({"branch_id":"BRANCH-001","product_id":"P1","quantity":2}])"))},
+    };
+}
+
+void scriptLists(SyncFixture& f, const std::map<QString, Json>& lists)
+{
+    for (const auto& [path, rows] : lists)
+        f.server.script("GET", path, FakeAnswer::json(200, toJsonBytes(rows)));
 }
 
 void pull(SyncFixture& f)
@@ -216,6 +247,115 @@ private Q_SLOTS:
                         FakeAnswer::json(200, R"([{"id":"C1","name":"Budi","points":7}])"));
         pull(f);
         QCOMPARE(query(f, QStringLiteral("SELECT points FROM customers WHERE id = 'C1'")).first().integer("points"), 7);
+    }
+
+    void aRowWithAValueOfTheWrongKindLeavesItsRecordAsItWas_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("stored");
+
+        const QString product = QStringLiteral("SELECT * FROM products WHERE id = 'SKU-001'");
+        QTest::newRow("product with a price in words")
+            << kProducts << QByteArray(R"({"id":"SKU-001","name":null,"price":"gratis","barcode":123,"active":"ya"})")
+            << "Server products row 1 skipped: price not a whole number" << product;
+        QTest::newRow("product with a name in a list")
+            << kProducts << QByteArray(R"({"id":"SKU-001","name":["Teh"],"price":5000,"active":true})")
+            << "Server products row 1 skipped: name not a text" << product;
+        QTest::newRow("product with a price of true")
+            << kProducts << QByteArray(R"({"id":"SKU-001","name":"Teh","price":true,"active":true})")
+            << "Server products row 1 skipped: price not a whole number" << product;
+        QTest::newRow("product with a cost of 12.5 as text")
+            << kProducts << QByteArray(R"({"id":"SKU-001","name":"Teh","price":1,"cost":"12.5","active":true})")
+            << "Server products row 1 skipped: cost not a whole number" << product;
+        QTest::newRow("product with a minimum stock in words")
+            << kProducts << QByteArray(R"({"id":"SKU-001","name":"Teh","price":1,"min_stock":"banyak"})")
+            << "Server products row 1 skipped: min_stock not a number" << product;
+        QTest::newRow("product with an object for its flag")
+            << kProducts << QByteArray(R"({"id":"SKU-001","name":"Teh","price":1,"active":{"on":true}})")
+            << "Server products row 1 skipped: active not a flag" << product;
+        QTest::newRow("customer with points in words")
+            << QStringLiteral("/api/v1/admin/customers") << QByteArray(R"({"id":"C1","name":"Budi","points":"lima"})")
+            << "Server customers row 1 skipped: points not a whole number"
+            << QStringLiteral("SELECT * FROM customers WHERE id = 'C1'");
+        QTest::newRow("branch with an object for its name")
+            << QStringLiteral("/api/v1/admin/branches") << QByteArray(R"({"id":"BRANCH-001","name":{"id":"x"}})")
+            << "Server branches row 1 skipped: name not a text"
+            << QStringLiteral("SELECT * FROM branches WHERE id = 'BRANCH-001'");
+        QTest::newRow("supplier with a list for its tax number")
+            << QStringLiteral("/api/v1/purchasing/suppliers")
+            << QByteArray(R"({"id":"S1","name":"Alfa","tax_id":[11]})")
+            << "Server suppliers row 1 skipped: tax_id not a text"
+            << QStringLiteral("SELECT * FROM suppliers WHERE id = 'S1'");
+        QTest::newRow("account with an object for its name")
+            << QStringLiteral("/api/v1/admin/cashiers") << QByteArray(R"({"id":"USR-001","name":{},"active":true})")
+            << "Server cashiers row 1 skipped: name not a text"
+            << QStringLiteral("SELECT * FROM cashiers WHERE id = 'USR-001'");
+        QTest::newRow("stock in words")
+            << kInventory << QByteArray(R"({"branch_id":"BRANCH-001","product_id":"SKU-001","quantity":"empat"})")
+            << "Server inventory row 1 skipped: quantity not a number"
+            << QStringLiteral("SELECT * FROM branch_inventory WHERE product_id = 'SKU-001'");
+    }
+
+    void aRowWithAValueOfTheWrongKindLeavesItsRecordAsItWas()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, row);
+        QFETCH(QString, fault);
+        QFETCH(QString, stored);
+        SyncFixture f;
+        std::map<QString, Json> lists = plainLists();
+        scriptLists(f, lists);
+        pull(f);
+        const QList<Row> before = query(f, stored);
+        QCOMPARE(before.size(), 1);
+
+        lists[path][0] = parseJson(row);
+        scriptLists(f, lists);
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(fault));
+        pull(f);
+        QCOMPARE(query(f, stored), before);
+        // The list's other row is stored as the server sent it.
+        QCOMPARE(query(f, QStringLiteral("SELECT id FROM products WHERE id = 'P1' AND active = 1")).size(), 1);
+    }
+
+    void anAccountWithoutARoleTheServerWroteIsAKasir_data()
+    {
+        QTest::addColumn<QByteArray>("role");
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("null") << QByteArray(R"(,"role":null)");
+        QTest::newRow("empty") << QByteArray(R"(,"role":"")");
+        QTest::newRow("a number") << QByteArray(R"(,"role":1)");
+        QTest::newRow("true") << QByteArray(R"(,"role":true)");
+        QTest::newRow("a list") << QByteArray(R"(,"role":["ADMIN"])");
+        QTest::newRow("an object") << QByteArray(R"(,"role":{"name":"ADMIN"})");
+    }
+
+    void anAccountWithoutARoleTheServerWroteIsAKasir()
+    {
+        QFETCH(QByteArray, role);
+        SyncFixture f;
+        std::map<QString, Json> lists = plainLists();
+        Json& accounts = lists[QStringLiteral("/api/v1/admin/cashiers")];
+        accounts[0] = parseJson(R"({"id":"USR-001","name":"Admin","active":true)" + role + "}");
+        accounts[1] = parseJson(R"({"id":"KSR-02","name":"Baru","active":true)" + role + "}");
+        const QString pinBefore =
+            query(f, QStringLiteral("SELECT pin FROM cashiers WHERE id = 'USR-001'")).first().text("pin");
+        scriptLists(f, lists);
+        pull(f);
+
+        // The server holds both accounts: both are kept, neither with more rights than a cashier.
+        const QList<Row> stored =
+            query(f, QStringLiteral("SELECT id, pin, role, active FROM cashiers WHERE id IN ('USR-001', 'KSR-02') "
+                                    "ORDER BY id"));
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(0).text("pin"), QString());
+        QCOMPARE(stored.at(1).text("pin"), pinBefore);
+        for (const Row& account : stored) {
+            QCOMPARE(account.text("role"), QStringLiteral("Kasir"));
+            QCOMPARE(account.integer("active"), 1);
+        }
     }
 
     void aPurchaseWhoseDateDoesNotReadIsLeftOut()
