@@ -8,6 +8,7 @@
 #include "ui/lists/list_count_line.h"
 #include "ui/lists/list_pages.h"
 #include "ui/lists/list_search_field.h"
+#include "ui/mnemonic.h"
 #include "ui/photo_preview.h"
 #include "ui/product_image.h"
 #include "ui/theme/theme.h"
@@ -137,11 +138,12 @@ void PosProductPane::refresh()
             m_indexing.madeAtOnce();
             applyIndex(buildPosProductIndex(products, sortCode));
         } else {
-            runAction(QStringLiteral("index the till's products"),
-                      m_indexing.make(
-                          this,
-                          [products, sortCode]() mutable { return buildPosProductIndex(std::move(products), sortCode); },
-                          [this](PosProductIndex index) { applyIndex(std::move(index)); }));
+            runAction(
+                QStringLiteral("index the till's products"),
+                m_indexing.make(
+                    this,
+                    [products, sortCode]() mutable { return buildPosProductIndex(std::move(products), sortCode); },
+                    [this](PosProductIndex index) { applyIndex(std::move(index)); }));
         }
     }
     const bool listMode = m_workspace.showsListView(listPage::kPos);
@@ -327,7 +329,7 @@ void PosProductPane::retranslate()
     for (QAbstractButton* chip : m_chipGroup->buttons()) {
         const QString category = chip->property("category").toString();
         chip->setText(category.isEmpty() ? tx(QStringLiteral("Semua kategori"), QStringLiteral("All categories"))
-                                         : category);
+                                         : escapeMnemonic(category));
     }
     updateState();
 }
