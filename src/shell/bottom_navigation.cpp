@@ -3,6 +3,7 @@
 #include "core/app_locale.h"
 #include "shell/menu_entries.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QButtonGroup>
@@ -101,7 +102,7 @@ void BottomNavigation::changeEvent(QEvent* event)
 void BottomNavigation::retranslate()
 {
     for (const Destination& destination : std::as_const(m_destinations))
-        destination.button->setText(menuLabel(destination.label));
+        destination.button->setText(escapeMnemonic(menuLabel(destination.label)));
     m_more->setText(tx(QStringLiteral("Lainnya"), QStringLiteral("More")));
     restyle();
 }

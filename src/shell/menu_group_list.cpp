@@ -2,6 +2,7 @@
 
 #include "shell/menu_entries.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QEvent>
@@ -94,8 +95,7 @@ void MenuGroupList::retranslate()
         heading.label->setText(menuLabel(heading.text).toUpper());
     for (const Entry& entry : std::as_const(m_entries)) {
         const QString label = menuLabel(entry.label);
-        // A button reads "&" as the mark of a shortcut letter.
-        entry.button->setText(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        entry.button->setText(escapeMnemonic(label));
         entry.button->setToolTip(label);
     }
     restyle();

@@ -9,9 +9,10 @@ namespace tessaly {
 
 namespace {
 
-QString counted(qint64 count, const QString& indonesian, const QString& english)
+// English names one thing in the singular ("1 closing needs approval"), Indonesian never changes.
+QString counted(qint64 count, const QString& indonesian, const QString& englishOne, const QString& englishMany)
 {
-    return QString::number(count) + tx(indonesian, english);
+    return QString::number(count) + tx(indonesian, count == 1 ? englishOne : englishMany);
 }
 
 QString pillText(const WorkspaceData& data, bool healthy, bool hasErrorText)
@@ -20,30 +21,31 @@ QString pillText(const WorkspaceData& data, bool healthy, bool hasErrorText)
         return tx(QStringLiteral("Sinkron · aman"), QStringLiteral("Sync · healthy"));
     if (data.pendingVoidCount >= 1) {
         return counted(data.pendingVoidCount, QStringLiteral(" pembatalan perlu verifikasi"),
-                       QStringLiteral(" voids need verification"));
+                       QStringLiteral(" void needs verification"), QStringLiteral(" voids need verification"));
     }
     if (data.queueHealth.pendingClosings >= 1) {
         return counted(data.queueHealth.pendingClosings, QStringLiteral(" tutup buku perlu verifikasi"),
-                       QStringLiteral(" closings need approval"));
+                       QStringLiteral(" closing needs approval"), QStringLiteral(" closings need approval"));
     }
     if (hasErrorText)
         return tx(QStringLiteral("Sinkron perlu tindakan"), QStringLiteral("Sync needs attention"));
     if (data.unsyncedAuditCount >= 1) {
         return counted(data.unsyncedAuditCount, QStringLiteral(" audit menunggu sinkron"),
-                       QStringLiteral(" audits waiting to sync"));
+                       QStringLiteral(" audit waiting to sync"), QStringLiteral(" audits waiting to sync"));
     }
     if (data.pendingPhotoCount >= 1) {
         return counted(data.pendingPhotoCount, QStringLiteral(" foto menunggu sinkron"),
-                       QStringLiteral(" photos waiting to sync"));
+                       QStringLiteral(" photo waiting to sync"), QStringLiteral(" photos waiting to sync"));
     }
     if (data.pendingDraftCount >= 1) {
         return counted(data.pendingDraftCount, QStringLiteral(" draf PO menunggu kirim"),
-                       QStringLiteral(" purchase drafts waiting"));
+                       QStringLiteral(" purchase draft waiting"), QStringLiteral(" purchase drafts waiting"));
     }
     if (data.queueHealth.failed >= 1)
-        return counted(data.queueHealth.failed, QStringLiteral(" gagal sinkron"), QStringLiteral(" failed to sync"));
+        return counted(data.queueHealth.failed, QStringLiteral(" gagal sinkron"), QStringLiteral(" failed to sync"),
+                       QStringLiteral(" failed to sync"));
     if (data.pendingOutboxCount != 0) {
-        return counted(data.pendingOutboxCount, QStringLiteral(" menunggu sinkron"),
+        return counted(data.pendingOutboxCount, QStringLiteral(" menunggu sinkron"), QStringLiteral(" waiting to sync"),
                        QStringLiteral(" waiting to sync"));
     }
     return tx(QStringLiteral("Periksa status server"), QStringLiteral("Check server status"));

@@ -6,6 +6,7 @@
 #include "ui/backdrop_dialog.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QButtonGroup>
@@ -253,7 +254,8 @@ public:
 
         const DialogButtons buttons = addMainButtons(QStringLiteral("confirmCancel"), QStringLiteral("confirmLink"));
         buttons.cancel->setText(tx(QStringLiteral("Batal"), QStringLiteral("Cancel")));
-        buttons.main->setText(tx(QStringLiteral("Hubungkan & Sinkronkan"), QStringLiteral("Connect & Sync")));
+        buttons.main->setText(
+            escapeMnemonic(tx(QStringLiteral("Hubungkan & Sinkronkan"), QStringLiteral("Connect & Sync"))));
         buttons.main->setIcon(iconNamed(QStringLiteral("sync"), Qt::white));
         connect(buttons.main, &QPushButton::clicked, this, &QDialog::accept);
     }

@@ -2,6 +2,7 @@
 
 #include "ui/backdrop_dialog.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QLabel>
@@ -32,8 +33,8 @@ public:
             question.cancelText.isEmpty() ? QString() : QString(question.name + QStringLiteral("Cancel")),
             question.name + QStringLiteral("Confirm"), EnterPresses::Cancel);
         if (buttons.cancel)
-            buttons.cancel->setText(question.cancelText);
-        buttons.main->setText(question.confirmText);
+            buttons.cancel->setText(escapeMnemonic(question.cancelText));
+        buttons.main->setText(escapeMnemonic(question.confirmText));
         if (!question.confirmIcon.isEmpty())
             buttons.main->setIcon(iconNamed(question.confirmIcon, Qt::white));
         if (question.confirmColour.isValid())

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "core/local_minute_text.h"
 #include "core/text_format.h"
 #include "core/timestamp.h"
 #include "support/test_registry.h"
@@ -162,6 +163,28 @@ private Q_SLOTS:
         QFETCH(bool, zonelessAsUtc);
         QFETCH(QString, utc);
         QCOMPARE(toIsoUtc(parseIso(text, zonelessAsUtc ? ZonelessAs::Utc : ZonelessAs::Local)), utc);
+    }
+
+    void showsStoredTimesAsLocalMinutes_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("utc before seven") << "2026-12-17T02:43:36.178987Z"
+                                          << "2026-12-17 09:43";
+        QTest::newRow("utc late evening") << "2026-12-17T20:05:00Z"
+                                          << "2026-12-18 03:05";
+        QTest::newRow("own offset") << "2026-12-17T09:43:00+07:00"
+                                    << "2026-12-17 09:43";
+        QTest::newRow("local") << "2026-12-17T09:43:10.000"
+                               << "2026-12-17 09:43";
+        QTest::newRow("no time") << "-"
+                                 << "-";
+    }
+    void showsStoredTimesAsLocalMinutes()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(localMinuteText(stored), shown);
     }
 
     void refusesMalformedDates()

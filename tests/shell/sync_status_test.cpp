@@ -70,10 +70,13 @@ private Q_SLOTS:
                                                      << "Sync · healthy" << theme::kHealthy;
         QTest::newRow("voids before everything") << "reachable void=1 outbox=3 failed=2 auditError"
                                                  << "1 pembatalan perlu verifikasi"
-                                                 << "1 voids need verification" << theme::kError;
+                                                 << "1 void needs verification" << theme::kError;
         QTest::newRow("closings when not healthy") << "reachable closings=2 outbox=1"
                                                    << "2 tutup buku perlu verifikasi"
                                                    << "2 closings need approval" << theme::kWaiting;
+        QTest::newRow("one closing") << "reachable closings=1 outbox=1"
+                                     << "1 tutup buku perlu verifikasi"
+                                     << "1 closing needs approval" << theme::kWaiting;
         QTest::newRow("error text") << "reachable photoError audit=4"
                                     << "Sinkron perlu tindakan"
                                     << "Sync needs attention" << theme::kError;
@@ -82,7 +85,7 @@ private Q_SLOTS:
                                 << "4 audits waiting to sync" << theme::kWaiting;
         QTest::newRow("photos") << "photo=1 draft=2"
                                 << "1 foto menunggu sinkron"
-                                << "1 photos waiting to sync" << theme::kWaiting;
+                                << "1 photo waiting to sync" << theme::kWaiting;
         QTest::newRow("drafts") << "draft=2 outbox=5"
                                 << "2 draf PO menunggu kirim"
                                 << "2 purchase drafts waiting" << theme::kWaiting;
@@ -125,6 +128,9 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("colour");
         QTest::newRow("failed") << "reachable failed=1"
                                 << "Sinkronisasi perlu tindakan" << QStringLiteral("sync_problem") << theme::kError;
+        QTest::newRow("one closing") << "reachable closings=1 outbox=1"
+                                     << "1 tutup buku perlu verifikasi"
+                                     << "1 closing needs approval" << theme::kWaiting;
         QTest::newRow("error text") << "auditError"
                                     << "Sinkronisasi perlu tindakan" << QStringLiteral("sync_problem") << theme::kError;
         QTest::newRow("pending, reachable")

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -27,6 +28,18 @@ private Q_SLOTS:
                 drawn += qAlpha(picture.pixel(x, y)) > 128 ? 1 : 0;
         }
         QVERIFY(drawn > 20);
+    }
+
+    // An outlined button keeps room on both sides of its text, like the other buttons.
+    void anOutlinedButtonPadsItsText()
+    {
+        theme::applyTheme();
+        QPushButton button(QStringLiteral("Rekomendasi Pengadaan"));
+        theme::setRole(&button, "outlined");
+        button.ensurePolished();
+        const int textWidth = button.fontMetrics().horizontalAdvance(button.text());
+        QVERIFY2(button.sizeHint().width() >= textWidth + 2 * 16,
+                 qPrintable(QString::number(button.sizeHint().width())));
     }
 };
 

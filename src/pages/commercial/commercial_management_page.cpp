@@ -17,6 +17,7 @@
 #include "pages/commercial/price_rules_tab.h"
 #include "pages/commercial/promotions_tab.h"
 #include "pages/commercial/reservations_tab.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -43,9 +44,6 @@
 namespace tessaly {
 
 namespace {
-
-// "Batch & Kedaluwarsa"; a single "&" would mark a shortcut letter.
-const QString kBatchTabTitle = QStringLiteral("Batch && Kedaluwarsa");
 
 bool roleHasFullAccess(const QString& role)
 {
@@ -156,7 +154,7 @@ CommercialManagementPage::CommercialManagementPage(Workspace& workspace, ShellAc
             m_tabs->addTab(QString::fromUtf8(title));
     }
     m_views->addWidget(new BatchTab(*this));
-    m_tabs->addTab(kBatchTabTitle);
+    m_tabs->addTab(escapeMnemonic(QStringLiteral("Batch & Kedaluwarsa")));
     connect(m_tabs, &QTabBar::currentChanged, m_views, &QStackedWidget::setCurrentIndex);
 
     auto* nextTab = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), this);

@@ -83,7 +83,14 @@ QString rupiah(const Json& value)
 
 std::optional<qint64> rupiahInput(const QString& text)
 {
-    return parseTypedRupiah(text);
+    static const QRegularExpression prefix(QStringLiteral("^rp\\s*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression amount(QStringLiteral("^-?[0-9][0-9.,]*$"));
+    QString typed = text.trimmed().remove(prefix);
+    if (!amount.match(typed).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 whole = typed.remove(QLatin1Char('.')).remove(QLatin1Char(',')).toLongLong(&ok);
+    return ok ? std::optional<qint64>(whole) : std::nullopt;
 }
 
 QString quantity(const Json& value)
@@ -105,12 +112,9 @@ QString date(const Json& value)
     if (value.is_null())
         return QStringLiteral("-");
     const QString text = jsonText(value).trimmed();
-    if (const std::optional<Timestamp> instant = tryParseIso(text)) {
-        static const QRegularExpression zoned(QStringLiteral("(Z|[+-]\\d{2}:?\\d{2})$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-        const bool hasZone = text.size() > 10 && zoned.match(text).hasMatch();
-        return (hasZone ? toIsoUtc(*instant) : toIsoLocal(*instant)).left(10);
-    }
+    // A time is written in its own zone (local time when it names none), so its day is the one it begins with.
+    if (tryParseIso(text))
+        return QString::number(text.left(4).toInt()) + text.mid(4, 6);
     const qsizetype cut = text.indexOf(QRegularExpression(QStringLiteral("[T ]")));
     return cut < 0 ? text : text.left(cut);
 }

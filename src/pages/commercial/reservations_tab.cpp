@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/app_locale.h"
 #include "core/async.h"
+#include "core/local_minute_text.h"
 #include "data/database/local_database.h"
 #include "data/database/sales_store.h"
 #include "data/sync/sync_service.h"
@@ -102,7 +103,8 @@ CommercialCard ReservationsTab::cardOf(const Json& reservation)
         QStringLiteral("Nota: ") + transactionId + QLatin1Char('\n') + QStringLiteral("Kasir: ") +
         reservationText(reservation, "actor_id", "actorId", QStringLiteral("-")) + QStringLiteral(" · Potongan ") +
         commercial::rupiah(jsonMemberOr(reservation, "promotion_discount", "promotionDiscount")) + QLatin1Char('\n') +
-        QStringLiteral("Dibuat: ") + reservationText(reservation, "created_at", "createdAt", QStringLiteral("-")) +
+        QStringLiteral("Dibuat: ") +
+        localMinuteText(reservationText(reservation, "created_at", "createdAt", QStringLiteral("-"))) +
         QStringLiteral(" · Tinjau sebelum ") + commercial::date(jsonMemberOr(reservation, "expires_at", "expiresAt"));
     card.buttons = {{QStringLiteral("release"), QStringLiteral("lock_open"),
                      tx(QStringLiteral("Lepas reservasi"), QStringLiteral("Release reservation")),

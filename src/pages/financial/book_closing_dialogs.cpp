@@ -3,6 +3,7 @@
 #include "pages/financial/financial_values.h"
 #include "ui/backdrop_dialog.h"
 #include "ui/form_widgets.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QHBoxLayout>
@@ -29,8 +30,7 @@ public:
         const DialogButtons buttons =
             addMainButtons(QStringLiteral("cashCountCancel"), QStringLiteral("cashCountSave"));
         buttons.cancel->setText(financeLabel(QStringLiteral("Batal"), languageCode));
-        buttons.main->setText(financeLabel(QStringLiteral("Simpan & Tutup"), languageCode)
-                                  .replace(QLatin1Char('&'), QStringLiteral("&&")));
+        buttons.main->setText(escapeMnemonic(financeLabel(QStringLiteral("Simpan & Tutup"), languageCode)));
         connect(buttons.main, &QPushButton::clicked, this, [this] {
             m_reading = readCashCount(m_field->text());
             if (m_reading.hasDigits)

@@ -8,6 +8,7 @@
 #include "pages/financial/financial_pieces.h"
 #include "pages/financial/financial_values.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 #include "workspace/workspace.h"
 
@@ -100,7 +101,7 @@ CashRegisterCard::CashRegisterCard(FinancialManagementPage& page, Json drawer, Q
     auto* menu = new QMenu(manage);
     menu->setObjectName(QStringLiteral("cashManageMenu"));
     for (const QString& action : offer.menu) {
-        QAction* entry = menu->addAction(page.label(cashActionText(action)));
+        QAction* entry = menu->addAction(escapeMnemonic(page.label(cashActionText(action))));
         entry->setObjectName(QStringLiteral("cashMenu") + action);
         connect(entry, &QAction::triggered, this, [this, action] { run(action); });
     }
@@ -123,8 +124,7 @@ CashRegisterCard::CashRegisterCard(FinancialManagementPage& page, Json drawer, Q
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(theme::kGrid);
         for (const QString& action : offer.buttons) {
-            auto* button =
-                new QPushButton(page.label(cashActionText(action)).replace(QLatin1Char('&'), QStringLiteral("&&")));
+            auto* button = new QPushButton(escapeMnemonic(page.label(cashActionText(action))));
             button->setObjectName(QStringLiteral("cashButton") + action);
             button->setMinimumHeight(theme::kButtonHeight);
             theme::setRole(button, action == offer.buttons.first() ? "primary" : "tonal");

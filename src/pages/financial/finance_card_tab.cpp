@@ -3,6 +3,7 @@
 #include "pages/financial/financial_management_page.h"
 #include "pages/financial/financial_pieces.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QEvent>
@@ -90,7 +91,7 @@ void FinanceCardTab::openRowMenu(int row)
     for (const CommercialCardButton& button : card.buttons) {
         if (!button.enabled)
             continue;
-        QAction* entry = menu->addAction(iconNamed(button.icon, theme::kPrimary), button.toolTip);
+        QAction* entry = menu->addAction(iconNamed(button.icon, theme::kPrimary), escapeMnemonic(button.toolTip));
         entry->setObjectName(button.name);
         const QString name = button.name;
         connect(entry, &QAction::triggered, this,

@@ -11,6 +11,7 @@
 #include "pages/financial/financial_values.h"
 #include "pages/reports/date_range_dialog.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -56,12 +57,6 @@ const SectionGroup kSectionGroups[] = {
     {"Akuntansi", {5, 6, 7}},
     {"Kontrol", {8, 9}},
 };
-
-// "&" would mark a shortcut letter on a tab or a button.
-QString shownText(QString text)
-{
-    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 QDateTime localDateTime(Timestamp instant)
 {
@@ -359,9 +354,10 @@ void FinancialManagementPage::retranslate()
     m_sectionMenu->setToolTip(label(QStringLiteral("Pilih bagian Keuangan")));
     for (int i = 0; i < m_tabs->count(); ++i) {
         const QString title = label(QString::fromUtf8(m_cashierMode ? kCashierTabTitle : kFinanceTabTitles[i]));
-        m_tabs->setTabText(i, shownText(title));
+        m_tabs->setTabText(i, escapeMnemonic(title));
     }
-    m_sectionMenu->setText(shownText(m_tabs->tabText(currentTab()).replace(QStringLiteral("&&"), QStringLiteral("&"))));
+    m_sectionMenu->setText(
+        escapeMnemonic(m_tabs->tabText(currentTab()).replace(QStringLiteral("&&"), QStringLiteral("&"))));
 }
 
 void FinancialManagementPage::openSectionMenu()
@@ -369,11 +365,11 @@ void FinancialManagementPage::openSectionMenu()
     QMenu* menu = m_sectionMenu->menu();
     menu->clear();
     for (const SectionGroup& group : kSectionGroups) {
-        QAction* header = menu->addAction(shownText(label(QString::fromUtf8(group.header))));
+        QAction* header = menu->addAction(escapeMnemonic(label(QString::fromUtf8(group.header))));
         header->setEnabled(false);
         header->setObjectName(QStringLiteral("financialSectionHeader"));
         for (const int tab : group.tabs) {
-            QAction* item = menu->addAction(shownText(label(QString::fromUtf8(kFinanceTabTitles[tab]))));
+            QAction* item = menu->addAction(escapeMnemonic(label(QString::fromUtf8(kFinanceTabTitles[tab]))));
             item->setObjectName(QStringLiteral("financialSection%1").arg(tab));
             connect(item, &QAction::triggered, this, [this, tab] { setCurrentTab(tab); });
         }

@@ -15,6 +15,7 @@
 #include "ui/lists/list_pages.h"
 #include "ui/lists/list_search_field.h"
 #include "ui/lists/page_header.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -361,7 +362,7 @@ void ProductPage::rebuildMoreMenu()
     m_moreMenu->clear();
     for (const ProductMenuEntry& entry :
          moreMenuEntries(m_workspace.canManageOperations(), m_workspace.canApproveShifts())) {
-        QAction* action = m_moreMenu->addAction(entry.label);
+        QAction* action = m_moreMenu->addAction(escapeMnemonic(entry.label));
         action->setData(entry.key);
         action->setObjectName(QStringLiteral("productMore_") + entry.key);
     }
@@ -383,7 +384,7 @@ QMenu* ProductPage::rowMenuFor(const Product& product)
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool compact = m_area->currentWidget() == m_cards && !m_cardDelegate->tileMode();
     for (const ProductMenuEntry& entry : rowMenuEntries(compact)) {
-        QAction* action = menu->addAction(entry.label);
+        QAction* action = menu->addAction(escapeMnemonic(entry.label));
         action->setObjectName(QStringLiteral("productRow_") + entry.key);
         const QString key = entry.key;
         connect(action, &QAction::triggered, this, [this, key, product] {

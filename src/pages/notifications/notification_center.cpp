@@ -4,6 +4,7 @@
 #include "core/app_locale.h"
 #include "core/async.h"
 #include "core/json.h"
+#include "core/local_minute_text.h"
 #include "data/sync/sync_service.h"
 #include "ui/backdrop_dialog.h"
 #include "ui/icons/icon.h"
@@ -210,13 +211,14 @@ private:
         texts->addWidget(title);
         const QString assigned = text(record, "assigned_to");
         const QString escalation = text(record, "escalation_level");
-        auto* subtitle = new QLabel(
-            text(record, "event_type") + QStringLiteral(" · ") + text(record, "created_at") + QLatin1Char('\n') +
-            (assigned.isEmpty()
-                 ? tx(QStringLiteral("Belum ditugaskan"), QStringLiteral("Unassigned"))
-                 : tx(QStringLiteral("Penanggung jawab"), QStringLiteral("Owner")) + QStringLiteral(": ") + assigned) +
-            QStringLiteral(" · ") + tx(QStringLiteral("Eskalasi"), QStringLiteral("Escalation")) + QLatin1Char(' ') +
-            (escalation.isEmpty() ? QStringLiteral("0") : escalation));
+        auto* subtitle =
+            new QLabel(text(record, "event_type") + QStringLiteral(" · ") +
+                       localMinuteText(text(record, "created_at")) + QLatin1Char('\n') +
+                       (assigned.isEmpty() ? tx(QStringLiteral("Belum ditugaskan"), QStringLiteral("Unassigned"))
+                                           : tx(QStringLiteral("Penanggung jawab"), QStringLiteral("Owner")) +
+                                                 QStringLiteral(": ") + assigned) +
+                       QStringLiteral(" · ") + tx(QStringLiteral("Eskalasi"), QStringLiteral("Escalation")) +
+                       QLatin1Char(' ') + (escalation.isEmpty() ? QStringLiteral("0") : escalation));
         subtitle->setObjectName(QStringLiteral("notificationSubtitle"));
         theme::setRole(subtitle, "muted");
         texts->addWidget(subtitle);

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/app_locale.h"
 #include "core/async.h"
+#include "core/local_minute_text.h"
 #include "core/row.h"
 #include "data/database/purchase_draft_store.h"
 #include "domain/json_reading.h"
@@ -264,9 +265,10 @@ private:
         const QString status = draft.optionalText(QStringLiteral("status")).value_or(QString());
         const Json payload = draftPayload(draft);
         const Json& items = jsonMember(payload, "items");
-        const QStringList subtitle{QString::number(items.is_array() ? items.size() : 0) + QStringLiteral(" item"),
-                                   draftLimitText(payload), draftStateText(status),
-                                   draft.optionalText(QStringLiteral("created_at")).value_or(QString())};
+        const QStringList subtitle{
+            QString::number(items.is_array() ? items.size() : 0) + QStringLiteral(" item"), draftLimitText(payload),
+            draftStateText(status),
+            localMinuteText(draft.optionalText(QStringLiteral("created_at")).value_or(QString()))};
 
         auto* card = new QFrame;
         card->setObjectName(QStringLiteral("localDraftRow"));

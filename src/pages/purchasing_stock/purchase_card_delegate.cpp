@@ -5,10 +5,13 @@
 #include "ui/icons/icon.h"
 #include "ui/theme/theme.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -27,6 +30,7 @@ constexpr int kPurchaseCardDelegateChipHeight = 28;
 constexpr int kTrailingWidth = 150;
 const QColor kAvatarBackground{0xE3, 0xEA, 0xF7};
 const QColor kChipBackground{0xEE, 0xF2, 0xFA};
+const QString kReturnToolTip = QStringLiteral("Retur pembelian");
 
 QRect cardRect(const QRect& item)
 {
@@ -204,6 +208,17 @@ bool PurchaseCardDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
     }
     Q_EMIT detailsRequested(index.row());
     return true;
+}
+
+bool PurchaseCardDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                     const QModelIndex& index)
+{
+    const QRect button = returnButtonRect(option.rect);
+    if (event->type() == QEvent::ToolTip && !m_compact && button.contains(event->pos())) {
+        QToolTip::showText(event->globalPos(), kReturnToolTip, view->viewport(), button);
+        return true;
+    }
+    return QStyledItemDelegate::helpEvent(event, view, option, index);
 }
 
 }  // namespace tessaly

@@ -9,7 +9,7 @@ namespace tessaly {
 // outstanding amount in red when something is owed, the status chip and the return button (faded when returns are
 // not allowed). A compact card (below 600 pixels) stacks the supplier and chip, "No. " and the id, the date and
 // branch, the note, then the total and what is owed, without a return button. A press on the card asks for its
-// details; one on an allowed return button asks for the return.
+// details; one on an allowed return button asks for the return. The return button names itself in a tooltip.
 class PurchaseCardDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -26,6 +26,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
 
     // Where a wide card drawn in the item's rectangle has its return button.
     static QRect returnButtonRect(const QRect& item);

@@ -3,6 +3,7 @@
 #include "pages/purchasing_stock/purchase_order_desk_rows.h"
 #include "pages/purchasing_stock/purchasing_labels.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <nlohmann/json.hpp>
@@ -184,7 +185,7 @@ QFrame* PurchaseOrderDeskView::buildRow(int position)
     auto* menu = new QMenu(documents);
     menu->setObjectName(QStringLiteral("purchaseOrderDocumentsMenu"));
     for (const QString& value : shown.menuValues) {
-        QAction* entry = menu->addAction(deskMenuText(value));
+        QAction* entry = menu->addAction(escapeMnemonic(deskMenuText(value)));
         entry->setObjectName(value);
         connect(entry, &QAction::triggered, this, [this, position, value] { Q_EMIT menuChosen(position, value); });
     }

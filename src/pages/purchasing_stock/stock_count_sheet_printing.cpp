@@ -10,6 +10,7 @@
 #include "pages/selling/selling_dialog.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -50,7 +51,7 @@ struct SheetOptions {
 
 QCheckBox* sheetSwitch(const QString& objectName, const QString& text, SellingDialog& dialog, const QString& note)
 {
-    auto* box = new QCheckBox(text);
+    auto* box = new QCheckBox(escapeMnemonic(text));
     box->setObjectName(objectName);
     box->setChecked(true);
     dialog.content()->addWidget(box);

@@ -5,6 +5,7 @@
 #include "pages/selling/date_picker_dialog.h"
 #include "ui/flow_layout.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/retire_widget.h"
 #include "ui/theme/theme.h"
 
@@ -110,6 +111,10 @@ ReportExportDialog::ReportExportDialog(QWidget* window, ReportExportDialogInputs
     m_reportList->setUniformItemSizes(true);
     m_reportList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_reportList->setIconSize(QSize(20, 20));
+    // The chosen report is tinted, so that its radio circle (drawn in the primary colour) stays in sight.
+    m_reportList->setStyleSheet(
+        QStringLiteral("QListView { selection-background-color: #E3EAF7; selection-color: %1; }")
+            .arg(theme::kText.name()));
     m_reportList->setAccessibleName(QStringLiteral("Jenis laporan"));
     connect(m_reportList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { reportChosenInList(current); });
@@ -304,7 +309,7 @@ QWidget* ReportExportDialog::buildOptions()
         flow->setContentsMargins(0, 0, 0, 0);
         for (const auto& grouping : groupings) {
             const QString key = grouping.first;
-            auto* chip = new QPushButton(QStringLiteral("Per ") + report_catalogue::filterLabel(key));
+            auto* chip = new QPushButton(escapeMnemonic(QStringLiteral("Per ") + report_catalogue::filterLabel(key)));
             chip->setObjectName(QStringLiteral("groupingChip_") + key);
             chip->setCheckable(true);
             chip->setChecked(state.grouping() == key);

@@ -11,6 +11,7 @@
 #include "pages/selling/payment_row.h"
 #include "ui/flow_layout.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 #include "workspace/workspace.h"
 
@@ -264,7 +265,7 @@ QWidget* PaymentDialog::buildMethods()
     flow->setContentsMargins(0, 0, 0, 0);
     const QStringList methods = payment_method::all();
     for (int i = 0; i < methods.size(); ++i) {
-        auto* chip = new QPushButton(methods[i]);
+        auto* chip = new QPushButton(escapeMnemonic(methods[i]));
         chip->setObjectName(QStringLiteral("method") + QString::number(i + 1));
         chip->setCheckable(true);
         chip->setAutoDefault(false);
@@ -360,7 +361,10 @@ QWidget* PaymentDialog::amountRows(const CheckoutAmounts& amounts) const
         line->setText(text);
         rows->addWidget(line);
     };
-    const auto minus = [](qint64 amount) -> QString { return QStringLiteral("-") + ReceiptService::money(amount); };
+    // A discount takes its amount off; no discount is Rp0, not "-Rp0".
+    const auto minus = [](qint64 amount) -> QString {
+        return (amount > 0 ? QStringLiteral("-") : QString()) + ReceiptService::money(amount);
+    };
 
     rows->addWidget(paymentRow(QStringLiteral("Subtotal"), ReceiptService::money(amounts.subtotal)));
     if (s.customerPricesLoading)

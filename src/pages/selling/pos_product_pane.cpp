@@ -8,6 +8,7 @@
 #include "ui/lists/list_count_line.h"
 #include "ui/lists/list_pages.h"
 #include "ui/lists/list_search_field.h"
+#include "ui/mnemonic.h"
 #include "ui/photo_preview.h"
 #include "ui/product_image.h"
 #include "ui/theme/theme.h"
@@ -321,7 +322,7 @@ void PosProductPane::retranslate()
     for (QAbstractButton* chip : m_chipGroup->buttons()) {
         const QString category = chip->property("category").toString();
         chip->setText(category.isEmpty() ? tx(QStringLiteral("Semua kategori"), QStringLiteral("All categories"))
-                                         : category);
+                                         : escapeMnemonic(category));
     }
     updateState();
 }

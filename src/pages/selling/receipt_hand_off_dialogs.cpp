@@ -5,6 +5,7 @@
 #include "pages/selling/checkout_amounts.h"
 #include "ui/backdrop_dialog.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QLabel>
@@ -34,7 +35,7 @@ public:
 
     QPushButton* addAnswer(const QString& name, const QString& text, int answer, const QString& icon = {})
     {
-        auto* button = new QPushButton(text);
+        auto* button = new QPushButton(escapeMnemonic(text));
         button->setObjectName(name);
         button->setMinimumHeight(40);
         if (!icon.isEmpty()) {

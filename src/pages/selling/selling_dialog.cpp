@@ -1,5 +1,6 @@
 #include "pages/selling/selling_dialog.h"
 
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QPushButton>
@@ -54,7 +55,7 @@ void SellingDialog::arrangeActions()
 QPushButton* SellingDialog::addAction(const QString& objectName, const QString& text, int code, bool primary,
                                       std::function<bool()> check)
 {
-    auto* button = new QPushButton(text);
+    auto* button = new QPushButton(escapeMnemonic(text));
     button->setObjectName(objectName);
     button->setMinimumHeight(40);
     theme::setRole(button, primary ? "primary" : "text");

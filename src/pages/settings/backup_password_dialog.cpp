@@ -137,6 +137,8 @@ private:
         m_password->setEchoMode(echo);
         m_reveal->setIcon(
             iconNamed(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), theme::kMutedText));
+        m_reveal->setToolTip(shown ? tx(QStringLiteral("Sembunyikan kata sandi"), QStringLiteral("Hide password"))
+                                   : tx(QStringLiteral("Tampilkan kata sandi"), QStringLiteral("Show password")));
         const QString repeat = m_repeat ? m_repeat->text() : QString();
         if (m_repeat) {
             m_repeat->setEchoMode(echo);

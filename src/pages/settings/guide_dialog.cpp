@@ -7,6 +7,7 @@
 #include "platform/url_launcher.h"
 #include "ui/dialog_scroll.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/public_information.h"
 #include "ui/theme/theme.h"
 #include "workspace/workspace.h"
@@ -65,7 +66,7 @@ QCoro::Task<> showGuideAndLegal(SellingContext context)
     UrlLauncher* launcher = context.workspace->plugins().urlLauncher;
     const QPointer<QWidget> shown(dialog.data());
     const auto linkButton = [&](const char* objectName, const QString& icon, const QString& text, const QUrl& link) {
-        auto* button = new QPushButton(text);
+        auto* button = new QPushButton(escapeMnemonic(text));
         button->setObjectName(QLatin1String(objectName));
         theme::setRole(button, "text");
         button->setMinimumHeight(40);

@@ -2,6 +2,7 @@
 
 #include "core/app_locale.h"
 #include "ui/backdrop_dialog.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QCheckBox>
@@ -150,7 +151,7 @@ public:
             wrappedText(QStringLiteral("Pilih data untuk ditinjau. Menyalin rencana ini tidak menghapus data.")));
         const QList<CentralDataGroup>& groups = centralDataGroups();
         for (qsizetype i = 0; i < groups.size(); ++i) {
-            auto* box = new QCheckBox(groups[i].name);
+            auto* box = new QCheckBox(escapeMnemonic(groups[i].name));
             box->setObjectName(QStringLiteral("centralResetGroup_%1").arg(i));
             connect(box, &QCheckBox::clicked, this, [this, i](bool tick) { toggle(i, tick); });
             column->addWidget(box);

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/app_locale.h"
 #include "core/async.h"
+#include "core/local_minute_text.h"
 #include "data/database/service_request_store.h"
 #include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
@@ -138,7 +139,7 @@ private:
         auto* subtitle =
             new QLabel(QStringList{requestRowText(request, QStringLiteral("kind")),
                                    pending ? QStringLiteral("Tertunda — tersimpan lokal") : QStringLiteral("Terkirim"),
-                                   requestRowText(request, QStringLiteral("created_at"))}
+                                   localMinuteText(requestRowText(request, QStringLiteral("created_at")))}
                            .join(QStringLiteral(" · ")));
         subtitle->setObjectName(QStringLiteral("serviceRequestSubtitle"));
         subtitle->setWordWrap(true);

@@ -26,6 +26,7 @@
 #include "ui/elided_label.h"
 #include "ui/form_widgets.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/photo_preview.h"
 #include "ui/theme/theme.h"
 #include "workspace/last_sync_label.h"
@@ -114,10 +115,11 @@ QLabel* avatarLabel(const char* objectName, const QString& glyph, const QColor& 
     return label;
 }
 
-QToolButton* pictureButton(const char* objectName, int size)
+QToolButton* pictureButton(const char* objectName, int size, const QString& title)
 {
     auto* picture = new QToolButton;
     picture->setObjectName(QLatin1String(objectName));
+    picture->setToolTip(title);
     picture->setAutoRaise(true);
     picture->setFixedSize(size, size);
     picture->setIconSize(QSize(size, size));
@@ -209,7 +211,7 @@ struct SettingsPage::ListCard {
         if (!subtitleText.indonesian.isEmpty())
             subtitle->setText(subtitleText.shown());
         for (int i = 0; i < buttons.size(); ++i)
-            buttons[i]->setText(buttonTexts[i].shown());
+            buttons[i]->setText(escapeMnemonic(buttonTexts[i].shown()));
     }
 };
 
@@ -273,9 +275,8 @@ QLabel* SettingsPage::addHeading()
 void SettingsPage::buildCompanyCard()
 {
     addHeading();
-    m_logo = pictureButton("companyLogo", 80);
-    connect(m_logo, &QToolButton::clicked, this,
-            [this] { showPhotoPreview(this, m_logoShown, QStringLiteral("Logo perusahaan")); });
+    m_logo = pictureButton("companyLogo", 80, QStringLiteral("Logo perusahaan"));
+    connect(m_logo, &QToolButton::clicked, this, [this] { showPhotoPreview(this, m_logoShown, m_logo->toolTip()); });
     m_companyAvatar = avatarLabel("companyAvatar", QStringLiteral("business"), kBlue, 80);
     auto* leading = column({m_logo, m_companyAvatar});
     m_companyName = textLabel("companyName", "title");
@@ -344,9 +345,9 @@ void SettingsPage::buildPrinterCard()
 void SettingsPage::buildQrisCard()
 {
     addHeading();
-    m_qrisImage = pictureButton("qrisImage", 90);
+    m_qrisImage = pictureButton("qrisImage", 90, QStringLiteral("QRIS perusahaan"));
     connect(m_qrisImage, &QToolButton::clicked, this,
-            [this] { showPhotoPreview(this, m_qrisShown, QStringLiteral("QRIS perusahaan")); });
+            [this] { showPhotoPreview(this, m_qrisShown, m_qrisImage->toolTip()); });
     m_qrisAvatar = avatarLabel("qrisAvatar", QStringLiteral("qr_code_2"), kPurple, 80);
     m_merchantName = textLabel("qrisMerchantName", "title");
     m_nmid = textLabel("qrisNmid", "muted");

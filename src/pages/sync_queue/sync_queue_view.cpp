@@ -12,6 +12,7 @@
 #include "pages/sync_queue/sync_queue_snapshot.h"
 #include "ui/backdrop_dialog.h"
 #include "ui/icons/icon.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 #include "workspace/shell_actions.h"
 #include "workspace/workspace.h"
@@ -152,7 +153,7 @@ private:
     QAction* addItem(QMenu* menu, const QString& name, const QString& icon, const QString& text,
                      std::function<void()> chosen)
     {
-        QAction* action = menu->addAction(iconNamed(icon, theme::kMutedText), text);
+        QAction* action = menu->addAction(iconNamed(icon, theme::kMutedText), escapeMnemonic(text));
         action->setObjectName(name);
         if (chosen)
             connect(action, &QAction::triggered, this, std::move(chosen));

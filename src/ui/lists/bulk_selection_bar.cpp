@@ -2,6 +2,7 @@
 
 #include "core/app_locale.h"
 #include "ui/flow_layout.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QBoxLayout>
@@ -61,7 +62,7 @@ void BulkSelectionBar::setActions(const QList<BulkAction>& actions)
     qDeleteAll(m_actionButtons);
     m_actionButtons.clear();
     for (const BulkAction& action : actions) {
-        auto* button = new QPushButton(bulkActionLabel(action.code));
+        auto* button = new QPushButton(escapeMnemonic(bulkActionLabel(action.code)));
         button->setObjectName(action.code + QStringLiteral("BulkButton"));
         button->setProperty("bulkAction", action.code);
         button->setEnabled(action.enabled);
@@ -116,7 +117,7 @@ void BulkSelectionBar::retranslate()
 {
     m_clear->setText(tx(QStringLiteral("Batalkan pilihan"), QStringLiteral("Clear selection")));
     for (QPushButton* button : m_actionButtons)
-        button->setText(bulkActionLabel(button->property("bulkAction").toString()));
+        button->setText(escapeMnemonic(bulkActionLabel(button->property("bulkAction").toString())));
 }
 
 }  // namespace tessaly

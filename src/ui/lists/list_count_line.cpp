@@ -4,6 +4,7 @@
 #include "ui/flow_layout.h"
 #include "ui/icons/icon.h"
 #include "ui/lists/list_sort.h"
+#include "ui/mnemonic.h"
 #include "ui/theme/theme.h"
 
 #include <QAction>
@@ -73,7 +74,7 @@ ListCountLine::ListCountLine(QWidget* parent)
     m_sortMenu->setObjectName(QStringLiteral("sortMenu"));
     m_sortChoices->setExclusive(true);
     for (const QString& code : sortCodes()) {
-        QAction* choice = m_sortMenu->addAction(sortLabel(code));
+        QAction* choice = m_sortMenu->addAction(escapeMnemonic(sortLabel(code)));
         choice->setData(code);
         choice->setCheckable(true);
         m_sortChoices->addAction(choice);

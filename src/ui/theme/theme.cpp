@@ -83,7 +83,7 @@ QPushButton[role="text"]:focus { border: 1px solid @primary; }
 QProgressBar { border: none; background: #E3EAF7; border-radius: 2px; max-height: 4px; min-height: 4px; }
 QProgressBar::chunk { background: @primary; border-radius: 2px; }
 QFrame[role="divider"] { background: @border; max-height: 1px; min-height: 1px; border: none; }
-QPushButton[role="outlined"] { border-radius: 8px; padding: 0; color: @text; font-weight: 500; }
+QPushButton[role="outlined"] { border-radius: 8px; padding: 0 16px; color: @text; font-weight: 500; }
 QPushButton[role="tonal"] { background: #E3EAF7; border: none; padding: 0 20px; }
 QPushButton[role="tonal"]:hover { background: #D5E0F3; }
 QPushButton[role="tonal"]:focus { border: 2px solid @primary; }

@@ -11,6 +11,7 @@
 using namespace tessaly;
 
 Q_DECLARE_METATYPE(std::optional<double>)
+Q_DECLARE_METATYPE(std::optional<qint64>)
 
 namespace {
 
@@ -50,12 +51,27 @@ private Q_SLOTS:
         QCOMPARE(commercial::rupiah(parseJson(json)), rupiah);
     }
 
+    void readsTypedAmountsAsWholeRupiah_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<std::optional<qint64>>("amount");
+        const std::optional<qint64> none;
+        QTest::newRow("prefix and blank") << "Rp 25.000" << std::optional<qint64>(25000);
+        QTest::newRow("prefix in small letters") << " rp10000 " << std::optional<qint64>(10000);
+        QTest::newRow("separators dropped") << "10,5" << std::optional<qint64>(105);
+        QTest::newRow("negative") << "-1.500" << std::optional<qint64>(-1500);
+        QTest::newRow("blank inside") << "7 500" << none;
+        QTest::newRow("grouped by blanks") << "25 000" << none;
+        QTest::newRow("empty") << "" << none;
+        QTest::newRow("prefix alone") << "Rp" << none;
+        QTest::newRow("leading separator") << ".500" << none;
+        QTest::newRow("letters") << "5o.ooo" << none;
+    }
     void readsTypedAmountsAsWholeRupiah()
     {
-        QCOMPARE(commercial::rupiahInput(QStringLiteral("Rp 25.000")), std::optional<qint64>(25000));
-        QCOMPARE(commercial::rupiahInput(QStringLiteral("25 000")), std::optional<qint64>(25000));
-        QCOMPARE(commercial::rupiahInput(QStringLiteral("10,5")), std::nullopt);
-        QCOMPARE(commercial::rupiahInput(QStringLiteral("12,50")), std::nullopt);
+        QFETCH(QString, typed);
+        QFETCH(std::optional<qint64>, amount);
+        QCOMPARE(commercial::rupiahInput(typed), amount);
     }
 
     void writesQuantitiesAndDates()
@@ -69,7 +85,9 @@ private Q_SLOTS:
         QCOMPARE(commercial::date(value("\"2025-03-01T10:00:00\"")), QStringLiteral("2025-03-01"));
         QCOMPARE(commercial::date(value("\"2025-03-01\"")), QStringLiteral("2025-03-01"));
         QCOMPARE(commercial::date(value("\"2025-03-01T20:00:00Z\"")), QStringLiteral("2025-03-01"));
-        QCOMPARE(commercial::date(value("\"2025-03-01T03:00:00+07:00\"")), QStringLiteral("2025-02-28"));
+        QCOMPARE(commercial::date(value("\"2025-03-01T03:00:00+07:00\"")), QStringLiteral("2025-03-01"));
+        QCOMPARE(commercial::date(value("\"2025-03-01T23:30:00-05:00\"")), QStringLiteral("2025-03-01"));
+        QCOMPARE(commercial::date(value("\"2025-03-01+07:00\"")), QStringLiteral("2025-03-01"));
         QCOMPARE(commercial::date(value("\"besok pagi\"")), QStringLiteral("besok"));
         QCOMPARE(commercial::date(value("\"2025-13-45T00:00\"")), QStringLiteral("2025-13-45"));
     }

@@ -59,7 +59,7 @@ private Q_SLOTS:
         const CommercialCard card = tab->model()->cardAt(0);
         QCOMPARE(card.title, QStringLiteral("PROMO-1"));
         QCOMPARE(card.subtitle, QStringLiteral("Nota: SALE-1\nKasir: USR-002 · Potongan Rp5.000\n"
-                                               "Dibuat: 2025-05-01T10:00:00Z · Tinjau sebelum 2025-05-02"));
+                                               "Dibuat: 2025-05-01 17:00 · Tinjau sebelum 2025-05-02"));
         QVERIFY(card.buttons.first().enabled);
     }
 

@@ -180,9 +180,9 @@ private Q_SLOTS:
         QCOMPARE(titles(dialog), (QStringList{QStringLiteral("Selisih kas besar"), QStringLiteral("Stok habis")}));
         QCOMPARE(dialog->findChild<QLabel*>(QStringLiteral("notificationCount"))->text(), QStringLiteral("2"));
         QCOMPARE(subtitle(dialog, QStringLiteral("N-1")),
-                 QStringLiteral("CASH_VARIANCE · 2025-03-10T08:00:00Z\nBelum ditugaskan · Eskalasi 2"));
+                 QStringLiteral("CASH_VARIANCE · 2025-03-10 15:00\nBelum ditugaskan · Eskalasi 2"));
         QCOMPARE(subtitle(dialog, QStringLiteral("N 2")),
-                 QStringLiteral("STOCK · 2025-03-10T09:00:00Z\nPenanggung jawab: SPV-1 · Eskalasi 0"));
+                 QStringLiteral("STOCK · 2025-03-10 16:00\nPenanggung jawab: SPV-1 · Eskalasi 0"));
         saveScreenshot(&f.window, QStringLiteral("notifications-online"));
 
         QTest::mouseClick(dialog->findChild<QWidget*>(QStringLiteral("notification:N-1"))

@@ -7,6 +7,7 @@
 #include "purchase_order_desk_fixture.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
+#include "support/shown_text.h"
 #include "support/test_registry.h"
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include <QDialog>
 #include <QFrame>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -102,6 +104,9 @@ private Q_SLOTS:
                  QStringLiteral("PO-X · |Dibatalkan · nilai Rp0|Diterima Rp0 · estimasi -||") + kPlainMenu}));
         QCOMPARE(f.desk()->windowTitle(), QStringLiteral("Purchase Order"));
         QCOMPARE(f.documentsButton(QStringLiteral("PO-D"))->toolTip(), QStringLiteral("Dokumen PO"));
+        const auto* secureAssets =
+            f.documentsButton(QStringLiteral("PO-A"))->menu()->findChild<QAction*>(QStringLiteral("secure_assets"));
+        QCOMPARE(shownText(secureAssets->text()), QStringLiteral("Tanda Tangan & Stempel Aman"));
 
         AppLocale::instance().setLanguageCode(QStringLiteral("en"));
         EVENTUALLY_COMPARE(f.stepButton(QStringLiteral("PO-S"))->text(), QStringLiteral("Accept"));

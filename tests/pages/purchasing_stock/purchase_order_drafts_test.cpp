@@ -155,13 +155,13 @@ private Q_SLOTS:
         QCOMPARE(f.list()->windowTitle().isEmpty(), false);
         QCOMPARE(f.describe(QStringLiteral("PO-3")),
                  QStringLiteral("PO-3 · SUP-1|1 item · Tanpa batas persetujuan · Tersimpan lokal, belum diterima "
-                                "server · 2023-11-14T22:13:22.000Z|draftFixLimit|draftPrint|draftArchive|draftSend"));
+                                "server · 2023-11-15 05:13|draftFixLimit|draftPrint|draftArchive|draftSend"));
         QCOMPARE(f.describe(QStringLiteral("PO-2")),
                  QStringLiteral("PO-2 · SUP-9|0 item · Tanpa batas persetujuan · Diarsipkan lokal, tidak dikirim · "
-                                "2023-11-14T22:13:21.000Z|draftPrint|draftArchivedIcon"));
+                                "2023-11-15 05:13|draftPrint|draftArchivedIcon"));
         QCOMPARE(f.describe(QStringLiteral("PO-1")),
                  QStringLiteral("PO-1 · SUP-1|1 item · Batas persetujuan Rp5000000 · Diterima server · "
-                                "2023-11-14T22:13:20.000Z|draftPrint|draftSentIcon"));
+                                "2023-11-15 05:13|draftPrint|draftSentIcon"));
     }
 
     void aPendingDraftIsSentOnlyWhileTheServerIsReachable()

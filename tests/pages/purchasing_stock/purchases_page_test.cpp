@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -59,6 +61,15 @@ struct PageFixture : PurchasingFixture {
     {
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {},
                           PurchaseCardDelegate::returnButtonRect(rowRect(row)).center());
+    }
+    QString returnToolTipOf(int row)
+    {
+        const QPoint at = PurchaseCardDelegate::returnButtonRect(rowRect(row)).center();
+        QHelpEvent help(QEvent::ToolTip, at, view()->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view()->viewport(), &help);
+        const QString text = QToolTip::text();
+        QToolTip::hideText();
+        return text;
     }
     bool shows(const QString& objectName) const
     {
@@ -130,6 +141,7 @@ private Q_SLOTS:
                                     QStringLiteral("purchaseOrderDesk"), QStringLiteral("localPurchaseOrderDrafts")})
             QCOMPARE(f.shows(name), orderTools);
         QCOMPARE(f.shows(QStringLiteral("purchaseSettings")), settings);
+        QCOMPARE(f.returnToolTipOf(0), QStringLiteral("Retur pembelian"));
         // A return button that is not allowed opens nothing.
         f.clickReturnOf(0);
         QCoreApplication::processEvents();

@@ -6,12 +6,15 @@
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace tessaly::testing {
@@ -201,6 +204,27 @@ private Q_SLOTS:
         QTest::keyClick(fixture.dialog.get(), Qt::Key_Escape);
         QCOMPARE(fixture.dialog->result(), int(QDialog::Rejected));
         QVERIFY(!fixture.dialog->choice());
+    }
+
+    void theChosenReportKeepsItsRadioCircle()
+    {
+        ExportDialogFixture fixture(false);
+        auto* list = fixture.child<QListView>(QStringLiteral("reportList"));
+        const QRect row = list->visualRect(list->currentIndex());
+        const QImage picture = list->viewport()->grab(row).toImage();
+        const QColor ground = picture.pixelColor(picture.width() - 2, picture.height() / 2);
+        int circle = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < std::min(28, picture.width()); ++x) {
+                const QColor shown = picture.pixelColor(x, y);
+                circle += std::abs(shown.red() - ground.red()) + std::abs(shown.green() - ground.green()) +
+                                      std::abs(shown.blue() - ground.blue()) >
+                                  90
+                              ? 1
+                              : 0;
+            }
+        }
+        QVERIFY2(circle > 20, qPrintable(QString::number(circle)));
     }
 
     void arrowsMoveInTheReportList()

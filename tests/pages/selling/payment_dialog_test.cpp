@@ -126,6 +126,16 @@ QStringList quickAmountTexts(const DialogFixture& f)
     return texts;
 }
 
+// The amount of the dialog's "Diskon" row.
+QString discountRowAmount(const DialogFixture& f)
+{
+    for (const QWidget* row : f.dialog->findChildren<QWidget*>(QStringLiteral("paymentRow"))) {
+        if (row->findChild<QLabel*>(QStringLiteral("paymentRowLabel"))->text() == QLatin1String("Diskon"))
+            return row->findChild<QLabel*>(QStringLiteral("paymentRowAmount"))->text();
+    }
+    return {};
+}
+
 }  // namespace
 
 class PaymentDialogTest : public QObject {
@@ -177,6 +187,9 @@ private Q_SLOTS:
         f.type(QStringLiteral("cashReceived"), QStringLiteral("Rp 70,000"));
         QVERIFY(!cashMessage->isVisibleTo(f.dialog));
         QVERIFY(f.confirmEnabled());
+        QCOMPARE(discountRowAmount(f), QStringLiteral("Rp0"));
+        f.type(QStringLiteral("discountAmount"), QStringLiteral("1.500"));
+        QCOMPARE(discountRowAmount(f), QStringLiteral("-Rp1.500"));
         f.type(QStringLiteral("discountAmount"), QStringLiteral("1.5oo"));
         QVERIFY(f.find<QLabel>(QStringLiteral("discountMessage"))->isVisibleTo(f.dialog));
         QVERIFY(!f.confirmEnabled());

@@ -10,6 +10,7 @@
 #include "support/await_task.h"
 #include "support/event_wait.h"
 #include "support/eventually.h"
+#include "support/shown_text.h"
 #include "support/test_registry.h"
 #include "ui/form_field.h"
 #include "ui/lists/empty_collection.h"
@@ -159,14 +160,16 @@ private Q_SLOTS:
         SellingFixture f;
         f.addProduct(QStringLiteral("A"), QStringLiteral("Gula Pasir"), 12000, 5, QStringLiteral("123"));
         f.addProduct(QStringLiteral("B"), QStringLiteral("Garam"), 4000, 5, QStringLiteral("456"),
-                     QStringLiteral("pcs"), QStringLiteral("Bumbu"));
+                     QStringLiteral("pcs"), QStringLiteral("Bumbu & Rempah"));
         f.openPage();
         auto* model = qobject_cast<PosProductModel*>(f.child<QListView>(QStringLiteral("posProducts"))->model());
         QTest::keyClicks(search(f), QStringLiteral("gula"));
         QCOMPARE(model->rowCount(), 1);
         QVERIFY(f.cartLines().isEmpty());
         search(f)->clear();
-        QTest::mouseClick(f.child<QPushButton>(QStringLiteral("posCategory_Bumbu")), Qt::LeftButton);
+        auto* chip = f.child<QPushButton>(QStringLiteral("posCategory_Bumbu & Rempah"));
+        QCOMPARE(shownText(chip->text()), QStringLiteral("Bumbu & Rempah"));
+        QTest::mouseClick(chip, Qt::LeftButton);
         QCOMPARE(model->rowCount(), 1);
         QCOMPARE(model->productAt(0).id, QStringLiteral("B"));
         QTest::keyClicks(search(f), QStringLiteral("gula"));

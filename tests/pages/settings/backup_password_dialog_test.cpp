@@ -4,6 +4,7 @@
 #include "support/event_wait.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
+#include "support/unnamed_icon_buttons.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -106,10 +107,14 @@ private Q_SLOTS:
         QCOMPARE(run.mismatch()->text(), QStringLiteral("Kata sandi belum sama"));
         run.field("backupPasswordRepeat")->setText(QStringLiteral("rahasia-toko"));
         QVERIFY(run.mismatch()->isHidden());
-        // The eye shows and hides both fields together.
-        run.dialog()->findChild<QToolButton*>(QStringLiteral("backupPasswordReveal"))->click();
+        // The eye shows and hides both fields together and names what it does.
+        auto* eye = run.dialog()->findChild<QToolButton*>(QStringLiteral("backupPasswordReveal"));
+        QCOMPARE(unnamedIconButtons(run.dialog()), QStringList());
+        QCOMPARE(eye->toolTip(), QStringLiteral("Tampilkan kata sandi"));
+        eye->click();
         QCOMPARE(run.field("backupPasswordField")->echoMode(), QLineEdit::Normal);
         QCOMPARE(run.field("backupPasswordRepeat")->echoMode(), QLineEdit::Normal);
+        QCOMPARE(eye->toolTip(), QStringLiteral("Sembunyikan kata sandi"));
     }
 
     void escapeCancelsAndAPressOutsideDoesNot()

@@ -51,9 +51,9 @@ private Q_SLOTS:
         QCOMPARE(run.labels(QStringLiteral("serviceRequestsDialog"), QStringLiteral("serviceRequestTitle")),
                  QStringList({"Judul R3", "Judul R2", "Judul R1"}));
         QCOMPARE(run.labels(QStringLiteral("serviceRequestsDialog"), QStringLiteral("serviceRequestSubtitle")).at(1),
-                 QStringLiteral("ACCOUNT_DELETION · Terkirim · 2025-03-02T08:00:00.000Z"));
+                 QStringLiteral("ACCOUNT_DELETION · Terkirim · 2025-03-02 15:00"));
         QCOMPARE(run.labels(QStringLiteral("serviceRequestsDialog"), QStringLiteral("serviceRequestSubtitle")).at(0),
-                 QStringLiteral("SUPPORT_TICKET · Tertunda — tersimpan lokal · 2025-03-03T08:00:00.000Z"));
+                 QStringLiteral("SUPPORT_TICKET · Tertunda — tersimpan lokal · 2025-03-03 15:00"));
         QDialog* dialog = run.f.shownDialog(QStringLiteral("serviceRequestsDialog"));
         QCOMPARE(dialog->findChildren<QToolButton*>(QStringLiteral("serviceRequestSend")).size(), 2);
         QVERIFY(!dialog->findChild<QWidget*>(QStringLiteral("serviceRequest_R2"))

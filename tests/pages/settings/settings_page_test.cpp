@@ -11,6 +11,7 @@
 #include "support/eventually.h"
 #include "support/held_sale.h"
 #include "support/test_registry.h"
+#include "support/unnamed_icon_buttons.h"
 #include "ui/elided_label.h"
 
 #include <QComboBox>
@@ -21,6 +22,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <nlohmann/json.hpp>
 
@@ -103,6 +105,14 @@ private Q_SLOTS:
                                  "notificationsButton", "guideButton", "servicesButton", "ticketButton",
                                  "accountDeletionButton", "localRequestsButton", "shiftButton", "updatesButton"})
             QVERIFY2(f.button(QLatin1String(name))->isEnabled(), name);
+    }
+
+    void everyPictureAndIconButtonNamesItself()
+    {
+        SettingsFixture f(QStringLiteral("admin"));
+        QCOMPARE(f.find<QToolButton>(QStringLiteral("companyLogo"))->toolTip(), QStringLiteral("Logo perusahaan"));
+        QCOMPARE(f.find<QToolButton>(QStringLiteral("qrisImage"))->toolTip(), QStringLiteral("QRIS perusahaan"));
+        QCOMPARE(unnamedIconButtons(f.page.get()), QStringList());
     }
 
     void anUpdateCheckHoldsBackItsButton()

@@ -1,0 +1,10 @@
+#include "ui/mnemonic.h"
+
+namespace tessaly {
+
+QString escapeMnemonic(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+}  // namespace tessaly
