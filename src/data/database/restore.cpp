@@ -175,12 +175,21 @@ void rollBack(LocalDatabase& database, const QString& livePath, const QString& k
 QCoro::Task<> prepareStagedCopy(LocalDatabase& database, QString stagedPath, DeviceRecord device, AuditFields audit)
 {
     auto opening = database.openOther(stagedPath);
-    const std::shared_ptr<Connection> staged = co_await std::move(opening);
+    std::shared_ptr<Connection> staged;
+    std::exception_ptr failure;
+    try {
+        staged = co_await std::move(opening);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        refuseMismatchedBackup(failure);
     auto writing = staged->run([device, audit](Connection& connection) {
         struct Closing {
             Connection& connection;
             ~Closing() { connection.close(); }
         } closing{connection};
+        requireCurrentLayout(connection);
         Transaction transaction(connection);
         writeDeviceRecord(connection, device);
         writeAudit(connection, audit);
