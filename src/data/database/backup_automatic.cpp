@@ -113,7 +113,7 @@ QCoro::Task<std::optional<QString>> backUpAutomatically(QCoro::Task<BackupSource
         failure = std::current_exception();
     }
     if (failure) {
-        QFile::remove(pending.partial);
+        discardFile(pending.partial);
         std::rethrow_exception(failure);
     }
     passStep(source.steps, QStringLiteral("copy-verified"));

@@ -152,9 +152,8 @@ QCoro::Task<QString> saveBackup(PendingBackup backup)
     auto saving = runOffThread([backup] {
         try {
             renameFile(backup.partial, backup.target);
-            syncFolder(QFileInfo(backup.target).absolutePath());
         } catch (const std::exception& error) {
-            QFile::remove(backup.partial);
+            discardFile(backup.partial);
             throw StateError(QStringLiteral("Backup konsisten gagal dibuat: ") + errorText(error));
         }
     });
@@ -178,7 +177,7 @@ QCoro::Task<PendingBackup> writePlainBackup(BackupSource source, QString folder,
     }
     if (failure) {
         if (!backup.partial.isEmpty())
-            QFile::remove(backup.partial);
+            discardFile(backup.partial);
         throw StateError(QStringLiteral("Backup konsisten gagal dibuat: ") + failureText(failure));
     }
     co_return backup;
@@ -210,7 +209,7 @@ QCoro::Task<PendingBackup> writeEncryptedBackup(BackupSource source, QString fol
         PacedFileWriter file(partial);
         sealBackupFile(copy, derived.key, derived.salt, createdAt,
                        [&file](QByteArrayView piece) { file.write(piece); });
-        QFile::remove(copy);
+        removeFileIfExists(copy);
         file.commit();
     });
     co_await std::move(sealing);

@@ -7,16 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringList>
 #include <QTemporaryDir>
-
-#include <filesystem>
-#include <system_error>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -34,12 +29,6 @@ const QString kPartialSuffix = QStringLiteral(".part");
 
 constexpr QFile::Permissions kOwnerFile = QFile::ReadOwner | QFile::WriteOwner;
 constexpr QFile::Permissions kOwnerFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-
-std::filesystem::path nativePath(const QString& path)
-{
-    const QByteArray utf8 = path.toUtf8();
-    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.constData()), utf8.size()));
-}
 
 bool syncFileToDisk(int descriptor)
 {
@@ -117,8 +106,10 @@ PacedFileWriter::PacedFileWriter(const QString& path) : m_file(path)
 
 PacedFileWriter::~PacedFileWriter()
 {
-    if (!m_committed)
-        m_file.remove();
+    if (!m_committed) {
+        m_file.close();
+        discardFile(m_file.fileName());
+    }
 }
 
 void PacedFileWriter::write(QByteArrayView bytes)
@@ -175,24 +166,6 @@ void copyFileReplacing(const QString& from, const QString& to)
     replaceFile(partial, to);
 }
 
-void makePrivateFolder(const QString& folder)
-{
-    // The missing folders, outermost first: each is made with the owner's rights alone.
-    QStringList missing;
-    for (QString at = QDir::cleanPath(QDir(folder).absolutePath()); !QFileInfo::exists(at);
-         at = QFileInfo(at).absolutePath()) {
-        missing.prepend(at);
-        if (QFileInfo(at).absolutePath() == at)
-            break;
-    }
-    for (const QString& path : missing) {
-        if (!QDir().mkdir(path, kOwnerFolder) && !QFileInfo(path).isDir())
-            throw StateError(QStringLiteral("Folder tidak dapat dibuat: ") + QDir::toNativeSeparators(folder));
-    }
-    if (!QFileInfo(folder).isDir())
-        throw StateError(QStringLiteral("Folder tidak dapat dibuat: ") + QDir::toNativeSeparators(folder));
-}
-
 void openPrivateFile(QFile& file)
 {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerFile))
@@ -206,46 +179,6 @@ void restrictToOwner(const QString& path)
     const QFileInfo file(path);
     if (file.exists())
         QFile::setPermissions(path, file.isDir() ? kOwnerFolder : kOwnerFile);
-}
-
-void syncFolder(const QString& folder)
-{
-#ifdef Q_OS_WIN
-    // Windows has no sync of a folder; NTFS journals a rename before it reports it done.
-    Q_UNUSED(folder);
-#else
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0)
-        throw StateError(QStringLiteral("Folder tidak dapat disinkronkan: ") + QDir::toNativeSeparators(folder));
-    const int synced = ::fsync(descriptor);
-    ::close(descriptor);
-    if (synced != 0)
-        throw StateError(QStringLiteral("Folder tidak dapat disinkronkan: ") + QDir::toNativeSeparators(folder));
-#endif
-}
-
-void replaceFile(const QString& from, const QString& to)
-{
-    std::error_code error;
-    std::filesystem::rename(nativePath(from), nativePath(to), error);
-    if (error)
-        throw StateError(QStringLiteral("File tidak dapat dipindahkan ke %1: %2")
-                             .arg(QDir::toNativeSeparators(to), QString::fromStdString(error.message())));
-    syncFolder(QFileInfo(to).absolutePath());
-}
-
-void removeFileIfExists(const QString& path)
-{
-    QFile file(path);
-    if (file.exists() && !file.remove())
-        failOn(QStringLiteral("File tidak dapat dihapus:"), path, file.errorString());
-}
-
-void renameFile(const QString& from, const QString& to)
-{
-    QFile file(from);
-    if (!file.rename(to))
-        failOn(QStringLiteral("File tidak dapat dipindahkan ke"), to, file.errorString());
 }
 
 }  // namespace tessaly

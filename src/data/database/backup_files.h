@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/timestamp.h"
+#include "data/database/durable_files.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -78,24 +79,13 @@ void flushFileToDisk(const QString& path);
 // a file of that name; a failure leaves nothing.
 void copyFileReplacing(const QString& from, const QString& to);
 // The database, its folders, the backups and the working copies hold every sale, customer and PIN hash: they are
-// made for the owner of the installation alone (files 0600, folders 0700), whatever the process's umask says.
+// made for the owner of the installation alone (files 0600, folders 0700), whatever the process's umask says (the
+// folders by makePrivateFolder).
 
-// Creates the folder and any missing parents for the owner alone; folders that exist keep their permissions.
-void makePrivateFolder(const QString& folder);
 // Opens the file for writing, emptied, created for the owner alone when missing; an existing file is narrowed to
 // the owner too.
 void openPrivateFile(QFile& file);
 // Takes every right but the owner's from an existing file or folder; a missing one is no error.
 void restrictToOwner(const QString& path);
-
-// Writes the folder's entries (renames, new and removed files) to the disk, so that a power cut cannot undo a
-// rename that later steps rely on.
-void syncFolder(const QString& folder);
-// Renames the file, replacing a file of the target name in one step, and syncs the folder.
-void replaceFile(const QString& from, const QString& to);
-
-// Fails with the file system's refusal; a missing file is no error.
-void removeFileIfExists(const QString& path);
-void renameFile(const QString& from, const QString& to);
 
 }  // namespace tessaly

@@ -61,7 +61,48 @@ bool supportedVersion(const QList<Row>& rows)
     throw StateError(QStringLiteral("File backup rusak: isi databasenya tidak utuh"));
 }
 
+const QString kNotABackup = QStringLiteral("File bukan backup Tessaly POS yang valid");
+
+QStringList columnsOf(Connection& connection, const QString& schemaName, const QString& table)
+{
+    QStringList columns;
+    for (const Row& row :
+         connection.query(QStringLiteral("SELECT name FROM pragma_table_info(?1, ?2)"), {table, schemaName}))
+        columns.append(row.text(QStringLiteral("name")));
+    return columns;
+}
+
 }  // namespace
+
+void requireCurrentLayout(Connection& connection)
+{
+    // The current layout is made in a database of its own in memory, beside the file, and read back column by column.
+    connection.execute(QStringLiteral("ATTACH DATABASE ':memory:' AS current_layout"));
+    struct Detaching {
+        Connection& connection;
+        ~Detaching() { connection.execute(QStringLiteral("DETACH DATABASE current_layout")); }
+    } detaching{connection};
+    for (const schema::TableLayout& table : schema::currentTables()) {
+        connection.executeScript(QStringLiteral("CREATE TABLE current_layout.%1 (%2)").arg(table.name, table.columns));
+        const QStringList present = columnsOf(connection, QStringLiteral("main"), table.name);
+        for (const QString& column : columnsOf(connection, QStringLiteral("current_layout"), table.name)) {
+            if (!present.contains(column))
+                throw StateError(kNotABackup);
+        }
+    }
+}
+
+void refuseMismatchedBackup(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SqliteError& error) {
+        if ((error.resultCode() & 0xff) != SQLITE_ERROR)
+            throw;
+        qWarning().noquote() << "Backup refused, its schema disagrees with its version:" << error.message();
+        throw StateError(kNotABackup);
+    }
+}
 
 void validateBackupDatabase(Connection& connection)
 {
@@ -71,7 +112,7 @@ void validateBackupDatabase(Connection& connection)
         const QStringList present = connection.tableColumns(required.table);
         for (const QString& column : required.columns) {
             if (!present.contains(column))
-                throw StateError(QStringLiteral("File bukan backup Tessaly POS yang valid"));
+                throw StateError(kNotABackup);
         }
     }
     if (!sqliteIntegrityCheckOk(connection.query(QStringLiteral("PRAGMA integrity_check"))))

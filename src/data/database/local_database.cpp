@@ -86,8 +86,7 @@ QString openableDatabaseFile(const PlatformServices& platform)
     if (QFileInfo::exists(path)) {
         restrictToOwner(path);
     } else {
-        QFile file(path);
-        openPrivateFile(file);
+        createPrivateFile(path);
     }
     restrictToOwner(QFileInfo(path).absolutePath());
     return path;

@@ -91,10 +91,8 @@ QCoro::Task<> deleteLocalState(LocalDatabase& database)
         passStep(steps, QStringLiteral("database-deleted"));
         removeDatabaseLogs(livePath);
         passStep(steps, QStringLiteral("logs-deleted"));
-        for (const QString& folder : folders) {
-            if (!QDir(folder).removeRecursively())
-                throw StateError(QStringLiteral("Folder tidak dapat dihapus: ") + QDir::toNativeSeparators(folder));
-        }
+        for (const QString& folder : folders)
+            removeFolder(folder);
     });
     co_await std::move(deleting);
 }

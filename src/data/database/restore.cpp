@@ -70,13 +70,6 @@ void removePartialBackups(const QString& folder)
     }
 }
 
-void emptyFolder(const QString& path)
-{
-    QDir folder(path);
-    if (folder.exists() && !folder.removeRecursively())
-        throw StateError(QStringLiteral("Folder tidak dapat dikosongkan: ") + QDir::toNativeSeparators(path));
-}
-
 // Data folders already cleared by this process, by their live database path.
 struct ClearedFolders {
     QMutex mutex;
@@ -182,12 +175,21 @@ void rollBack(LocalDatabase& database, const QString& livePath, const QString& k
 QCoro::Task<> prepareStagedCopy(LocalDatabase& database, QString stagedPath, DeviceRecord device, AuditFields audit)
 {
     auto opening = database.openOther(stagedPath);
-    const std::shared_ptr<Connection> staged = co_await std::move(opening);
+    std::shared_ptr<Connection> staged;
+    std::exception_ptr failure;
+    try {
+        staged = co_await std::move(opening);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        refuseMismatchedBackup(failure);
     auto writing = staged->run([device, audit](Connection& connection) {
         struct Closing {
             Connection& connection;
             ~Closing() { connection.close(); }
         } closing{connection};
+        requireCurrentLayout(connection);
         Transaction transaction(connection);
         writeDeviceRecord(connection, device);
         writeAudit(connection, audit);
@@ -324,13 +326,11 @@ void swapInStagedCopy(const QString& livePath, const QString& stagedPath, const 
     if (QFileInfo::exists(livePath)) {
         requireWholeFile(livePath);
         renameFile(livePath, keptPath);
-        syncFolder(folderOf(livePath));
         passStep(steps, QStringLiteral("live-kept-aside"));
     } else {
         removeDatabaseLogs(livePath);
     }
     renameFile(stagedPath, livePath);
-    syncFolder(folderOf(livePath));
     passStep(steps, QStringLiteral("restored-moved-in"));
 }
 
@@ -339,12 +339,10 @@ void putKeptFileBack(const QString& livePath, const QString& stagedPath, const Q
 {
     if (QFileInfo::exists(livePath)) {
         renameFile(livePath, stagedPath);
-        syncFolder(folderOf(livePath));
         passStep(steps, QStringLiteral("restored-moved-out"));
     }
     removeDatabaseLogs(livePath);
     renameFile(keptPath, livePath);
-    syncFolder(folderOf(livePath));
     passStep(steps, QStringLiteral("previous-moved-back"));
 }
 
@@ -356,13 +354,12 @@ void recoverDatabaseFolder(const PlatformServices& platform, const QString& live
         removeDatabaseLogs(livePath);
         if (const QString stamp = unfinishedSwapStamp(livePath); !stamp.isEmpty()) {
             renameFile(keptPathOf(livePath, stamp), livePath);
-            syncFolder(folderOf(livePath));
         }
     }
     if (cleared.paths.contains(livePath))
         return;
     removeStagedCopies(livePath);
-    emptyFolder(workingCopiesFolder(platform));
+    removeFolder(workingCopiesFolder(platform));
     removePartialBackups(automaticBackupFolder(platform));
     cleared.paths.insert(livePath);
 }

@@ -1,4 +1,5 @@
 #include "backup_test_fixture.h"
+#include "data/database/backup_envelope.h"
 #include "data/database/device_record.h"
 #include "database_test_support.h"
 #include "support/test_registry.h"
@@ -59,6 +60,27 @@ void addBlockersOfEveryKind(BackupFixture& fixture)
              "VALUES ('D-1', '{}', 'PENDING', 'x', 'USR-001')",
          })
         fixture.execute(QString::fromUtf8(sql));
+}
+
+// A database of the six tables with the required columns alone, at the given schema version.
+const QString kSixTablesOnly = QStringLiteral(
+    "CREATE TABLE products (id TEXT, name TEXT, price INTEGER);"
+    "CREATE TABLE settings (key TEXT, value TEXT);"
+    "CREATE TABLE sales_history (id TEXT, occurred_at TEXT, branch_id TEXT, cashier_id TEXT, total INTEGER, "
+    "item_count INTEGER, payment_method TEXT);"
+    "CREATE TABLE cashiers (id TEXT, name TEXT, pin TEXT, role TEXT);"
+    "CREATE TABLE branches (id TEXT, name TEXT);"
+    "CREATE TABLE sync_queue (transaction_id TEXT, payload TEXT, status TEXT);"
+    "PRAGMA user_version = %1;");
+
+// The plain file sealed into an encrypted backup at encryptedPath.
+void sealInto(const QString& plainPath, const QString& encryptedPath)
+{
+    const QByteArray salt = randomSalt();
+    QFile envelope(encryptedPath);
+    QVERIFY(envelope.open(QIODevice::WriteOnly));
+    sealBackupFile(plainPath, backupKey(kPassword, salt), salt, QStringLiteral("2023-11-14T22:13:20.000Z"),
+                   [&envelope](QByteArrayView piece) { envelope.write(piece.data(), piece.size()); });
 }
 
 }  // namespace
@@ -187,6 +209,48 @@ private Q_SLOTS:
         QCOMPARE(failureOf(fixture.store.restoreFrom(backup, kActor, kBranch)),
                  QStringLiteral("Versi backup Tessaly POS tidak didukung"));
         QVERIFY(restoreLeftovers(fixture).isEmpty());
+        QVERIFY(hasProduct(fixture, QStringLiteral("P-HIDUP")));
+    }
+
+    // A backup that passes the first checks but lacks tables or columns of its version is refused in words, before
+    // the live file is touched.
+    void backupLackingTablesIsRefusedInWords_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<bool>("encrypted");
+        QTest::addColumn<QString>("extraSql");
+        QTest::newRow("current version") << 37 << false << QString();
+        QTest::newRow("current version, encrypted") << 37 << true << QString();
+        QTest::newRow("current version, outbox complete")
+            << 37 << false
+            << "ALTER TABLE sync_queue ADD COLUMN endpoint TEXT; ALTER TABLE sync_queue ADD COLUMN method TEXT; "
+               "ALTER TABLE sync_queue ADD COLUMN attempts INTEGER; ALTER TABLE sync_queue ADD COLUMN created_at TEXT; "
+               "ALTER TABLE sync_queue ADD COLUMN last_error TEXT;";
+        QTest::newRow("oldest version") << 4 << false << QString();
+        QTest::newRow("oldest version, encrypted") << 4 << true << QString();
+    }
+
+    void backupLackingTablesIsRefusedInWords()
+    {
+        QFETCH(int, version);
+        QFETCH(bool, encrypted);
+        QFETCH(QString, extraSql);
+        BackupFixture fixture;
+        fixture.clearBlockers();
+        addProduct(fixture, QStringLiteral("P-HIDUP"));
+        const QString plain = fixture.pathOf(QStringLiteral("enam-tabel.db"));
+        writeDatabaseFile(plain, kSixTablesOnly.arg(version) + extraSql);
+        const QString backup = encrypted ? fixture.pathOf(QStringLiteral("enam-tabel.tslybak")) : plain;
+        if (encrypted)
+            sealInto(plain, backup);
+        const QStringList before = fixture.databaseFolderEntries();
+
+        const QString failure =
+            encrypted ? failureOf(fixture.store.restoreEncryptedBackup(backup, kPassword, kActor, kBranch))
+                      : failureOf(fixture.store.restoreFrom(backup, kActor, kBranch));
+        QCOMPARE(failure, QStringLiteral("File bukan backup Tessaly POS yang valid"));
+        QCOMPARE(fixture.databaseFolderEntries(), before);
+        QVERIFY(fixture.temporaryEntries().isEmpty());
         QVERIFY(hasProduct(fixture, QStringLiteral("P-HIDUP")));
     }
 
