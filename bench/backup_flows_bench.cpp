@@ -16,6 +16,7 @@
 #include "data/sync/cloud_session.h"
 #include "pages/settings/backup_actions.h"
 #include "pages/settings/recovery_reset.h"
+#include "shared_fixture.h"
 #include "shop_file.h"
 #include "support/fake_central_server.h"
 #include "ui_thread_watch.h"
@@ -163,8 +164,7 @@ struct FlowShop {
 
 FlowShop& flowShop()
 {
-    static FlowShop shop;
-    return shop;
+    return sharedFixture<FlowShop>();
 }
 
 QCoro::Task<> markEnded(QCoro::Task<> task, bool* ended)

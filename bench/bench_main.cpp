@@ -1,3 +1,5 @@
+#include "shared_fixture.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@ int main(int argc, char* argv[])
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
+    tessaly::bench::endSharedFixtures();
     benchmark::Shutdown();
     return 0;
 }
