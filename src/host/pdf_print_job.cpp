@@ -5,6 +5,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -69,6 +70,13 @@ bool PdfPrintJob::print(QPrinter& printer)
         }
     }
     return painter.end() && printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
+bool PdfPrintJob::save(const QString& path) const
+{
+    QSaveFile file(path);
+    const QByteArray& bytes = m_buffer.data();
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 void PdfPrintJob::drawPage(QPainter& painter, QPrinter& printer, int page)

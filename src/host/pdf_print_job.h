@@ -18,13 +18,14 @@ public:
     bool isReadable() const;
     int pageCount() const;
 
-    // Paper of the size of the document's first page, printed to its edges. Done before any print dialog, so
-    // the user sees the document's paper and can change it.
+    // Paper of the size and orientation of the document's first page, printed to its edges.
     void preparePrinter(QPrinter& printer) const;
 
     // Prints the pages the printer's range selects (all when none), as many times as the printer's copy count
     // unless the printer makes the copies itself. False when the document is unreadable or the printer refuses.
     bool print(QPrinter& printer);
+    // Writes the document itself, text and all, as a PDF file. False when it cannot be written.
+    bool save(const QString& path) const;
 
 private:
     void drawPage(QPainter& painter, QPrinter& printer, int page);

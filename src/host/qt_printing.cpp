@@ -68,6 +68,12 @@ QCoro::Task<bool> QtPrinting::printWithDialog(const QByteArray& pdf, const QStri
     dialog->deleteLater();
     if (result != QDialog::Accepted)
         co_return false;
+    // Accepting, the dialog puts the paper of its page setup (Letter unless the user chose one) on the printer; a
+    // receipt roll or an order sheet keeps the paper it was made for.
+    job.preparePrinter(printer);
+    // Drawn on a PDF, the pages would be pictures of themselves: the document is already what is asked for.
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        co_return job.save(printer.outputFileName());
     co_return co_await printOffThread(job, printer);
 }
 

@@ -60,18 +60,28 @@ private:
         if (m_waiting.isEmpty())
             return;
         const Notice notice = m_waiting.takeFirst();
-        auto* bar = new QLabel(notice.text, m_window);
+        // A window of its own, above the window's dialogs, which are windows too: a notice raised while one is
+        // open must not hide behind it. It never takes the focus or a click from what is under it.
+        auto* layer = new QWidget(m_window, Qt::ToolTip | Qt::FramelessWindowHint);
+        layer->setAttribute(Qt::WA_ShowWithoutActivating);
+        layer->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layer->setAttribute(Qt::WA_TranslucentBackground);
+        auto* bar = new QLabel(notice.text, layer);
         bar->setObjectName(QStringLiteral("snackBar"));
-        bar->setWordWrap(true);
         bar->setMaximumWidth(qMin(560, m_window->width() - 32));
-        bar->adjustSize();
-        bar->move((m_window->width() - bar->width()) / 2, m_window->height() - bar->height() - 24);
-        bar->show();
-        bar->raise();
+        bar->ensurePolished();  // the style sheet's padding counts in its size
+        // One line as long as the text, up to the widest a notice gets, then more lines.
+        const int width = qMin(bar->maximumWidth(), bar->sizeHint().width());
+        bar->setWordWrap(true);
+        bar->resize(width, bar->heightForWidth(width));
+        layer->resize(bar->size());
+        layer->move(m_window->mapToGlobal(
+            QPoint((m_window->width() - bar->width()) / 2, m_window->height() - bar->height() - 24)));
+        layer->show();
         m_shown = bar;
-        QTimer::singleShot(notice.duration, bar, [this, bar] {
-            bar->hide();
-            bar->deleteLater();
+        QTimer::singleShot(notice.duration, layer, [this, layer] {
+            layer->hide();
+            layer->deleteLater();
             m_shown = nullptr;
             showNext();
         });

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QLineEdit>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfSelection>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -44,14 +46,35 @@ QPdfDocument::Status loadFile(QPdfDocument& document, const QString& path)
     return document.status();
 }
 
-// Rejects the first print dialog that shows.
-void rejectPrintDialogWhenShown()
+// A document of one page of the given size in millimetres, with a line of text on it.
+QByteArray textPdf(QSizeF millimetres, const QString& text)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(millimetres, QPageSize::Millimeter));
+    writer.setPageMargins(QMarginsF());
+    writer.setResolution(72);
+    QPainter painter(&writer);
+    painter.drawText(QPointF(10, 30), text);
+    painter.end();
+    return bytes;
+}
+
+// Answers the first print dialog that shows: cancels it, or prints to the given PDF file.
+void answerPrintDialogWhenShown(const QString& pdfFile = QString())
 {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, pdfFile] {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (auto* dialog = qobject_cast<QPrintDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
-                dialog->reject();
+                if (pdfFile.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    dialog->findChild<QLineEdit*>(QStringLiteral("filename"))->setText(pdfFile);
+                    dialog->accept();
+                }
                 poll->deleteLater();
                 return;
             }
@@ -129,8 +152,33 @@ private Q_SLOTS:
     void cancelledDialogPrintsNothing()
     {
         QtPrinting printing;
-        rejectPrintDialogWhenShown();
+        answerPrintDialogWhenShown();
         QVERIFY(!testing::awaitTask(printing.printWithDialog(receiptPdf(2), QStringLiteral("struk"))));
+    }
+
+    void aPdfFromTheDialogIsTheDocumentOnItsOwnPaper_data()
+    {
+        QTest::addColumn<QSizeF>("millimetres");
+        QTest::newRow("80 mm roll") << QSizeF(80, 200);
+        QTest::newRow("landscape order") << QSizeF(297, 210);
+    }
+    void aPdfFromTheDialogIsTheDocumentOnItsOwnPaper()
+    {
+        QFETCH(QSizeF, millimetres);
+        QTemporaryDir folder;
+        const QString output = folder.filePath(QStringLiteral("dicetak.pdf"));
+        QtPrinting printing;
+        answerPrintDialogWhenShown(output);
+        QVERIFY(testing::awaitTask(printing.printWithDialog(textPdf(millimetres, QStringLiteral("PO-0001 Kopi Bubuk")),
+                                                            QStringLiteral("PO"))));
+
+        QPdfDocument printed;
+        QCOMPARE(loadFile(printed, output), QPdfDocument::Status::Ready);
+        const QSizeF points = printed.pagePointSize(0);
+        QVERIFY2(qAbs(points.width() - millimetres.width() / 25.4 * 72) < 1.5,
+                 qPrintable(QString::number(points.width())));
+        QVERIFY(qAbs(points.height() - millimetres.height() / 25.4 * 72) < 1.5);
+        QCOMPARE(printed.getAllText(0).text().trimmed(), QStringLiteral("PO-0001 Kopi Bubuk"));
     }
 };
 

@@ -30,13 +30,15 @@ void DialogWindow::clickOutside(QDialog* dialog)
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
 }
 
-void DialogWindow::saveScreenshot(QDialog* dialog, const QString& name)
+void DialogWindow::saveScreenshot(QDialog* dialog, const QString& name, QWidget* above)
 {
     // Lays out what changed since the last pass (a button's new text) without running other queued work.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QPixmap picture = m_window.grab();
     QPainter painter(&picture);
     painter.drawPixmap(0, 0, dialog->grab());
+    if (above)
+        painter.drawPixmap(m_window.mapFromGlobal(above->pos()), above->grab());
     painter.end();
     QDir folder(QCoreApplication::applicationDirPath());
     folder.mkpath(QStringLiteral("screenshots"));

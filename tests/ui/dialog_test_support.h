@@ -19,8 +19,9 @@ public:
     QPushButton* button(const QString& name);
     // A left click on the dimmed backdrop, outside the dialog's card.
     void clickOutside(QDialog* dialog);
-    // Saves the window with the dialog over it as <build>/screenshots/<name>.png.
-    void saveScreenshot(QDialog* dialog, const QString& name);
+    // Saves the window with the dialog over it, and a window over both where given, as
+    // <build>/screenshots/<name>.png.
+    void saveScreenshot(QDialog* dialog, const QString& name, QWidget* above = nullptr);
 
 private:
     QWidget m_window;

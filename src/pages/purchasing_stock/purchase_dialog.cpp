@@ -49,11 +49,11 @@ namespace {
 constexpr int kSuppliersPageNumber = 5;
 constexpr int kPurchaseDialogContentWidth = 720;
 constexpr int kNarrowWidth = 600;
-constexpr int kLinesHeight = 240;
+// The least height of the scrolling content, on the shortest windows.
+constexpr int kLeastContentHeight = 240;
 constexpr int kThumbnail = 58;
-constexpr double kHeightShare = 0.62;
-// What the title and the buttons take of the dialog's height.
-constexpr int kDialogChrome = 150;
+// What the backdrop's margins, the card's padding, the title and the buttons take of the window's height.
+constexpr int kDialogChrome = 200;
 constexpr int kDaysToArrival = 7;
 constexpr int kDaysToDue = 30;
 constexpr int kLongestPickedDays = 730;
@@ -221,18 +221,13 @@ PurchaseForm::PurchaseForm(Workspace& workspace, ShellActions& actions, SellingD
     layout->addWidget(m_productField);
     layout->addWidget(buildEntry());
 
+    // The lines take the room they need; the dialog's one scroll bar moves them with the rest.
     auto* lines = new QWidget;
     lines->setObjectName(QStringLiteral("purchaseLines"));
     m_lineList = new QVBoxLayout(lines);
     m_lineList->setContentsMargins(0, 0, 0, 0);
     m_lineList->setSpacing(theme::kGrid);
-    auto* linesScroll = new QScrollArea;
-    linesScroll->setObjectName(QStringLiteral("purchaseLinesScroll"));
-    linesScroll->setWidget(lines);
-    linesScroll->setWidgetResizable(true);
-    linesScroll->setFrameShape(QFrame::NoFrame);
-    linesScroll->setMaximumHeight(kLinesHeight);
-    layout->addWidget(linesScroll);
+    layout->addWidget(lines);
 
     QWidget* totalRow = paymentRow(m_order ? QStringLiteral("Total Purchase Order") : QStringLiteral("Total Pembelian"),
                                    formatRupiah(0), true);
@@ -680,7 +675,7 @@ QCoro::Task<> runPurchaseDialog(Workspace& workspace, ShellActions& actions, QWi
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(form);
-    scroll->setFixedHeight(std::max(kLinesHeight, int(window->height() * kHeightShare) - kDialogChrome));
+    scroll->setFixedHeight(std::max(kLeastContentHeight, window->height() - kDialogChrome));
     dialog->content()->addWidget(scroll);
 
     const QPointer<Workspace> alive(&workspace);

@@ -5,6 +5,7 @@
 #include "ui/theme/theme.h"
 
 #include <QCompleter>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QStringListModel>
@@ -43,24 +44,36 @@ SuggestionField::SuggestionField(const QString& objectName, const QString& capti
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setPopup(m_list);
     m_completer->setWidget(m_line);
+    // Installed after the completer's own filter, so asked before it: the open list sends keys to itself.
+    m_list->installEventFilter(this);
+    m_line->installEventFilter(this);
 
     connect(m_line, &QLineEdit::textEdited, this, [this](const QString& text) {
-        m_chosenFromList = false;
+        m_pickedSinceEdit = false;
         Q_EMIT edited();
         showSuggestions(text);
     });
-    connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
-        m_chosenFromList = true;
-        pick(m_shown.value(index.row(), -1));
-    });
-    // Enter without a highlighted suggestion takes the first one; the completer passes on the Enter that chose one.
+    connect(m_completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            [this](const QModelIndex& index) { pick(m_shown.value(index.row(), -1)); });
     connect(m_line, &QLineEdit::returnPressed, this, [this] {
-        if (std::exchange(m_chosenFromList, false))
+        if (m_pickedSinceEdit)
             return;
         const QList<qsizetype> first = m_suggestions.firstMatches(m_line->text());
         if (!first.isEmpty())
             pick(first.first());
     });
+}
+
+bool SuggestionField::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_list->isVisible()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            pickHighlightedOrFirst();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SuggestionField::setText(const QString& text)
@@ -83,10 +96,17 @@ void SuggestionField::showSuggestions(const QString& text)
     m_completer->complete(QRect(0, 0, m_line->width(), m_line->height()));
 }
 
+void SuggestionField::pickHighlightedOrFirst()
+{
+    const QModelIndex highlighted = m_list->currentIndex();
+    pick(m_shown.value(highlighted.isValid() ? highlighted.row() : 0, -1));
+}
+
 void SuggestionField::pick(qsizetype position)
 {
     if (position < 0)
         return;
+    m_pickedSinceEdit = true;
     m_list->hide();
     m_line->setText(m_nameOf(position));
     Q_EMIT picked(position);

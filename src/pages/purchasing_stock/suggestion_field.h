@@ -16,7 +16,8 @@ namespace tessaly {
 // A search field of the purchase dialog with its caption: typing offers the first matches of the suggestions under
 // the field, each by its name. Choosing one (a click, or Enter, which takes the highlighted or else the first
 // suggestion) writes its name into the field and reports its position; every edit of the text reports that the
-// choice is dropped.
+// choice is dropped. Enter on the open list only chooses: the dialog around the field never sees it. Enter with the
+// list closed chooses the first suggestion when nothing was chosen since the last edit, and goes on to the dialog.
 class SuggestionField final : public QWidget {
     Q_OBJECT
 
@@ -33,6 +34,9 @@ Q_SIGNALS:
     void picked(qsizetype position);
     void edited();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     SearchSuggestions m_suggestions;
     std::function<QString(qsizetype)> m_nameOf;
@@ -41,10 +45,10 @@ private:
     QStringListModel* m_names;
     QCompleter* m_completer;
     QList<qsizetype> m_shown;
-    // A suggestion of the list was chosen since the last edit.
-    bool m_chosenFromList = false;
+    bool m_pickedSinceEdit = false;
 
     void showSuggestions(const QString& text);
+    void pickHighlightedOrFirst();
     void pick(qsizetype position);
 };
 

@@ -8,6 +8,7 @@
 #include "pages/commercial/commercial_cards.h"
 #include "pages/commercial/commercial_management_page.h"
 #include "pages/commercial/promotions_tab.h"
+#include "pages/purchasing_stock/suggestion_field.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
@@ -196,6 +197,24 @@ private Q_SLOTS:
         const QList<FakeRequest> posted = f.postsTo(kPromotionsPath);
         QCOMPARE(posted.size(), 1);
         QCOMPARE(jsonText(posted.first().bodyJson()["name"]), QStringLiteral("Diskon Gajian"));
+    }
+
+    void enterOnTheProductSuggestionsOnlyPicks()
+    {
+        CommercialFixture f;
+        PromotionsTab* tab = openPromotions(f);
+        QTest::mouseClick(tab->addButton(), Qt::LeftButton);
+        QDialog* editor = f.dialog(QStringLiteral("promotionEditor"));
+        f.type(editor, QStringLiteral("promotionName"), QStringLiteral("Gratis Susu"));
+        editor->findChild<QComboBox*>(QStringLiteral("promotionType"))->setCurrentIndex(2);
+        auto* product = editor->findChild<QLineEdit*>(QStringLiteral("promotionProductInput"));
+        product->setFocus();
+        QTest::keyClicks(product, QStringLiteral("susu"));
+        QVERIFY(editor->findChild<SuggestionField*>(QStringLiteral("promotionProduct"))->suggestionList()->isVisible());
+        QTest::keyClick(product, Qt::Key_Return);
+        QCOMPARE(product->text(), QStringLiteral("Susu UHT"));
+        QVERIFY(editor->isVisible());
+        QVERIFY(f.postsTo(kPromotionsPath).isEmpty());
     }
 
     void theStateTextFollowsTheSwitchAndThePeriod_data()

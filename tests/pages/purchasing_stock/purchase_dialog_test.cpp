@@ -1,6 +1,7 @@
 #include "pages/purchasing_stock/purchase_dialog.h"
 #include "core/app_locale.h"
 #include "core/async.h"
+#include "pages/purchasing_stock/suggestion_field.h"
 #include "pages/selling/date_picker_dialog.h"
 #include "purchasing_fixture.h"
 #include "support/eventually.h"
@@ -253,6 +254,71 @@ private Q_SLOTS:
         EVENTUALLY_VERIFY(*f.done);
         QCOMPARE(f.storedPurchases(), 0);
         QCOMPARE(f.shell->reloads, 0);
+    }
+
+    void enterOnOpenSuggestionsOnlyPicks_data()
+    {
+        QTest::addColumn<bool>("toTheList");
+        QTest::newRow("Enter in the field") << false;
+        QTest::newRow("Enter on the list, as the keyboard sends it") << true;
+    }
+    void enterOnOpenSuggestionsOnlyPicks()
+    {
+        QFETCH(bool, toTheList);
+        DialogFixture f;
+        f.open();
+        EVENTUALLY_VERIFY(f.shown());
+        f.chooseSupplier(QStringLiteral("CV"));
+        f.scan(QStringLiteral("8991"));
+        QVERIFY(f.saveButton()->isEnabled());
+        f.saveButton()->setDefault(true);  // were Enter to reach the dialog, it would receive the goods
+
+        QLineEdit* product = f.child(QStringLiteral("purchaseProductInput"));
+        product->setFocus();
+        product->clear();
+        QTest::keyClicks(product, QStringLiteral("a"));
+        QWidget* suggestions = f.child<SuggestionField>(QStringLiteral("purchaseProduct"))->suggestionList();
+        QVERIFY(suggestions->isVisible());
+        QTest::keyClick(toTheList ? suggestions : product, Qt::Key_Down);
+        QTest::keyClick(toTheList ? suggestions : product, Qt::Key_Return);
+        QCOMPARE(product->text(), QStringLiteral("Gula Pasir"));
+        QCOMPARE(f.input(QStringLiteral("purchaseCost"))->text(), "500");
+        QVERIFY(!suggestions->isVisible());
+        QVERIFY(f.shown());
+        QCOMPARE(f.storedPurchases(), 0);
+    }
+
+    void threeLinesShowWithoutScrollingOnA1366By768Screen_data()
+    {
+        QTest::addColumn<bool>("order");
+        QTest::newRow("purchase") << false;
+        QTest::newRow("order") << true;
+    }
+    void threeLinesShowWithoutScrollingOnA1366By768Screen()
+    {
+        QFETCH(bool, order);
+        DialogFixture f;
+        f.window.resize(1366, 768);
+        f.open(order ? PurchaseDialogUse::PurchaseOrder : PurchaseDialogUse::DirectPurchase);
+        EVENTUALLY_VERIFY(f.shown());
+        f.chooseSupplier(QStringLiteral("CV"));
+        QLineEdit* product = f.child(QStringLiteral("purchaseProductInput"));
+        for (const QString& typed : {QStringLiteral("kopi"), QStringLiteral("gula"), QStringLiteral("teh")}) {
+            product->clear();
+            QTest::keyClicks(product, typed);
+            QTest::keyClick(product, Qt::Key_Return);
+            QTest::mouseClick(f.child<QPushButton>(QStringLiteral("purchaseAddLine")), Qt::LeftButton);
+        }
+        // The new lines show and are laid out by posted events.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+        const QList<QWidget*> lines = f.shown()->findChildren<QWidget*>(QStringLiteral("purchaseLine"));
+        QCOMPARE(lines.size(), 3);
+        for (QWidget* line : lines)
+            QCOMPARE(line->visibleRegion().boundingRect(), line->rect());
+        f.saveScreenshot(order ? QStringLiteral("order-dialog-three-lines-1366x768")
+                               : QStringLiteral("purchase-dialog-three-lines-1366x768"));
     }
 
     void aDirectPurchaseIsStoredWithItsPaymentStatus_data()
