@@ -9,8 +9,9 @@ namespace tessaly {
 
 // A chosen CSV or XLSX file is read whole; larger files are refused before reading.
 inline constexpr qint64 kMaxImportFileBytes = 64LL * 1024 * 1024;
-// The inflated size of each workbook part the reader opens: the workbook and its relationships are small index
-// parts; the shared strings and the sheet hold the data.
+// The inflated size of each workbook part the reader opens, counted as it inflates: the workbook and its
+// relationships are small index parts, held whole; the shared strings and the sheet hold the data and are read as
+// they inflate.
 inline constexpr qint64 kMaxWorkbookIndexPartBytes = 4LL * 1024 * 1024;
 inline constexpr qint64 kMaxSharedStringsBytes = 128LL * 1024 * 1024;
 inline constexpr qint64 kMaxSheetBytes = 256LL * 1024 * 1024;
@@ -24,6 +25,9 @@ inline constexpr qint64 kMaxImportCells = 5'000'000;
 // grid's columns; the sheet no more than its values, a header and blank cells allowed for twice over); a CSV's lines
 // (blank ones too) and the fields of one line, as a sheet's grid bounds them.
 inline constexpr qint64 kMaxSharedStrings = kMaxImportCells;
+// The shared strings' texts as held, in UTF-8; and Excel's own bound on the text of one cell.
+inline constexpr qint64 kMaxSharedStringsTextBytes = 64LL * 1024 * 1024;
+inline constexpr qsizetype kMaxCellCharacters = 32767;
 inline constexpr qint64 kMaxSheetCells = 2 * kMaxImportCells;
 inline constexpr qint64 kMaxCsvLines = kMaxSheetRows;
 inline constexpr qint64 kMaxCsvFields = kMaxSheetColumns;

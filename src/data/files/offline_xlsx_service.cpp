@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QIODevice>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -56,7 +57,8 @@ void throwIfBroken(const QXmlStreamReader& reader)
 }
 
 // The text and CDATA inside the element the reader stands on, at any depth, leaving the reader on its end. Nested
-// elements are counted, not followed by recursion, however deep a file nests them.
+// elements are counted, not followed by recursion, however deep a file nests them. No cell of a workbook holds more
+// than Excel's 32,767 characters: a longer text is refused as it grows.
 QString innerText(QXmlStreamReader& reader)
 {
     QString text;
@@ -72,6 +74,8 @@ QString innerText(QXmlStreamReader& reader)
             case QXmlStreamReader::Characters:
             case QXmlStreamReader::EntityReference:
                 text += reader.text();
+                if (text.size() > kMaxCellCharacters)
+                    throw FormatError(QStringLiteral("Sel Excel berisi lebih dari 32.767 karakter; file ditolak"));
                 break;
             default:
                 break;
@@ -80,16 +84,19 @@ QString innerText(QXmlStreamReader& reader)
     return text;
 }
 
-// The texts of the shared-strings part held as one text and where each ends, so that a part of many short items
-// costs a few bytes per item.
+// The texts of the shared-strings part held as one UTF-8 text and where each ends, so that a part of many short items
+// costs a few bytes per item; both are counted as they grow.
 class SharedStrings {
 public:
     void append(const QString& text)
     {
         if (m_ends.size() >= kMaxSharedStrings)
             throw FormatError(QStringLiteral("File Excel berisi lebih dari 5.000.000 teks bersama; file ditolak"));
-        m_text += text;
-        m_ends.append(m_text.size());
+        const QByteArray utf8 = text.toUtf8();
+        if (m_text.size() + utf8.size() > kMaxSharedStringsTextBytes)
+            throw FormatError(QStringLiteral("Teks bersama file Excel melebihi batas 64 MB; file ditolak"));
+        m_text += utf8;
+        m_ends.append(quint32(m_text.size()));
     }
 
     qsizetype size() const { return m_ends.size(); }
@@ -97,12 +104,12 @@ public:
     QString at(qsizetype index) const
     {
         const qsizetype start = index == 0 ? 0 : m_ends[index - 1];
-        return m_text.sliced(start, m_ends[index] - start);
+        return QString::fromUtf8(m_text.sliced(start, m_ends[index] - start));
     }
 
 private:
-    QString m_text;
-    QList<qsizetype> m_ends;
+    QByteArray m_text;
+    QList<quint32> m_ends;
 };
 
 struct SheetReference {
@@ -163,10 +170,10 @@ QString sheetPartName(QString target)
     return OfflineXlsxService::normalizePath(target);
 }
 
-SharedStrings sharedStrings(const QByteArray& part)
+SharedStrings sharedStrings(QIODevice& part)
 {
     SharedStrings strings;
-    QXmlStreamReader reader(part);
+    QXmlStreamReader reader(&part);
     while (!reader.atEnd()) {
         if (reader.readNext() != QXmlStreamReader::StartElement || reader.qualifiedName() != QLatin1String("si"))
             continue;
@@ -194,9 +201,9 @@ class SheetRows {
 public:
     explicit SheetRows(const SharedStrings& shared) : m_shared(shared) {}
 
-    void read(const QByteArray& sheet)
+    void read(QIODevice& sheet)
     {
-        QXmlStreamReader reader(sheet);
+        QXmlStreamReader reader(&sheet);
         while (!reader.atEnd()) {
             if (reader.readNext() == QXmlStreamReader::StartElement && reader.qualifiedName() == QLatin1String("row"))
                 take(rowCells(reader));
@@ -335,12 +342,13 @@ QList<Row> OfflineXlsxService::readRows(const QByteArray& bytes) const
     if (!package.contains(sheetPart))
         throw FormatError(QStringLiteral("Isi sheet Excel tidak ditemukan"));
 
-    const SharedStrings shared =
-        package.contains(kSharedStringsPart)
-            ? sharedStrings(package.read(kSharedStringsPart, kMaxSharedStringsBytes, kTooLarge))
-            : SharedStrings();
+    // The two data parts are read as they inflate, never held whole.
+    SharedStrings shared;
+    if (package.contains(kSharedStringsPart))
+        package.stream(kSharedStringsPart, kMaxSharedStringsBytes, kTooLarge,
+                       [&shared](QIODevice& part) { shared = sharedStrings(part); });
     SheetRows rows(shared);
-    rows.read(package.read(sheetPart, kMaxSheetBytes, kTooLarge));
+    package.stream(sheetPart, kMaxSheetBytes, kTooLarge, [&rows](QIODevice& part) { rows.read(part); });
     return rows.rows();
 }
 

@@ -4,10 +4,14 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QIODevice>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
+#include <utility>
 
 namespace tessaly {
 
@@ -114,31 +118,77 @@ bool ZipReader::contains(const QString& name) const
     return m_state->entries.contains(name);
 }
 
-QByteArray ZipReader::read(const QString& name, qint64 maxBytes, const QString& tooLargeMessage) const
-{
-    const zip_uint64_t index = m_state->entries.value(name);
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(m_state->archive, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) &&
-        stat.size > zip_uint64_t(maxBytes))
-        throw FormatError(tooLargeMessage);
+namespace {
 
-    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(m_state->archive, index, 0));
+// One entry, inflated a piece at a time as the reader asks, its inflated bytes counted.
+class EntryDevice : public QIODevice {
+public:
+    EntryDevice(zip_file_t* file, qint64 maxBytes) : m_file(file), m_maxBytes(maxBytes) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return true; }
+    bool tooLarge() const { return m_tooLarge; }
+    // The zip library's refusal of the entry, when it gave one.
+    const std::optional<std::pair<int, QString>>& damage() const { return m_damage; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (m_tooLarge || m_damage)
+            return -1;
+        // One byte past the cap is asked for, so that an entry of exactly the cap's size passes.
+        const qint64 wanted = std::min(maxSize, m_maxBytes + 1 - m_inflated);
+        const zip_int64_t got = zip_fread(m_file.get(), data, zip_uint64_t(wanted));
+        if (got < 0) {
+            zip_error_t* error = zip_file_get_error(m_file.get());
+            m_damage = std::pair{zip_error_code_zip(error), zipErrorText(error)};
+            return -1;
+        }
+        m_inflated += got;
+        if (m_inflated > m_maxBytes) {
+            m_tooLarge = true;
+            return -1;
+        }
+        return got;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::unique_ptr<zip_file_t, FileCloser> m_file;
+    qint64 m_maxBytes;
+    qint64 m_inflated = 0;
+    bool m_tooLarge = false;
+    std::optional<std::pair<int, QString>> m_damage;
+};
+
+}  // namespace
+
+void ZipReader::stream(const QString& name, qint64 maxBytes, const QString& tooLargeMessage,
+                       const std::function<void(QIODevice&)>& consume) const
+{
+    zip_file_t* file = zip_fopen_index(m_state->archive, m_state->entries.value(name), 0);
     if (!file)
         refuseUnreadable(zip_get_error(m_state->archive));
-    // The declared size may lie: the inflated bytes are counted as they come.
-    QByteArray content;
-    char chunk[64 * 1024];
-    for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
-        if (got < 0)
-            refuseUnreadable(zip_file_get_error(file.get()));
-        if (got == 0)
-            break;
-        if (content.size() + got > maxBytes)
+    EntryDevice entry(file, maxBytes);
+    const auto refuseStopped = [&entry, &tooLargeMessage] {
+        if (entry.tooLarge())
             throw FormatError(tooLargeMessage);
-        content.append(chunk, qsizetype(got));
+        if (entry.damage())
+            refuseUnreadable(entry.damage()->first, entry.damage()->second);
+    };
+    try {
+        consume(entry);
+    } catch (...) {
+        // What the consumer made of a text cut off is no news: the cut is.
+        refuseStopped();
+        throw;
     }
+    refuseStopped();
+}
+
+QByteArray ZipReader::read(const QString& name, qint64 maxBytes, const QString& tooLargeMessage) const
+{
+    QByteArray content;
+    stream(name, maxBytes, tooLargeMessage, [&content](QIODevice& entry) { content = entry.readAll(); });
     return content;
 }
 

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QString>
 
+class QIODevice;
+
+#include <functional>
 #include <memory>
 
 namespace tessaly {
@@ -22,8 +25,13 @@ public:
 
     // A file entry (not a directory) of exactly this name.
     bool contains(const QString& name) const;
-    // The inflated bytes of the entry. An entry that declares, or turns out while inflating, to be larger than
-    // maxBytes fails with tooLargeMessage before more is held; a damaged or locked entry fails as the constructor does.
+    // Hands the entry to `consume` as a device that inflates it as it is read, so that the entry is never held
+    // whole. Its inflated bytes are counted as they come (the size an entry declares may lie): past maxBytes, or on a
+    // damaged or locked entry, the device reads no more, and this fails with tooLargeMessage or as the constructor
+    // does, whatever `consume` made of the cut-off text.
+    void stream(const QString& name, qint64 maxBytes, const QString& tooLargeMessage,
+                const std::function<void(QIODevice&)>& consume) const;
+    // The inflated bytes of the entry, held whole, within the same bound.
     QByteArray read(const QString& name, qint64 maxBytes, const QString& tooLargeMessage) const;
 
 private:

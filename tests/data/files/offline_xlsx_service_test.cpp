@@ -5,6 +5,7 @@
 #include "support/test_registry.h"
 #include "workbook_builder.h"
 
+#include <QIODevice>
 #include <QTest>
 
 #include <functional>
@@ -255,6 +256,46 @@ private Q_SLOTS:
                  QStringLiteral("File Excel berisi lebih dari 5.000.000 teks bersama; file ditolak"));
     }
 
+    // No text is held past its bound: one cell's past Excel's 32,767 characters, all shared strings' past 64 MB.
+    void oversizedTextsAreRefused_data()
+    {
+        const QString longest(kMaxCellCharacters, QLatin1Char('x'));
+        const QString tooLong = longest + QLatin1Char('x');
+        const QString header = QStringLiteral(R"(<row><c r="A1"><v>id</v></c></row>)");
+        QTest::addColumn<QString>("sharedStrings");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("message");
+        const QString cellTooLong = QStringLiteral("Sel Excel berisi lebih dari 32.767 karakter; file ditolak");
+        QTest::newRow("inline string") << QString() << WorkbookParts::sheetOf({{QStringLiteral("id")}, {tooLong}})
+                                       << cellTooLong;
+        QTest::newRow("value") << QString()
+                               << QStringLiteral(
+                                      "<worksheet><sheetData>%1<row><c r=\"A2\"><v>%2</v></c></row>"
+                                      "</sheetData></worksheet>")
+                                      .arg(header, tooLong)
+                               << cellTooLong;
+        QTest::newRow("shared string") << QStringLiteral("<sst><si><t>%1</t></si></sst>").arg(tooLong)
+                                       << WorkbookParts::sheetOf({{QStringLiteral("id")}, {QStringLiteral("P1")}})
+                                       << cellTooLong;
+        const qsizetype pastTheCap = kMaxSharedStringsTextBytes / kMaxCellCharacters + 1;
+        QTest::newRow("all shared strings")
+            << QStringLiteral("<sst>") + QStringLiteral("<si><t>%1</t></si>").arg(longest).repeated(pastTheCap) +
+                   QStringLiteral("</sst>")
+            << WorkbookParts::sheetOf({{QStringLiteral("id")}, {QStringLiteral("P1")}})
+            << QStringLiteral("Teks bersama file Excel melebihi batas 64 MB; file ditolak");
+    }
+
+    void oversizedTextsAreRefused()
+    {
+        QFETCH(QString, sharedStrings);
+        QFETCH(QString, sheet);
+        QFETCH(QString, message);
+        WorkbookParts parts;
+        parts.sharedStrings = sharedStrings;
+        parts.sheet = sheet;
+        QCOMPARE(readFailure(parts), message);
+    }
+
     void aRowOfMoreCellsThanTheGridHasIsRefused()
     {
         QString cells;
@@ -309,6 +350,23 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&reader] { reader.read("part.xml", 64 * 1024, "too large"); }),
                  QStringLiteral("too large"));
         QCOMPARE(reader.read("part.xml", 1024 * 1024, "too large").size(), 1024 * 1024);
+    }
+
+    // A part is read as it inflates: past its cap the reader gets no more, and the refusal is the size, not what
+    // the cut-off text looked like to its reader.
+    void aStreamedPartIsRefusedPastItsCapWhateverItsReaderMadeOfIt()
+    {
+        const QByteArray bomb =
+            writeZip({{"part.xml", "<sheet>" + QByteArray("<row/>").repeated(200 * 1024) + "</sheet>"}}, Timestamp{});
+        const ZipReader reader(bomb);
+        qint64 seen = 0;
+        const auto parse = [&seen](QIODevice& part) {
+            seen = part.readAll().size();
+            throw FormatError(QStringLiteral("terpotong"));
+        };
+        QCOMPARE(failureOf([&] { reader.stream("part.xml", 64 * 1024, "too large", parse); }),
+                 QStringLiteral("too large"));
+        QVERIFY(seen <= 64 * 1024);
     }
 
     void tooManyValuesAreRefused()
