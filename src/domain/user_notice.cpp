@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 namespace tessaly {
@@ -85,6 +87,37 @@ QString statusAdvice(int code, const QString& rest, bool english)
     }
 }
 
+// The advice for a failure of the connection itself, told by the technical marker that the transport puts in
+// brackets after its sentence; nothing for any other failure.
+std::optional<QString> transportAdvice(const QString& marker, bool english)
+{
+    if (marker.startsWith(QLatin1String("connection error")))
+        return choose(english, "Server tidak dapat dihubungi. Periksa koneksi internet, lalu coba lagi.",
+                      "The server cannot be reached. Check the internet connection and try again.");
+    if (marker == QLatin1String("timeout"))
+        return choose(english, "Server belum menjawab. Periksa koneksi internet, lalu coba lagi.",
+                      "The server did not answer. Check the internet connection and try again.");
+    if (marker == QLatin1String("request cancelled"))
+        return choose(english, "Permintaan ke server dibatalkan.", "The request to the server was cancelled.");
+    return std::nullopt;
+}
+
+// A transport failure keeps the context before its sentence ("Pembaruan Windows gagal: ") and loses the
+// technical detail (host names, library wording), which the log keeps.
+std::optional<QString> transportNotice(const QString& message, bool english)
+{
+    static const QRegularExpression marker(
+        QStringLiteral(R"(\s*\((connection error.*|timeout|request cancelled)\)\s*$)"));
+    const QRegularExpressionMatch found = marker.match(message);
+    if (!found.hasMatch())
+        return std::nullopt;
+    const std::optional<QString> advice = transportAdvice(found.captured(1), english);
+    if (!advice)
+        return std::nullopt;
+    const qsizetype contextEnd = message.lastIndexOf(QLatin1String(": "), found.capturedStart());
+    return (contextEnd < 0 ? QString() : message.left(contextEnd + 2)) + *advice;
+}
+
 }  // namespace
 
 QString userNotice(const QString& failure, bool english)
@@ -95,6 +128,8 @@ QString userNotice(const QString& failure, bool english)
                                                QRegularExpression::CaseInsensitiveOption);
 
     const QString message = QString(failure).remove(errorPrefix).trimmed();
+    if (const std::optional<QString> transport = transportNotice(message, english))
+        return *transport;
     const QRegularExpressionMatch status = httpStatus.match(message);
     if (!status.hasMatch())
         return message;

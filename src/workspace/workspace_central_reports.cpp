@@ -23,11 +23,17 @@ namespace {
 const QString kCentralTimeoutText = QStringLiteral("Server belum merespons. Periksa koneksi internet, lalu coba lagi.");
 const QString kCentralFailureText =
     QStringLiteral("Laporan pusat belum dapat dimuat. Coba muat ulang; laporan lokal tetap tersedia.");
+const QString kNoCentralServerText = QStringLiteral(
+    "Laporan pusat memerlukan server pusat; perangkat ini belum terhubung ke server pusat. Laporan lokal tetap "
+    "tersedia.");
 
-// The error line of a failed central report load: the time-out text for a request that timed out, the general
-// one for everything else. The detail goes to the log only.
-QString centralReportFailure(std::exception_ptr failure)
+// The error line of a failed central report load: on an installation without a central server, that it needs
+// one (a reload cannot help); the time-out text for a request that timed out, the general one for everything
+// else. The detail goes to the log only.
+QString centralReportFailure(std::exception_ptr failure, bool linked)
 {
+    if (!linked)
+        return kNoCentralServerText;
     try {
         std::rethrow_exception(failure);
     } catch (const NetworkError& error) {
@@ -147,7 +153,7 @@ QCoro::Task<> Workspace::loadServerReports()
     }
     if (!self)
         co_return;
-    endCentralReport(ticket, failure ? centralReportFailure(failure) : QString(), true);
+    endCentralReport(ticket, failure ? centralReportFailure(failure, m_data.deviceRecord.linked) : QString(), true);
 }
 
 QCoro::Task<> Workspace::refreshCentralSales()

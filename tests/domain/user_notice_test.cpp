@@ -84,6 +84,24 @@ private Q_SLOTS:
         QTest::newRow("422 list body") << refused + R"(: ["Promosi tidak ditemukan"])" << false
                                        << refused + ": " + genericId;
         QTest::newRow("422 without context") << "HTTP 422" << false << genericId;
+        const QString unreachable = QStringLiteral(
+            "Server tidak dapat dihubungi. Periksa koneksi internet, lalu coba "
+            "lagi.");
+        QTest::newRow("connection error keeps the context")
+            << "Pembaruan Windows gagal: Tidak dapat terhubung ke server (connection error: Host "
+               "update.example.test not found)"
+            << false << "Pembaruan Windows gagal: " + unreachable;
+        QTest::newRow("connection error without context")
+            << "Tidak dapat terhubung ke server (connection error: Connection refused)" << false << unreachable;
+        QTest::newRow("connection error, English")
+            << "Ekspor gagal: Tidak dapat terhubung ke server (connection error: Network unreachable (101))" << true
+            << "Ekspor gagal: The server cannot be reached. Check the internet connection and try again.";
+        QTest::newRow("timeout") << "Sinkronisasi gagal: Server tidak menjawab dalam 15 detik (timeout)" << false
+                                 << "Sinkronisasi gagal: Server belum menjawab. Periksa koneksi internet, lalu coba "
+                                    "lagi.";
+        QTest::newRow("cancelled") << "Permintaan ke server dibatalkan (request cancelled)" << false
+                                   << "Permintaan ke server dibatalkan.";
+        QTest::newRow("other bracket kept") << "Stok kurang (sisa 2)" << false << "Stok kurang (sisa 2)";
     }
     void notices()
     {

@@ -95,6 +95,16 @@ private Q_SLOTS:
         QVERIFY(invoices.at(0).target.endsWith(QLatin1String("?branchId=BRANCH-001")));
     }
 
+    void withoutACentralServerTheErrorSaysItNeedsOne()
+    {
+        WorkspaceFixture f;
+        const std::unique_ptr<Workspace> workspace = f.open(QStringLiteral("USR-001"), QStringLiteral("Pemilik"));
+        awaitTask(workspace->loadServerReports());
+        QCOMPARE(workspace->data().centralReportError,
+                 QStringLiteral("Laporan pusat memerlukan server pusat; perangkat ini belum terhubung ke server pusat. "
+                                "Laporan lokal tetap tersedia."));
+    }
+
     void aFailureKeepsWhatWasShownAndTheCache_data()
     {
         QTest::addColumn<bool>("timeOut");

@@ -1,5 +1,6 @@
 #include "data/database/closing_store.h"
 
+#include "data/database/audit_writer.h"
 #include "data/database/local_database.h"
 #include "data/database/period_sales.h"
 #include "data/database/sqlite/sql_identifier.h"
@@ -82,6 +83,31 @@ QList<Assignment> syncedAssignments(const QString& documentNumber, const QString
     return assignments;
 }
 
+// The audit entry of a closing stored on the terminal: the trail holds it whether or not the server ever takes the
+// closing.
+AuditFields closingAudit(const Row& closing)
+{
+    const auto text = [&closing](const char* column) {
+        const SqlValue cell = closing.value(QString::fromLatin1(column));
+        if (const auto* number = std::get_if<qint64>(&cell))
+            return QString::number(*number);
+        const auto* written = std::get_if<QString>(&cell);
+        return written ? *written : QString();
+    };
+    const QString kind =
+        text("period_type") == QLatin1String("MONTHLY") ? QStringLiteral("bulanan") : QStringLiteral("harian");
+    return {.occurredAt = text("created_at"),
+            .actorId = text("actor_id"),
+            .branchId = text("branch_id"),
+            .action = QStringLiteral("BOOK_CLOSING"),
+            .entityType = QStringLiteral("CLOSING"),
+            .entityId = text("id"),
+            .description = QStringLiteral("Tutup %1 %2 sampai %3 disimpan di perangkat")
+                               .arg(kind, text("period_start"), text("period_end")),
+            .afterValue = QStringLiteral("omzet=%1; biaya=%2; kas_fisik=%3; selisih=%4")
+                              .arg(text("revenue"), text("expenses"), text("counted_cash"), text("difference"))};
+}
+
 SyncQueueEntry closingEntry(const Row& closing)
 {
     const QString error = closing.optionalText(QStringLiteral("sync_error")).value_or(QString());
@@ -120,6 +146,7 @@ QCoro::Task<bool> ClosingStore::createLocalClosing(Row closing)
         connection.execute(QStringLiteral("INSERT INTO closings (%1) VALUES (%2)")
                                .arg(columns.join(QStringLiteral(", ")), placeholders.join(QStringLiteral(", "))),
                            closing.values());
+        writeAudit(connection, closingAudit(closing));
         transaction.commit();
         return true;
     });

@@ -22,7 +22,7 @@ public:
     explicit ClosingStore(LocalDatabase& database);
 
     // Stores the closing row (column → value) unless the branch already has a closing of the same period type and
-    // start; true when it was stored.
+    // start, with its audit entry; true when it was stored.
     QCoro::Task<bool> createLocalClosing(Row closing);
     // Per product sold in the period (sales not voided): name (the product id when the product is gone), qty,
     // subtotal and hpp of the quantities left after returns, a missing cost counting as 0; largest subtotal first.

@@ -173,7 +173,9 @@ QCoro::Task<> FinancialManagementPage::closeBooks(QString periodType)
             const bool stillOnline = co_await std::move(rechecking);
             if (!onSameVisit(self, visit)) {
             } else if (!stillOnline) {
-                notice(QStringLiteral("Tersimpan lokal · menunggu koneksi untuk sinkronisasi."));
+                // A till without a central server keeps its closings here: nothing waits for a connection.
+                if (m_workspace.data().deviceRecord.linked)
+                    notice(QStringLiteral("Tersimpan lokal · menunggu koneksi untuk sinkronisasi."));
             } else if (m_cashierMode) {
                 notice(
                     QStringLiteral("Laporan tersimpan dan siap dicetak. Minta pemilik melakukan verifikasi untuk "

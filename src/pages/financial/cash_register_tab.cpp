@@ -3,6 +3,7 @@
 #include "domain/json_reading.h"
 #include "pages/financial/cash_register_actions.h"
 #include "pages/financial/cash_register_rules.h"
+#include "pages/financial/central_server_need.h"
 #include "pages/financial/finance_tab_support.h"
 #include "pages/financial/financial_management_page.h"
 #include "pages/financial/financial_pieces.h"
@@ -266,9 +267,15 @@ void CashRegisterTab::retranslate()
     const QString settings = m_page.label(QStringLiteral("Pengaturan kas"));
     m_settings->setText(settings);
     m_settings->setToolTip(settings);
-    m_unavailableNote->setMessage(
-        m_page.label(QStringLiteral("Saldo kas belum tersedia. Sambungkan ke server lalu coba lagi.")));
+    // Without a central server neither connecting nor trying again brings the balances.
+    const std::optional<QString> noServer =
+        m_page.workspace().data().deviceRecord.linked
+            ? std::nullopt
+            : centralServerNeed(m_page, QStringLiteral("Saldo kas"), QStringLiteral("Cash balances"));
+    m_unavailableNote->setMessage(noServer.value_or(
+        m_page.label(QStringLiteral("Saldo kas belum tersedia. Sambungkan ke server lalu coba lagi."))));
     m_retry->setText(m_page.label(QStringLiteral("Coba lagi")));
+    m_retry->setVisible(!noServer);
     m_noneReadyNote->setMessage(m_page.label(QStringLiteral("Belum ada kas tunai yang siap digunakan.")));
     m_addRegister->setText(m_page.label(QStringLiteral("Tambah kas tunai")));
     m_inactiveToggle->setText(m_page.label(QStringLiteral("Kas nonaktif")));

@@ -1,6 +1,7 @@
 #include "pages/financial/control_tab.h"
 
 #include "domain/json_reading.h"
+#include "pages/financial/central_server_need.h"
 #include "pages/financial/finance_product_photos.h"
 #include "pages/financial/finance_row_list.h"
 #include "pages/financial/finance_tab_support.h"
@@ -180,7 +181,14 @@ ControlTab::ControlTab(FinancialManagementPage& page, QWidget* parent)
         return operationalAlertCard(alert);
     });
     m_closings = addSection(column, QStringLiteral("controlClosings"), [this](const Json& closing) {
-        return closingRowCard(closing, m_page.state().closingBusy, m_page.languageCode());
+        // A till without a central server can never send its closings; one whose server is away is told so when
+        // it tries, as the connection may be back by then.
+        const std::optional<QString> noServer =
+            m_page.workspace().data().deviceRecord.linked
+                ? std::nullopt
+                : centralServerNeed(m_page, QStringLiteral("Sinkronisasi tutup buku"),
+                                    QStringLiteral("Sending a closing"));
+        return closingRowCard(closing, m_page.state().closingBusy, m_page.languageCode(), noServer.value_or(QString()));
     });
     column->addStretch();
 

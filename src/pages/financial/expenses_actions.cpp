@@ -7,6 +7,7 @@
 #include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
 #include "pages/financial/cash_register_rules.h"
+#include "pages/financial/central_server_need.h"
 #include "pages/financial/expenses_receipt_block.h"
 #include "pages/financial/expenses_rules.h"
 #include "pages/financial/finance_tab_support.h"
@@ -90,6 +91,19 @@ QCoro::Task<std::optional<QueryParameters>> askExpensePayment(QPointer<Financial
     co_return added;
 }
 
+// Why no receipt file can be uploaded now, with the reminder that the expense itself can still be saved; empty while
+// the server's data is shown.
+QString receiptUploadUnavailable(const FinancialManagementPage& page)
+{
+    const std::optional<QString> need =
+        centralServerNeed(page, QStringLiteral("Unggah bukti"), QStringLiteral("Uploading a receipt"));
+    if (!need)
+        return {};
+    const bool english = page.languageCode() == QLatin1String("en");
+    return *need + (english ? QStringLiteral(" The expense can still be saved without a receipt file.")
+                            : QStringLiteral(" Biaya tetap dapat disimpan tanpa berkas bukti."));
+}
+
 }  // namespace
 
 QCoro::Task<> createExpense(QPointer<FinancialManagementPage> page)
@@ -107,8 +121,8 @@ QCoro::Task<> createExpense(QPointer<FinancialManagementPage> page)
     focusWhenShown(amount);
     auto* description = fields.add(new FormField(QStringLiteral("Keterangan")));
     description->setObjectName(QStringLiteral("expenseDescription"));
-    auto* receipt =
-        fields.add(new ExpenseReceiptBlock(page->workspace().sync(), page->workspace().plugins().fileSelector));
+    auto* receipt = fields.add(new ExpenseReceiptBlock(
+        page->workspace().sync(), page->workspace().plugins().fileSelector, receiptUploadUnavailable(*page)));
     auto check = financeFormCheck([receipt] {
         const std::optional<QString> refusal = receipt->refusal();
         return refusal ? QStringList{*refusal} : QStringList();

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace tessaly {
 
 namespace {
@@ -25,14 +27,16 @@ const QString kReceiptUploadFailed = QStringLiteral("Unggah gagal. Periksa konek
 
 }  // namespace
 
-ExpenseReceiptBlock::ExpenseReceiptBlock(SyncService& sync, FileSelector* files, QWidget* parent)
+ExpenseReceiptBlock::ExpenseReceiptBlock(SyncService& sync, FileSelector* files, QString uploadUnavailable,
+                                         QWidget* parent)
     : QWidget(parent),
       m_sync(sync),
       m_files(files),
       m_link(new FormField(QStringLiteral("Tautan bukti (opsional)"))),
       m_pick(new QPushButton),
       m_progress(new QProgressBar),
-      m_status(new QLabel)
+      m_status(new QLabel),
+      m_uploadUnavailable(std::move(uploadUnavailable))
 {
     setObjectName(QStringLiteral("expenseReceipt"));
     auto* column = new QVBoxLayout(this);
@@ -117,9 +121,10 @@ QCoro::Task<> ExpenseReceiptBlock::pickAndUpload()
 
 void ExpenseReceiptBlock::showState()
 {
-    m_pick->setEnabled(!m_uploading);
+    m_pick->setEnabled(!m_uploading && m_uploadUnavailable.isEmpty());
+    m_pick->setToolTip(m_uploadUnavailable);
     m_progress->setVisible(m_uploading);
-    QString status;
+    QString status = m_uploadUnavailable;
     if (!m_fileName.isEmpty()) {
         if (m_uploading)
             status = QStringLiteral("Mengunggah ") + m_fileName + QStringLiteral("…");

@@ -2,14 +2,18 @@
 
 #include "core/app_error.h"
 #include "core/async.h"
+#include "core/clock.h"
+#include "core/timestamp.h"
 #include "domain/json_reading.h"
 #include "pages/financial/expenses_rules.h"
 #include "pages/financial/financial_management_page.h"
 #include "ui/form_field.h"
 #include "ui/form_widgets.h"
 #include "ui/theme/theme.h"
+#include "workspace/workspace.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QEvent>
 #include <QLabel>
 #include <QTimer>
@@ -53,6 +57,11 @@ void startFinanceTask(QPointer<FinancialManagementPage> page, const QString& con
         if (page)
             page->notice(error);
     });
+}
+
+QDate financeToday(const FinancialManagementPage& page)
+{
+    return QDateTime::fromMSecsSinceEpoch(epochMillis(page.workspace().clock().now())).toLocalTime().date();
 }
 
 void focusWhenShown(QWidget* widget)

@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "ui/form_check.h"
 
+#include <QDate>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -49,6 +50,9 @@ public:
 private:
     std::vector<std::unique_ptr<QWidget>> m_widgets;
 };
+
+// The page clock's local date.
+QDate financeToday(const FinancialManagementPage& page);
 
 // Gives the widget the keyboard focus each time its form shows, so that the user types there first.
 void focusWhenShown(QWidget* widget);

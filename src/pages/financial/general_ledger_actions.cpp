@@ -38,11 +38,6 @@ QString ledgerAccountChoiceText(const Json& account)
     return jsonMemberText(account, "code") + QStringLiteral(" · ") + jsonMemberText(account, "name");
 }
 
-QDate ledgerToday(const FinancialManagementPage& page)
-{
-    return QDateTime::fromMSecsSinceEpoch(epochMillis(page.workspace().clock().now())).toLocalTime().date();
-}
-
 class ClosingYearDialog final : public BackdropDialog {
 public:
     ClosingYearDialog(QWidget* window, int prefilledYear, const QString& languageCode)
@@ -236,7 +231,7 @@ QCoro::Task<> createJournal(QPointer<FinancialManagementPage> page)
                          {"credit", value},
                          {"memo", memo.toStdString()}});
     Json body = Json::object();
-    body["entryDate"] = ledgerToday(*page).toString(Qt::ISODate).toStdString();
+    body["entryDate"] = financeToday(*page).toString(Qt::ISODate).toStdString();
     body["documentNumber"] = document->text().trimmed().toStdString();
     body["description"] = memo.toStdString();
     body["sourceType"] = "MANUAL";
@@ -317,7 +312,7 @@ QCoro::Task<> lockPeriod(QPointer<FinancialManagementPage> page)
 
 QCoro::Task<> closeFiscalYear(QPointer<FinancialManagementPage> page)
 {
-    auto asking = askClosingYear(page->window(), ledgerToday(*page).year() - 1, page->languageCode());
+    auto asking = askClosingYear(page->window(), financeToday(*page).year() - 1, page->languageCode());
     const std::optional<int> year = co_await std::move(asking);
     if (!year || !page)
         co_return;

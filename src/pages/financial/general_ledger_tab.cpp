@@ -1,6 +1,7 @@
 #include "pages/financial/general_ledger_tab.h"
 
 #include "domain/json_reading.h"
+#include "pages/financial/central_server_need.h"
 #include "pages/financial/finance_tab_support.h"
 #include "pages/financial/financial_management_page.h"
 #include "pages/financial/financial_pieces.h"
@@ -112,6 +113,7 @@ void GeneralLedgerTab::refresh()
     m_heading->setTexts(QStringLiteral("Buku Besar"),
                         QStringLiteral("Akun, jurnal berimbang, neraca saldo, dan penutupan periode."));
     m_journal->setText(m_page.label(QStringLiteral("Buat Jurnal")));
+    enableWithCentralServer(*m_journal, m_page, QStringLiteral("Jurnal baru"), QStringLiteral("A new journal"));
     m_defaults->setText(m_page.label(QStringLiteral("Periksa Akun Standar")));
     m_defaultsNote->setText(
         QStringLiteral("Akun standar tersimpan untuk seluruh perangkat toko. Muat ulang untuk "

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/timestamp.h"
 #include "domain/json_reading.h"
+#include "pages/financial/central_server_need.h"
 #include "pages/financial/finance_tab_support.h"
 #include "pages/financial/financial_management_page.h"
 #include "pages/financial/financial_pieces.h"
@@ -34,11 +35,6 @@ namespace {
 
 // Below this width the summary's four figures stand in two rows.
 constexpr int kLedgerSummaryWideWidth = 560;
-
-QDate ledgerToday(const FinancialManagementPage& page)
-{
-    return QDateTime::fromMSecsSinceEpoch(epochMillis(page.workspace().clock().now())).toLocalTime().date();
-}
 
 // The party list's names of the parties the rows name: a shop with many customers and few bills hashes only those.
 QHash<QString, QString> ledgerPartyNames(const FinancialManagementPage& page, const LedgerKind& kind,
@@ -279,20 +275,35 @@ void LedgerTab::refresh()
         m_search->setText(search);
     }
     retranslate();
-    if (!m_regroup)
+    if (!m_regroup) {
+        showSummary();
         return;
+    }
     m_regroup = false;
     m_groupedRows = rows;
     m_namedCustomers = m_page.workspace().data().customerList;
     m_namedSuppliers = m_page.workspace().data().supplierList;
-    m_groupedDay = ledgerToday(m_page);
+    m_groupedDay = financeToday(m_page);
     m_groups = groupLedger(rows, m_kind, ledgerPartyNames(m_page, m_kind, rows), m_groupedDay);
-    const LedgerTotals totals = ledgerTotals(rows);
-    m_summaryValues.at(0)->setText(money(Json(totals.billed)));
-    m_summaryValues.at(1)->setText(money(Json(totals.paid)));
-    m_summaryValues.at(2)->setText(money(Json(totals.remaining)));
-    m_summaryValues.at(3)->setText(QString::number(m_groups.size()));
+    m_totals = ledgerTotals(rows);
+    showSummary();
     showGroups();
+}
+
+void LedgerTab::showSummary()
+{
+    // Without the server's data the figures are unknown, not zero.
+    if (!m_page.state().hasServerData) {
+        const QString unknown = m_page.languageCode() == QLatin1String("en") ? QStringLiteral("Needs the server")
+                                                                             : QStringLiteral("Perlu server pusat");
+        for (QLabel* value : std::as_const(m_summaryValues))
+            value->setText(unknown);
+        return;
+    }
+    m_summaryValues.at(0)->setText(money(Json(m_totals.billed)));
+    m_summaryValues.at(1)->setText(money(Json(m_totals.paid)));
+    m_summaryValues.at(2)->setText(money(Json(m_totals.remaining)));
+    m_summaryValues.at(3)->setText(QString::number(m_groups.size()));
 }
 
 bool LedgerTab::groupInputsChanged() const
@@ -300,7 +311,7 @@ bool LedgerTab::groupInputsChanged() const
     const WorkspaceData& data = m_page.workspace().data();
     const bool partiesKept = m_kind.receivable ? data.customerList.isSharedWith(m_namedCustomers)
                                                : data.supplierList.isSharedWith(m_namedSuppliers);
-    return !partiesKept || ledgerToday(m_page) != m_groupedDay;
+    return !partiesKept || financeToday(m_page) != m_groupedDay;
 }
 
 void LedgerTab::showGroups()
@@ -318,6 +329,7 @@ void LedgerTab::retranslate()
     m_heading->setTexts(m_page.label(m_kind.title), m_page.label(m_kind.subtitle));
     m_export->setText(m_page.label(QStringLiteral("Ekspor rekap")));
     m_newBill->setText(m_page.label(QStringLiteral("Tagihan baru")));
+    enableWithCentralServer(*m_newBill, m_page, QStringLiteral("Tagihan baru"), QStringLiteral("A new bill"));
     m_summaryLabels.at(0)->setText(m_page.label(QStringLiteral("Total tagihan")));
     m_summaryLabels.at(1)->setText(m_page.label(QStringLiteral("Sudah dibayar")));
     m_summaryLabels.at(2)->setText(m_page.label(QStringLiteral("Sisa saldo")));
@@ -335,6 +347,10 @@ void LedgerTab::retranslate()
 QString LedgerTab::emptyMessage() const
 {
     const bool english = m_page.languageCode() == QLatin1String("en");
+    // Bills are the server's alone: without its data an empty list says nothing about what is owed.
+    if (const std::optional<QString> need =
+            centralServerNeed(m_page, m_kind.title, financeLabel(m_kind.title, QStringLiteral("en"))))
+        return *need;
     if (m_groupedRows.isEmpty())
         return english ? m_kind.emptyTextEnglish : m_kind.emptyText;
     return english ? QStringLiteral("No matching bills.") : QStringLiteral("Tagihan tidak ditemukan.");

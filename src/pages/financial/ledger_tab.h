@@ -77,12 +77,15 @@ private:
     QList<Supplier> m_namedSuppliers;
     QDate m_groupedDay;
     QList<LedgerGroup> m_groups;
+    LedgerTotals m_totals;
     bool m_regroup = true;
     int m_summaryColumns = 0;
 
     void refresh();
     bool groupInputsChanged() const;
     void showGroups();
+    // The totals of all rows, or that they need the server while the page shows local data.
+    void showSummary();
     void retranslate();
     // The tab's empty text while there are no rows, else "Tagihan tidak ditemukan.".
     QString emptyMessage() const;

@@ -144,7 +144,8 @@ CommercialCard overdueReceivableCard(const Json& alert, const QString& languageC
     return card;
 }
 
-CommercialCard closingRowCard(const Json& closing, bool closingBusy, const QString& languageCode)
+CommercialCard closingRowCard(const Json& closing, bool closingBusy, const QString& languageCode,
+                              const QString& sendUnavailable)
 {
     CommercialCard card;
     card.icon = QStringLiteral("lock_clock");
@@ -159,7 +160,10 @@ CommercialCard closingRowCard(const Json& closing, bool closingBusy, const QStri
                          inLanguage(languageCode, "Buka laporan tutup buku", "Open closing report")});
     if (jsonMemberText(closing, "sync_status") == QLatin1String("pending")) {
         card.buttons.append({QStringLiteral("closingSync"), QStringLiteral("sync"),
-                             inLanguage(languageCode, "Sinkronkan tutup buku", "Sync closing"), !closingBusy});
+                             sendUnavailable.isEmpty()
+                                 ? inLanguage(languageCode, "Sinkronkan tutup buku", "Sync closing")
+                                 : sendUnavailable,
+                             !closingBusy && sendUnavailable.isEmpty()});
     }
     card.buttons.append({QStringLiteral("closingPrint"), QStringLiteral("print"),
                          inLanguage(languageCode, "Cetak struk tutup buku", "Print closing receipt")});

@@ -34,8 +34,10 @@ OverdueReceivableText overdueReceivableText(const Json& alert, const QString& la
 CommercialCard overdueReceivableCard(const Json& alert, const QString& languageCode);
 
 // A closing of the closing list: its document, period and status, with open, sync (pending ones only, disabled
-// while a closing runs) and print.
-CommercialCard closingRowCard(const Json& closing, bool closingBusy, const QString& languageCode);
+// while a closing runs, and with its reason as tooltip while sendUnavailable says why sending cannot work) and
+// print.
+CommercialCard closingRowCard(const Json& closing, bool closingBusy, const QString& languageCode,
+                              const QString& sendUnavailable = {});
 
 // The id and name a product row of the dashboard names its product by.
 QString dashboardProductId(const Json& row);

@@ -8,6 +8,7 @@
 #include "data/sync/download_watch.h"
 #include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
+#include "pages/financial/central_server_need.h"
 #include "pages/financial/closing_report_dialog.h"
 #include "pages/financial/finance_tab_support.h"
 #include "pages/financial/financial_management_page.h"
@@ -164,6 +165,12 @@ QCoro::Task<> FinancialManagementPage::printSalesReportReceipt()
 
 QCoro::Task<> FinancialManagementPage::chooseReportExport(QString initialReport)
 {
+    // The report comes from the server: say so before the user fills the dialog in.
+    if (const std::optional<QString> need =
+            centralServerNeed(*this, QStringLiteral("Ekspor laporan"), QStringLiteral("Report export"))) {
+        notice(*need);
+        co_return;
+    }
     const QPointer<FinancialManagementPage> self(this);
     const quint64 visit = m_visit;
     const WorkspaceData& data = m_workspace.data();
@@ -197,6 +204,11 @@ QCoro::Task<> FinancialManagementPage::exportReport(QString reportAndFormat, Rep
     const QStringList parts = reportAndFormat.split(QLatin1Char(':'));
     if (parts.size() != 2 || parts.first().isEmpty() || parts.last().isEmpty()) {
         notice(failurePrefix + QStringLiteral("Laporan dan format ekspor wajib dipilih"));
+        co_return;
+    }
+    if (const std::optional<QString> need =
+            centralServerNeed(*this, QStringLiteral("Ekspor laporan"), QStringLiteral("Report export"))) {
+        notice(*need);
         co_return;
     }
     const QString report = parts.first();

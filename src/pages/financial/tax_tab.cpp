@@ -4,6 +4,7 @@
 #include "core/timestamp.h"
 #include "data/sync/sync_service.h"
 #include "domain/json_reading.h"
+#include "pages/financial/central_server_need.h"
 #include "pages/financial/finance_row_list.h"
 #include "pages/financial/finance_tab_support.h"
 #include "pages/financial/financial_management_page.h"
@@ -183,6 +184,7 @@ void TaxTab::refresh()
     m_heading->setTexts(QStringLiteral("Pajak & Faktur"),
                         QStringLiteral("Aturan pajak per cabang/produk, harga inklusif, dan laporan pajak."));
     m_add->setText(m_page.label(QStringLiteral("Aturan Pajak")));
+    enableWithCentralServer(*m_add, m_page, QStringLiteral("Aturan pajak baru"), QStringLiteral("A new tax rule"));
     m_rules->setRows(m_page.state().taxRules);
     m_report->setRows(m_page.state().taxReport);
     m_noRules->setVisible(m_page.state().taxRules.isEmpty());

@@ -68,6 +68,23 @@ private Q_SLOTS:
         QCOMPARE(f.count(QStringLiteral("closings")), 2);
     }
 
+    void aStoredClosingIsOnTheAuditTrailAndARefusedOneIsNot()
+    {
+        ClosingFixture f;
+        QVERIFY(awaitTask(f.closings.createLocalClosing(closing(QStringLiteral("LOCAL-1")))));
+        QVERIFY(!awaitTask(f.closings.createLocalClosing(closing(QStringLiteral("LOCAL-2")))));
+        QCOMPARE(f.rows(QStringLiteral("SELECT occurred_at, actor_id, branch_id, action, entity_type, entity_id, "
+                                       "description, after_value FROM audit_log WHERE synced_at IS NULL")),
+                 QList<Row>({row({{"occurred_at", "2025-05-03T21:00:00.000"},
+                                  {"actor_id", "USR-001"},
+                                  {"branch_id", kBranch},
+                                  {"action", "BOOK_CLOSING"},
+                                  {"entity_type", "CLOSING"},
+                                  {"entity_id", "LOCAL-1"},
+                                  {"description", "Tutup harian 2025-05-02 sampai 2025-05-03 disimpan di perangkat"},
+                                  {"after_value", "omzet=500000; biaya=20000; kas_fisik=399000; selisih=-1000"}})}));
+    }
+
     void itemRowsOfThePeriod()
     {
         ClosingFixture f;

@@ -167,6 +167,27 @@ private Q_SLOTS:
         QCOMPARE(f.page->state().closings.size(), 1);
     }
 
+    void aTillWithoutACentralServerKeepsItsClosingOnTheAuditTrail()
+    {
+        FinancialFixture f;
+        f.serverDown();
+        f.server.script("GET", kHealth, FakeAnswer::reply(503));
+        f.workspace->update([](WorkspaceData& data) { data.deviceRecord.linked = false; });
+        f.open();
+
+        const auto ended = startClosingTask(f.page->closeBooks(QStringLiteral("DAILY")));
+        answerClosingDialogs(f, QStringLiteral("150000"));
+        EVENTUALLY_VERIFY(*ended);
+
+        // Nothing waits for a connection: this till keeps its closings.
+        QCOMPARE(f.actions.notices, QStringList{QStringLiteral("Tutup harian tersimpan di perangkat ini.")});
+        const QList<Row> closings = storedClosings(f);
+        QCOMPARE(closings.size(), 1);
+        QCOMPARE(f.query(QStringLiteral("SELECT action, entity_id FROM audit_log WHERE entity_type = 'CLOSING'")),
+                 QList<Row>({Row{{QStringLiteral("action"), QStringLiteral("BOOK_CLOSING")},
+                                 {QStringLiteral("entity_id"), closings.first().text(QStringLiteral("id"))}}}));
+    }
+
     // The server is down, so a stored closing ends its run at the second health check instead of syncing. The run
     // that stores comes last: its record would refuse any later run of the same day.
     void theDialogsAnswerTheKeyboard()
@@ -329,7 +350,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("token");
-        // The answer to the upload of one audit row waiting on the device; 0: none waits.
+        // The answer to the upload of the audit rows, one waiting on the device besides the closing's own, sent one
+        // by one; 0: only the closing's row waits, and it is taken.
         QTest::addColumn<int>("auditStatus");
         QTest::addColumn<int>("postStatus");
         QTest::addColumn<QString>("lastNotice");
@@ -346,7 +368,7 @@ private Q_SLOTS:
                                       << "Server menolak permintaan (HTTP 500)";
         // The server refuses the row for good: the sync ends well, and the row stays unsent.
         const QString audit =
-            QStringLiteral("1 catatan audit belum diterima server. Kirim ulang antrean sebelum verifikasi tutup buku.");
+            QStringLiteral("2 catatan audit belum diterima server. Kirim ulang antrean sebelum verifikasi tutup buku.");
         QTest::newRow("audit not received")
             << "pemilik" << true << 400 << 201
             << QStringLiteral("Laporan tetap tersimpan lokal; sinkronisasi gagal: ") + audit << audit;
@@ -363,6 +385,7 @@ private Q_SLOTS:
         FinancialFixture f(role);
         scriptQuietTwoWaySync(f);
         if (auditStatus != 0) {
+            f.server.script("POST", QStringLiteral("/api/v1/audit/bulk"), FakeAnswer::reply(400));
             f.server.script("POST", QStringLiteral("/api/v1/audit"), FakeAnswer::reply(auditStatus));
             insertWaitingAudit(f);
         }

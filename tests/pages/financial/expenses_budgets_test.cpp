@@ -294,6 +294,32 @@ private Q_SLOTS:
         QVERIFY(outboxRows(f).isEmpty());
     }
 
+    void offlineTheReceiptPickSaysItNeedsTheServerAndTheExpenseIsStillSaved()
+    {
+        FinancialFixture f;
+        f.actions.formWindow = &f.window;
+        f.serverDown();
+        f.open();
+        f.page->setCurrentTab(2);
+        pressAction(f, "expensesTab");
+        QDialog* form = shownForm(f);
+        typeInto(form, QStringLiteral("expenseAmount"), QStringLiteral("5000"));
+        typeInto(form, QStringLiteral("expenseDescription"), QStringLiteral("Galon"));
+        auto* pick = form->findChild<QPushButton*>(QStringLiteral("expenseReceiptPick"));
+        const QString need = QStringLiteral(
+            "Unggah bukti memerlukan koneksi ke server pusat; yang tampil adalah "
+            "data lokal. Biaya tetap dapat disimpan tanpa berkas bukti.");
+        QVERIFY(!pick->isEnabled());
+        QCOMPARE(pick->toolTip(), need);
+        QCOMPARE(form->findChild<QLabel*>(QStringLiteral("expenseReceiptStatus"))->text(), need);
+        pressSave(form);
+        EVENTUALLY_VERIFY(
+            f.actions.notices.contains(QStringLiteral("Biaya tersimpan di perangkat dan menunggu konfirmasi server.")));
+        QCOMPARE(f.query(QStringLiteral("SELECT note, amount FROM expenses")),
+                 QList<Row>({Row{{QStringLiteral("note"), QStringLiteral("Galon")},
+                                 {QStringLiteral("amount"), qint64(5000)}}}));
+    }
+
     void markingPaidByQrisSendsNoDrawerAndCashNeedsAnOpenOne()
     {
         FinancialFixture f;

@@ -1,9 +1,11 @@
 #include "financial_fixture.h"
 
 #include "core/app_locale.h"
+#include "data/database/purchase_store.h"
 #include "pages/financial/financial_management_page.h"
 #include "pages/financial/financial_pieces.h"
 #include "pages/financial/financial_values.h"
+#include "support/await_task.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
 #include "support/window_picture.h"
@@ -129,6 +131,32 @@ private Q_SLOTS:
             QVERIFY(!f.bannerText().isEmpty());
             shoot(f, QStringLiteral("banner"));
         }
+    }
+
+    // The owner's tabs with the server down: a few sales of this till and a purchase on credit.
+    void ownerTabsOnLocalData()
+    {
+        FinancialFixture f;
+        f.serverDown();
+        for (int sale = 1; sale <= 4; ++sale)
+            f.addSale(QStringLiteral("S-%1").arg(sale), kToday + QStringLiteral("T0%1:00:00").arg(sale + 7),
+                      25'000 * sale, 2'000 * sale, 15'000 * sale);
+        Purchase credit;
+        credit.id = QStringLiteral("PUR-1");
+        credit.supplierId = QStringLiteral("S-1");
+        credit.branchId = QStringLiteral("BRANCH-001");
+        credit.date = f.clock.now();
+        credit.total = 239'000;
+        credit.status = QStringLiteral("Tempo");
+        const Row line{{QStringLiteral("product_id"), QStringLiteral("P-1")},
+                       {QStringLiteral("quantity"), qint64(10)},
+                       {QStringLiteral("unit_cost"), qint64(23'900)}};
+        awaitTask(f.database.purchasing().savePurchase(QStringLiteral("USR-001"), {line}, credit));
+        f.open();
+        f.page->setCurrentTab(9);
+        shoot(f, QStringLiteral("offline-control"));
+        f.page->setCurrentTab(4);
+        shoot(f, QStringLiteral("offline-payables"));
     }
 
     void pieces_data() { pages_data(); }

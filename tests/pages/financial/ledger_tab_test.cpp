@@ -246,6 +246,35 @@ private Q_SLOTS:
         QVERIFY(postsTo(f, kBills).last().bodyJson()["amount"] == Json(2500));
     }
 
+    void offlineTheBillsSayTheyNeedTheServerBeforeAnythingIsTyped_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("server not reached")
+            << true << " memerlukan koneksi ke server pusat; yang tampil adalah data lokal.";
+        QTest::newRow("no central server")
+            << false << " memerlukan server pusat; perangkat ini belum terhubung ke server pusat.";
+    }
+    void offlineTheBillsSayTheyNeedTheServerBeforeAnythingIsTyped()
+    {
+        QFETCH(bool, linked);
+        QFETCH(QString, why);
+        FinancialFixture f;
+        f.serverDown();
+        f.workspace->update([linked](WorkspaceData& data) { data.deviceRecord.linked = linked; });
+        LedgerTab* ledger = openLedger(f, 4, {});
+        QCOMPARE(ledger->findChild<QLabel*>(QStringLiteral("ledgerTotalRemaining"))->text(),
+                 QStringLiteral("Perlu server pusat"));
+        QCOMPARE(ledger->findChild<FinanceEmpty*>()->message(), QStringLiteral("Utang Pemasok") + why);
+        auto* newBill = ledger->findChild<QPushButton*>(QStringLiteral("ledgerNewBill"));
+        QVERIFY(!newBill->isEnabled());
+        QCOMPARE(newBill->toolTip(), QStringLiteral("Tagihan baru") + why);
+
+        ledger->findChild<QPushButton*>(QStringLiteral("ledgerExport"))->click();
+        EVENTUALLY_COMPARE(f.actions.notices, QStringList{QStringLiteral("Ekspor laporan") + why});
+        QVERIFY(!visibleDialog(f, QStringLiteral("reportExportDialog")));
+    }
+
     void exportsReachTheReportExport()
     {
         FinancialFixture f;

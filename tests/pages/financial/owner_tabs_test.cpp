@@ -233,16 +233,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("buttons");
         QTest::addColumn<bool>("syncEnabled");
+        QTest::addColumn<QString>("sendUnavailable");
+        QTest::addColumn<QString>("syncTip");
         QTest::newRow("server closing") << R"({"id":"C-1","document_number":"TB-1","sync_status":"synced"})" << false
-                                        << "TB-1" << QStringList{"closingOpen", "closingPrint"} << false;
+                                        << "TB-1" << QStringList{"closingOpen", "closingPrint"} << false << ""
+                                        << "";
         QTest::newRow("pending local closing")
             << R"({"id":"LOCAL-1","document_number":"","sync_status":"pending"})" << false << "LOCAL-1"
-            << QStringList{"closingOpen", "closingSync", "closingPrint"} << true;
+            << QStringList{"closingOpen", "closingSync", "closingPrint"} << true << ""
+            << "Sinkronkan tutup buku";
         QTest::newRow("pending while a closing runs")
             << R"({"id":"LOCAL-2","sync_status":"pending"})" << true << "LOCAL-2"
-            << QStringList{"closingOpen", "closingSync", "closingPrint"} << false;
+            << QStringList{"closingOpen", "closingSync", "closingPrint"} << false << ""
+            << "Sinkronkan tutup buku";
+        QTest::newRow("pending without a central server")
+            << R"({"id":"LOCAL-3","sync_status":"pending"})" << false << "LOCAL-3"
+            << QStringList{"closingOpen", "closingSync", "closingPrint"} << false << "Perlu server pusat"
+            << "Perlu server pusat";
         QTest::newRow("no id") << R"({"period_type":"DAILY"})" << false << "-"
-                               << QStringList{"closingOpen", "closingPrint"} << false;
+                               << QStringList{"closingOpen", "closingPrint"} << false << ""
+                               << "";
     }
 
     void closingRowsOfferSyncOnlyWhenPending()
@@ -252,13 +262,18 @@ private Q_SLOTS:
         QFETCH(QString, title);
         QFETCH(QStringList, buttons);
         QFETCH(bool, syncEnabled);
-        const CommercialCard card = closingRowCard(Json::parse(closing.toStdString()), busy, QStringLiteral("id"));
+        QFETCH(QString, sendUnavailable);
+        QFETCH(QString, syncTip);
+        const CommercialCard card =
+            closingRowCard(Json::parse(closing.toStdString()), busy, QStringLiteral("id"), sendUnavailable);
         QCOMPARE(card.title, title);
         QStringList names;
         for (const CommercialCardButton& button : card.buttons) {
             names << button.name;
-            if (button.name == QLatin1String("closingSync"))
+            if (button.name == QLatin1String("closingSync")) {
                 QCOMPARE(button.enabled, syncEnabled);
+                QCOMPARE(button.toolTip, syncTip);
+            }
         }
         QCOMPARE(names, buttons);
     }
@@ -269,10 +284,11 @@ private Q_SLOTS:
             "late_return_count":2,"late_refund_amount":150000,"late_void_count":"1"})");
         const QString subtitle = closingRowCard(late, false, QStringLiteral("id")).subtitle;
         QVERIFY2(subtitle.startsWith(QStringLiteral("DAILY · 2024-05-01 s.d. 2024-05-01 · ")), qPrintable(subtitle));
-        QVERIFY2(subtitle.endsWith(QStringLiteral(
-                     "\nPerubahan setelah tutup: 2 retur (Rp150.000), 1 pembatalan. Angka dokumen ini tetap seperti saat "
-                     "disahkan; lihat laporan terkini untuk nilai terbaru.")),
-                 qPrintable(subtitle));
+        QVERIFY2(
+            subtitle.endsWith(QStringLiteral(
+                "\nPerubahan setelah tutup: 2 retur (Rp150.000), 1 pembatalan. Angka dokumen ini tetap seperti saat "
+                "disahkan; lihat laporan terkini untuk nilai terbaru.")),
+            qPrintable(subtitle));
         QVERIFY(!closingRowCard(Json{{"late_return_count", 0}}, false, QStringLiteral("id")).subtitle.contains('\n'));
     }
 
@@ -373,9 +389,9 @@ private Q_SLOTS:
                  QStringLiteral("DAILY · 2023-11-14 s.d. 2023-11-14 · Tersinkron"));
         clickRowButton(closings, 0, QStringLiteral("closingPrint"));
         // A server closing this device has no record of prints nothing when the server's receipt cannot be had.
-        EVENTUALLY_COMPARE(f.actions.notices,
-                           QStringList{QStringLiteral(
-                               "Cetak struk tutup buku gagal: Dokumen tutup lokal tidak ditemukan")});
+        EVENTUALLY_COMPARE(
+            f.actions.notices,
+            QStringList{QStringLiteral("Cetak struk tutup buku gagal: Dokumen tutup lokal tidak ditemukan")});
         f.page->findChild<QPushButton*>(QStringLiteral("controlExport"))->click();
         QDialog* exportChoice = nullptr;
         EVENTUALLY_VERIFY((exportChoice = visibleDialog(f, QStringLiteral("reportExportDialog"))));
