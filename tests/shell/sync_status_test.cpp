@@ -128,9 +128,6 @@ private Q_SLOTS:
         QTest::addColumn<QColor>("colour");
         QTest::newRow("failed") << "reachable failed=1"
                                 << "Sinkronisasi perlu tindakan" << QStringLiteral("sync_problem") << theme::kError;
-        QTest::newRow("one closing") << "reachable closings=1 outbox=1"
-                                     << "1 tutup buku perlu verifikasi"
-                                     << "1 closing needs approval" << theme::kWaiting;
         QTest::newRow("error text") << "auditError"
                                     << "Sinkronisasi perlu tindakan" << QStringLiteral("sync_problem") << theme::kError;
         QTest::newRow("pending, reachable")

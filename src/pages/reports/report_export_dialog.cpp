@@ -113,8 +113,7 @@ ReportExportDialog::ReportExportDialog(QWidget* window, ReportExportDialogInputs
     m_reportList->setIconSize(QSize(20, 20));
     // The chosen report is tinted, so that its radio circle (drawn in the primary colour) stays in sight.
     m_reportList->setStyleSheet(
-        QStringLiteral("QListView { selection-background-color: #E3EAF7; selection-color: %1; }")
-            .arg(theme::kText.name()));
+        QStringLiteral("QListView::item:selected { background: #E3EAF7; color: %1; }").arg(theme::kText.name()));
     m_reportList->setAccessibleName(QStringLiteral("Jenis laporan"));
     connect(m_reportList->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { reportChosenInList(current); });

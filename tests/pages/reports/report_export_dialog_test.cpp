@@ -3,6 +3,7 @@
 #include "pages/reports/report_export_models.h"
 #include "support/eventually.h"
 #include "support/test_registry.h"
+#include "ui/theme/theme.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 
@@ -210,6 +212,10 @@ private Q_SLOTS:
     {
         ExportDialogFixture fixture(false);
         auto* list = fixture.child<QListView>(QStringLiteral("reportList"));
+        // The program's palette marks a selection in the primary colour, the colour of the radio circles.
+        QPalette primary = list->palette();
+        primary.setColor(QPalette::Highlight, theme::kPrimary);
+        list->setPalette(primary);
         const QRect row = list->visualRect(list->currentIndex());
         const QImage picture = list->viewport()->grab(row).toImage();
         const QColor ground = picture.pixelColor(picture.width() - 2, picture.height() / 2);

@@ -126,14 +126,15 @@ QStringList quickAmountTexts(const DialogFixture& f)
     return texts;
 }
 
-// The amount of the dialog's "Diskon" row.
+// The amount of the latest "Diskon" row (the amounts are made anew on every change; the old ones go later).
 QString discountRowAmount(const DialogFixture& f)
 {
+    QString amount;
     for (const QWidget* row : f.dialog->findChildren<QWidget*>(QStringLiteral("paymentRow"))) {
         if (row->findChild<QLabel*>(QStringLiteral("paymentRowLabel"))->text() == QLatin1String("Diskon"))
-            return row->findChild<QLabel*>(QStringLiteral("paymentRowAmount"))->text();
+            amount = row->findChild<QLabel*>(QStringLiteral("paymentRowAmount"))->text();
     }
-    return {};
+    return amount;
 }
 
 }  // namespace
