@@ -4,7 +4,7 @@
 
 namespace tessaly {
 
-QCoro::Task<bool> DesktopUrlLauncher::openUrl(const QUrl& url)
+QCoro::Task<bool> DesktopUrlLauncher::openUrl(QUrl url)
 {
     co_return url.isValid() && QDesktopServices::openUrl(url);
 }

@@ -36,7 +36,7 @@ QCoro::Task<std::optional<QString>> DialogFileSelector::choose(QFileDialog* dial
     co_return chosen.first();
 }
 
-QCoro::Task<std::optional<QString>> DialogFileSelector::openFile(const QString& title, const QStringList& nameFilters)
+QCoro::Task<std::optional<QString>> DialogFileSelector::openFile(QString title, QStringList nameFilters)
 {
     QFileDialog* dialog = makeDialog(title, nameFilters);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -44,7 +44,7 @@ QCoro::Task<std::optional<QString>> DialogFileSelector::openFile(const QString& 
     co_return co_await choose(dialog);
 }
 
-QCoro::Task<QStringList> DialogFileSelector::openFiles(const QString& title, const QStringList& nameFilters)
+QCoro::Task<QStringList> DialogFileSelector::openFiles(QString title, QStringList nameFilters)
 {
     QFileDialog* dialog = makeDialog(title, nameFilters);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
@@ -57,9 +57,8 @@ QCoro::Task<QStringList> DialogFileSelector::openFiles(const QString& title, con
     co_return result == QDialog::Accepted ? chosen : QStringList();
 }
 
-QCoro::Task<std::optional<QString>> DialogFileSelector::saveFile(const QString& title, const QString& suggestedName,
-                                                                 const QByteArray& bytes,
-                                                                 const QStringList& nameFilters)
+QCoro::Task<std::optional<QString>> DialogFileSelector::saveFile(QString title, QString suggestedName, QByteArray bytes,
+                                                                 QStringList nameFilters)
 {
     auto asking = savePath(title, suggestedName, nameFilters);
     const std::optional<QString> path = co_await std::move(asking);
@@ -74,8 +73,8 @@ QCoro::Task<std::optional<QString>> DialogFileSelector::saveFile(const QString& 
     co_return path;
 }
 
-QCoro::Task<std::optional<QString>> DialogFileSelector::savePath(const QString& title, const QString& suggestedName,
-                                                                 const QStringList& nameFilters)
+QCoro::Task<std::optional<QString>> DialogFileSelector::savePath(QString title, QString suggestedName,
+                                                                 QStringList nameFilters)
 {
     QFileDialog* dialog = makeDialog(title, nameFilters);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -84,7 +83,7 @@ QCoro::Task<std::optional<QString>> DialogFileSelector::savePath(const QString& 
     co_return co_await choose(dialog);
 }
 
-QCoro::Task<std::optional<QString>> DialogFileSelector::selectFolder(const QString& title)
+QCoro::Task<std::optional<QString>> DialogFileSelector::selectFolder(QString title)
 {
     QFileDialog* dialog = makeDialog(title, {});
     dialog->setFileMode(QFileDialog::Directory);

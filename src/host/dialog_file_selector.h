@@ -17,14 +17,14 @@ public:
     // documents) when one is given.
     explicit DialogFileSelector(QWidget* parent = nullptr, QString startFolder = {});
 
-    QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) override;
-    QCoro::Task<QStringList> openFiles(const QString& title, const QStringList& nameFilters) override;
+    QCoro::Task<std::optional<QString>> openFile(QString title, QStringList nameFilters) override;
+    QCoro::Task<QStringList> openFiles(QString title, QStringList nameFilters) override;
     // Fails with a StateError when the bytes cannot be written to the chosen path.
-    QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
-                                                 const QByteArray& bytes, const QStringList& nameFilters) override;
-    QCoro::Task<std::optional<QString>> savePath(const QString& title, const QString& suggestedName,
-                                                 const QStringList& nameFilters) override;
-    QCoro::Task<std::optional<QString>> selectFolder(const QString& title) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QByteArray bytes,
+                                                 QStringList nameFilters) override;
+    QCoro::Task<std::optional<QString>> savePath(QString title, QString suggestedName,
+                                                 QStringList nameFilters) override;
+    QCoro::Task<std::optional<QString>> selectFolder(QString title) override;
 
 private:
     QFileDialog* makeDialog(const QString& title, const QStringList& nameFilters) const;

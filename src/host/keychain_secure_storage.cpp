@@ -68,7 +68,7 @@ QCoro::Task<> KeychainSecureStorage::run(QKeychain::Job& job)
         throw StateError(unavailableText());
 }
 
-QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(const QString& key)
+QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(QString key)
 {
     QKeychain::ReadPasswordJob job(m_serviceName);
     job.setKey(key);
@@ -80,7 +80,7 @@ QCoro::Task<std::optional<QString>> KeychainSecureStorage::read(const QString& k
     co_return job.textData();
 }
 
-QCoro::Task<> KeychainSecureStorage::write(const QString& key, const QString& value)
+QCoro::Task<> KeychainSecureStorage::write(QString key, QString value)
 {
     QKeychain::WritePasswordJob job(m_serviceName);
     job.setKey(key);
@@ -90,7 +90,7 @@ QCoro::Task<> KeychainSecureStorage::write(const QString& key, const QString& va
         throw StateError(job.errorString());
 }
 
-QCoro::Task<> KeychainSecureStorage::remove(const QString& key)
+QCoro::Task<> KeychainSecureStorage::remove(QString key)
 {
     QKeychain::DeletePasswordJob job(m_serviceName);
     job.setKey(key);

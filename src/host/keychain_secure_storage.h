@@ -21,9 +21,9 @@ public:
 
     KeychainSecureStorage(QString serviceName, Clock& clock);
 
-    QCoro::Task<std::optional<QString>> read(const QString& key) override;
-    QCoro::Task<> write(const QString& key, const QString& value) override;
-    QCoro::Task<> remove(const QString& key) override;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
 
 private:
     // Runs the job to its end or to the time-out; fails unless the keyring answered.

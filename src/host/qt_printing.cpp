@@ -34,8 +34,7 @@ QCoro::Task<QList<PrinterInfo>> QtPrinting::listPrinters()
     co_return printers;
 }
 
-QCoro::Task<bool> QtPrinting::printPdf(const QByteArray& pdf, const QString& printerName, int copies,
-                                       const QString& jobName)
+QCoro::Task<bool> QtPrinting::printPdf(QByteArray pdf, QString printerName, int copies, QString jobName)
 {
     const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
     if (printerName.isEmpty() || info.isNull() || copies < 1)
@@ -50,7 +49,7 @@ QCoro::Task<bool> QtPrinting::printPdf(const QByteArray& pdf, const QString& pri
     co_return co_await printOffThread(job, printer);
 }
 
-QCoro::Task<bool> QtPrinting::printWithDialog(const QByteArray& pdf, const QString& jobName)
+QCoro::Task<bool> QtPrinting::printWithDialog(QByteArray pdf, QString jobName)
 {
     PdfPrintJob job(pdf);
     if (!job.isReadable())

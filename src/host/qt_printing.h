@@ -15,10 +15,9 @@ public:
 
     QCoro::Task<QList<PrinterInfo>> listPrinters() override;
     // False for an unknown printer, an unreadable document, fewer than one copy or a refused job.
-    QCoro::Task<bool> printPdf(const QByteArray& pdf, const QString& printerName, int copies,
-                               const QString& jobName) override;
+    QCoro::Task<bool> printPdf(QByteArray pdf, QString printerName, int copies, QString jobName) override;
     // False also when the user cancels the dialog.
-    QCoro::Task<bool> printWithDialog(const QByteArray& pdf, const QString& jobName) override;
+    QCoro::Task<bool> printWithDialog(QByteArray pdf, QString jobName) override;
 
 private:
     QPointer<QWidget> m_parent;

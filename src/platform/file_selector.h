@@ -16,16 +16,16 @@ public:
     virtual ~FileSelector() = default;
 
     // nameFilters as Qt writes them: "Excel (*.xlsx)".
-    virtual QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) = 0;
+    virtual QCoro::Task<std::optional<QString>> openFile(QString title, QStringList nameFilters) = 0;
     // Several existing files at once, in the order the dialog gives them; empty when the user cancelled.
-    virtual QCoro::Task<QStringList> openFiles(const QString& title, const QStringList& nameFilters) = 0;
+    virtual QCoro::Task<QStringList> openFiles(QString title, QStringList nameFilters) = 0;
     // Asks where to save and writes the bytes there.
-    virtual QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
-                                                         const QByteArray& bytes, const QStringList& nameFilters) = 0;
+    virtual QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QByteArray bytes,
+                                                         QStringList nameFilters) = 0;
     // Asks where to save and gives the path without writing anything, for a file the caller writes itself.
-    virtual QCoro::Task<std::optional<QString>> savePath(const QString& title, const QString& suggestedName,
-                                                         const QStringList& nameFilters) = 0;
-    virtual QCoro::Task<std::optional<QString>> selectFolder(const QString& title) = 0;
+    virtual QCoro::Task<std::optional<QString>> savePath(QString title, QString suggestedName,
+                                                         QStringList nameFilters) = 0;
+    virtual QCoro::Task<std::optional<QString>> selectFolder(QString title) = 0;
 };
 
 }  // namespace tessaly

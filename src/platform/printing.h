@@ -19,9 +19,8 @@ class Printing {
 public:
     virtual ~Printing() = default;
     virtual QCoro::Task<QList<PrinterInfo>> listPrinters() = 0;
-    virtual QCoro::Task<bool> printPdf(const QByteArray& pdf, const QString& printerName, int copies,
-                                       const QString& jobName) = 0;
-    virtual QCoro::Task<bool> printWithDialog(const QByteArray& pdf, const QString& jobName) = 0;
+    virtual QCoro::Task<bool> printPdf(QByteArray pdf, QString printerName, int copies, QString jobName) = 0;
+    virtual QCoro::Task<bool> printWithDialog(QByteArray pdf, QString jobName) = 0;
 };
 
 }  // namespace tessaly

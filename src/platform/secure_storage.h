@@ -13,9 +13,9 @@ namespace tessaly {
 class SecureStorage {
 public:
     virtual ~SecureStorage() = default;
-    virtual QCoro::Task<std::optional<QString>> read(const QString& key) = 0;
-    virtual QCoro::Task<> write(const QString& key, const QString& value) = 0;
-    virtual QCoro::Task<> remove(const QString& key) = 0;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
 };
 
 }  // namespace tessaly

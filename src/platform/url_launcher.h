@@ -10,7 +10,7 @@ namespace tessaly {
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;
-    virtual QCoro::Task<bool> openUrl(const QUrl& url) = 0;
+    virtual QCoro::Task<bool> openUrl(QUrl url) = 0;
 };
 
 }  // namespace tessaly

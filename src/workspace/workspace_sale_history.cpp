@@ -126,8 +126,8 @@ std::optional<QList<qsizetype>> placesInPlace(const SaleHistorySnapshot& previou
 
 // The earlier history with the written sales in the places of their earlier rows. The rows are made on the pool and
 // copied on every core: nothing of a whole history is made, copied or let go on the window's thread.
-QCoro::Task<> replaceInPlace(SaleHistorySnapshot& merged, const SaleHistorySnapshot& previous,
-                             const QList<SaleHistoryRow>& written, const QList<qsizetype>& places)
+QCoro::Task<> replaceInPlace(SaleHistorySnapshot& merged, SaleHistorySnapshot previous, QList<SaleHistoryRow> written,
+                             QList<qsizetype> places)
 {
     const QList<SaleHistoryRow>& earlier = previous.history;
     auto making = runOffThread([count = earlier.size()] { return QList<SaleHistoryRow>(count); });

@@ -1,53 +1,18 @@
 #include "core/app_error.h"
 #include "host/dialog_file_selector.h"
 #include "support/await_task.h"
+#include "support/file_bytes.h"
+#include "support/file_dialog_answers.h"
 #include "support/test_registry.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 using namespace tessaly;
-
-namespace {
-
-// Hands the first file dialog that shows to `answer`, as a user would act on it.
-void whenFileDialogShows(std::function<void(QFileDialog&)> answer)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog != nullptr && dialog->isVisible()) {
-                poll->deleteLater();
-                answer(*dialog);
-                return;
-            }
-        }
-    });
-    poll->start(10);
-}
-
-std::function<void(QFileDialog&)> choosing(const QString& path)
-{
-    return [path](QFileDialog& dialog) {
-        dialog.selectFile(path);
-        static_cast<QDialog&>(dialog).accept();  // as the dialog's own button does
-    };
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-}  // namespace
+using namespace tessaly::testing;
 
 class FileSelectorTest : public QObject {
     Q_OBJECT
@@ -68,13 +33,28 @@ private Q_SLOTS:
         });
 
         DialogFileSelector selector;
-        const std::optional<QString> saved = testing::awaitTask(
+        const std::optional<QString> saved = awaitTask(
             selector.saveFile(QStringLiteral("Simpan laporan"), QStringLiteral("laporan-2024-05-01.csv"), bytes, {}));
 
         QCOMPARE(saved, std::optional<QString>(path));
-        QCOMPARE(readAll(path), bytes);
+        QCOMPARE(readFileBytes(path), bytes);
         QCOMPARE(title, QStringLiteral("Simpan laporan"));
         QVERIFY(suggested.endsWith(QStringLiteral("/laporan-2024-05-01.csv")));
+    }
+
+    // The caller's bytes are a temporary, gone long before the user answers: the selector writes its own copy.
+    void savesBytesTheCallerNoLongerHolds()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("diagnostik.json"));
+        const QString report = QStringLiteral("{\n  \"application\": \"Tessaly POS\"\n}");
+        whenFileDialogShows(choosing(path));
+
+        DialogFileSelector selector;
+        auto saving = selector.saveFile(QStringLiteral("Simpan laporan diagnostik"), QStringLiteral("diagnostik.json"),
+                                        report.toUtf8(), {QStringLiteral("JSON (*.json)")});
+        QCOMPARE(awaitTask(std::move(saving)), std::optional<QString>(path));
+        QCOMPARE(readFileBytes(path), report.toUtf8());
     }
 
     void cancellingSavesNothing()
@@ -82,7 +62,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         whenFileDialogShows([](QFileDialog& dialog) { dialog.reject(); });
         DialogFileSelector selector;
-        const std::optional<QString> saved = testing::awaitTask(selector.saveFile(
+        const std::optional<QString> saved = awaitTask(selector.saveFile(
             QStringLiteral("Simpan laporan"), folder.filePath(QStringLiteral("x.csv")), QByteArray("a"), {}));
         QVERIFY(!saved);
         QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("x.csv"))));
@@ -91,17 +71,13 @@ private Q_SLOTS:
     void reportsAFileThatCannotBeWritten()
     {
         QTemporaryDir folder;
-        // A file where the path needs a folder: no permission setting lets anyone write below it.
-        QFile blocker(folder.filePath(QStringLiteral("bukan-folder")));
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        const QString path = blocker.fileName() + QStringLiteral("/struk.pdf");
+        const QString path = unwritablePath(folder.path(), QStringLiteral("struk.pdf"));
         whenFileDialogShows(choosing(path));
 
         DialogFileSelector selector;
         try {
-            testing::awaitTask(selector.saveFile(QStringLiteral("Simpan PDF struk untuk dibagikan"),
-                                                 QStringLiteral("struk.pdf"), QByteArray("%PDF"), {}));
+            awaitTask(selector.saveFile(QStringLiteral("Simpan PDF struk untuk dibagikan"), QStringLiteral("struk.pdf"),
+                                        QByteArray("%PDF"), {}));
             QFAIL("a failed write was reported as saved");
         } catch (const StateError& error) {
             QVERIFY(error.message().contains(path));
@@ -119,11 +95,11 @@ private Q_SLOTS:
         };
         DialogFileSelector selector(nullptr, documents.path());
         whenFileDialogShows(noting);
-        testing::awaitTask(selector.openFile(QStringLiteral("Pilih logo"), {}));
+        awaitTask(selector.openFile(QStringLiteral("Pilih logo"), {}));
         whenFileDialogShows(noting);
-        testing::awaitTask(selector.saveFile(QStringLiteral("Simpan PDF"), QStringLiteral("struk.pdf"), "%PDF", {}));
+        awaitTask(selector.saveFile(QStringLiteral("Simpan PDF"), QStringLiteral("struk.pdf"), "%PDF", {}));
         whenFileDialogShows(noting);
-        testing::awaitTask(selector.selectFolder(QStringLiteral("Pilih folder")));
+        awaitTask(selector.selectFolder(QStringLiteral("Pilih folder")));
         QCOMPARE(folders, QStringList(3, QDir(documents.path()).absolutePath()));
     }
 
@@ -141,7 +117,7 @@ private Q_SLOTS:
         });
 
         DialogFileSelector selector;
-        const std::optional<QString> chosen = testing::awaitTask(
+        const std::optional<QString> chosen = awaitTask(
             selector.openFile(QStringLiteral("Pilih file Excel produk"), {QStringLiteral("Excel (*.csv *.xlsx)")}));
         QCOMPARE(chosen, std::optional<QString>(path));
         QCOMPARE(filters, QStringList{QStringLiteral("Excel (*.csv *.xlsx)")});

@@ -15,20 +15,20 @@ void FakeSecureStorage::requireAvailable() const
         throw StateError(QStringLiteral("Penyimpanan aman tidak tersedia"));
 }
 
-QCoro::Task<std::optional<QString>> FakeSecureStorage::read(const QString& key)
+QCoro::Task<std::optional<QString>> FakeSecureStorage::read(QString key)
 {
     requireAvailable();
     co_return values.contains(key) ? std::optional<QString>(values.value(key)) : std::nullopt;
 }
 
-QCoro::Task<> FakeSecureStorage::write(const QString& key, const QString& value)
+QCoro::Task<> FakeSecureStorage::write(QString key, QString value)
 {
     requireAvailable();
     values.insert(key, value);
     co_return;
 }
 
-QCoro::Task<> FakeSecureStorage::remove(const QString& key)
+QCoro::Task<> FakeSecureStorage::remove(QString key)
 {
     requireAvailable();
     values.remove(key);
@@ -40,33 +40,32 @@ std::optional<QString> FakeFileSelector::nextAnswer()
     return answers.isEmpty() ? std::nullopt : answers.takeFirst();
 }
 
-QCoro::Task<std::optional<QString>> FakeFileSelector::openFile(const QString& title, const QStringList&)
+QCoro::Task<std::optional<QString>> FakeFileSelector::openFile(QString title, QStringList)
 {
     calls.append({QStringLiteral("open"), title, {}, {}});
     co_return nextAnswer();
 }
 
-QCoro::Task<QStringList> FakeFileSelector::openFiles(const QString& title, const QStringList&)
+QCoro::Task<QStringList> FakeFileSelector::openFiles(QString title, QStringList)
 {
     calls.append({QStringLiteral("openFiles"), title, {}, {}});
     co_return fileLists.isEmpty() ? QStringList() : fileLists.takeFirst();
 }
 
-QCoro::Task<std::optional<QString>> FakeFileSelector::saveFile(const QString& title, const QString& suggestedName,
-                                                               const QByteArray& bytes, const QStringList&)
+QCoro::Task<std::optional<QString>> FakeFileSelector::saveFile(QString title, QString suggestedName, QByteArray bytes,
+                                                               QStringList)
 {
     calls.append({QStringLiteral("save"), title, suggestedName, bytes});
     co_return nextAnswer();
 }
 
-QCoro::Task<std::optional<QString>> FakeFileSelector::savePath(const QString& title, const QString& suggestedName,
-                                                               const QStringList&)
+QCoro::Task<std::optional<QString>> FakeFileSelector::savePath(QString title, QString suggestedName, QStringList)
 {
     calls.append({QStringLiteral("savePath"), title, suggestedName, {}});
     co_return nextAnswer();
 }
 
-QCoro::Task<std::optional<QString>> FakeFileSelector::selectFolder(const QString& title)
+QCoro::Task<std::optional<QString>> FakeFileSelector::selectFolder(QString title)
 {
     calls.append({QStringLiteral("folder"), title, {}, {}});
     co_return nextAnswer();
@@ -80,11 +79,9 @@ QCoro::Task<QList<PrinterInfo>> FakePrinting::listPrinters()
     co_return listed;
 }
 
-QCoro::Task<bool> FakePrinting::printPdf(const QByteArray& pdf, const QString& printerName, int copies,
-                                         const QString& jobName)
+QCoro::Task<bool> FakePrinting::printPdf(QByteArray pdf, QString printerName, int copies, QString jobName)
 {
-    // The arguments are references into the caller's frame: copied before the first suspension.
-    const Job job{pdf, printerName, copies, jobName};
+    const Job job{std::move(pdf), std::move(printerName), copies, std::move(jobName)};
     mostJobsAtOnce = std::max(mostJobsAtOnce, ++m_jobsAtOnce);
     if (answerLater) {
         auto later = QCoro::sleepFor(std::chrono::milliseconds(0));
@@ -96,14 +93,14 @@ QCoro::Task<bool> FakePrinting::printPdf(const QByteArray& pdf, const QString& p
     co_return accept;
 }
 
-QCoro::Task<bool> FakePrinting::printWithDialog(const QByteArray& pdf, const QString& jobName)
+QCoro::Task<bool> FakePrinting::printWithDialog(QByteArray pdf, QString jobName)
 {
     if (accept)
         jobs.append({pdf, {}, 1, jobName});
     co_return accept;
 }
 
-QCoro::Task<bool> FakeUrlLauncher::openUrl(const QUrl& url)
+QCoro::Task<bool> FakeUrlLauncher::openUrl(QUrl url)
 {
     (accept ? opened : refused).append(url);
     co_return accept;

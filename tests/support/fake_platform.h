@@ -20,9 +20,9 @@ namespace tessaly::testing {
 // Keys live in a map; `available = false` makes every call fail as a missing keyring does.
 class FakeSecureStorage final : public SecureStorage {
 public:
-    QCoro::Task<std::optional<QString>> read(const QString& key) override;
-    QCoro::Task<> write(const QString& key, const QString& value) override;
-    QCoro::Task<> remove(const QString& key) override;
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
 
     QHash<QString, QString> values;
     bool available = true;
@@ -34,14 +34,14 @@ private:
 // Answers each dialog from a queue of scripted answers (nothing = cancelled) and records every call.
 class FakeFileSelector final : public FileSelector {
 public:
-    QCoro::Task<std::optional<QString>> openFile(const QString& title, const QStringList& nameFilters) override;
+    QCoro::Task<std::optional<QString>> openFile(QString title, QStringList nameFilters) override;
     // Answered from fileLists (empty = cancelled).
-    QCoro::Task<QStringList> openFiles(const QString& title, const QStringList& nameFilters) override;
-    QCoro::Task<std::optional<QString>> saveFile(const QString& title, const QString& suggestedName,
-                                                 const QByteArray& bytes, const QStringList& nameFilters) override;
-    QCoro::Task<std::optional<QString>> savePath(const QString& title, const QString& suggestedName,
-                                                 const QStringList& nameFilters) override;
-    QCoro::Task<std::optional<QString>> selectFolder(const QString& title) override;
+    QCoro::Task<QStringList> openFiles(QString title, QStringList nameFilters) override;
+    QCoro::Task<std::optional<QString>> saveFile(QString title, QString suggestedName, QByteArray bytes,
+                                                 QStringList nameFilters) override;
+    QCoro::Task<std::optional<QString>> savePath(QString title, QString suggestedName,
+                                                 QStringList nameFilters) override;
+    QCoro::Task<std::optional<QString>> selectFolder(QString title) override;
 
     struct Call {
         QString kind;  // "open", "openFiles", "save", "savePath" or "folder"
@@ -63,9 +63,8 @@ private:
 class FakePrinting final : public Printing {
 public:
     QCoro::Task<QList<PrinterInfo>> listPrinters() override;
-    QCoro::Task<bool> printPdf(const QByteArray& pdf, const QString& printerName, int copies,
-                               const QString& jobName) override;
-    QCoro::Task<bool> printWithDialog(const QByteArray& pdf, const QString& jobName) override;
+    QCoro::Task<bool> printPdf(QByteArray pdf, QString printerName, int copies, QString jobName) override;
+    QCoro::Task<bool> printWithDialog(QByteArray pdf, QString jobName) override;
 
     struct Job {
         QByteArray pdf;
@@ -87,7 +86,7 @@ private:
 // Records opened links; `accept = false` makes every link refused.
 class FakeUrlLauncher final : public UrlLauncher {
 public:
-    QCoro::Task<bool> openUrl(const QUrl& url) override;
+    QCoro::Task<bool> openUrl(QUrl url) override;
 
     QList<QUrl> opened;
     QList<QUrl> refused;

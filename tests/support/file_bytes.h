@@ -18,6 +18,12 @@ inline QString writeFileBytes(const QString& path, const QByteArray& bytes)
     return path;
 }
 
+// A path below a plain file in the folder: no permission, not even root's, lets anyone write there.
+inline QString unwritablePath(const QString& folder, const QString& name)
+{
+    return writeFileBytes(folder + QStringLiteral("/bukan-folder"), {}) + QLatin1Char('/') + name;
+}
+
 // The file's bytes; empty when it cannot be read.
 inline QByteArray readFileBytes(const QString& path)
 {

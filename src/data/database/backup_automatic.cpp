@@ -54,7 +54,7 @@ struct ExternalCopy {
     QString copiedAt;
 };
 
-QCoro::Task<ExternalCopy> copyToExternalFolder(const BackupSource& source, QString externalFolder, QString backup,
+QCoro::Task<ExternalCopy> copyToExternalFolder(BackupSource source, QString externalFolder, QString backup,
                                                std::optional<QString> password, ProgressRelay& progress)
 {
     ExternalCopy outcome;

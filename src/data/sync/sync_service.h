@@ -379,7 +379,7 @@ private:
     QCoro::Task<> uploadAuditQuietly();
     // Picture and company-profile steps of the two-way sync.
     QCoro::Task<> uploadLocalPicturesStep();
-    QCoro::Task<> cacheServerPicturesStep(const ServerMasterDataLists& lists);
+    QCoro::Task<> cacheServerPicturesStep(ServerMasterDataLists lists);
     QCoro::Task<> syncCompanyProfileStep();
     QCoro::Task<> uploadPendingPartyImagesStep();
 

@@ -236,7 +236,7 @@ QCoro::Task<> SyncService::uploadLocalPicturesStep()
     co_await std::move(company);
 }
 
-QCoro::Task<> SyncService::cacheServerPicturesStep(const ServerMasterDataLists& lists)
+QCoro::Task<> SyncService::cacheServerPicturesStep(ServerMasterDataLists lists)
 {
     const QPointer<SyncService> self(this);
     auto products = syncProductImages(lists.products);

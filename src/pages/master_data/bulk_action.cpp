@@ -121,7 +121,7 @@ struct BulkRun {
     int activeManaging = 0;
 };
 
-QCoro::Task<Outcome> archiveOne(Workspace& workspace, const BulkRun& run, QString id)
+QCoro::Task<Outcome> archiveOne(Workspace& workspace, BulkRun run, QString id)
 {
     if (run.page == QLatin1String("branches") && id == QLatin1String("BRANCH-001"))
         co_return Outcome::Skipped;

@@ -123,7 +123,7 @@ private:
 
 }  // namespace
 
-QCoro::Task<bool> runImportPreview(QWidget* window, QString type, const ImportCheck& check)
+QCoro::Task<bool> runImportPreview(QWidget* window, QString type, ImportCheck check)
 {
     auto* dialog = new ImportPreviewDialog(window, type, check);
     dialog->open();

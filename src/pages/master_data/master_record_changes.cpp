@@ -33,7 +33,7 @@ ArchiveKind archiveKind(const QString& page)
     return {QStringLiteral("BRANCH"), QStringLiteral("cabang")};
 }
 
-QCoro::Task<> archiveSteps(Workspace& workspace, const QString& code, const QString& id)
+QCoro::Task<> archiveSteps(Workspace& workspace, QString code, QString id)
 {
     ProductStore products(workspace.database());
     PartyStore parties(workspace.database());

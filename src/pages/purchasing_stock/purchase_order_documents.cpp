@@ -149,7 +149,7 @@ QString documentFailureText(const std::exception& error)
 }
 
 // The preview before a server order's document is made: cancelled (0), print (1) or save (kSavePdf).
-QCoro::Task<int> askPrintOrSave(QWidget* window, const PurchasingDocumentData& document, bool landscape)
+QCoro::Task<int> askPrintOrSave(QWidget* window, PurchasingDocumentData document, bool landscape)
 {
     const purchase_buttons::DialogHolder dialog(new SellingDialog(
         window, QStringLiteral("PDF PO ") + (landscape ? QStringLiteral("landscape") : QStringLiteral("portrait")),

@@ -36,7 +36,7 @@ struct TypedStockCount {
     QString reason;
 };
 
-QCoro::Task<std::optional<TypedStockCount>> askStockCount(QWidget* window, const Product& product)
+QCoro::Task<std::optional<TypedStockCount>> askStockCount(QWidget* window, Product product)
 {
     const purchase_buttons::DialogHolder dialog(new SellingDialog(
         window, QStringLiteral("Stok Opname · ") + product.name, QStringLiteral("stockCountDialog"), kStockCountWidth));

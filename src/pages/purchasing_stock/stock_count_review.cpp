@@ -94,7 +94,7 @@ QCoro::Task<std::optional<QList<Json>>> fetchPendingCounts(Workspace& workspace,
 }
 
 // The list of pending counts; the position of the chosen one, or nothing when closed without one.
-QCoro::Task<std::optional<qsizetype>> chooseCount(QWidget* window, const QList<PendingCountTexts>& texts)
+QCoro::Task<std::optional<qsizetype>> chooseCount(QWidget* window, QList<PendingCountTexts> texts)
 {
     const purchase_buttons::DialogHolder dialog(
         new SellingDialog(window, tx(QStringLiteral("Persetujuan Stok Opname"), QStringLiteral("Review Stock Counts")),

@@ -59,7 +59,7 @@ QCheckBox* sheetSwitch(const QString& objectName, const QString& text, SellingDi
     return box;
 }
 
-QCoro::Task<std::optional<SheetOptions>> askSheetOptions(QWidget* window, const QStringList& categories)
+QCoro::Task<std::optional<SheetOptions>> askSheetOptions(QWidget* window, QStringList categories)
 {
     const purchase_buttons::DialogHolder dialog(new SellingDialog(
         window, tx(QStringLiteral("Cetak Lembar Stok Opname"), QStringLiteral("Print Stock Count Sheet")),
@@ -96,7 +96,7 @@ QString branchLabelOf(const WorkspaceData& data)
 }
 
 // Builds the sheet off the window's thread while a dialog shows how many products are laid out.
-QCoro::Task<QByteArray> buildWithProgress(Workspace& workspace, QWidget* window, const SheetOptions& options,
+QCoro::Task<QByteArray> buildWithProgress(Workspace& workspace, QWidget* window, SheetOptions options,
                                           QList<Product> products)
 {
     const WorkspaceData& data = workspace.data();

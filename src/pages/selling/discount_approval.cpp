@@ -28,7 +28,7 @@ QCoro::Task<std::optional<QString>> approveSaleDiscount(Workspace& workspace, Sh
 
     const QPointer<Workspace> owner(&workspace);
     DiscountApprovalDialog::Approve approve = [owner, transactionId, discountAmount,
-                                               subtotal](const DiscountApprovalRequest& request) -> QCoro::Task<Json> {
+                                               subtotal](DiscountApprovalRequest request) -> QCoro::Task<Json> {
         if (!owner)
             throw StateError(QStringLiteral("Jendela kasir sudah ditutup"));
         const Json body{{"transactionId", toStdString(transactionId)},

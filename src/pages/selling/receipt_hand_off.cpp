@@ -35,7 +35,7 @@ QCoro::Task<> printReceipt(CheckoutWindow& window, ReceiptData receipt)
         window.notify(QStringLiteral("Gagal mencetak struk: ") + result.error);
 }
 
-QCoro::Task<> openWhatsApp(CheckoutWindow& window, const ReceiptData& receipt, const QString& path)
+QCoro::Task<> openWhatsApp(CheckoutWindow& window, ReceiptData receipt, QString path)
 {
     const WhatsAppLinks links = whatsAppLinks(QStringLiteral("Struk transaksi ") + receipt.id + QStringLiteral(" · ") +
                                               ReceiptService::money(receipt.total) +

@@ -24,6 +24,16 @@ Json reportTextOrNull(const std::optional<QString>& text)
     return text ? Json(toStdString(*text)) : Json(nullptr);
 }
 
+QString runningPlatform()
+{
+    const QString kernel = QSysInfo::kernelType();
+    if (kernel == QLatin1String("winnt"))
+        return QStringLiteral("windows");
+    if (kernel == QLatin1String("darwin"))
+        return QStringLiteral("macos");
+    return kernel;
+}
+
 // The service ends with the window; a closed one counts as no answer.
 QCoro::Task<bool> serverAnswersHealth(QPointer<SyncService> sync)
 {
@@ -49,7 +59,7 @@ Json assembleDiagnosticReport(const DiagnosticContext& context, Timestamp genera
     report["application"] = "Tessaly POS";
     report["version"] = toStdString(context.version);
     report["environment"] = "production";
-    report["platform"] = "windows";
+    report["platform"] = toStdString(context.platform);
     report["platformVersion"] = toStdString(context.platformVersion);
     report["company"] = toStdString(context.company);
     report["branchId"] = toStdString(context.branchId);
@@ -88,6 +98,7 @@ QCoro::Task<Json> diagnosticReport(Workspace& workspace)
                               data.activeBranchId,
                               workspace.signedInUser().id,
                               !workspace.session().accessToken().isEmpty(),
+                              runningPlatform(),
                               QSysInfo::prettyProductName()};
     const QPointer<SyncService> sync(&workspace.sync());
     auto checkServer = [sync] { return serverAnswersHealth(sync); };

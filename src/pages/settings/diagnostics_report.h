@@ -24,6 +24,8 @@ struct DiagnosticContext {
     QString branchId;
     QString cashierId;
     bool cloudSessionActive = false;
+    // The operating system the program runs on: "windows", "linux", "macos".
+    QString platform;
     QString platformVersion;
 };
 

@@ -28,8 +28,8 @@ Json offlineAnswer()
     return Json{{"status", "pending"}, {"offline", true}};
 }
 
-QCoro::Task<QByteArray> salesReport(SyncFixture& f, const QString& branchId = QStringLiteral("B1"),
-                                    const QString& language = QStringLiteral("id"))
+QCoro::Task<QByteArray> salesReport(SyncFixture& f, QString branchId = QStringLiteral("B1"),
+                                    QString language = QStringLiteral("id"))
 {
     return f.sync->downloadOperationsReport(QStringLiteral("sales"), QStringLiteral("xlsx"), branchId, {},
                                             QDate(2026, 1, 1), QDate(2026, 1, 31), language);

@@ -47,7 +47,7 @@ struct LookupFixture : MasterPageFixture {
                                        catalogUrl.isEmpty() ? server.baseUrl().toString() : catalogUrl));
     }
 
-    QCoro::Task<std::optional<Product>> start(const QString& barcode)
+    QCoro::Task<std::optional<Product>> start(QString barcode)
     {
         return productFromBarcode(*workspace, *shell, barcode, [this](ProductSuggestions suggestions) {
             offered = suggestions;

@@ -1,15 +1,24 @@
 #include "support_services_fixture.h"
 
 #include "core/app_locale.h"
+#include "domain/user_notice.h"
+#include "host/dialog_file_selector.h"
 #include "pages/settings/diagnostics_dialog.h"
 #include "pages/settings/diagnostics_report.h"
 #include "support/await_task.h"
 #include "support/eventually.h"
+#include "support/file_bytes.h"
+#include "support/file_dialog_answers.h"
 #include "support/test_registry.h"
+#include "support/window_picture.h"
+#include "ui/theme/theme.h"
 
+#include <QDir>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +31,7 @@ class DiagnosticsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { theme::applyTheme(); }
     void init() { AppLocale::instance().setLanguageCode(QStringLiteral("id")); }
 
     void aQuietLocalInstallationReportsNullsAndNoSession()
@@ -36,6 +46,8 @@ private Q_SLOTS:
                                     "platformVersion", "company", "branchId", "cashierId", "serverUrl", "serverOnline",
                                     "cloudSessionActive", "sync"}));
         QVERIFY(report["version"] == Json(""));
+        // The tests run on Linux.
+        QVERIFY(report["platform"] == Json("linux"));
         QVERIFY(report["cloudSessionActive"] == Json(false));
         QVERIFY(report["serverOnline"] == Json(false));
         QVERIFY(report["company"] == Json("Toko Maju"));
@@ -103,6 +115,44 @@ private Q_SLOTS:
                     .hasMatch());
         QCOMPARE(saved.bytes, shown.toUtf8());
         QCOMPARE(run.lastNotice(), QStringLiteral("Laporan diagnostik berhasil disimpan"));
+    }
+
+    void savingToTheDiskSaysHowItWent_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("saved") << true;
+        QTest::newRow("unwritable") << false;
+    }
+
+    // With the program's own file selector, which writes the report once the user has answered its dialog.
+    void savingToTheDiskSaysHowItWent()
+    {
+        QFETCH(bool, writable);
+        QTemporaryDir folder;
+        const QString path = writable ? folder.filePath(QStringLiteral("laporan.json"))
+                                      : unwritablePath(folder.path(), QStringLiteral("laporan.json"));
+        DialogFileSelector files;
+        SupportRun run(QStringLiteral("pemilik"), false, &files);
+        run.f.actions.noticeWindow = run.f.page.get();
+        run.f.start(showDiagnostics(run.context()));
+        const QPointer<QDialog> dialog = run.f.shownDialog(QStringLiteral("diagnosticsDialog"));
+        const QString shown = dialog->findChild<QPlainTextEdit*>()->toPlainText();
+        whenFileDialogShows(choosing(path));
+        run.click(QStringLiteral("diagnosticsDialog"), QStringLiteral("diagnosticsSave"));
+        EVENTUALLY_COMPARE(run.f.actions.notices.size(), 1);
+
+        if (writable) {
+            QCOMPARE(run.lastNotice(), QStringLiteral("Laporan diagnostik berhasil disimpan"));
+            QCOMPARE(readFileBytes(path), shown.toUtf8());
+        } else {
+            QVERIFY2(userNotice(run.lastNotice()).startsWith(QStringLiteral("Gagal menyimpan file ") + path),
+                     qPrintable(run.lastNotice()));
+        }
+        QCOMPARE(dialog && dialog->isVisible(), !writable);
+        QDir build(QCoreApplication::applicationDirPath());
+        build.mkpath(QStringLiteral("screenshots"));
+        windowPicture(run.f.page.get())
+            .save(build.filePath(QStringLiteral("screenshots/diagnostics-save-%1.png").arg(QTest::currentDataTag())));
     }
 
     void aReportThatCannotBeBuiltIsANotice()

@@ -5,11 +5,13 @@
 #include "data/database/device_record.h"
 #include "data/database/settings_store.h"
 #include "data/database/sqlite/connection.h"
+#include "domain/user_notice.h"
 #include "pages/settings/settings_page.h"
 #include "support/await_task.h"
 #include "support/event_wait.h"
 #include "support/window_picture.h"
 #include "ui/form_dialog.h"
+#include "ui/snack_bar.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -39,7 +41,14 @@ QCoro::Task<bool> RecordingShellActions::formDialog(QString title, QList<QWidget
     co_return answerForm ? answerForm(fields) : false;
 }
 
-SettingsFixture::SettingsFixture(const QString& role, bool onServer, ReleaseSource releases)
+void RecordingShellActions::notify(const QString& text)
+{
+    notices << text;
+    if (noticeWindow)
+        showSnackBar(noticeWindow, userNotice(text));
+}
+
+SettingsFixture::SettingsFixture(const QString& role, bool onServer, ReleaseSource releases, FileSelector* files)
 {
     const Cashier user{QStringLiteral("USR-001"), QStringLiteral("Andi"), QStringLiteral("123456"), role, true};
     AccountStore accounts(database);
@@ -50,9 +59,12 @@ SettingsFixture::SettingsFixture(const QString& role, bool onServer, ReleaseSour
                        : std::make_shared<CloudSession>(clock, QString(), QString(), clock.now(), clock.now());
     CompanyProfile company;
     company.name = QStringLiteral("Toko Maju");
-    workspace = std::make_unique<Workspace>(WorkspaceInputs{
-        database, company, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session}, clock,
-        folder.platform().services, folder.platform().plugins(), [] {}, [] {}, std::move(releases)});
+    PlatformPlugins plugins = folder.platform().plugins();
+    if (files)
+        plugins.fileSelector = files;
+    workspace = std::make_unique<Workspace>(
+        WorkspaceInputs{database, company, awaitTask(readDeviceRecord(database)), AuthenticatedUser{user, session},
+                        clock, folder.platform().services, plugins, [] {}, [] {}, std::move(releases)});
     workspace->update([&](WorkspaceData& data) {
         data.company = company;
         data.signedInUserId = user.id;

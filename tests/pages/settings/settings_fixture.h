@@ -24,7 +24,7 @@ namespace tessaly::testing {
 // Records what the page asks of the window; the form dialog is answered by `answerForm` (cancelled when unset).
 class RecordingShellActions final : public ShellActions {
 public:
-    void notify(const QString& text) override { notices << text; }
+    void notify(const QString& text) override;
     void openPage(int) override {}
     QCoro::Task<> reload() override
     {
@@ -75,6 +75,8 @@ public:
     std::function<bool(const QList<QWidget*>&)> answerForm;
     // When set, forms are shown over this window for the user instead of being answered.
     QWidget* formWindow = nullptr;
+    // When set, notices are also shown at the bottom of this window, as the main window shows them.
+    QWidget* noticeWindow = nullptr;
 };
 
 // A workspace of one signed-in user in a fresh data folder, and its settings page shown at 1366 × 768.
@@ -87,9 +89,10 @@ struct SettingsFixture {
     RecordingShellActions actions;
     std::unique_ptr<SettingsPage> page;
 
-    // role as stored in the account; onServer: the session holds tokens; releases: where updates come from.
+    // role as stored in the account; onServer: the session holds tokens; releases: where updates come from;
+    // files: the file selector the pages use instead of the fake one.
     explicit SettingsFixture(const QString& role = QStringLiteral("admin"), bool onServer = false,
-                             ReleaseSource releases = {});
+                             ReleaseSource releases = {}, FileSelector* files = nullptr);
     ~SettingsFixture();
 
     void edit(const std::function<void(WorkspaceData&)>& change) { workspace->update(change); }

@@ -8,8 +8,8 @@
 
 namespace tessaly::testing {
 
-SupportRun::SupportRun(const QString& role, bool onServer)
-    : server(onServer ? std::make_unique<FakeCentralServer>() : nullptr), f(role, onServer)
+SupportRun::SupportRun(const QString& role, bool onServer, FileSelector* files)
+    : server(onServer ? std::make_unique<FakeCentralServer>() : nullptr), f(role, onServer, {}, files)
 {
     SettingsStore settings(f.database);
     if (server) {

@@ -21,7 +21,9 @@ struct SupportRun {
     std::unique_ptr<FakeCentralServer> server;
     SettingsFixture f;
 
-    explicit SupportRun(const QString& role = QStringLiteral("pemilik"), bool onServer = true);
+    // files: as SettingsFixture's.
+    explicit SupportRun(const QString& role = QStringLiteral("pemilik"), bool onServer = true,
+                        FileSelector* files = nullptr);
 
     SellingContext context() { return SellingContext{f.workspace.get(), &f.actions, f.page.get()}; }
     FakePlatform& platform() { return f.folder.platform(); }
