@@ -84,13 +84,9 @@ QString rupiah(const Json& value)
 std::optional<qint64> rupiahInput(const QString& text)
 {
     static const QRegularExpression prefix(QStringLiteral("^rp\\s*"), QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression amount(QStringLiteral("^-?[0-9][0-9.,]*$"));
-    QString typed = text.trimmed().remove(prefix);
-    if (!amount.match(typed).hasMatch())
-        return std::nullopt;
-    bool ok = false;
-    const qint64 whole = typed.remove(QLatin1Char('.')).remove(QLatin1Char(',')).toLongLong(&ok);
-    return ok ? std::optional<qint64>(whole) : std::nullopt;
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    const QString amount = text.trimmed().remove(prefix);
+    return amount.contains(blank) ? std::nullopt : parseTypedRupiah(amount);
 }
 
 QString quantity(const Json& value)

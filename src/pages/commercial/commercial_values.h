@@ -22,9 +22,8 @@ namespace commercial {
 qint64 number(const Json& value);
 // "Rp" and number(value) with "." between groups of three, a minus sign after "Rp": Rp1.500.000, Rp-100.
 QString rupiah(const Json& value);
-// An amount typed in whole rupiah: blanks around it and a leading "Rp" (any case, blanks after it) ignored, then
-// an optional minus and digits among which every "." and "," is dropped (Rp 10.000 → 10000, 10,5 → 105); nothing
-// for anything else, a blank inside included ("7 500").
+// An amount typed in whole rupiah (see parseTypedRupiah) after a leading "Rp" and the blanks around it; nothing
+// when it cannot be read or has a blank inside ("7 500").
 std::optional<qint64> rupiahInput(const QString& text);
 // A whole quantity with "." between groups of three (1.250), a fractional one as a plain decimal (2.5); a text
 // that reads as a number likewise; anything else as its own text (null as the empty text).

@@ -58,7 +58,7 @@ private Q_SLOTS:
         const std::optional<qint64> none;
         QTest::newRow("prefix and blank") << "Rp 25.000" << std::optional<qint64>(25000);
         QTest::newRow("prefix in small letters") << " rp10000 " << std::optional<qint64>(10000);
-        QTest::newRow("separators dropped") << "10,5" << std::optional<qint64>(105);
+        QTest::newRow("decimal comma") << "10,5" << none;
         QTest::newRow("negative") << "-1.500" << std::optional<qint64>(-1500);
         QTest::newRow("blank inside") << "7 500" << none;
         QTest::newRow("grouped by blanks") << "25 000" << none;
