@@ -558,7 +558,7 @@ private Q_SLOTS:
         QTest::newRow("audit not received")
             << true
             << QStringLiteral(
-                   "1 catatan audit belum diterima server. Kirim ulang antrean sebelum verifikasi tutup "
+                   "2 catatan audit belum diterima server. Kirim ulang antrean sebelum verifikasi tutup "
                    "buku.");
     }
 
@@ -569,6 +569,8 @@ private Q_SLOTS:
         FinancialFixture f;
         scriptQuietTwoWaySync(f);
         if (auditWaiting) {
+            // Refused one by one: the waiting row and the closing's own entry stay unsent.
+            f.server.script("POST", QStringLiteral("/api/v1/audit/bulk"), FakeAnswer::reply(400));
             f.server.script("POST", QStringLiteral("/api/v1/audit"), FakeAnswer::reply(400));
             insertWaitingAudit(f);
         } else {
