@@ -51,6 +51,14 @@ StateError refusal(const HttpAnswer& answer)
     return StateError(QStringLiteral("Server menolak permintaan (HTTP %1)").arg(answer.status));
 }
 
+// Saving another account's answer would link the device for that account and give it the typed PIN.
+void requireAnswerFor(const QString& answeredUserId, const QString& typedUserId)
+{
+    if (answeredUserId != typedUserId)
+        throw StateError(tx(QStringLiteral("Server menjawab untuk akun lain. Perangkat tidak dihubungkan."),
+                            QStringLiteral("The server answered for another account. The device was not linked.")));
+}
+
 StateError incompleteReply()
 {
     return StateError(QStringLiteral("Jawaban server tidak lengkap. Perbarui server, lalu coba lagi."));
@@ -123,11 +131,12 @@ QCoro::Task<LinkedCompany> linkDevice(Clock& clock, DeviceLinkRequest request, Q
     if (answer.status != 200)
         throw refusal(answer);
     const Json reply = replyObject(answer);
-    co_return LinkedCompany{
-        requiredText(reply, "companyName"), requiredId(reply, "branchId"),
-        requiredText(reply, "branchName"),  optionalText(reply, "branchAddress").value_or(QString()),
-        requiredId(reply, "userId"),        requiredText(reply, "userName"),
-        requiredText(reply, "role")};
+    LinkedCompany company{requiredText(reply, "companyName"), requiredId(reply, "branchId"),
+                          requiredText(reply, "branchName"),  optionalText(reply, "branchAddress").value_or(QString()),
+                          requiredId(reply, "userId"),        requiredText(reply, "userName"),
+                          requiredText(reply, "role")};
+    requireAnswerFor(company.userId, request.userId);
+    co_return company;
 }
 
 QCoro::Task<> saveLinkedCompany(LocalDatabase& database, QString server, LinkedCompany company, QString pin)
@@ -168,6 +177,7 @@ QCoro::Task<std::shared_ptr<CloudSession>> signInLinkedAccount(CloudLoginClient&
     if (*reply.status != 200)
         throw refusal(HttpAnswer{*reply.status, {}, reply.body});
     const Json answer = replyObject(HttpAnswer{200, {}, reply.body});
+    requireAnswerFor(requiredId(answer, "userId"), request.userId);
     const auto accessExpiry = tryParseIso(requiredText(answer, "expiresAt"), ZonelessAs::Utc);
     const auto refreshExpiry = tryParseIso(requiredText(answer, "refreshExpiresAt"), ZonelessAs::Utc);
     if (!accessExpiry || !refreshExpiry)

@@ -59,15 +59,14 @@ void scriptPull(StartupFixture& f)
                     FakeAnswer::json(200, R"([{"id":"OWN-1","name":"Bu Rina","role":"Pemilik","active":true}])"));
 }
 
-void scriptLogin(StartupFixture& f, int status = 200)
+void scriptLogin(StartupFixture& f, int status = 200, const QString& answeredUserId = QStringLiteral("OWN-1"))
 {
     // The main window's change feed stays open until the window goes.
     f.server.script("GET", QStringLiteral("/api/v1/realtime/events"), FakeAnswer::stall());
-    f.server.script(
-        "POST", QStringLiteral("/api/v1/auth/login"),
-        FakeAnswer::json(status, status == 200 ? f.loginAnswer(QStringLiteral("OWN-1"), QStringLiteral("Bu Rina"),
-                                                               QStringLiteral("Pemilik"))
-                                               : QByteArray(R"({"message":"PIN salah"})")));
+    f.server.script("POST", QStringLiteral("/api/v1/auth/login"),
+                    FakeAnswer::json(status, status == 200 ? f.loginAnswer(answeredUserId, QStringLiteral("Bu Rina"),
+                                                                           QStringLiteral("Pemilik"))
+                                                           : QByteArray(R"({"message":"PIN salah"})")));
 }
 
 // Fills the open connect dialog and presses "Periksa perusahaan".
@@ -208,12 +207,22 @@ private Q_SLOTS:
         QVERIFY(setting(f, QStringLiteral("last_initial_sync_error")) != QStringLiteral("<none>"));
     }
 
+    void aSignInFailingAfterTheLinkEndsOnTheSignInPage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answeredUserId");
+        QTest::newRow("refused") << 401 << QStringLiteral("OWN-1");
+        QTest::newRow("answered for another account") << 200 << QStringLiteral("USR-001");
+    }
+
     void aSignInFailingAfterTheLinkEndsOnTheSignInPage()
     {
+        QFETCH(int, status);
+        QFETCH(QString, answeredUserId);
         StartupFixture f;
         f.linkDevice(false);
         serveDeviceLink(f.server);
-        scriptLogin(f, 401);
+        scriptLogin(f, status, answeredUserId);
         RunningApp running(f);
         EVENTUALLY_COMPARE(running.router().route(), AppBootstrap::Route::Setup);
         click(running.page(), "connectButton");
@@ -289,6 +298,11 @@ private Q_SLOTS:
             << FakeAnswer::json(200, R"({"companyName":"PT","branchId":"BR-7","branchName":"B","userName":"R",)"
                                      R"("role":"Admin"})")
             << incomplete;
+        QTest::newRow("link for another account")
+            << link
+            << FakeAnswer::json(200, R"({"companyName":"PT","branchId":"BR-7","branchName":"B","userId":"USR-001",)"
+                                     R"("userName":"Admin","role":"Admin"})")
+            << QStringLiteral("Server menjawab untuk akun lain. Perangkat tidak dihubungkan.");
         QTest::newRow("link with a numeric role")
             << link
             << FakeAnswer::json(200, R"({"companyName":"PT","branchId":"BR-7","branchName":"B","userId":"U",)"
