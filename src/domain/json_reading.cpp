@@ -93,6 +93,17 @@ std::optional<double> rupiahNumber(const Json& value)
     return isRupiahAmount(amount) ? std::optional<double>(amount) : std::nullopt;
 }
 
+std::optional<double> numberReading(const Json& value)
+{
+    if (value.is_number())
+        return value.get<double>();
+    if (!value.is_string())
+        return std::nullopt;
+    bool ok = false;
+    const double number = jsonText(value).trimmed().toDouble(&ok);
+    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
+}
+
 double realReading(const Json& value)
 {
     if (value.is_number())

@@ -32,6 +32,8 @@ std::optional<QString> jsonIdText(const Json& value);
 qint64 wholeNumberReading(const Json& value);
 // A number, or a text parsed as a decimal number; 0 for anything else.
 double realReading(const Json& value);
+// A number, or a text that reads as a finite decimal number; nothing for any other value.
+std::optional<double> numberReading(const Json& value);
 
 // An amount a central answer gives as a JSON number, when it lies within a rupiah amount's limit (exact there as a
 // real number); nothing for any other value: a text, null, or a number such as 1e308 or 2^64 - 1 beyond the limit.

@@ -78,18 +78,6 @@ std::optional<qint64> serverWholeNumber(const Json& value)
     return text.startsWith(QLatin1Char('-')) ? smallest : largest;
 }
 
-// A number, or a text that reads as a finite decimal number; nothing for any other value.
-std::optional<double> serverRealNumber(const Json& value)
-{
-    if (value.is_number())
-        return value.get<double>();
-    if (!value.is_string())
-        return std::nullopt;
-    bool ok = false;
-    const double number = jsonText(value).trimmed().toDouble(&ok);
-    return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
-}
-
 // Missing, null and blank values take the column's default.
 bool isAbsent(const Json& value)
 {
@@ -103,7 +91,7 @@ qint64 wholeNumberOf(const Json& row, std::string_view key)
 
 double realNumberOf(const Json& row, std::string_view key)
 {
-    return serverRealNumber(jsonMember(row, key)).value_or(0.0);
+    return numberReading(jsonMember(row, key)).value_or(0.0);
 }
 
 // 1 for true, the number 1 and the texts "1" and "true"; 0 for any other present value.
@@ -151,7 +139,7 @@ QString kindFault(const Json& value, Kind kind)
         case Kind::Flag:
             return value.is_array() || value.is_object() ? QStringLiteral("not a flag") : QString();
         case Kind::RealNumber:
-            return serverRealNumber(value) ? QString() : QStringLiteral("not a number");
+            return numberReading(value) ? QString() : QStringLiteral("not a number");
         case Kind::WholeNumber:
         case Kind::Amount:
             break;

@@ -62,19 +62,6 @@ bool isMoneyFigure(const QString& key)
     return moneyKeys.contains(key);
 }
 
-std::optional<double> decisionNumber(const Json& value)
-{
-    if (value.is_number())
-        return value.get<double>();
-    if (!value.is_string())
-        return std::nullopt;
-    bool ok = false;
-    const double number = jsonText(value).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(number))
-        return std::nullopt;
-    return number;
-}
-
 }  // namespace
 
 QString decisionLabel(const QString& key)
@@ -94,7 +81,7 @@ QString decisionIcon(const QString& key)
 
 QString decisionValue(const QString& key, const Json& value)
 {
-    const std::optional<double> number = decisionNumber(value);
+    const std::optional<double> number = numberReading(value);
     if (!number)
         return value.is_null() ? QStringLiteral("-") : jsonText(value);
     if (key.endsWith(QLatin1String("_rate")) || key.endsWith(QLatin1String("_margin")) ||
