@@ -29,17 +29,6 @@ QString groupedDigits(qint64 value)
     return text.mid(text.indexOf(QLatin1String("Rp")) + 2);
 }
 
-std::optional<double> numberOf(const Json& value)
-{
-    if (value.is_number())
-        return value.get<double>();
-    if (!value.is_string())
-        return std::nullopt;
-    bool ok = false;
-    const double parsed = fromStdString(value.get_ref<const std::string&>()).trimmed().toDouble(&ok);
-    return ok && std::isfinite(parsed) ? std::optional<double>(parsed) : std::nullopt;
-}
-
 using KeyPair = std::pair<const char*, const char*>;
 
 Json withSnakeCaseKeys(Json row, std::initializer_list<KeyPair> keys)
@@ -91,7 +80,7 @@ std::optional<qint64> rupiahInput(const QString& text)
 
 QString quantity(const Json& value)
 {
-    const std::optional<double> reading = numberOf(value);
+    const std::optional<double> reading = numberReading(value);
     if (!reading)
         return jsonTextOrEmpty(value);
     const double real = *reading;
